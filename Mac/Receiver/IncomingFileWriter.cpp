@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -307,6 +308,10 @@ std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::
     if (!claimed) return std::unexpected(claimed.error());
     return Claimed{std::move(*claimed), candidate};
   };
+  // Past the largest number there is none to take: the name at it gets the plain "-N" form instead, so
+  // numbering never wraps to small numbers (which would sort the file first) nor overflows.
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  auto claimBeyondLargest = [&] { return claimPlain(folder, name(kLargest, ext)); };
   std::expected<Claimed, FileSystemError> claimed = std::unexpected(FileSystemError::exists);
   if (pairID) {
     if (const auto reserved = memory_.reservedPairSequence.find(*pairID);
@@ -315,6 +320,7 @@ std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::
       for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, ++k) {
         claimed = claimAt(name(k, ext));
         if (claimed || claimed.error() != FileSystemError::exists) return claimed;
+        if (k == kLargest) return claimBeyondLargest();
       }
       return claimed;
     }
@@ -325,7 +331,8 @@ std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::
   if (const auto next = memory_.nextPrefixByKey.find(key); next != memory_.nextPrefixByKey.end()) {
     start = next->second;
   } else {
-    start = highestPrefixSequence(folder.fd, prefix) + 1;
+    const std::int64_t highest = highestPrefixSequence(folder.fd, prefix);
+    start = highest == kLargest ? kLargest : highest + 1;
   }
   const std::vector<std::string> candidates =
       pairID ? livePhotoReservationExtensions(ext) : std::vector<std::string>{ext};
@@ -333,8 +340,11 @@ std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::
   for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, ++k) {
     const bool taken = std::any_of(candidates.begin(), candidates.end(),
                                    [&](const std::string& e) { return nameExists(folder.fd, name(k, e)); });
-    if (taken) continue;
-    claimed = claimAt(name(k, ext));
+    if (!taken) claimed = claimAt(name(k, ext));
+    if (!taken && !claimed && claimed.error() != FileSystemError::exists) return claimed;
+    // The numbers are used up: what comes now is the plain form of the last one, and so is every file
+    // after it (the memory stays at the largest number).
+    if (!claimed && k == kLargest) claimed = claimBeyondLargest();
     if (claimed) {
       PrefixClaim claim{key, std::nullopt, pairID, std::nullopt, prefix};
       if (const auto it = memory_.nextPrefixByKey.find(key); it != memory_.nextPrefixByKey.end())
@@ -345,11 +355,11 @@ std::expected<IncomingFileWriter::Claimed, FileSystemError> IncomingFileWriter::
           claim.previousReserved = it->second;
       }
       prefixClaim_ = std::move(claim);
-      memory_.nextPrefixByKey[key] = k + 1;
+      memory_.nextPrefixByKey[key] = k == kLargest ? kLargest : k + 1;
       if (pairID) memory_.reservedPairSequence[*pairID] = k;
       return claimed;
     }
-    if (claimed.error() != FileSystemError::exists) return claimed;
+    if (claimed.error() != FileSystemError::exists || k == kLargest) return claimed;
   }
   return claimed;
 }
@@ -570,9 +580,12 @@ std::optional<FileSystemError> IncomingFileWriter::Arrived::install(const Before
   FileHandle claim;  // a later name's partial file, held while the file moves there
   int index = 0;
   for (;;) {
-    if (beforeInstall && !beforeInstall(Placement{target, static_cast<std::uint64_t>(info.st_dev),
-                                                  static_cast<std::uint64_t>(info.st_ino)})) {
-      return FileSystemError::io;
+    if (beforeInstall) {
+      if (auto allowed = beforeInstall(Placement{target, static_cast<std::uint64_t>(info.st_dev),
+                                                 static_cast<std::uint64_t>(info.st_ino)});
+          !allowed) {
+        return allowed.error();
+      }
     }
     auto moved = FileSystem::moveNoReplaceAt(folderFd_, *partialPath_, folderFd_, target);
     if (claim.isOpen()) {

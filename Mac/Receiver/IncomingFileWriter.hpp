@@ -104,9 +104,9 @@ class IncomingFileWriter {
       std::uint64_t inode = 0;
     };
     // Told, once the bytes are synced and before the file takes the name of `placement` (again, should
-    // a foreign file take that name first); answering false stops there: the file is deleted and the
-    // result is the write failure.
-    using BeforeInstall = std::function<bool(const Placement& placement)>;
+    // a foreign file take that name first); answering an error stops there: the file is deleted and the
+    // result is the write failure for that error (a full disk is told as one).
+    using BeforeInstall = std::function<std::expected<void, FileSystemError>(const Placement& placement)>;
 
     Arrived(Arrived&& other) noexcept;
     Arrived& operator=(Arrived&& other) noexcept;

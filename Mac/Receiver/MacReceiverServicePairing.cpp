@@ -144,7 +144,15 @@ void MacReceiverService::acceptPairRequest(const std::shared_ptr<ClientSession>&
   // A device names its own identifier, so a stored token is never handed out again: every pairing
   // gets a fresh one, and the old one stops working.
   const bool firstPairing = !trustStore_->isPaired(request.deviceID);
-  const std::string token = trustStore_->issueToken(request.deviceID);
+  const auto token = trustStore_->issueToken(request.deviceID);
+  if (!token) {
+    // No token that could not be guessed: no pairing now. The phone may ask again, as after a busy
+    // computer.
+    pairingLog().error("PAIR no token, the random source failed", {logPublic("session", session->shortID())});
+    sendPairResult(*session, PairResultPayload::failed(PairResultReason::pairingBusy));
+    refreshPeerUI();
+    return;
+  }
   const std::string name = persistPeerDisplayName(request.deviceID, request.deviceName);
   session->setDeviceID(request.deviceID);
   session->setPeerName(name);
@@ -153,7 +161,7 @@ void MacReceiverService::acceptPairRequest(const std::shared_ptr<ClientSession>&
   // The phone may send its first file or folder request the moment the result arrives: the session is
   // trusted before the result goes out, so nothing the phone sends next can overtake it. The frames
   // still leave in order: the result first, then the save-folder details.
-  sendPairResult(*session, PairResultPayload::succeeded(token));
+  sendPairResult(*session, PairResultPayload::succeeded(*token));
   completePairing(session, request.deviceID, name, firstPairing);
 }
 

@@ -248,26 +248,27 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
     const MediaHeaderPayload header = arrived.header();
     // The record is on disk before the file takes its name, so a file the phone hears of is in the
     // history after any kill.
-    auto result = arrived.sync([&](const IncomingFileWriter::Arrived::Placement& placed) {
-      if (!saved.deviceID) return true;  // no history without a device
-      ReceivedTransferRecord record;
-      record.deviceID = *saved.deviceID;
-      record.filename = placed.path.filename().string();
-      record.finalPath = ReceivedHistoryPath::persistedFile(placed.path);
-      record.receivedAt = Date::now();
-      record.usedFallback = saved.usedFallback;
-      record.fileSize = header.byteCount;
-      record.kind = header.kind;
-      record.livePhotoPairID = header.livePhotoPairID;
-      if (auto appended = journal->append({record, header.filename, placed.device, placed.inode});
-          !appended) {
-        transferLog().error("RECV history journal write failed",
-                            {logPublic("error", toString(appended.error()))});
-        return false;
-      }
-      saved.record = std::move(record);
-      return true;
-    });
+    auto result = arrived.sync(
+        [&](const IncomingFileWriter::Arrived::Placement& placed) -> std::expected<void, FileSystemError> {
+          if (!saved.deviceID) return {};  // no history without a device
+          ReceivedTransferRecord record;
+          record.deviceID = *saved.deviceID;
+          record.filename = placed.path.filename().string();
+          record.finalPath = ReceivedHistoryPath::persistedFile(placed.path);
+          record.receivedAt = Date::now();
+          record.usedFallback = saved.usedFallback;
+          record.fileSize = header.byteCount;
+          record.kind = header.kind;
+          record.livePhotoPairID = header.livePhotoPairID;
+          if (auto appended = journal->append({record, header.filename, placed.device, placed.inode});
+              !appended) {
+            transferLog().error("RECV history journal write failed",
+                                {logPublic("error", toString(appended.error()))});
+            return appended;
+          }
+          saved.record = std::move(record);
+          return {};
+        });
     if (auto* failure = std::get_if<IncomingFileWriter::Failure>(&result)) {
       return refusalOf(weakSelf, relay, std::move(failure->assetID), std::move(failure->reason));
     }

@@ -170,8 +170,10 @@ bool PairedDeviceTrustStore::matches(std::string_view deviceID, std::string_view
   return constantTimeEquals(std::string_view(it->second), token);
 }
 
-std::string PairedDeviceTrustStore::issueToken(const std::string& deviceID) {
-  auto fresh = UUID::random().string();
+std::optional<std::string> PairedDeviceTrustStore::issueToken(const std::string& deviceID) {
+  const auto drawn = UUID::drawRandom();
+  if (!drawn) return std::nullopt;
+  auto fresh = drawn->string();
   setToken(deviceID, fresh);
   return fresh;
 }

@@ -57,8 +57,9 @@ class PairedDeviceTrustStore {
   // never matches.
   bool matches(std::string_view deviceID, std::string_view token) const;
   // A fresh token (a random UUID text from the system's CSPRNG), stored for `deviceID` replacing any
-  // earlier one, and the whole map written. Returns the token.
-  std::string issueToken(const std::string& deviceID);
+  // earlier one, and the whole map written. Returns the token; none, with nothing changed, when the
+  // random source fails.
+  std::optional<std::string> issueToken(const std::string& deviceID);
   // Stores `token` for `deviceID` (replacing) and writes the map.
   void setToken(const std::string& deviceID, const std::string& token);
   // Removes the token (the device stays named) and writes the map; a device without one writes nothing.

@@ -44,6 +44,25 @@ std::string entryLine(const ReceivedHistoryJournal::Entry& entry) {
          "\n";
 }
 
+std::optional<ReceivedHistoryJournal::Entry> decodeEntry(const json& value);
+
+// The entry of one line. A line that is not one is, at most, a fragment an append left when the disk
+// filled with a whole line glued after it (by a run before appends were cut back): the record is then
+// the line's last {"entry": ...}, a text that cannot occur inside a JSON string, whose quotes are escaped.
+std::optional<ReceivedHistoryJournal::Entry> decodeLine(std::string_view line) {
+  constexpr std::string_view kStart = R"({"entry":)";
+  for (std::size_t from = 0;;) {
+    const json value = json::parse(line.substr(from), nullptr, false);
+    if (value.is_object()) {
+      if (const auto found = value.find("entry"); found != value.end()) return decodeEntry(*found);
+      return std::nullopt;
+    }
+    if (from != 0) return std::nullopt;
+    from = line.rfind(kStart);
+    if (from == std::string_view::npos || from == 0) return std::nullopt;
+  }
+}
+
 std::optional<ReceivedHistoryJournal::Entry> decodeEntry(const json& value) {
   if (!value.is_object()) return std::nullopt;
   const auto record = value.find("record");
@@ -101,17 +120,8 @@ ReceivedHistoryJournal::Recovered ReceivedHistoryJournal::recover() {
   for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
     const std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end + 1);
-    const json value = json::parse(line, nullptr, false);
-    if (!value.is_object()) {
-      ++undecodable;
-      continue;
-    }
-    if (const auto found = value.find("entry"); found != value.end()) {
-      if (auto entry = decodeEntry(*found)) {
-        read.push_back({std::move(*entry)});
-      } else {
-        ++undecodable;
-      }
+    if (auto entry = decodeLine(line)) {
+      read.push_back({std::move(*entry)});
     } else {
       ++undecodable;
     }
@@ -130,6 +140,8 @@ ReceivedHistoryJournal::Recovered ReceivedHistoryJournal::recover() {
   if (!rest.empty() || recovered.dropped > 0 || undecodable > 0) {
     if (auto rewritten = rewriteUnlocked(lock); !rewritten) {
       journalLog().error("HISTORY journal rewrite failed", {logPublic("error", toString(rewritten.error()))});
+      // The next line must not join a fragment the kill left.
+      if (!rest.empty()) tornFrom_ = text->size() - rest.size();
     }
   }
   return recovered;
@@ -158,17 +170,40 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::rewriteUnlocked(
   (void)handle_.close();
   // Everything held is in the file just synced.
   syncedLines_ = writtenLines_;
+  tornFrom_.reset();
   return openUnlocked();
+}
+
+std::expected<void, FileSystemError> ReceivedHistoryJournal::truncateUnlocked(std::uint64_t length) {
+  if (const int fault = FileSystemFaults::check(FileOperation::truncate, file_)) {
+    return std::unexpected(fileSystemErrorFromErrno(fault));
+  }
+  if (::ftruncate(handle_.fd(), static_cast<off_t>(length)) != 0) {
+    return std::unexpected(fileSystemErrorFromErrno(errno));
+  }
+  return {};
 }
 
 std::expected<void, FileSystemError> ReceivedHistoryJournal::append(const Entry& entry) {
   std::unique_lock lock(mutex_);
   if (auto opened = openUnlocked(); !opened) return opened;
-  if (auto written = handle_.write(entryLine(entry)); !written) {
-    // A part of the line may be in the file, and the next line would join it: start the file anew.
-    (void)rewriteUnlocked(lock);
+  // Cutting back needs no free space, unlike a rewrite: a fragment left by an earlier failure goes first.
+  if (tornFrom_ && truncateUnlocked(*tornFrom_)) tornFrom_.reset();
+  struct stat info {};
+  if (::fstat(handle_.fd(), &info) != 0) return std::unexpected(fileSystemErrorFromErrno(errno));
+  const auto before = static_cast<std::uint64_t>(info.st_size);
+  std::string line = entryLine(entry);
+  // A fragment still there ends at this line end, so the reader loses it alone.
+  if (tornFrom_) line.insert(line.begin(), '\n');
+  if (auto written = handle_.write(line); !written) {
+    // Part of the line may be in the file, and the next line would join it.
+    if (auto cut = truncateUnlocked(before); !cut) {
+      journalLog().error("HISTORY journal cut back failed", {logPublic("error", toString(cut.error()))});
+      if (!tornFrom_) tornFrom_ = before;
+    }
     return written;
   }
+  tornFrom_.reset();
   held_.push_back({entry});
   const std::uint64_t mine = ++writtenLines_;
   while (syncedLines_ < mine) {

@@ -30,9 +30,12 @@ namespace kelmora {
 // device are kept for that, through every rewrite.
 //
 // The file holds one JSON object per line, {"entry": {...}}, appended as a file is about to take its
-// name. A last line cut off by a kill is ignored. The journal is rewritten short from time to time:
-// entries whose records the defaults hold on disk are dropped (see `settled` and `forget`), but for the
-// newest `resendCandidatesPerDevice` of each device.
+// name. A last line cut off by a kill is ignored. An append that fails part way (a full disk) is cut
+// back to where it began; should even that fail, the next append starts on a line of its own, so the
+// fragment stays one unreadable line and never takes the next record with it. The reader skips such a
+// line and goes on at the next line end (and finds a record glued to a fragment by an older run). The journal
+// is rewritten short from time to time: entries whose records the defaults hold on disk are dropped (see
+// `settled` and `forget`), but for the newest `resendCandidatesPerDevice` of each device.
 //
 // Thread-safe: answer queues append, the main queue notes records, recovers and forgets. Appends of
 // several threads share one sync.
@@ -72,7 +75,8 @@ class ReceivedHistoryJournal {
   Recovered recover();
 
   // Appends `entry` and syncs it. Blocks for the sync; the first thread to wait syncs for all. Fails
-  // when the journal cannot be written or synced (the entry is then not kept).
+  // when the journal cannot be written or synced (the entry is then not kept, and no part of its line
+  // stays ahead of the next one); a full disk is `noSpace`.
   std::expected<void, FileSystemError> append(const Entry& entry);
   // Its record is in the history (given to the defaults, not necessarily on disk).
   void noteRecorded(const UUID& id);
@@ -109,6 +113,8 @@ class ReceivedHistoryJournal {
   // Opens the file for appending when it is not open. Requires `mutex_`.
   std::expected<void, FileSystemError> openUnlocked();
   std::expected<void, FileSystemError> rewriteUnlocked(std::unique_lock<std::mutex>& lock);
+  // Cuts the file back to `length` bytes. Requires `mutex_`.
+  std::expected<void, FileSystemError> truncateUnlocked(std::uint64_t length);
 
   std::filesystem::path file_;
   mutable std::mutex mutex_;
@@ -118,6 +124,9 @@ class ReceivedHistoryJournal {
   std::uint64_t writtenLines_ = 0;
   std::uint64_t syncedLines_ = 0;
   bool syncing_ = false;
+  // Guarded by mutex_: where a line that could not be written whole begins, while it is still in the file
+  // (cutting it back failed too, or a kill left it and the start could not rewrite the file).
+  std::optional<std::uint64_t> tornFrom_;
 };
 
 }  // namespace kelmora

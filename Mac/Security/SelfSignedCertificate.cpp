@@ -121,7 +121,9 @@ std::expected<Bytes, IdentityError> make(const P256PrivateKey& privateKey,
                                          std::span<const std::uint8_t> publicKey, std::string_view commonName,
                                          int validityYears) {
   std::array<std::uint8_t, 8> random{};
-  fillSecureRandom(random);
+  // A serial number that is not random would let two certificates share one.
+  if (!fillSecureRandom(random))
+    return std::unexpected(IdentityError::of(IdentityError::Kind::certificateCreation));
   return make(privateKey, publicKey, commonName, validityYears, std::chrono::system_clock::now(), random);
 }
 

@@ -11,6 +11,7 @@
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Overview/ActiveLibraryShooting.hpp"
@@ -157,10 +158,16 @@ ActiveLibraryShootingListing ShootingLibraryListing::activeLibraryShootingListin
   const LiveShootingStore& store = core_.store();
   const fs::path root = store.root();
   ActiveLibraryShootingListing listing;
+  const fs::path shootings = root / "Shootings";
   std::error_code error;
-  fs::directory_iterator it(root / "Shootings", error);
-  if (error) listing.directoryUnavailable = true;
-  for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+  // Each step of the reading may fail; the fault seam stands for a folder that fails part way.
+  const auto failed = [&] {
+    if (const int fault = FileSystemFaults::check(FileOperation::listDirectory, shootings))
+      error = std::error_code(fault, std::generic_category());
+    return static_cast<bool>(error);
+  };
+  fs::directory_iterator it(shootings, error);
+  for (const fs::directory_iterator end; !failed() && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name.starts_with(".")) continue;
     std::error_code typeError;
@@ -174,7 +181,9 @@ ActiveLibraryShootingListing ShootingLibraryListing::activeLibraryShootingListin
       listing.exclusions.push_back({*folderID, std::get<Reason>(classified)});
     }
   }
-  if (error && listing.sessions.empty() && listing.exclusions.empty()) listing.directoryUnavailable = true;
+  // A folder read only part way is not the library's whole list: the shootings never reached are not
+  // missing from the library, and a reader must not take them for gone.
+  if (error) listing.directoryUnavailable = true;
 
   std::set<UUID> loaded;
   const std::vector<LiveShootingSession> held = store.sessions();

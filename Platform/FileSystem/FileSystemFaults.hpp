@@ -10,7 +10,20 @@ namespace kelmora {
 // The system calls of FileSystem and FileHandle that a fault can be injected into.
 // `copyRange` is the kernel's in-place copy (copy_file_range): a fault there with EXDEV, EINVAL or
 // ENOSYS stands for a kernel that refuses the pair of files, so the copy goes on by read and write.
-enum class FileOperation { open, read, write, fsync, rename, link, unlink, mkdir, copyRange };
+// `truncate` is ftruncate, `listDirectory` each step of reading a folder's entries.
+enum class FileOperation {
+  open,
+  read,
+  write,
+  fsync,
+  rename,
+  link,
+  unlink,
+  mkdir,
+  copyRange,
+  truncate,
+  listDirectory
+};
 
 // One injected failure: the next matching calls fail with `error` instead of running.
 struct FileFault {

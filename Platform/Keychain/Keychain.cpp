@@ -210,7 +210,9 @@ std::expected<Keychain::AddResult, KeychainError> Keychain::add(KeychainItemClas
 
   // Written in full under a hidden temporary name, then moved to the first free item name without
   // ever replacing one, so a reader never sees half an item.
-  const auto temporary = folder_ / (".new-" + hexEncode(secureRandomBytes(8)));
+  const auto suffix = secureRandomBytes(8);
+  if (!suffix) return std::unexpected(KeychainError::io);
+  const auto temporary = folder_ / (".new-" + hexEncode(*suffix));
   auto handle = FileSystem::createExclusive(temporary, itemMode);
   if (!handle) return std::unexpected(fromFileSystem(handle.error()));
   auto written = handle->write(data);

@@ -168,14 +168,17 @@ bool isValidConnectionId(std::string_view text) {
   return true;
 }
 
-std::string generateSetupCode() {
+std::expected<std::string, CryptoError> generateSetupCode() {
   static_assert(setupCodeAlphabet.size() == 57);
   // 228 = 4 x 57: bytes from there up would favour the first characters.
   constexpr unsigned kRejectFrom = 228;
   std::string code;
   while (code.size() < setupCodeLength) {
     std::uint8_t byte = 0;
-    fillSecureRandom({&byte, 1});
+    if (!fillSecureRandom({&byte, 1})) {
+      cleanseBytes(code);
+      return std::unexpected(CryptoError::encryptFailed);
+    }
     if (byte >= kRejectFrom) continue;
     code.push_back(setupCodeAlphabet[byte % setupCodeAlphabet.size()]);
   }
@@ -285,9 +288,16 @@ std::expected<APISetupEnvelope, CryptoError> buildEnvelope(std::string_view name
     cleanseBytes(code);
     return std::unexpected(CryptoError::invalidSetupCode);
   }
-  const std::vector<std::uint8_t> saltBytes = salt ? std::move(*salt) : secureRandomBytes(saltByteCount);
-  const std::vector<std::uint8_t> nonceBytes = nonce ? std::move(*nonce) : secureRandomBytes(nonceByteCount);
-  auto sealed = encryptAPIKey(apiKey, code, trimmedName, *trimmedEndpoint, saltBytes, nonceBytes, iterations);
+  std::optional<std::vector<std::uint8_t>> saltBytes =
+      salt ? std::move(salt) : secureRandomBytes(saltByteCount);
+  std::optional<std::vector<std::uint8_t>> nonceBytes =
+      saltBytes ? (nonce ? std::move(nonce) : secureRandomBytes(nonceByteCount)) : std::nullopt;
+  if (!saltBytes || !nonceBytes) {
+    cleanseBytes(code);
+    return std::unexpected(CryptoError::encryptFailed);
+  }
+  auto sealed =
+      encryptAPIKey(apiKey, code, trimmedName, *trimmedEndpoint, *saltBytes, *nonceBytes, iterations);
   cleanseBytes(code);
   if (!sealed) return std::unexpected(sealed.error());
   APISetupEnvelope envelope;
@@ -299,8 +309,8 @@ std::expected<APISetupEnvelope, CryptoError> buildEnvelope(std::string_view name
   payload.auth = {"bearer",
                   std::string(kdfName),
                   iterations,
-                  base64UrlEncode(saltBytes),
-                  base64UrlEncode(nonceBytes),
+                  base64UrlEncode(*saltBytes),
+                  base64UrlEncode(*nonceBytes),
                   base64UrlEncode(sealed->ciphertext),
                   base64UrlEncode(sealed->tag)};
   return envelope;

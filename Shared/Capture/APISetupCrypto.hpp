@@ -63,8 +63,8 @@ bool isValidServiceUUID(std::string_view text);
 bool isValidConnectionId(std::string_view text);
 
 // Twelve characters of the alphabet from the secure random source, without bias. A failing random
-// source ends the program (a partial or predictable code must never come out).
-std::string generateSetupCode();
+// source gives `encryptFailed` (a partial or predictable code must never come out).
+std::expected<std::string, CryptoError> generateSetupCode();
 // Removes every "-" and every white-space or line-break character; nothing else changes.
 std::string normalizeSetupCode(std::string_view code);
 bool isValidNormalizedSetupCode(std::string_view code);

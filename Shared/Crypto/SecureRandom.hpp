@@ -2,16 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace kelmora {
 
-// Fills `out` from OpenSSL's CSPRNG. Callable from any thread. A generator that cannot produce bytes
-// is not something to continue past (keys and tokens would be predictable), so it aborts the process.
-void fillSecureRandom(std::span<std::uint8_t> out);
+// Fills `out` from OpenSSL's CSPRNG. Callable from any thread. Returns false, with `out` zeroed, when
+// the generator cannot produce bytes: keys, tokens and nonces drawn then would be predictable, so the
+// caller gives up what it was making and reports its own error.
+[[nodiscard]] bool fillSecureRandom(std::span<std::uint8_t> out);
 
-// `count` fresh random bytes; same contract as fillSecureRandom.
-std::vector<std::uint8_t> secureRandomBytes(std::size_t count);
+// `count` fresh random bytes, or none when the generator fails (as fillSecureRandom).
+std::optional<std::vector<std::uint8_t>> secureRandomBytes(std::size_t count);
 
 }  // namespace kelmora

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 namespace kelmora {
@@ -38,8 +40,24 @@ std::string format(const UUID::Bytes& bytes, const char* digits) {
 }  // namespace
 
 UUID UUID::random() {
+  if (auto drawn = drawRandom()) return *drawn;
+  // Unique within the process by the counter, across processes by the clock and where this process has
+  // its counter (address space layout differs from process to process). The version and variant bits
+  // (in bytes 6 and 8) take no part of the counter or the address.
+  static std::atomic<std::uint32_t> counter{0};
+  const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  const std::uint32_t count = counter.fetch_add(1, std::memory_order_relaxed);
+  const auto place = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&counter) >> 4);
+  Bytes bytes{};
+  for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(now >> (56 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i) bytes[9 + i] = static_cast<std::uint8_t>(count >> (24 - 8 * i));
+  for (std::size_t i = 0; i < 3; ++i) bytes[13 + i] = static_cast<std::uint8_t>(place >> (16 - 8 * i));
+  return version4(bytes);
+}
+
+std::optional<UUID> UUID::drawRandom() {
   Bytes bytes;
-  fillSecureRandom(bytes);
+  if (!fillSecureRandom(bytes)) return std::nullopt;
   return version4(bytes);
 }
 

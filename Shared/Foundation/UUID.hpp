@@ -24,8 +24,12 @@ class UUID {
   constexpr UUID() = default;
   constexpr explicit UUID(const Bytes& bytes) : bytes_(bytes) {}
 
-  // A random version-4 UUID from the operating system's generator (aborts if it is unavailable).
+  // A version-4 identifier from the secure random source. Should the source fail, an identifier that
+  // is unique but not unpredictable (clock, process and a counter) is given instead of ending the
+  // program: for records, sessions and names only, never for a secret (use drawRandom).
   static UUID random();
+  // A version-4 UUID from the secure random source, or none when it fails: for tokens and other secrets.
+  static std::optional<UUID> drawRandom();
   // The version-4 UUID of 16 random bytes drawn elsewhere: its version and variant bits are set.
   static UUID version4(Bytes randomBytes);
 

@@ -1,5 +1,8 @@
 #include "Shared/Text/IncomingFileWriterSanitize.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::IncomingFileWriterSanitize {
@@ -56,6 +59,39 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
+// Characters that would make a name read as something else: line and paragraph separators draw it on
+// two lines, and these slashes make one name read as "a / b.jpg". Each is one valid UTF-8 sequence, so a
+// plain search in valid UTF-8 finds only whole characters.
+constexpr std::string_view kMisleading[] = {
+    "\u2028",  // LINE SEPARATOR
+    "\u2029",  // PARAGRAPH SEPARATOR
+    "\u2215",  // DIVISION SLASH
+    "\u2044",  // FRACTION SLASH
+    "\uFF0F",  // FULLWIDTH SOLIDUS
+};
+
+// The text of a name as a phone sent it, made one spelling (NFC: a composed and a decomposed "é" are
+// one name, so the second file gets the numbered form instead of a twin that looks the same), with
+// control, format and misleading characters as "_".
+std::string cleanedText(std::string_view name) {
+  const std::string text = replacingControlAndFormatCharacters(normalizedNFC(validUtf8(name)), "_");
+  std::string out;
+  out.reserve(text.size());
+  for (std::string_view rest = text; !rest.empty();) {
+    const auto misleading =
+        std::find_if(std::begin(kMisleading), std::end(kMisleading),
+                     [&](std::string_view character) { return rest.starts_with(character); });
+    if (misleading != std::end(kMisleading)) {
+      out.push_back('_');
+      rest.remove_prefix(misleading->size());
+    } else {
+      out.push_back(rest.front());
+      rest.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
 // A name a file manager hides: the user would never see the file.
 void unhide(std::string& name) {
   for (char& c : name) {
@@ -86,9 +122,11 @@ std::string fittingStem(std::string_view stem, std::string_view tail) {
 }
 
 std::string sanitizeFileName(std::string_view name) {
+  // A name of blanks alone would show as an empty row.
+  if (trimmingWhitespaceAndNewlines(normalizedNFC(validUtf8(name))).empty()) return std::string(kEmptyName);
   // Format characters (a right-to-left override turns "\u202Egpj.exe" into what reads "exe.jpg") go like
   // control characters, so a name cannot show another kind than the file has.
-  std::string out = replacingControlAndFormatCharacters(validUtf8(name), "_");
+  std::string out = cleanedText(name);
   for (char& c : out) {
     if (isForbiddenInFileName(c)) c = '_';
   }
@@ -118,7 +156,7 @@ EventSubfolder eventSubfolder(const std::optional<std::string>& subfolder) {
   const std::string trimmed = trimmingWhitespaceAndNewlines(subfolder.value_or(""));
   if (trimmed.empty()) return EventSubfolder::none();
   if (!isSingleChildDirectoryName(trimmed)) return EventSubfolder::rejected();
-  std::string cleaned = replacingControlAndFormatCharacters(trimmed, "_");
+  std::string cleaned = cleanedText(trimmed);
   for (char& c : cleaned) {
     if (isForbiddenInFolderName(c)) c = '_';
   }

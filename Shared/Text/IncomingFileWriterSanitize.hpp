@@ -26,11 +26,13 @@ struct EventSubfolder {
   friend bool operator==(const EventSubfolder&, const EventSubfolder&) = default;
 };
 
-// Replaces each of / : \ ? % * | " < >, every control character (NUL included) and every format character
-// (bidirectional overrides and embeddings, zero-width characters: Unicode Cf) by "_"; an empty result,
-// "." and ".." become "media.bin"; leading dots become "_", so a received file is never hidden; a name
-// longer than maxNameBytes is shortened at a character boundary, keeping its extension. The result
-// always is one safe path component.
+// Makes the name one spelling (Unicode NFC, so two spellings of one name meet as one and the second is
+// numbered); replaces each of / : \ ? % * | " < >, every control character (NUL included), every format
+// character (bidirectional overrides and embeddings, zero-width characters: Unicode Cf), the line and
+// paragraph separators and the look-alike slashes U+2215, U+2044 and U+FF0F by "_"; a name of white space
+// only, an empty result, "." and ".." become "media.bin"; leading dots become "_", so a received file is
+// never hidden; a name longer than maxNameBytes is shortened at a character boundary, keeping its
+// extension. The result always is one safe path component.
 std::string sanitizeFileName(std::string_view name);
 
 // Shortens `stem` (at a character boundary) so that stem + `tail` fits maxNameBytes. For numbered names:
@@ -42,8 +44,8 @@ std::string fittingStem(std::string_view stem, std::string_view tail);
 bool isSingleChildDirectoryName(std::string_view name);
 
 // The header's subfolder: trimmed; blank gives none; a name that is not a single child is rejected; else
-// : ? % * | " < >, control and format characters and leading dots become "_" and the cleaned name is the
-// folder.
+// it is made NFC, : ? % * | " < >, control and format characters, line and paragraph separators, the
+// look-alike slashes and leading dots become "_" and the cleaned name is the folder.
 EventSubfolder eventSubfolder(const std::optional<std::string>& subfolder);
 
 // True when `child`, made lexically normal, sits directly inside `parent` (also normalised).

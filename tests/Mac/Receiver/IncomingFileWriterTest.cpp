@@ -139,6 +139,9 @@ TEST_F(IncomingFileWriterTest, CraftedNamesNeverLeaveTheSaveFolder) {
       {std::string(300, 'a') + ".jpg", std::string(251, 'a') + ".jpg"},
       {std::string(300, 'b'), std::string(255, 'b')},
       {"\xff\xfe.jpg", "__.jpg"},
+      // Blanks alone would show as an empty row.
+      {"   ", "media.bin"},
+      {"\u3000\u00A0\u2028", "media.bin"},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -158,6 +161,9 @@ TEST_F(IncomingFileWriterTest, TakenNamesAreNumberedAndNeverReplaced) {
   touch(save / "A.HEIC");
   Writer writer(save);
   EXPECT_EQ(receive(writer, header("A.HEIC"), "new").fileName, "A-1.HEIC");
+  // Two spellings of one name are one name: the second is numbered, not a twin that looks the same.
+  EXPECT_EQ(receive(writer, header("caf\u00E9.jpg"), "one").fileName, "caf\u00E9.jpg");
+  EXPECT_EQ(receive(writer, header("cafe\u0301.jpg"), "two").fileName, "caf\u00E9-1.jpg");
   EXPECT_EQ(receive(writer, header("A.HEIC"), "new").fileName, "A-2.HEIC");
   EXPECT_EQ(readAll(save / "A.HEIC"), "old");
   // A 255-byte name still gets its number inside the limit.
@@ -233,6 +239,27 @@ TEST_F(IncomingFileWriterTest, PrefixedNamesContinueFromTheHighestNumberInTheFol
   // Without a sequence number the phone's own name is kept.
   h.sequenceNumber.reset();
   EXPECT_EQ(receive(next, h, "abc").fileName, "IMG_0001.HEIC");
+}
+
+// A name at the largest number (a phone can put one in the folder) leaves no number after it: the next
+// files take the plain numbered form of that name, never a number that wrapped round to the start.
+TEST_F(IncomingFileWriterTest, PrefixedNumbersStopAtTheLargestAndNeverWrap) {
+  touch(save / "Studio_9223372036854775807.HEIC");
+  Writer writer(save);
+  auto h = header("IMG.HEIC");
+  h.namePrefix = "Studio";
+  h.sequenceNumber = 1;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_9223372036854775807-1.HEIC");
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_9223372036854775807-2.HEIC");
+  // A Live Photo pair reserved at the largest number: its halves keep that number, and nothing wraps.
+  h.livePhotoPairID = "pair";
+  auto video = h;
+  video.filename = "IMG.MOV";
+  video.kind = MediaKind::video;
+  EXPECT_EQ(receive(writer, h, "abc").fileName, "Studio_9223372036854775807-3.HEIC");
+  EXPECT_EQ(receive(writer, video, "abc").fileName, "Studio_9223372036854775807.MOV");
+  EXPECT_EQ(receive(writer, video, "abc").fileName, "Studio_9223372036854775807-1.MOV");
+  EXPECT_EQ(readAll(save / "Studio_9223372036854775807.HEIC"), "old");
 }
 
 TEST_F(IncomingFileWriterTest, PrefixedExtensionComesFromTheSanitisedNameOrTheKind) {
@@ -466,7 +493,7 @@ TEST_F(IncomingFileWriterTest, ANameTakenWhileTheFileCameMovesItToTheNextNumber)
   ASSERT_TRUE(arrived && std::holds_alternative<Writer::Arrived>(*arrived));
   const auto done = std::get<Writer::Arrived>(*arrived).sync([&](const Writer::Arrived::Placement& placed) {
     told.push_back(placed.path.filename());
-    return true;
+    return std::expected<void, FileSystemError>{};
   });
   ASSERT_TRUE(std::holds_alternative<Writer::Success>(done));
   EXPECT_EQ(std::get<Writer::Success>(done).fileName, "A-1.jpg");
@@ -476,11 +503,23 @@ TEST_F(IncomingFileWriterTest, ANameTakenWhileTheFileCameMovesItToTheNextNumber)
   EXPECT_EQ(listing(save), (std::set<std::string>{"A.jpg", "A-1.jpg"}));
 }
 
-// The caller learns where the file goes and what it is on disk before it appears, and may stop it.
+// The caller learns where the file goes and what it is on disk before it appears, and may stop it; the
+// phone hears why (a full disk where the caller keeps its record is a full disk, not a failed write).
 TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAndMayStopIt) {
-  for (const bool allow : {true, false}) {
+  struct Case {
+    std::string name;
+    std::optional<FileSystemError> stop;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"kept.jpg", std::nullopt, ""},
+      {"stopped.jpg", FileSystemError::io, "mac.error.write_failed"},
+      {"full.jpg", FileSystemError::noSpace, "mac.error.disk_full"},
+  };
+  for (const auto& [name, stop, reason] : cases) {
+    SCOPED_TRACE(name);
+    const bool allow = !stop;
     Writer writer(save);
-    const std::string name = allow ? "kept.jpg" : "stopped.jpg";
     writer.begin(header(name));
     ASSERT_EQ(writer.append(bytes("abc")), std::nullopt);
     auto arrived = writer.complete();
@@ -490,7 +529,8 @@ TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAn
     const auto done = std::get<Writer::Arrived>(*arrived).sync([&](const Writer::Arrived::Placement& placed) {
       told = placed;
       visibleWhenTold = fs::exists(placed.path);
-      return allow;
+      if (stop) return std::expected<void, FileSystemError>(std::unexpect, *stop);
+      return std::expected<void, FileSystemError>{};
     });
     ASSERT_TRUE(told);
     EXPECT_FALSE(visibleWhenTold);
@@ -502,7 +542,7 @@ TEST_F(IncomingFileWriterTest, TheCallerIsToldThePlacementBeforeTheFileAppearsAn
       EXPECT_EQ(told->inode, static_cast<std::uint64_t>(info.st_ino));
       EXPECT_EQ(told->device, static_cast<std::uint64_t>(info.st_dev));
     } else {
-      EXPECT_EQ(done, Writer::FinishResult(Writer::Failure{header(name).assetID, "mac.error.write_failed"}));
+      EXPECT_EQ(done, Writer::FinishResult(Writer::Failure{header(name).assetID, reason}));
     }
   }
   EXPECT_EQ(listing(save), std::set<std::string>{"kept.jpg"});

@@ -33,6 +33,7 @@
 #include "Shared/Pairing/KelmoraTLS.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "tests/Mac/Receiver/ReceiverTestPhone.hpp"
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
 #include "tests/Support/Dispatch/TestGate.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
@@ -326,6 +327,31 @@ TEST(ReceiverPairing, RightCodePairsAndTheTokenIsTrustedAtTheNextHello) {
   auto refused = wrongToken.waitForRecord<HelloAckPayload>(MessageType::helloAck);
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->requiresPairing);
+}
+
+// A token that could be guessed must never be handed out, nor may the program end: with the random
+// source failing the phone hears that the computer cannot pair now, and it pairs once the source works.
+TEST(ReceiverPairing, AFailingRandomSourceRefusesThePairingAndTheNextRequestPairs) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-R", "Rita");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->pairingSAS->has_value(); }, 5s));
+  {
+    test::ScopedFailingRandom broken;
+    phone.pairRequest(phone.pairingCode());
+    auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(result->pairingToken);
+    EXPECT_EQ(result->reason, "pairing_busy");
+  }
+  EXPECT_FALSE(receiver.service->trustStore().isPaired("PHONE-R"));
+  phone.pairRequest(phone.pairingCode());
+  auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result && result->success && result->pairingToken);
+  EXPECT_TRUE(receiver.service->trustStore().matches("PHONE-R", *result->pairingToken));
 }
 
 TEST(ReceiverPairing, ANewerPairingRetiresTheOlderAndTheUserCanRejectIt) {
@@ -721,7 +747,8 @@ TEST(ReceiverTransfer, BothHalvesOfALivePhotoFromTheScriptedPhoneShareOneNumber)
 // A disk that fills up at any point of a file: the file gets exactly one answer, a refusal naming it
 // (before, every later chunk got a refusal of its own naming no file, which a phone reading answers in
 // order took for its next files'), no part of it stays, and once there is room the next file is saved.
-// The receiver acknowledges only what is synced, so a full disk at the final fsync is a refusal too.
+// The receiver acknowledges only what is synced, so a full disk at the final fsync is a refusal too, and
+// so is a full data disk that cannot take the file's history record: the phone hears that it is full.
 TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSaved) {
   constexpr std::size_t kChunk = 4'096;
   constexpr std::size_t kChunks = 16;
@@ -735,6 +762,9 @@ TEST(ReceiverTransfer, AFullDiskRefusesTheFileOnceByItsAssetIDAndTheNextFileIsSa
       {"full halfway", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), kChunks / 2, -1}},
       {"full at the last chunk", {FileOperation::write, ENOSPC, partial("IMG_FULL.JPG"), kChunks - 1, -1}},
       {"full at the final sync", {FileOperation::fsync, ENOSPC, partial("IMG_FULL.JPG"), 0, -1}},
+      // The data disk, where the file's history record must be before the file is answered.
+      {"data disk full at the history record",
+       {FileOperation::write, ENOSPC, "received-history.journal", 0, -1}},
   };
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-I", "Ida");

@@ -48,7 +48,7 @@ class PairedDeviceTrustStoreTest : public ::testing::Test {
 
 TEST_F(PairedDeviceTrustStoreTest, TokensSurviveARestartAndMatchOnlyExactly) {
   auto store = load();
-  const auto token = store->issueToken("dev-A");
+  const auto token = store->issueToken("dev-A").value();
   EXPECT_TRUE(UUID::parse(token).has_value());
   store->setToken("dev-B", "secret-b");
 
@@ -65,7 +65,7 @@ TEST_F(PairedDeviceTrustStoreTest, TokensSurviveARestartAndMatchOnlyExactly) {
   EXPECT_FALSE(reloaded->matches("dev-D", ""));  // a blank token never admits
 
   // A fresh pairing replaces the old token; the old one stops matching.
-  const auto renewed = reloaded->issueToken("dev-A");
+  const auto renewed = reloaded->issueToken("dev-A").value();
   EXPECT_NE(renewed, token);
   EXPECT_FALSE(load()->matches("dev-A", token));
   EXPECT_TRUE(load()->matches("dev-A", renewed));

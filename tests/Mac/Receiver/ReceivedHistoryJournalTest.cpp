@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -118,6 +119,63 @@ TEST_F(ReceivedHistoryJournalTest, AnEntryThatCouldNotBeSyncedIsRefusedAndNeverA
   }
   ASSERT_TRUE(journal.append(saved("c.jpg", "ccc")));
   EXPECT_EQ(journal.entry(a.record.id), std::nullopt);
+}
+
+// The data disk fills part way through an append: the half line written is cut back (a rewrite would
+// need the free space there is not) and never joins the next record once there is room. When even
+// cutting back fails, the next record starts a line of its own, and the reader loses the fragment alone.
+TEST_F(ReceivedHistoryJournalTest, AnAppendTheDiskCutShortNeverTakesTheNextRecordWithIt) {
+  const std::string fragment = R"({"entry":{"record":{"deviceID":"PHONE","filename":"lost.j)";
+  for (const bool cutBackFails : {false, true}) {
+    SCOPED_TRACE(cutBackFails ? "cutting back fails too" : "cut back");
+    fs::remove(file);
+    const auto a = saved("a.jpg", "aaa");
+    const auto b = saved("b.jpg", "bbbb");
+    {
+      Journal journal(file);
+      journal.recover();
+      ASSERT_TRUE(journal.append(saved("first.jpg", "f")));
+      const auto sizeBefore = fs::file_size(file);
+      std::optional<test::ScopedFileFault> stuck;
+      if (cutBackFails) stuck.emplace(FileFault{FileOperation::truncate, EIO, "received-history.journal"});
+      {
+        // The disk takes the start of the line, then is full for every write.
+        bool torn = false;
+        test::ScopedFileFault full({FileOperation::write, ENOSPC, "received-history.journal", 0, -1, [&] {
+                                      if (!std::exchange(torn, true))
+                                        std::ofstream(file, std::ios::app) << fragment;
+                                    }});
+        const auto appended = journal.append(a);
+        ASSERT_FALSE(appended);
+        EXPECT_EQ(appended.error(), FileSystemError::noSpace);
+        EXPECT_EQ(fs::file_size(file), cutBackFails ? sizeBefore + fragment.size() : sizeBefore);
+      }
+      // Room again.
+      ASSERT_TRUE(journal.append(b));
+      EXPECT_EQ(journal.entry(a.record.id), std::nullopt);
+    }
+    EXPECT_EQ(recoveredNames(), (std::vector<std::string>{"first.jpg", "b.jpg"}));
+  }
+}
+
+// A journal an older run left with a record glued to a fragment still gives that record.
+TEST_F(ReceivedHistoryJournalTest, ARecordGluedToAFragmentIsStillRead) {
+  const auto a = saved("a.jpg", "aaa");
+  const auto b = saved("b.jpg", "bbb");
+  {
+    Journal journal(file);
+    journal.recover();
+    ASSERT_TRUE(journal.append(a));
+  }
+  std::ofstream(file, std::ios::app) << R"({"entry":{"record":{"deviceID":"PH)";
+  {
+    // The older run appended straight after the fragment.
+    Journal journal(dir / "other.journal");
+    journal.recover();
+    ASSERT_TRUE(journal.append(b));
+  }
+  std::ofstream(file, std::ios::app) << FileSystem::readTextFile(dir / "other.journal", 1 << 20).value();
+  EXPECT_EQ(recoveredNames(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
 // Appends of many answer queues at once share syncs; none is lost or glued to another.

@@ -9,6 +9,7 @@
 
 #include "Shared/Crypto/ByteEncoding.hpp"
 #include "Shared/Crypto/CertificatePublicKey.hpp"
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 
@@ -112,6 +113,15 @@ TEST(SelfSignedCertificate, RefusesPointsThatAreNoUncompressedP256KeyOfTheSigner
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().kind, IdentityError::Kind::certificateCreation);
   }
+}
+
+// Two certificates must not share a serial that was never drawn.
+TEST(SelfSignedCertificate, AFailingRandomSourceMakesNoCertificate) {
+  const auto key = P256PrivateKey::generate().value();
+  test::ScopedFailingRandom broken;
+  const auto made = Certificate::make(key, key.publicPoint(), "Kelmora Mac", 10);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error().kind, IdentityError::Kind::certificateCreation);
 }
 
 struct SerialCase {

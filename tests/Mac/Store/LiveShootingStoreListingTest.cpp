@@ -190,6 +190,21 @@ TEST(ActiveLibraryListing, LoadedShootingWithAnExcludedContainerIsListedOnceAndA
     EXPECT_EQ(exclusion.reason, Reason::notBackedByActiveLibrary);
 }
 
+// A folder whose reading fails after its first entries is not a whole list: it tells so, as one that
+// cannot be read at all does.
+TEST(ActiveLibraryListing, AFolderReadOnlyPartWayCountsAsUnavailable) {
+  ListingWorld world;
+  for (int i = 0; i < 3; ++i) placeShooting(world.root, makeShooting("more " + std::to_string(i), 2'000 + i));
+  const auto whole = world.store->listing().activeLibraryShootingListing();
+  ASSERT_EQ(whole.sessions.size(), 4u);
+  EXPECT_FALSE(whole.directoryUnavailable);
+
+  test::ScopedFileFault halfway({FileOperation::listDirectory, EIO, "Shootings", 2});
+  const auto listing = world.store->listing().activeLibraryShootingListing();
+  EXPECT_TRUE(listing.directoryUnavailable);
+  EXPECT_LT(listing.sessions.size(), whole.sessions.size());
+}
+
 TEST(ActiveLibraryListing, MaterializeTakesInAShootingOnceAndNeverAnExternalOne) {
   ListingWorld world;
   auto later = makeShooting("later", 6'000);

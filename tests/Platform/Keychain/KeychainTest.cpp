@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -71,6 +72,20 @@ TEST(Keychain, SeesEveryItemOfANameAndNeverReplacesOne) {
   for (const auto& entry : std::filesystem::directory_iterator(keychain.folder())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
+}
+
+// Its temporary name is drawn: without the random source the add fails and leaves nothing behind.
+TEST(Keychain, AFailingRandomSourceFailsTheAddInsteadOfEndingTheProgram) {
+  test::XdgSandbox sandbox;
+  auto keychain = Keychain::standard();
+  {
+    test::ScopedFailingRandom broken;
+    const auto added = keychain.add(KeychainItemClass::privateKey, "tag", Bytes{1});
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error(), KeychainError::io);
+  }
+  EXPECT_TRUE(keychain.items(KeychainItemClass::privateKey, "tag")->empty());
+  EXPECT_TRUE(keychain.add(KeychainItemClass::privateKey, "tag", Bytes{1}));
 }
 
 TEST(Keychain, FailsTheQueryForALinkedItemInsteadOfFollowingIt) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Shared/Crypto/ByteEncoding.hpp"
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 
 namespace kelmora::apisetup_crypto_test {
@@ -106,6 +107,20 @@ TEST(SetupEnvelopeTest, FreshBuildsDifferAndKeepTheCredentialAsGiven) {
   EXPECT_NE(a->kelmoraSetup.auth.tag, b->kelmoraSetup.auth.tag);
   EXPECT_EQ(a->kelmoraSetup.connectionId, "conn-1");
   EXPECT_EQ(Setup::decryptPayload(a->kelmoraSetup, "ABCDEFGHJKLM"), " spaced token ");
+}
+
+// A failing random source never seals with a salt, nonce or code that could be guessed, nor ends the
+// program: what needs a draw fails with encryptFailed, and a build given its salt and nonce draws none.
+TEST(SetupEnvelopeTest, AFailingRandomSourceFailsWhatNeedsADraw) {
+  test::ScopedFailingRandom broken;
+  EXPECT_EQ(errorOf(Setup::buildEnvelope("S", "https://h.example", {}, "token", "ABCDEFGHJKLM")),
+            Error::encryptFailed);
+  EXPECT_EQ(
+      errorOf(Setup::buildEnvelope("S", "https://h.example", {}, "token", "ABCDEFGHJKLM", counting(16))),
+      Error::encryptFailed);
+  EXPECT_TRUE(Setup::buildEnvelope("S", "https://h.example", {}, "token", "ABCDEFGHJKLM", counting(16),
+                                   counting(12)));
+  EXPECT_EQ(errorOf(Setup::generateSetupCode()), Error::encryptFailed);
 }
 
 TEST(SetupEnvelopeTest, BuildRefusesInItsOrder) {
@@ -252,7 +267,7 @@ TEST(SetupEnvelopeTest, ReadingAndTheSizeLimit) {
 
 TEST(SetupCodeTest, DrawingNormalisingAndDisplay) {
   for (int i = 0; i < 200; ++i) {
-    const std::string code = Setup::generateSetupCode();
+    const std::string code = Setup::generateSetupCode().value();
     ASSERT_TRUE(Setup::isValidNormalizedSetupCode(code)) << code;
   }
   EXPECT_EQ(Setup::normalizeSetupCode(" ABCD-EFGH\n JK\u00A0LM\t"), "ABCDEFGHJKLM");

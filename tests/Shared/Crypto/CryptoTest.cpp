@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
+
 namespace kelmora {
 namespace {
 
@@ -109,12 +111,22 @@ TEST(ConstantTimeTest, ComparesContentAndLength) {
 }
 
 TEST(SecureRandomTest, FillsTheWholeBufferWithFreshBytes) {
-  const auto a = secureRandomBytes(64);
-  const auto b = secureRandomBytes(64);
+  const auto a = secureRandomBytes(64).value();
+  const auto b = secureRandomBytes(64).value();
   ASSERT_EQ(a.size(), 64u);
   EXPECT_NE(a, b);
   EXPECT_NE(a, std::vector<std::uint8_t>(64, 0));
-  EXPECT_TRUE(secureRandomBytes(0).empty());
+  EXPECT_TRUE(secureRandomBytes(0).value().empty());
+}
+
+// A generator that cannot produce bytes is a result for the caller, not the end of the program, and
+// leaves nothing in the buffer that could pass for random.
+TEST(SecureRandomTest, AFailingGeneratorIsReportedAndLeavesNothingBehind) {
+  test::ScopedFailingRandom broken;
+  std::vector<std::uint8_t> buffer(32, 0xAB);
+  EXPECT_FALSE(fillSecureRandom(buffer));
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(32, 0));
+  EXPECT_EQ(secureRandomBytes(16), std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <unordered_set>
+
+#include "tests/Support/Crypto/ScopedFailingRandom.hpp"
 
 namespace kelmora {
 namespace {
@@ -40,17 +43,25 @@ TEST(UUIDTest, ParsesOnlyTheCanonicalFormInEitherCase) {
   EXPECT_EQ(*mixed, *UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
 }
 
+// Also while the random source fails: an identifier then stays a distinct version 4 one instead of
+// ending the program, but a draw for a secret gives none.
 TEST(UUIDTest, RandomIdentifiersAreVersionFourAndDistinct) {
-  std::unordered_set<UUID> seen;
-  for (int i = 0; i < 64; ++i) {
-    const UUID id = UUID::random();
-    EXPECT_EQ(id.bytes()[6] >> 4, 4);
-    EXPECT_EQ(id.bytes()[8] >> 6, 2);
-    EXPECT_EQ(id.string()[14], '4');
-    EXPECT_FALSE(id.isNil());
-    seen.insert(id);
+  for (const bool sourceFails : {false, true}) {
+    SCOPED_TRACE(sourceFails ? "random source failing" : "random source working");
+    std::optional<test::ScopedFailingRandom> broken;
+    if (sourceFails) broken.emplace();
+    std::unordered_set<UUID> seen;
+    for (int i = 0; i < 1000; ++i) {
+      const UUID id = UUID::random();
+      EXPECT_EQ(id.bytes()[6] >> 4, 4);
+      EXPECT_EQ(id.bytes()[8] >> 6, 2);
+      EXPECT_EQ(id.string()[14], '4');
+      EXPECT_FALSE(id.isNil());
+      seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000u);
+    EXPECT_EQ(UUID::drawRandom().has_value(), !sourceFails);
   }
-  EXPECT_EQ(seen.size(), 64u);
   EXPECT_TRUE(UUID().isNil());
 }
 

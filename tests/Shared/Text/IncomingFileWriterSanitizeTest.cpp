@@ -99,7 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "\U0001F468\u200D\U0001F469\uFE0F\u200D\U0001F467.jpg",
                       "\U0001F468\u200D\U0001F469\uFE0F\u200D\U0001F467.jpg"},
         DisguisedName{"joinerBesideLetterGoes", "\U0001F468\u200Da.jpg", "\U0001F468_a.jpg",
-                      "\U0001F468_a.jpg"}),
+                      "\U0001F468_a.jpg"},
+        // Separators that draw one name on two lines, and slashes that make it read as a path.
+        DisguisedName{"lineSeparator", "a\u2028b.jpg", "a_b.jpg", "a_b.jpg"},
+        DisguisedName{"paragraphSeparator", "a\u2029b.jpg", "a_b.jpg", "a_b.jpg"},
+        DisguisedName{"divisionSlash", "a \u2215 b.jpg", "a _ b.jpg", "a _ b.jpg"},
+        DisguisedName{"fractionSlash", "a\u2044b.jpg", "a_b.jpg", "a_b.jpg"},
+        DisguisedName{"fullwidthSolidus", "a\uFF0Fb.jpg", "a_b.jpg", "a_b.jpg"},
+        // One spelling of a name: a decomposed accent is composed, as the other spelling already is.
+        DisguisedName{"decomposedAccent", "cafe\u0301.jpg", "caf\u00E9.jpg", "caf\u00E9.jpg"},
+        DisguisedName{"composedAccentStays", "caf\u00E9.jpg", "caf\u00E9.jpg", "caf\u00E9.jpg"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(IncomingFileWriterSanitize, DirectChildIsJudgedOnTheNormalisedPaths) {
