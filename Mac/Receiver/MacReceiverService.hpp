@@ -214,6 +214,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   // a code that changed in the meantime (another phone) allows nothing and answers false. The pairing
   // completes once the phone's right code is there too, at once when it already came.
   bool allowPendingPairing(const std::string& shownCode);
+  // Whether a session is an active pairing (asking to pair, neither trusted nor refused), with its code
+  // or still without it.
+  bool hasActivePairing() const;
   void rejectPendingPairing();
   void forgetDevice(const std::string& deviceID);
   void clearPairings();

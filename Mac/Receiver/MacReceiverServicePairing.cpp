@@ -202,6 +202,13 @@ bool MacReceiverService::allowPendingPairing(const std::string& shownCode) {
   return false;
 }
 
+bool MacReceiverService::hasActivePairing() const {
+  for (const auto& session : sessionsSnapshot()) {
+    if (isActivePairing(*session)) return true;
+  }
+  return false;
+}
+
 void MacReceiverService::refusePairing(const std::shared_ptr<ClientSession>& session) {
   session->pairingRejectionSent = true;
   session->requestAwaitingUser.reset();

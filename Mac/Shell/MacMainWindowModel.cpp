@@ -8,6 +8,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ReceiveDeviceList.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Workspace/ShootingWorkspacePresentation.hpp"
 
 namespace kelmora {
@@ -107,6 +108,8 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
 }
 
 MacMainWindowModel::~MacMainWindowModel() {
+  pairingAllowRelease_.cancel();
+  endPairingCodeGap();
   receiver_.dropNavigation(this);
 }
 
@@ -377,7 +380,47 @@ void MacMainWindowModel::pairingSheetDismissedByUser() {
 }
 
 void MacMainWindowModel::allowPairing(const std::string& shownCode) {
+  // A click or Return that lands while the code has just appeared was meant for what the sheet showed
+  // before; the button is disabled then, but a press already queued must not get through either.
+  if (*pairingAllowHeld) return;
   receiver_.allowPendingPairing(shownCode);
+}
+
+void MacMainWindowModel::followPairingSheet() {
+  if (!*showPairingSheet) {
+    pairingSheetCode_.clear();
+    pairingAllowRelease_.cancel();
+    endPairingCodeGap();
+    if (*pairingAllowHeld) pairingAllowHeld.set(false);
+    if (*pairingRequestReplaced) pairingRequestReplaced.set(false);
+    return;
+  }
+  const auto sas = receiver_.pairingSAS();
+  if (!hasCode(sas) || *sas == pairingSheetCode_) return;
+  const bool replaced = !pairingSheetCode_.empty();
+  pairingSheetCode_ = *sas;
+  pairingAllowRelease_.cancel();
+  pairingAllowRelease_ = DispatchWorkItem([this] {
+    if (*pairingAllowHeld) pairingAllowHeld.set(false);
+  });
+  DispatchQueue::main().asyncAfter(pairingAllowHold, pairingAllowRelease_);
+  if (!*pairingAllowHeld) pairingAllowHeld.set(true);
+  if (replaced && !*pairingRequestReplaced) pairingRequestReplaced.set(true);
+}
+
+void MacMainWindowModel::closePairingSheetAfterGap() {
+  pairingCodeGap_.cancel();
+  pairingCodeGapOpen_ = true;
+  pairingCodeGap_ = DispatchWorkItem([this] {
+    pairingCodeGapOpen_ = false;
+    if (!hasCode(receiver_.pairingSAS())) showPairingSheet.set(false);
+  });
+  DispatchQueue::main().asyncAfter(pairingCodeGapHold, pairingCodeGap_);
+}
+
+void MacMainWindowModel::endPairingCodeGap() {
+  pairingCodeGap_.cancel();
+  pairingCodeGapOpen_ = false;
 }
 
 std::optional<std::string> MacMainWindowModel::folderAccessDeviceID() const {
@@ -474,16 +517,27 @@ void MacMainWindowModel::handleServiceChange() {
   // Once everything is saved, a later failure shows again even for the same shootings.
   if (dismissedUnsaved_ && receiver_.unsavedShootings().empty()) dismissedUnsaved_.reset();
   auto sas = receiver_.pairingSAS();
+  const bool gapOpen = pairingCodeGapOpen_;
   if (sas != lastPairingSAS_) {
     lastPairingSAS_ = sas;
     if (hasCode(sas)) {
+      endPairingCodeGap();
       if (environment_.reveal) environment_.reveal();
       showPairingHelp.set(false);
       showPairingSheet.set(true);
+    } else if (*showPairingSheet && receiver_.pairingPending()) {
+      // Another phone took the shown one's place and its code is not there yet: the sheet stays, without
+      // a code, so the next code lands on it as a replacement rather than on a fresh sheet.
+      if (!gapOpen) closePairingSheetAfterGap();
     } else {
+      endPairingCodeGap();
       showPairingSheet.set(false);
     }
+  } else if (gapOpen && !receiver_.pairingPending()) {
+    endPairingCodeGap();  // the phone that asked is gone too
+    showPairingSheet.set(false);
   }
+  followPairingSheet();
   auto paired = receiver_.pairedDeviceFolders();
   if (paired != lastPaired_) {
     lastPaired_ = paired;
@@ -506,9 +560,8 @@ void MacMainWindowModel::handleServiceChange() {
     lastShowingWorkspace_ = showing;
     if (!showing) showsWorkspaceSidebar.set(false);
   }
-  // Closing the sheet because its code went away refuses nothing: a second phone's hello retires the
-  // first phone's pairing a moment before its own code exists, and the next code reopens the sheet.
-  // Only the user's dismissal (pairingSheetDismissedByUser) refuses.
+  // Closing the sheet because its code went away refuses nothing: the phone paired, went, or another
+  // phone's code never came. Only the user's dismissal (pairingSheetDismissedByUser) refuses.
   if (*showPairingSheet != lastPairingSheet_) {
     lastPairingSheet_ = *showPairingSheet;
     if (!lastPairingSheet_) receiver_.setPairingHelpOpenedByUser(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Mac/Shell/MacMainSidebarSelection.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
 #include "Mac/Shell/ShellReceiverNavigation.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -54,6 +56,14 @@ std::optional<std::pair<std::string_view, std::string_view>> storageNoticeKeys(L
 // login-session callback installed on the receiver holds them weakly.
 class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigation {
  public:
+  // How long Allow waits after a code appeared on the pairing sheet, so that a click meant for what was
+  // there before does not allow it. Main-queue time.
+  static constexpr std::chrono::milliseconds pairingAllowHold{2000};
+  // How long the pairing sheet stays, showing no code, when its code went away while a phone still asks
+  // to pair: a second phone's hello retires the first phone's pairing a moment before its own code
+  // exists, and one sheet then carries the swap instead of closing and opening again.
+  static constexpr std::chrono::milliseconds pairingCodeGapHold{3000};
+
   struct Environment {
     std::shared_ptr<Defaults> defaults;
     const NotificationCenter* notifications = nullptr;  // the shared centre when none
@@ -85,6 +95,10 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   Published<MacMainMode> mainMode{*this, MacMainMode::receive};
   Published<bool> showPairingSheet{*this, false};
   Published<bool> showPairingHelp{*this, false};
+  // While the pairing sheet shows: Allow waits (a code has just appeared on it), and the code on it
+  // belongs to another request than the one it showed before. Both are false while it is closed.
+  Published<bool> pairingAllowHeld{*this, false};
+  Published<bool> pairingRequestReplaced{*this, false};
   Published<bool> showNameSetup{*this, false};
   Published<std::optional<std::string>> selectedReceiveDeviceID{*this};
   Published<bool> showShootingDestination{*this, false};
@@ -138,6 +152,7 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   // refused and the sheet closes. The sheet closing by itself when the code goes away refuses nothing.
   void pairingSheetDismissedByUser();
   // The user allowed the pairing whose code the sheet showed; the sheet stays until the pairing ends.
+  // Nothing is allowed while Allow waits (pairingAllowHeld).
   void allowPairing(const std::string& shownCode);
 
   // The folder-access sheet shows while this is set; closing it clears the receiver's request.
@@ -172,6 +187,11 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
 
  private:
   void handleServiceChange();
+  // Follows the code the open pairing sheet shows: holds Allow for each new one and notes a code that
+  // replaced another; forgets both once the sheet is closed.
+  void followPairingSheet();
+  void closePairingSheetAfterGap();
+  void endPairingCodeGap();
   void handleShowSection(const ShowMainSectionNotification& notification);
 
   ShellReceiver& receiver_;
@@ -187,6 +207,11 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   bool lastShowingWorkspace_ = false;
   bool lastPairingSheet_ = false;
   bool lastPairingHelp_ = false;
+  // The last code the open pairing sheet showed (kept through a gap without code); empty when closed.
+  std::string pairingSheetCode_;
+  DispatchWorkItem pairingAllowRelease_;
+  DispatchWorkItem pairingCodeGap_;
+  bool pairingCodeGapOpen_ = false;
   // The unsaved shootings when their notice was dismissed.
   std::optional<std::vector<ShellUnsavedShooting>> dismissedUnsaved_;
 

@@ -219,6 +219,10 @@ void MacReceiverShellAdapter::allowPendingPairing(const std::string& shownCode) 
   (void)service_->allowPendingPairing(shownCode);
 }
 
+bool MacReceiverShellAdapter::pairingPending() const {
+  return service_->hasActivePairing();
+}
+
 bool MacReceiverShellAdapter::pairingAllowed() const {
   return *service_->pairingAllowed;
 }

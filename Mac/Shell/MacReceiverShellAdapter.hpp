@@ -57,6 +57,7 @@ class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOver
   void setPairingHelpOpenedByUser(bool opened) override;
   void rejectPendingPairing() override;
   void allowPendingPairing(const std::string& shownCode) override;
+  bool pairingPending() const override;
   bool pairingAllowed() const override;
   std::optional<std::string> pairingNotice() const override;
   bool isListening() const override;

@@ -73,12 +73,15 @@ class PlaceholderOverviewWorkspace : public ShellOverviewWorkspace {
 
 class PlaceholderReceiver : public ShellReceiver {
  public:
-  void allowPendingPairing(const std::string& shownCode) override { (void)shownCode; }
+  void allowPendingPairing(const std::string& shownCode) override { allows.push_back(shownCode); }
   ReceiverLiveSide* liveSide() override { return nullptr; }
   std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(
       ShootingsOverviewModel::Hooks hooks) override {
     (void)hooks;
     return nullptr;
+  }
+  bool pairingPending() const override {
+    return state_.pairingPending || (state_.pairingSAS && !state_.pairingSAS->empty());
   }
   bool pairingAllowed() const override { return false; }
   std::optional<std::string> pairingNotice() const override { return std::nullopt; }
@@ -87,6 +90,7 @@ class PlaceholderReceiver : public ShellReceiver {
   struct State {
     std::optional<std::string> pairingSAS;
     std::optional<std::string> pairingPeerHint;
+    bool pairingPending = false;  // a phone asks to pair whose code is not there yet
     bool pairingHelpOpenedByUser = false;
     bool isListening = false;
     bool autoStart = true;
@@ -155,6 +159,7 @@ class PlaceholderReceiver : public ShellReceiver {
   int closeOpenedCount = 0;
   std::vector<UUID> openRequests;
   std::vector<std::string> renames;
+  std::vector<std::string> allows;  // the codes allowPendingPairing was given
 
  private:
   State state_;

@@ -39,6 +39,9 @@ class ShellReceiver {
   virtual void rejectPendingPairing() = 0;
   // Allows the pairing whose code the sheet showed as `shownCode`; a code that changed allows nothing.
   virtual void allowPendingPairing(const std::string& shownCode) = 0;
+  // Whether a phone asks to pair, whether or not its code is there yet (the code is worked out a moment
+  // after its hello).
+  virtual bool pairingPending() const = 0;
   // Whether the user allowed the pairing whose code is shown (the phone's code may still be missing).
   virtual bool pairingAllowed() const = 0;
   // The refusal of a code a phone typed wrong, as the status line words it; none otherwise.

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +19,8 @@ using namespace ReceiveWidgets;
 namespace {
 
 constexpr std::string_view kNoCode = "\u2014\u2014\u2014\u2014";
+constexpr double kCodePoints = 40;
+constexpr double kBodyPoints = 13;
 
 QLabel* centeredLine(const QString& text, QWidget* parent) {
   QLabel* label = plainLabel(text, parent);
@@ -57,8 +58,9 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   column->addWidget(label);
   code_ = centeredLine({}, this);
   code_->setObjectName("pairingCode");
+  // 40 points where the body text is 13, as every size of these views follows the user's body font.
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPointSize(30);
+  mono.setPointSizeF(font().pointSizeF() * kCodePoints / kBodyPoints);
   mono.setWeight(QFont::DemiBold);
   code_->setFont(mono);
   code_->setWordWrap(false);
@@ -88,22 +90,19 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   layout->addLayout(column);
   layout->addStretch(1);
 
+  // Refuse at the leading edge, Allow at the trailing one: the two answers never sit side by side.
   auto* row = new QHBoxLayout;
-  row->addStretch(1);
   refuse_ = new QPushButton(catalogText("mac.pairing.reject"), this);
   refuse_->setObjectName("pairingReject");
   refuse_->setAutoDefault(false);
   connect(refuse_, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(refuse_);
+  row->addStretch(1);
   allow_ = new QPushButton(catalogText("mac.pairing.allow"), this);
   allow_->setObjectName("pairingAllow");
   allow_->setDefault(true);
   row->addWidget(allow_);
   layout->addLayout(row);
-  hold_ = new QTimer(this);
-  hold_->setSingleShot(true);
-  hold_->setInterval(static_cast<int>(allowHoldOff.count()));
-  connect(hold_, &QTimer::timeout, this, [this] { updateAllowButton(); });
   setCode(std::nullopt, std::nullopt);
   setConsent(false, std::nullopt);
 }
@@ -111,31 +110,38 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
 void PairingSheet::setCode(const std::optional<std::string>& code,
                            const std::optional<std::string>& peerHint) {
   const std::string now = code.value_or("");
-  const bool named = peerHint && !peerHint->empty();
-  if (now != shownCode_) {
-    isAllowed_ = false;  // another phone's code: allowing the last one does not carry over
-    if (!now.empty()) hold_->start();
-    // A second phone (perhaps under the same name) took the place of the one shown: say so, so that
-    // the user compares the code again rather than allowing what they think is still the first phone.
-    if (!shownCode_.empty() && !now.empty()) {
-      changed_->setText(
-          named ? qtext(L::format("mac.pairing.request_changed_named", {CatalogArgument(*peerHint)}))
-                : catalogText("mac.pairing.request_changed"));
-      changed_->show();
-    } else if (now.empty()) {
-      changed_->hide();
-    }
-  }
+  // Another phone's code: allowing the last one does not carry over.
+  if (now != shownCode_) isAllowed_ = false;
   shownCode_ = now;
+  peerHint_ = peerHint && !peerHint->empty() ? *peerHint : std::string();
   const QString shown = qtext(formattedSAS(code));
   code_->setText(shown);
   code_->setAccessibleDescription(shown);
   // The phone chooses its name: it fills the format as an argument, never as the format itself.
-  peer_->setText(named ? qtext(L::format("mac.pairing.peer_wants_connect", {CatalogArgument(*peerHint)}))
-                       : QString());
-  peer_->setVisible(named);
+  peer_->setText(!peerHint_.empty()
+                     ? qtext(L::format("mac.pairing.peer_wants_connect", {CatalogArgument(peerHint_)}))
+                     : QString());
+  peer_->setVisible(!peerHint_.empty());
+  updateChangedLine();
   updateAllowButton();
   fitHeight();
+}
+
+void PairingSheet::setHold(bool allowHeld, bool requestReplaced) {
+  allowHeld_ = allowHeld;
+  replaced_ = requestReplaced;
+  updateChangedLine();
+  updateAllowButton();
+  fitHeight();
+}
+
+void PairingSheet::updateChangedLine() {
+  // A second phone (perhaps under the same name) took the place of the one shown: say so, so that the
+  // user checks the code on the phone again rather than allowing what they think is still the first.
+  changed_->setText(!peerHint_.empty()
+                        ? qtext(L::format("mac.pairing.request_changed_named", {CatalogArgument(peerHint_)}))
+                        : catalogText("mac.pairing.request_changed"));
+  changed_->setVisible(replaced_);
 }
 
 void PairingSheet::setConsent(bool allowed, const std::optional<std::string>& wrongCodeNotice) {
@@ -156,7 +162,7 @@ void PairingSheet::fitHeight() {
 }
 
 void PairingSheet::updateAllowButton() {
-  allow_->setEnabled(!shownCode_.empty() && !isAllowed_ && !hold_->isActive());
+  allow_->setEnabled(!shownCode_.empty() && !isAllowed_ && !allowHeld_);
   allowed_->setVisible(isAllowed_);
 }
 

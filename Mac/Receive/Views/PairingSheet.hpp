@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 
@@ -8,30 +7,29 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace kelmora {
 
-// The sheet that shows the six-digit code of the phone waiting to be paired, the phone's name, "Allow"
-// (the default button) and "Refuse" (also Escape). A phone can work the code out by itself, so nothing
+// The sheet that shows the six-digit code of the phone waiting to be paired, the phone's name, "Refuse"
+// (also Escape) and "Allow" (the default button). A phone can work the code out by itself, so nothing
 // pairs until the user allows it here. The sheet shows what it is given: the window hands it the
 // receiver's code, name, allowance and wrong-code notice at every change, so a new code replaces the
-// shown one at once (and asks for the allowance again) and a code that went away shows "————" until the
-// window closes the sheet. A click meant for the code on screen must not land on a code that has just
-// replaced it: every new code keeps Allow disabled for `allowHoldOff`, and a code that replaces another
-// says so in a line of its own. Allow leaves the dialog open; the window passes `shownCode` on.
-// Refusing, Escape and closing the sheet reject the dialog; the window then refuses the pending pairing.
-// Main thread only.
+// shown one at once (and asks for the allowance again) and a code that went away shows "————" until a
+// new code comes or the window closes the sheet. A click meant for the code on screen must not land on
+// a code that has just replaced it: the window says when Allow waits and when the code on screen belongs
+// to another request than the one shown before, which the sheet then says in a line of its own. Allow
+// leaves the dialog open; the window passes `shownCode` on. Refusing, Escape and closing the sheet
+// reject the dialog; the window then refuses the pending pairing. Main thread only.
 class PairingSheet : public QDialog {
  public:
-  // How long Allow stays disabled after a code appeared or changed.
-  static constexpr std::chrono::milliseconds allowHoldOff{1000};
-
   explicit PairingSheet(QWidget* parent = nullptr);
 
   void setCode(const std::optional<std::string>& code, const std::optional<std::string>& peerHint);
   // Whether the shown code's pairing is allowed already, and the refusal of a wrong code, if any.
   void setConsent(bool allowed, const std::optional<std::string>& wrongCodeNotice);
+  // Whether Allow waits (its code has just appeared), and whether the code on screen belongs to another
+  // request than the one the sheet showed before. A new sheet waits until told otherwise.
+  void setHold(bool allowHeld, bool requestReplaced);
 
   // The code on screen, for the allowance: what the user saw when they clicked; empty when none.
   const std::string& shownCode() const { return shownCode_; }
@@ -50,6 +48,7 @@ class PairingSheet : public QDialog {
 
  private:
   void updateAllowButton();
+  void updateChangedLine();
   // Grows the sheet to what its lines now need at its fixed width; a shown sheet does not grow by itself.
   void fitHeight();
 
@@ -58,11 +57,13 @@ class PairingSheet : public QDialog {
   QLabel* allowed_ = nullptr;
   QLabel* notice_ = nullptr;
   QLabel* changed_ = nullptr;
-  QTimer* hold_ = nullptr;
   QPushButton* refuse_ = nullptr;
   QPushButton* allow_ = nullptr;
   std::string shownCode_;
+  std::string peerHint_;
   bool isAllowed_ = false;
+  bool allowHeld_ = true;
+  bool replaced_ = false;
 };
 
 // The short help shown when the user asks to connect a phone while none waits for a code; "Done" (also

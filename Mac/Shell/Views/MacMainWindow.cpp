@@ -895,6 +895,7 @@ void MacMainWindow::refreshSheets() {
       [&m] { m.pairingSheetDismissedByUser(); });
   if (auto* pairing = dynamic_cast<PairingSheet*>(visibleSheet("pairingSheet"))) {
     pairing->setCode(m.receiver().pairingSAS(), m.receiver().pairingPeerHint());
+    pairing->setHold(*m.pairingAllowHeld, *m.pairingRequestReplaced);
     pairing->setConsent(m.receiver().pairingAllowed(), m.receiver().pairingNotice());
   }
   syncSheet(

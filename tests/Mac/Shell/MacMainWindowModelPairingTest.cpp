@@ -14,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Fixture {
+  MainQueueTestClock clock;  // the window model's hold of Allow runs on it
   test::ShellPairingHarness harness;
   std::unique_ptr<MacMainWindowModel> model;
   int reveals = 0;
@@ -48,6 +49,9 @@ struct Fixture {
   // itself afterwards.
   void pair(ScriptedPhone& phone) {
     ASSERT_TRUE(receiver().pairingSAS());
+    model->allowPairing(*receiver().pairingSAS());
+    EXPECT_FALSE(receiver().pairingAllowed()) << "allowed while the code had just appeared";
+    clock.advance(MacMainWindowModel::pairingAllowHold);
     model->allowPairing(*receiver().pairingSAS());
     ASSERT_TRUE(phone.sendPairRequest(*phone.pairingCode()));
     auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);

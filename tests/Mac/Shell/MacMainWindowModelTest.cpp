@@ -7,6 +7,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -258,6 +259,61 @@ TEST(MacMainWindowModel, SidebarSelectionIsDerivedAndChoicesSwitchSectionsOrOpen
   EXPECT_FALSE(model.showingShootingWorkspace());
 }
 
+// While a phone still asks to pair, a code that goes away keeps the sheet (the next code is another
+// request and says so), for a few seconds at most; every new code on the sheet holds Allow for two
+// seconds, and a press in that time allows nothing.
+TEST(MacMainWindowModel, TheSheetOutlivesAGapInTheCodeAndEveryNewCodeHoldsAllow) {
+  MainQueueTestClock clock;
+  Fixture f;
+  auto& model = f.make();
+  const auto pending = [&](std::optional<std::string> code, bool asking) {
+    f.receiver.update([&](auto& s) {
+      s.pairingSAS = code;
+      s.pairingPending = asking;
+    });
+  };
+  pending("123 456", true);
+  ASSERT_TRUE(*model.showPairingSheet);
+  EXPECT_TRUE(*model.pairingAllowHeld);
+  EXPECT_FALSE(*model.pairingRequestReplaced) << "the first code replaces nothing";
+  model.allowPairing("123 456");
+  clock.advance(MacMainWindowModel::pairingAllowHold - std::chrono::milliseconds(1));
+  model.allowPairing("123 456");
+  EXPECT_TRUE(f.receiver.allows.empty()) << "allowed while Allow waited";
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(*model.pairingAllowHeld);
+  model.allowPairing("123 456");
+  EXPECT_EQ(f.receiver.allows, (std::vector<std::string>{"123 456"}));
+
+  // Another phone's hello: no code for a moment, then its own.
+  pending(std::nullopt, true);
+  EXPECT_TRUE(*model.showPairingSheet) << "the sheet closed in the gap";
+  clock.advance(std::chrono::milliseconds(80));
+  pending("654 321", true);
+  EXPECT_TRUE(*model.showPairingSheet);
+  EXPECT_TRUE(*model.pairingRequestReplaced);
+  EXPECT_TRUE(*model.pairingAllowHeld);
+  model.allowPairing("654 321");
+  EXPECT_EQ(f.receiver.allows.size(), 1u);
+  EXPECT_EQ(f.receiver.rejectCount, 0) << "the gap refuses nobody";
+
+  // A code that never comes closes the sheet after the gap's hold; a phone that goes closes it at once.
+  pending(std::nullopt, true);
+  clock.advance(MacMainWindowModel::pairingCodeGapHold - std::chrono::milliseconds(1));
+  EXPECT_TRUE(*model.showPairingSheet);
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_FALSE(*model.showPairingSheet);
+  EXPECT_FALSE(*model.pairingRequestReplaced) << "a closed sheet forgets";
+  EXPECT_FALSE(*model.pairingAllowHeld);
+  pending("111 222", true);
+  ASSERT_TRUE(*model.showPairingSheet);
+  EXPECT_FALSE(*model.pairingRequestReplaced) << "a sheet opened afresh replaces nothing";
+  pending(std::nullopt, true);
+  pending(std::nullopt, false);
+  EXPECT_FALSE(*model.showPairingSheet);
+  EXPECT_EQ(f.receiver.rejectCount, 0);
+}
+
 TEST(MacMainWindowModel, PairingCodeChangesDriveTheSheetAndOnlyTheUsersCloseRejects) {
   Fixture f;
   auto& model = f.make();
@@ -268,8 +324,8 @@ TEST(MacMainWindowModel, PairingCodeChangesDriveTheSheetAndOnlyTheUsersCloseReje
   EXPECT_TRUE(*model.showPairingSheet);
   EXPECT_EQ(f.receiver.rejectCount, 0);
 
-  // A second phone's hello retires the first pairing before its own code exists: the code is briefly
-  // none, the sheet closes by itself, and nothing is refused; the next code reopens it.
+  // The code goes away and no phone asks any more (it paired, or went): the sheet closes by itself and
+  // nothing is refused; the next code opens it again.
   for (std::optional<std::string> gone : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
     f.receiver.update([&](auto& s) { s.pairingSAS = gone; });
     EXPECT_FALSE(*model.showPairingSheet);

@@ -20,19 +20,25 @@
 // Header-only (needs kelmora_mac and the scripted phone): the receiver as the application builds it,
 // behind the shell's adapter, on a loopback port, with the taking of each connection's pairing code
 // held back until the test releases it. What the 80 ms code delay leaves to chance (a second phone's
-// hello arriving before its own code exists) is then an order the test chooses. Phones wait by driving
-// the main queue. Main thread only.
+// hello arriving before its own code exists) is then an order the test chooses. With
+// `Codes::afterTheDelay` the codes are taken as in the application, `pairingCodeDelay` after each
+// connection is ready, on the main queue's clock (a MainQueueTestClock made before the harness moves
+// it). Phones wait by driving the main queue. Main thread only.
 namespace kelmora::test {
 
 class ShellPairingHarness {
  public:
-  ShellPairingHarness() {
+  enum class Codes { heldUntilReleased, afterTheDelay };
+
+  explicit ShellPairingHarness(Codes codes = Codes::heldUntilReleased) {
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
-    options.schedulePairingCode = [this](std::function<void()> take) {
-      heldCodes_.push_back(std::move(take));
-    };
+    if (codes == Codes::heldUntilReleased) {
+      options.schedulePairingCode = [this](std::function<void()> take) {
+        heldCodes_.push_back(std::move(take));
+      };
+    }
     adapter_ = std::make_unique<MacReceiverShellAdapter>(std::move(options));
   }
   // The user at the computer allows every pairing from now on (tests of the allowance go without).

@@ -16,6 +16,7 @@
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 #include "tests/Support/Receiver/ShellPairingHarness.hpp"
 
@@ -71,19 +72,28 @@ TEST(PairingSheet, RefuseAndEscapeRejectTheSheetAndReturnClosesTheHelp) {
   EXPECT_EQ(accepted, 1);
 }
 
+// Allow waits on the main queue's clock (the window model's hold): drain it while Qt runs.
 bool waitUntilAllowable(const PairingSheet& sheet) {
-  return QTest::qWaitFor([&] { return sheet.allowButton()->isEnabled(); }, 5000);
+  return QTest::qWaitFor(
+      [&] {
+        MainQueue::drain();
+        return sheet.allowButton()->isEnabled();
+      },
+      5000);
 }
 
-TEST(PairingSheet, AllowIsTheDefaultButtonAndAsksAgainForAnotherCode) {
+TEST(PairingSheet, AllowIsTheDefaultButtonWaitsWhenToldAndAsksAgainForAnotherCode) {
   PairingSheet sheet;
   sheet.setCode("111 222", "Anna");
   sheet.setConsent(false, std::nullopt);
   sheet.show();
+  int allows = 0;
+  QObject::connect(sheet.allowButton(), &QPushButton::clicked, [&] { ++allows; });
   EXPECT_TRUE(sheet.allowButton()->isDefault());
-  EXPECT_FALSE(sheet.allowButton()->isEnabled()) << "a code that just appeared is not allowed blindly";
+  EXPECT_FALSE(sheet.allowButton()->isEnabled()) << "a new sheet waits until the window lets Allow go";
+  sheet.setHold(false, false);
+  EXPECT_TRUE(sheet.allowButton()->isEnabled());
   EXPECT_FALSE(sheet.changedLabel()->isVisibleTo(&sheet)) << "the first code replaces nothing";
-  ASSERT_TRUE(waitUntilAllowable(sheet));
   EXPECT_FALSE(sheet.allowedLabel()->isVisibleTo(&sheet));
   EXPECT_EQ(sheet.shownCode(), "111 222");
   sheet.setConsent(true, std::string("Wrong pairing code from <b>Anna</b>"));
@@ -91,16 +101,50 @@ TEST(PairingSheet, AllowIsTheDefaultButtonAndAsksAgainForAnotherCode) {
   EXPECT_TRUE(sheet.allowedLabel()->isVisibleTo(&sheet));
   EXPECT_TRUE(sheet.noticeLabel()->isVisibleTo(&sheet));
   EXPECT_EQ(sheet.noticeLabel()->textFormat(), Qt::PlainText);
-  sheet.setCode("333 444", "Ben");  // another phone's code: its own allowance
+
+  sheet.setCode("333 444", "<b>Ben</b>");  // another phone's code: its own allowance
+  sheet.setHold(true, true);
   sheet.setConsent(false, std::nullopt);
   EXPECT_TRUE(sheet.changedLabel()->isVisibleTo(&sheet));
   EXPECT_EQ(sheet.changedLabel()->textFormat(), Qt::PlainText);
-  EXPECT_TRUE(sheet.changedLabel()->text().contains("Ben"));
+  EXPECT_TRUE(sheet.changedLabel()->text().contains("<b>Ben</b>"));
   EXPECT_FALSE(sheet.noticeLabel()->isVisibleTo(&sheet));
-  ASSERT_TRUE(waitUntilAllowable(sheet));
+  EXPECT_FALSE(sheet.allowButton()->isEnabled());
+  QTest::keyClick(&sheet, Qt::Key_Return);
+  EXPECT_EQ(allows, 0) << "Return waits with Allow";
+  sheet.setHold(false, true);
+  QTest::keyClick(&sheet, Qt::Key_Return);
+  EXPECT_EQ(allows, 1);
   sheet.setCode(std::nullopt, std::nullopt);
   EXPECT_FALSE(sheet.allowButton()->isEnabled()) << "nothing to allow without a code";
-  EXPECT_FALSE(sheet.changedLabel()->isVisibleTo(&sheet));
+  EXPECT_EQ(sheet.codeLabel()->text(), QString::fromUtf8("\u2014\u2014\u2014\u2014"));
+}
+
+// The code is large (40 points where the body text is 13), Refuse stands at the leading edge and Allow
+// at the trailing one, and the sheet keeps its width while it grows to every line it shows.
+TEST(PairingSheet, ShowsTheCodeLargeRefuseAndAllowAtOppositeEdgesAndGrowsToItsLines) {
+  PairingSheet sheet;
+  sheet.setCode("482 913", "Anna's iPhone");
+  sheet.setHold(false, false);
+  sheet.show();
+  QApplication::processEvents();
+  EXPECT_NEAR(sheet.codeLabel()->font().pointSizeF() / sheet.font().pointSizeF(), 40.0 / 13.0, 0.01);
+  EXPECT_EQ(sheet.width(), 420);
+  EXPECT_GE(sheet.height(), 300);
+  const QRect refuse = sheet.refuseButton()->geometry();
+  const QRect allow = sheet.allowButton()->geometry();
+  EXPECT_EQ(refuse.left(), 24);
+  EXPECT_EQ(allow.right(), sheet.width() - 24 - 1);
+  EXPECT_EQ(refuse.top(), allow.top());
+  EXPECT_GE(sheet.codeLabel()->width(), sheet.codeLabel()->sizeHint().width()) << "the code is cut";
+  const int before = sheet.height();
+  sheet.setHold(false, true);
+  sheet.setConsent(true, std::string("Wrong pairing code from Anna's iPhone"));
+  QApplication::processEvents();
+  EXPECT_EQ(sheet.width(), 420);
+  EXPECT_GT(sheet.height(), before);
+  EXPECT_GE(sheet.height(), sheet.heightForWidth(sheet.width())) << "a line is clipped";
+  test::saveReceiveScreenshot(sheet, "pairing-sheet-all-lines");
 }
 
 // A phone can work the code out by itself: in the running application it pairs only once the user at
@@ -232,6 +276,90 @@ TEST(PairingSheet, InTheWindowASecondPhoneUnderTheSameNameIsNotAllowedByAClickMe
   EXPECT_TRUE(paired->success) << paired->reason.value_or("");
   EXPECT_TRUE(trust.isPaired("PHONE-F2"));
   EXPECT_FALSE(trust.isPaired("PHONE-F1"));
+}
+
+// A phone waits at the sheet; a second phone under the same name says hello, as the application goes
+// through it: the first pairing is retired ("pairing_busy"), there is no code for the code delay, then
+// the second phone's code. The one sheet stays through all of it, says that a different iPhone now asks,
+// and keeps Allow and Return waiting for two seconds after the new code showed, so a user who clicks
+// (0.5 to 3 s after the hello) thinking of the first phone pairs nobody; once the new code has been on
+// screen for that long, Allow pairs the phone whose code it is, and only it. Main-queue test clock.
+TEST(PairingSheet, InTheWindowAPhoneTakingTheShownOnesPlaceKeepsTheSheetSaysSoAndHoldsAllow) {
+  using namespace std::chrono;
+  for (const milliseconds click : {500ms, 1000ms, 1500ms, 2000ms, 3000ms}) {
+    SCOPED_TRACE(testing::Message() << "Allow clicked " << click.count() << " ms after the hello");
+    MainQueueTestClock clock;
+    test::ShellPairingHarness harness(test::ShellPairingHarness::Codes::afterTheDelay);
+    ASSERT_TRUE(harness.listen());
+    auto defaults = Defaults::standard();
+    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    environment.reveal = [] {};
+    MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
+                         std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window.show();
+    const auto& trust = harness.adapter().service().trustStore();
+
+    auto first = harness.connect("PHONE-V", "Eli's iPhone");
+    ASSERT_TRUE(first->sendHello(false));
+    ASSERT_TRUE(first->waitFor(MessageType::helloAck));
+    clock.advance(MacReceiverService::pairingCodeDelay);
+    window.refreshNow();
+    auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->codeLabel()->text().toStdString(), first->pairingCode());
+    clock.advance(MacMainWindowModel::pairingAllowHold);
+    window.refreshNow();
+    ASSERT_TRUE(sheet->allowButton()->isEnabled()) << "the first phone waits at a sheet ready for Allow";
+    EXPECT_FALSE(sheet->changedLabel()->isVisibleTo(sheet));
+
+    auto second = harness.connect("PHONE-X", "Eli's iPhone");
+    ASSERT_TRUE(second->sendHello(false));
+    ASSERT_TRUE(second->waitFor(MessageType::helloAck));
+    const auto hello = clock.now();
+    auto retired = first->waitForRecord<PairResultPayload>(MessageType::pairResult);
+    ASSERT_TRUE(retired);
+    EXPECT_EQ(retired->reason, "pairing_busy");
+    window.refreshNow();
+    ASSERT_EQ(window.visibleSheet("pairingSheet"), sheet) << "the sheet closed in the gap without a code";
+    EXPECT_EQ(sheet->codeLabel()->text(), QString::fromUtf8("\u2014\u2014\u2014\u2014"));
+    EXPECT_FALSE(sheet->allowButton()->isEnabled());
+
+    clock.advance(MacReceiverService::pairingCodeDelay);
+    window.refreshNow();
+    ASSERT_EQ(window.visibleSheet("pairingSheet"), sheet) << "a second sheet opened for the new code";
+    ASSERT_EQ(sheet->codeLabel()->text().toStdString(), second->pairingCode());
+    // The second phone knows its own code and sends it at once: only the user's Allow stands between.
+    ASSERT_TRUE(second->sendPairRequest(*second->pairingCode()));
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+          for (const auto& peer : harness.adapter().connectedPeers())
+            if (peer.deviceID == "PHONE-X" && peer.awaitingAllowance) return true;
+          return false;
+        },
+        10s));
+
+    clock.advance(hello + click - clock.now());
+    window.refreshNow();
+    EXPECT_TRUE(sheet->changedLabel()->isVisibleTo(sheet)) << "the replacement is not said";
+    EXPECT_TRUE(sheet->changedLabel()->text().contains("Eli's iPhone"));
+    const bool held = click < MacReceiverService::pairingCodeDelay + MacMainWindowModel::pairingAllowHold;
+    EXPECT_EQ(sheet->allowButton()->isEnabled(), !held);
+    QTest::mouseClick(sheet->allowButton(), Qt::LeftButton);
+    if (held) {
+      QTest::keyClick(sheet, Qt::Key_Return);
+      EXPECT_FALSE(second->waitFor(MessageType::pairResult, 300ms)) << "a click within two seconds paired";
+      EXPECT_FALSE(trust.isPaired("PHONE-X"));
+      if (click == 500ms) test::saveReceiveScreenshot(*sheet, "pairing-sheet-request-replaced");
+    } else {
+      auto paired = second->waitForRecord<PairResultPayload>(MessageType::pairResult);
+      ASSERT_TRUE(paired);
+      EXPECT_TRUE(paired->success) << paired->reason.value_or("");
+      EXPECT_TRUE(trust.isPaired("PHONE-X")) << "Allow pairs the phone whose code was on screen";
+    }
+    EXPECT_FALSE(trust.isPaired("PHONE-V"));
+  }
 }
 
 // The running application's path: the real receiver's code opens the window's sheet, the sheet follows
