@@ -13,6 +13,7 @@
 #include "Mac/Conversion/ImageConvertProfilesStore.hpp"
 #include "Mac/Conversion/ImageConvertSessionStore.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 
 namespace kelmora {
 
@@ -189,7 +190,7 @@ void ImageConvertFooterBar::refresh(std::int64_t selectedCount, bool choosingFol
       if (folderLine.kind == ImageConvertFooterResult::FolderLine::Kind::single) {
         const QString display = QString::fromStdString(folderLine.display);
         folder_->setText(folder_->fontMetrics().elidedText(display, Qt::ElideMiddle, 420));
-        folder_->setToolTip(QString::fromStdString(folderLine.fullPath));
+        folder_->setToolTip(plainToolTip(QString::fromStdString(folderLine.fullPath)));
       } else {
         folder_->setText(T::text("image_convert.footer.multiple_folders"));
         folder_->setToolTip({});

@@ -15,6 +15,7 @@
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
@@ -227,8 +228,8 @@ void ShootingFilmstripPane::refreshChrome() {
     const QString active = grouping ? QString::fromStdString(grouping->attributeName) : QString();
     groupingButton_->setText(QString("\u2637 ") +
                              (grouping ? active : text("shooting.filmstrip.group.none")) + " \u2304");
-    groupingButton_->setToolTip(grouping ? QString::fromStdString(L::format("shooting.filmstrip.group.active",
-                                                                            {grouping->attributeName}))
+    groupingButton_->setToolTip(grouping ? plainToolTip(QString::fromStdString(L::format(
+                                               "shooting.filmstrip.group.active", {grouping->attributeName})))
                                          : text("shooting.filmstrip.group.title"));
     groupingButton_->setAccessibleDescription(grouping ? active : text("shooting.filmstrip.group.none"));
   }

@@ -21,6 +21,7 @@
 #include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/ShootingKeyCap.hpp"
 #include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -815,7 +816,7 @@ bool ShootingFilmstripView::viewportEvent(QEvent* event) {
       QToolTip::hideText();
       event->ignore();
     } else {
-      QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport());
+      QToolTip::showText(help->globalPos(), plainToolTip(QString::fromStdString(text)), viewport());
     }
     return true;
   }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LivePanel/Views/ShootingCaptureFieldsFlow.hpp"
@@ -159,7 +160,8 @@ void LiveShootingCaptureControlSection::setStatus(const LiveShootingMacStatus& s
   notSelected_->setText(QString::fromStdString(notSelected));
   notSelected_->setVisible(status.attributes.empty());
   const auto title = status.activeCaptureCombinationSummary(notSelected);
-  fields_->setToolTip(QString::fromStdString(title.value_or(L::text("shooting.live.unassigned"))));
+  fields_->setToolTip(
+      plainToolTip(QString::fromStdString(title.value_or(L::text("shooting.live.unassigned")))));
   flow_->invalidate();
   alignToFirstRow();
 }

@@ -15,6 +15,7 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
@@ -53,7 +54,7 @@ class ElidingNameLabel : public QLabel {
   void setName(const QString& name) {
     if (name == name_) return;
     name_ = name;
-    setToolTip(name);
+    setToolTip(plainToolTip(name));
     setAccessibleName(name);
     updateGeometry();
     relayout();

@@ -9,6 +9,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 #include "Platform/Paths/Paths.hpp"
@@ -123,7 +124,7 @@ void ShootingsOverviewHeader::update(const ShootingsOverview::Inputs& inputs) {
     const QString full = qs(inputs.activeLibraryURL->string());
     const QString compact = qs(KelmoraLibraryPathDisplay::compact(*inputs.activeLibraryURL, Paths::home()));
     pathLine_->setText(pathLine_->fontMetrics().elidedText(compact, Qt::ElideMiddle, kPathLineWidth));
-    pathLine_->setToolTip(full);
+    pathLine_->setToolTip(plainToolTip(full));
     pathLine_->show();
   } else {
     pathLine_->clear();

@@ -26,6 +26,7 @@
 #include "Mac/Folders/MacTransferLocationStore.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/LazyRowColumn.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
@@ -462,7 +463,7 @@ QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
         pill(catalogText(row.needsRenewal ? "mac.folders.status.renew" : "mac.folders.status.unavailable"),
              kWarning, true, texts);
     status->setObjectName("folderStatusPill");
-    status->setToolTip(qtext(row.availabilityNote.value_or("")));
+    status->setToolTip(plainToolTip(qtext(row.availabilityNote.value_or(""))));
     nameLine->addWidget(status);
   }
   nameLine->addStretch(1);
@@ -470,7 +471,7 @@ QWidget* DeviceSharedFoldersCard::folderRow(const TransferLocationRow& row) {
   QLabel* path = sized(plainLabel(pathCaption(row.pathCaption), texts), 0.85);
   path->setObjectName("sharedFolderPath");
   makeSecondary(path);
-  path->setToolTip(qtext(row.pathCaption));
+  path->setToolTip(plainToolTip(qtext(row.pathCaption)));
   makeSelectableOnPointer(path);
   // A deep path gives way to the buttons instead of widening the card; its tooltip keeps all of it.
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

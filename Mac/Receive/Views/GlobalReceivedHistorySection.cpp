@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -78,7 +79,7 @@ GlobalHistoryRow::GlobalHistoryRow(MacReceiverService& receiver, const ReceivedT
   row->addLayout(facts);
   setMinimumHeight(row->sizeHint().height());
 
-  setToolTip(qtext(breadcrumb));
+  setToolTip(plainToolTip(qtext(breadcrumb)));
   setAccessibleName(qtext(deviceName + ", " + item.filename + ", " + breadcrumb + ", " + size));
   setAccessibleDescription(catalogText("mac.history.reveal"));
 }

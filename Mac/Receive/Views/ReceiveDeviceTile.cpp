@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
 namespace kelmora {
@@ -49,7 +50,7 @@ ReceiveDeviceTile::ReceiveDeviceTile(const std::string& name, bool selected, boo
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(name_);
   setAccessibleDescription(status_);
-  setToolTip(name_);
+  setToolTip(plainToolTip(name_));
   connect(this, &QAbstractButton::clicked, this, [onSelect = std::move(onSelect)] {
     if (onSelect) onSelect();
   });

@@ -16,6 +16,7 @@
 
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
@@ -298,7 +299,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   if (!crumb.isEmpty()) {
     QLabel* crumbLabel = secondaryLabel({}, toggle);
     crumbLabel->setObjectName("groupBreadcrumb");
-    crumbLabel->setToolTip(crumb);
+    crumbLabel->setToolTip(plainToolTip(crumb));
     crumbLabel->setText(crumbLabel->fontMetrics().elidedText(crumb, Qt::ElideLeft, 420));
     texts->addWidget(crumbLabel);
     accessible += ", " + crumb;
@@ -347,7 +348,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
 QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& record, QWidget* parent) {
   auto* row = new ReceivedFileButton(receiver_, record, parent);
   row->setObjectName("receivedFileRow");
-  row->setToolTip(qtext(record.finalPath));
+  row->setToolTip(plainToolTip(qtext(record.finalPath)));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 5, 0, 5);
   layout->setSpacing(10);

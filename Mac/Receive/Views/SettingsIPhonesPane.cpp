@@ -16,6 +16,7 @@
 
 #include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SelectableOnPointer.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/MiddleElidedLabel.hpp"
@@ -193,7 +194,7 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
     auto* shown = new MiddleElidedLabel(qtext(displayPath(path)), line);
     shown->setObjectName("folderPath");
     makeSelectableOnPointer(shown);
-    shown->setToolTip(qtext(path));
+    shown->setToolTip(plainToolTip(qtext(path)));
     if (warning) {
       colour(shown, warningColor());
     } else {
@@ -247,7 +248,7 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   // label still holds (and copies) the whole identifier, and its tooltip shows it.
   id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   id->setMinimumWidth(id->fontMetrics().horizontalAdvance(QStringLiteral("0000-0000")));
-  id->setToolTip(qtext(device.deviceID));
+  id->setToolTip(plainToolTip(qtext(device.deviceID)));
   // The identifier takes the room the button leaves (its text on the left), rather than a spacer.
   idRow->addWidget(id, 1);
   auto* forget = new QPushButton(catalogText("mac.device.forget"), detail);

@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/SettingsFoldersPane.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QDesktopServices>
@@ -277,7 +278,7 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
   texts->addLayout(nameLine);
   QLabel* path = caption(display(row.pathCaption), widget);
   path->setObjectName("folderPath");
-  path->setToolTip(qt(row.pathCaption));
+  path->setToolTip(plainToolTip(qt(row.pathCaption)));
   makeSelectableOnPointer(path);
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(path);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
+
 namespace kelmora {
 
 namespace {
@@ -80,7 +82,7 @@ void ElidedLabel::updateShownText() {
   if (text() != shown) {
     QLabel::setText(shown);
   }
-  setToolTip(elided_ ? fullText_ : QString());
+  setToolTip(elided_ ? plainToolTip(fullText_) : QString());
 }
 
 }  // namespace kelmora

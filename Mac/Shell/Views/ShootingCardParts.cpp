@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 
 namespace kelmora::ShootingCardParts {
 
@@ -127,7 +128,7 @@ void addProgressBlock(QVBoxLayout* column, int width, const std::string& current
     name->setObjectName("cardCurrentName");
     const int room = width - 2 * kInset;
     name->setText(name->fontMetrics().elidedText(qt(currentName), Qt::ElideMiddle, room));
-    name->setToolTip(qt(currentName));
+    name->setToolTip(plainToolTip(qt(currentName)));
     column->addWidget(name);
   }
   if (total >= 1) {

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
@@ -236,7 +237,7 @@ void ShootingFileInfoPanel::refresh(bool includesFileFacts) {
   if (size && !size->empty()) help.push_back(*size);
   if (!capturedText.empty()) help.push_back(capturedText);
   help.insert(help.end(), segments.begin(), segments.end());
-  disclosure_->content()->setToolTip(qtext(joined(help, separator)));
+  disclosure_->content()->setToolTip(plainToolTip(qtext(joined(help, separator))));
 
   const std::string path = item ? item->path : std::string();
   if (path != exifPath_) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 
 namespace kelmora {
 
@@ -111,8 +112,8 @@ void ShootingInspectorDisclosure::refresh() {
   dot_->setVisible(fields_.changed);
   reset_->setVisible(fields_.onReset && fields_.resetHelp);
   reset_->setEnabled(!fields_.resetDisabled);
-  reset_->setToolTip(fields_.resetHelp ? q(*fields_.resetHelp) : QString());
-  reset_->setAccessibleName(reset_->toolTip());
+  reset_->setToolTip(fields_.resetHelp ? plainToolTip(q(*fields_.resetHelp)) : QString());
+  reset_->setAccessibleName(fields_.resetHelp ? q(*fields_.resetHelp) : QString());
   if (content_) content_->setVisible(open);
   header_->setAccessibleName(q(fields_.title));
   header_->setAccessibleDescription(accessibilityValue());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 
 namespace kelmora {
 
@@ -215,13 +216,13 @@ void ShootingWorkspaceHeader::show(const ShootingWorkspaceHeaderFacts& facts) {
   back_->setVisible(facts.showsBackButton());
   const QString title = q(facts.workspaceTitle());
   title_->setText(title);
-  title_->setToolTip(title);
+  title_->setToolTip(plainToolTip(title));
   completed_ = facts.isCompletedReview();
   statusText_ = q(facts.workspaceSubtitle());
-  status_->setToolTip(q(facts.subtitleHelp()));
+  status_->setToolTip(plainToolTip(q(facts.subtitleHelp())));
   mark_->setVisible(!completed_);
   mark_->setEnding(facts.liveMarkIsEnding());
-  mark_->setToolTip(q(facts.activeStatusLine()));
+  mark_->setToolTip(plainToolTip(q(facts.activeStatusLine())));
   status_->setForegroundRole(completed_ ? QPalette::PlaceholderText : QPalette::WindowText);
   arrangeStatus();
 }

@@ -64,6 +64,7 @@
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Views/ToolTipAsShown.hpp"
 
 namespace kelmora {
 namespace {
@@ -1007,6 +1008,22 @@ TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
                   ->text(QAccessible::Description)
                   .startsWith(QString::fromStdString(
                       "2, " + std::filesystem::path(strip().items()[1].path).filename().string())));
+}
+
+// The phone chooses the name: the cell's tooltip shows it as it stands, never as markup.
+TEST_F(ShootingFilmstripViewTest, ACellsTooltipShowsThePhonesNameAsItStands) {
+  place(FilmstripPlacement::leading, 1);
+  ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
+  for (const std::string name : {"<b>x</b>", "<img src=/usr/share/pixmaps/debian-logo.png>x.jpg"}) {
+    model().filmstripItems.update(
+        [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = name; });
+    const std::string id = strip().items()[0].id;
+    const QPoint at = cellPoint(id).toPoint();
+    QHelpEvent event(QEvent::ToolTip, at, viewport()->mapToGlobal(at));
+    QApplication::sendEvent(viewport(), &event);
+    EXPECT_EQ(test::toolTipAsShown(QToolTip::text()).toStdString(), name);
+    QToolTip::hideText();
+  }
 }
 
 TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) {

@@ -37,6 +37,7 @@
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tests/Support/Time/FixtureToday.hpp"
 #include "tests/Support/Views/ScriptedReceiveSection.hpp"
+#include "tests/Support/Views/ToolTipAsShown.hpp"
 #include "tests/Support/Workspace/FakeApplications.hpp"
 
 namespace kelmora {
@@ -250,6 +251,37 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty());
   EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"clip.mov"}));
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
+}
+
+// A phone chooses its name, the names of the files it sends and of the folders they land in: every
+// tooltip of the dashboard shows them as they stand, never as markup (Qt renders a tooltip that might
+// be rich text as rich text).
+TEST(ReceiveFromIPhoneWorkspace, TooltipsShowPhoneGivenNamesAndPathsAsTheyStand) {
+  Fixture f;
+  const std::string folder = f.sandbox.home().string() + "/Pictures/Kelmora/<img src=x.png><b>x";
+  auto record = received("phone-ben", "<i>x.jpg", folder, f.now.addingSeconds(-10));
+  auto all = *f.receiver->transferHistoryByDevice;
+  all["phone-ben"] = {record};
+  f.receiver->transferHistoryByDevice = all;
+  f.section.selected = "phone-ben";
+  f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
+  f.rebuild();
+
+  const auto shown = [](const QWidget* widget) { return test::toolTipAsShown(widget->toolTip()); };
+  auto tiles = tilesOf(f.workspace);
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_EQ(shown(tiles[1]), "<b>Ben</b>'s iPhone");
+  const QString crumb = QString::fromStdString(MacDisplayBreadcrumb::make(folder));
+  auto* breadcrumb = f.workspace->findChild<QLabel*>("groupBreadcrumb");
+  ASSERT_NE(breadcrumb, nullptr);
+  EXPECT_EQ(shown(breadcrumb).toStdString(), crumb.toStdString());
+  EXPECT_EQ(breadcrumb->textFormat(), Qt::PlainText);
+  ReceivedFileButton* row = fileButton(f.workspace, "receivedFileRow", "<i>x.jpg");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(shown(row), QString::fromStdString(record.finalPath));
+  auto* history = f.workspace->findChild<QPushButton*>("globalHistoryRow");
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(shown(history).toStdString(), crumb.toStdString());
 }
 
 // A folder of this computer's own disk begins with the computer's name as the user gave it (the name

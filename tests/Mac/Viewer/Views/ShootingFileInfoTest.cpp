@@ -15,6 +15,7 @@
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
+#include "tests/Support/Views/ToolTipAsShown.hpp"
 
 namespace kelmora {
 namespace {
@@ -44,13 +45,13 @@ class ShootingFileInfoTest : public test::ShootingInspectorHarness {
   }
 
   // Commits `file` as the live-shooting coordinator does for a phone's photo.
-  std::string sendLive(const std::filesystem::path& file, Date sentAt) {
+  std::string sendLive(const std::filesystem::path& file, Date sentAt, const std::string& name = kSentName) {
     const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
     LiveShootingCoordinator coordinator(*store);
     LiveShootingPhotoHeaderPayload header;
     header.sessionID = placed.sessionID;
-    header.filename = kSentName;
+    header.filename = name;
     header.byteCount = static_cast<std::int64_t>(std::filesystem::file_size(staged));
     header.createdAt = sentAt;
     header.sourceDeviceID = "phone-1";
@@ -58,7 +59,7 @@ class ShootingFileInfoTest : public test::ShootingInspectorHarness {
     header.ingestWithoutActivating = true;
     const auto result = coordinator.commitIncoming(header, "phone-1", staged);
     EXPECT_EQ(result.reason, "committed");
-    ids[kSentName] = result.photoID;
+    ids[name] = result.photoID;
     return result.photoID;
   }
 
@@ -141,6 +142,23 @@ TEST_F(ShootingFileInfoTest, APhotoWithoutAnExifDateIsCapturedWhenThePhoneSaysSo
   const Date sentAt = Date::fromSecondsSince1970(1'797'350'000);
   const std::string id = sendLive(fixtures.twoTone("plain.jpg"), sentAt);
   EXPECT_EQ(store->session(placed.sessionID)->photo(id)->captureDate, sentAt);
+}
+
+// The phone names the photo: the Files tab's tooltip shows that name as it stands, never as markup.
+TEST_F(ShootingFileInfoTest, TheTooltipShowsThePhonesNameForThePhotoAsItStands) {
+  const std::string name = "<img src=x.png><b>x.JPG";
+  sendLive(canonPhoto(), Date::fromSecondsSince1970(1'797'350'000), name);
+  ASSERT_TRUE(open());
+  build();
+  inspector->cropSession().choosePane(ShootingInspectorPane::files);
+  select(name);
+  ShootingFileInfoPanel* info = inspector->filesPage()->infoPanel();
+  ASSERT_TRUE(runUntil([&] {
+    inspector->refresh();
+    return !info->body()->toolTip().isEmpty();
+  }));
+  EXPECT_TRUE(test::toolTipAsShown(info->body()->toolTip()).startsWith(QString::fromStdString(name)))
+      << info->body()->toolTip().toStdString();
 }
 
 }  // namespace
