@@ -32,6 +32,7 @@ enum class Shape {
   livePhoto,
   photoOnRectangle,
   tag,
+  folder,
 };
 
 struct Symbol {
@@ -40,7 +41,7 @@ struct Symbol {
   const char* themeName;  // the freedesktop icon of the same meaning, or none
 };
 
-constexpr std::array<Symbol, 14> kSymbols{{
+constexpr std::array<Symbol, 15> kSymbols{{
     {"chevron.backward", Shape::chevronBackward, "go-previous"},
     {"play.fill", Shape::play, "media-playback-start"},
     {"stop.fill", Shape::stop, "media-playback-stop"},
@@ -55,6 +56,7 @@ constexpr std::array<Symbol, 14> kSymbols{{
     {"livephoto", Shape::livePhoto, nullptr},
     {"photo.on.rectangle", Shape::photoOnRectangle, nullptr},
     {"tag", Shape::tag, nullptr},
+    {"folder", Shape::folder, "folder"},
 }};
 
 // A framed landscape (sun and hill) inside `frame`, as the photo symbols show it.
@@ -185,6 +187,13 @@ class DrawnSymbolEngine : public QIconEngine {
         // A label tag: pointed on the left, its eyelet near the point.
         painter.drawPolygon(QPolygonF({{1.5, 8}, {6, 3}, {14.5, 3}, {14.5, 13}, {6, 13}}));
         painter.drawEllipse(QPointF(6.5, 8), 1.2, 1.2);
+        return;
+      case Shape::folder:
+        line.setWidthF(1.3);
+        painter.setPen(line);
+        // A folder: its tab on the upper left, over the body.
+        painter.drawPolygon(QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13}, {1.5, 13}}));
+        painter.drawLine(QPointF(1.5, 6.5), QPointF(14.5, 6.5));
         return;
       case Shape::livePhoto: {
         line.setWidthF(1.1);

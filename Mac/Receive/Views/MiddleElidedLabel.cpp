@@ -6,7 +6,8 @@
 
 namespace kelmora {
 
-MiddleElidedLabel::MiddleElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+MiddleElidedLabel::MiddleElidedLabel(QString text, QWidget* parent, Qt::TextElideMode mode)
+    : QLabel(parent), full_(std::move(text)), mode_(mode) {
   setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setText(full_);
@@ -18,7 +19,7 @@ QSize MiddleElidedLabel::sizeHint() const {
 
 void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
-  setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, contentsRect().width())));
+  setText(fontMetrics().elidedText(full_, mode_, std::max(0, contentsRect().width())));
 }
 
 }  // namespace kelmora

@@ -17,8 +17,10 @@
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveIPhoneSelector.hpp"
 #include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
@@ -297,15 +299,19 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
                             ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath))
                             : QString();
   if (!crumb.isEmpty()) {
-    QLabel* crumbLabel = secondaryLabel({}, toggle);
+    // Cut at its head to the room the row leaves, so the folder's own name at the end stays in view.
+    auto* crumbLabel = new MiddleElidedLabel(crumb, toggle, Qt::ElideLeft);
     crumbLabel->setObjectName("groupBreadcrumb");
+    styleFont(crumbLabel, 0.85, false);
+    makeSecondary(crumbLabel);
     crumbLabel->setToolTip(plainToolTip(crumb));
-    crumbLabel->setText(crumbLabel->fontMetrics().elidedText(crumb, Qt::ElideLeft, 420));
     texts->addWidget(crumbLabel);
     accessible += ", " + crumb;
   }
   toggleRow->addLayout(texts);
   toggle->setAccessibleName(accessible);
+  // Its value, as the count beside it says it.
+  toggle->setAccessibleDescription(QString::number(group.items.size()));
   toggle->setMinimumHeight(toggleRow->sizeHint().height());
   std::string id = group.id;
   connect(toggle, &QPushButton::clicked, this, [this, id] {
@@ -317,8 +323,10 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   count->setObjectName("groupCount");
   header->addWidget(count, 0, Qt::AlignTop);
   if (group.folderPath) {
-    auto* openFolder = new QPushButton(catalogText("mac.receive.open_folder"), card);
+    auto* openFolder = new QPushButton(symbolIcon("folder"), catalogText("mac.folder.open"), card);
     openFolder->setObjectName("groupOpenFolder");
+    openFolder->setToolTip(catalogText("mac.folder.open_finder"));
+    openFolder->setAccessibleName(catalogText("mac.folder.open_finder"));
     std::string path = *group.folderPath;
     connect(openFolder, &QPushButton::clicked, this,
             [this, path] { receiver_.openHistoryDestination(path); });

@@ -253,6 +253,43 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
 }
 
+// A folder of today: the open button says "Open Folder" with the folder symbol and is described as
+// opening it in the file manager; the disclosure's value is the count beside it; the breadcrumb is cut
+// at its head to the room the row leaves, whatever that is, so the folder's own name stays in view.
+TEST(ReceiveFromIPhoneWorkspace, TodaysFolderHeaderOpensWithItsSymbolCountsAndCutsItsPathAtTheHead) {
+  Fixture f;
+  std::vector<QPushButton*> open;
+  for (QPushButton* button : f.workspace->findChildren<QPushButton*>("groupOpenFolder"))
+    if (button->isVisibleTo(f.workspace)) open.push_back(button);
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0]->text().toStdString(), L::text("mac.folder.open"));
+  EXPECT_FALSE(open[0]->icon().isNull()) << "the folder symbol";
+  EXPECT_EQ(open[0]->toolTip().toStdString(), L::text("mac.folder.open_finder"));
+  EXPECT_EQ(open[0]->accessibleName().toStdString(), L::text("mac.folder.open_finder"));
+  std::vector<QString> values;
+  for (QPushButton* toggle : f.workspace->findChildren<QPushButton*>("groupDisclosure"))
+    if (toggle->isVisibleTo(f.workspace)) values.push_back(toggle->accessibleDescription());
+  EXPECT_EQ(values, (std::vector<QString>{"2", "1"})) << "Wedding: a photo and a Live Photo; Portraits: one";
+
+  auto* crumb = f.workspace->findChild<QLabel*>("groupBreadcrumb");
+  ASSERT_NE(crumb, nullptr);
+  const QString whole = crumb->toolTip();
+  for (int width : {1400, 560}) {
+    f.frame.resize(width, 760);
+    Fixture::settle();
+    SCOPED_TRACE(width);
+    const QString shown = crumb->text();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u203a Kelmora \u203a Wedding"))) << shown.toStdString();
+    EXPECT_LE(crumb->fontMetrics().horizontalAdvance(shown), crumb->contentsRect().width());
+    if (width > 1000) {
+      EXPECT_EQ(shown, whole) << "cut although it has room";
+    } else {
+      EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    }
+  }
+  test::saveReceiveScreenshot(f.frame, "receive-today-narrow");
+}
+
 // A phone chooses its name, the names of the files it sends and of the folders they land in: every
 // tooltip of the dashboard shows them as they stand, never as markup (Qt renders a tooltip that might
 // be rich text as rich text).
