@@ -17,6 +17,7 @@
 
 #include "Mac/CatalogEditor/Views/CatalogEditorStyle.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogEditing.hpp"
@@ -706,7 +707,7 @@ void ShootingAttributeCatalogEditor::askToDelete(QString id, QString title, QStr
   deleteID_ = std::move(id);
   auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
   alert->setTextFormat(Qt::PlainText);
-  alert->setInformativeText(message);
+  setPlainInformativeText(*alert, message);
   alert->setWindowModality(Qt::WindowModal);
   auto* confirm = alert->addButton(uiText("common.delete"), QMessageBox::DestructiveRole);
   auto* cancel = alert->addButton(uiText("common.cancel"), QMessageBox::RejectRole);

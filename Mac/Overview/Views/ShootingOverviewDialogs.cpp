@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Overview/Views/ShootingTransferSheetView.hpp"
 
 namespace kelmora {
@@ -127,7 +128,7 @@ void ShootingOverviewDialogs::requestDelete(LiveDelete pending) {
   alert->setIcon(QMessageBox::Warning);
   alert->setTextFormat(Qt::PlainText);  // the shooting's name is shown as typed
   alert->setText(QString::fromStdString(deleteTitle(pendingLiveDelete_)));
-  alert->setInformativeText(QString::fromStdString(deleteMessage(pendingLiveDelete_)));
+  setPlainInformativeText(*alert, QString::fromStdString(deleteMessage(pendingLiveDelete_)));
   QPushButton* confirm =
       alert->addButton(text("shooting.manage.delete.confirm"), QMessageBox::DestructiveRole);
   confirm->setObjectName("confirmDelete");
@@ -181,7 +182,7 @@ void ShootingOverviewDialogs::showNotice(const std::optional<std::string>& notic
   alert->setIcon(QMessageBox::Warning);
   alert->setTextFormat(Qt::PlainText);
   alert->setText(text("shooting.manage.failed"));
-  alert->setInformativeText(QString::fromStdString(*notice));
+  setPlainInformativeText(*alert, QString::fromStdString(*notice));
   // The notice may carry a shooting's or library's name: shown as plain text.
   if (auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel"))
     informative->setTextFormat(Qt::PlainText);

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
@@ -517,7 +518,7 @@ void ShootingPresetsMacView::ask(const QString& title, const QString& message, c
   auto* alert = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
   alert->setObjectName("presetsQuestion");
   alert->setTextFormat(Qt::PlainText);
-  alert->setInformativeText(message);
+  setPlainInformativeText(*alert, message);
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
   QPushButton* cancel = alert->addButton(ltext("common.cancel"), QMessageBox::RejectRole);

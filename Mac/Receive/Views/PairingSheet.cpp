@@ -110,8 +110,8 @@ PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
 void PairingSheet::setCode(const std::optional<std::string>& code,
                            const std::optional<std::string>& peerHint) {
   const std::string now = code.value_or("");
-  if (now != shownCode_)
-    isAllowed_ = false;  // another phone's code: allowing the last one does not carry over
+  // Another phone's code: allowing the last one does not carry over.
+  if (now != shownCode_) isAllowed_ = false;
   shownCode_ = now;
   peerHint_ = peerHint && !peerHint->empty() ? *peerHint : std::string();
   const QString shown = qtext(formattedSAS(code));

@@ -6,6 +6,7 @@
 
 #include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
 namespace kelmora::ReceiverFolderPanels {
@@ -53,7 +54,7 @@ void installIfMissing(MacReceiverService& receiver) {
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setObjectName("folderRejectedAlert");
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(ReceiveWidgets::qtext(detail));
+    setPlainInformativeText(box, ReceiveWidgets::qtext(detail));
     box.addButton(ReceiveWidgets::catalogText("common.ok"), QMessageBox::AcceptRole);
     box.exec();
   };

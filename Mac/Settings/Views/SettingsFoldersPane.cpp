@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/SettingsFoldersPane.hpp"
+#include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
@@ -437,7 +438,7 @@ void SettingsFoldersPane::confirmRemoval(const TransferLocationRow& row) {
   auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
   box->setObjectName("removeFolderConfirmation");
   box->setTextFormat(Qt::PlainText);
-  box->setInformativeText(qt(removeMessage(receiver_, row)));
+  setPlainInformativeText(*box, qt(removeMessage(receiver_, row)));
   QPushButton* remove = box->addButton(ReceiveWidgets::catalogText("mac.folders.remove_confirm.action"),
                                        QMessageBox::DestructiveRole);
   remove->setObjectName("confirmRemoveFolder");

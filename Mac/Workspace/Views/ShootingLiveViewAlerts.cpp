@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -103,7 +104,7 @@ QMessageBox* ShootingLiveView::makeAlert(const std::string& title, const std::st
   // Titles and messages carry file and shooting names: plain text only.
   box->setTextFormat(Qt::PlainText);
   box->setText(q(title));
-  box->setInformativeText(q(message));
+  setPlainInformativeText(*box, q(message));
   box->setWindowTitle(q(title));
   return box;
 }

@@ -13,6 +13,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
+#include "tests/Support/Views/ToolTipAsShown.hpp"
 
 namespace kelmora {
 namespace {
@@ -28,7 +29,7 @@ TEST(ElidedLabel, ClipsWithAnEllipsisAndTellsTheWholeNameInItsTooltip) {
   EXPECT_TRUE(label.isElided());
   EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << label.text().toStdString();
   EXPECT_TRUE(kLongName.startsWith(label.text().chopped(1)));
-  EXPECT_EQ(label.toolTip(), kLongName);
+  EXPECT_EQ(test::toolTipAsShown(label.toolTip()), kLongName) << "the tooltip shows the name, not markup";
   EXPECT_EQ(label.accessibleName(), kLongName);
   EXPECT_EQ(label.textFormat(), Qt::PlainText) << "peer names are never markup";
   EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width());
@@ -73,7 +74,7 @@ TEST(ElidedLabel, TheSidebarClipsLongShootingAndPhoneNames) {
   auto* shooting = sidebar.findChild<ElidedLabel*>("recentName");
   ASSERT_NE(shooting, nullptr);
   EXPECT_TRUE(shooting->isElided());
-  EXPECT_EQ(shooting->toolTip(), kLongName);
+  EXPECT_EQ(test::toolTipAsShown(shooting->toolTip()), kLongName);
   auto* phone = sidebar.findChild<ElidedLabel*>("deviceName");
   ASSERT_NE(phone, nullptr);
   EXPECT_TRUE(phone->isElided());

@@ -181,6 +181,9 @@ TEST(ShootingLiveView, TrashConfirmationNamesThePhotoAndReportsWhatFailed) {
   // The name the phone sent, never the store's internal one the file has on disk.
   ASSERT_NE(f.fileName(jpeg), "IMG_0001.jpg");
   EXPECT_EQ(box->informativeText().toStdString(), "IMG_0001.jpg");
+  auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->textFormat(), Qt::PlainText) << "the phone's name for the photo is shown as markup";
   test::saveScreenshot(*box, "workspace-trash-confirmation");
   f.press(box, "confirmTrash");
   EXPECT_FALSE(f.view().confirmTrash());
