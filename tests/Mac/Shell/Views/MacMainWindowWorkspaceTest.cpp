@@ -1,16 +1,23 @@
 // Guards against a shooting that cannot be opened from the shootings section, left again with Ctrl+3
 // or come back to fitted, a workspace view rebuilt on every refresh (losing its state), a view handed
 // equal host values, and an Edit menu whose undo and redo do not reach the workspace's review marks.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <variant>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -31,9 +38,13 @@
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
+#include "Mac/Workspace/Views/ShootingVideoSurface.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
+#include "Platform/Media/VideoFrameReader.hpp"
 #include "Platform/Undo/UndoManager.hpp"
+#include "Shared/Develop/ShootingNativeRawDebugStatus.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Views/ShootingInterimFilmstrip.hpp"
 
 namespace kelmora {
@@ -240,6 +251,69 @@ TEST(MacMainWindowWorkspace, ASelectedVideoShowsOneTransportWithItsDurationAbove
   ASSERT_NE(resolution, nullptr);
   EXPECT_FALSE(resolution->isVisible()) << resolution->text().toStdString();
   test::saveScreenshot(*f.window, "workspace-video-selected");
+}
+
+// A clip of pure red and cyan bars in BT.709 limited range plays in the colours its paused (poster)
+// frame shows, as FFmpeg decodes it: Qt's own frame conversion showed red as orange and cyan as azure.
+TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
+  WindowOverShooting f;
+  const auto clip = f.fixtures.path("bars.mp4");
+  const auto made = kelmora::testing::runTool(
+      {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+       "color=c=red:s=160x240:d=2:r=10[a];color=c=cyan:s=160x240:d=2:r=10[b];"
+       "[a][b]hstack,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[out0]",
+       "-c:v", "libx264", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+       "-color_range", "tv", clip.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  const std::string bars = f.commit("e", "IMG_0005.mp4", clip);
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.model().selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
+  const auto shown = [&]<class W>(W*) -> W* {
+    for (QWidget* widget : f.window->findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<W*>(widget); found != nullptr && found->isVisible()) return found;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(test::settle([&] {
+    auto* bar = shown(static_cast<ShootingVideoTransportBar*>(nullptr));
+    return bar != nullptr && bar->durationLabel()->text() == "00:02";
+  }));
+  shown(static_cast<ShootingVideoTransportBar*>(nullptr))->playButton()->click();
+  ShootingVideoSurface* surface = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    surface = shown(static_cast<ShootingVideoSurface*>(nullptr));
+    return surface != nullptr && !surface->frame().isNull();
+  }));
+  const QImage frame = surface->frame();
+  const auto poster = VideoFrameReader::posterFrame(clip, 0, 1'000'000);
+  ASSERT_TRUE(poster);
+  ASSERT_EQ(QSize((*poster)->width(), (*poster)->height()), frame.size());
+  const auto posterColour = [&](int x, int y) {
+    const auto* pixel = (*poster)->pixels().data() + static_cast<std::size_t>(y) * (*poster)->stride() +
+                        static_cast<std::size_t>(x) * 4;
+    return QColor(pixel[2], pixel[1], pixel[0]);
+  };
+  struct Bar {
+    const char* name;
+    int x;
+    QColor colour;
+  };
+  for (const Bar& bar : {Bar{"red", 80, QColor(255, 0, 0)}, Bar{"cyan", 240, QColor(0, 255, 255)}}) {
+    const QColor playing = frame.pixelColor(bar.x, 120);
+    const QColor paused = posterColour(bar.x, 120);
+    const auto near = [](const QColor& a, const QColor& b, int tolerance) {
+      return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+             std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    EXPECT_TRUE(near(playing, bar.colour, 6)) << bar.name << " plays as " << playing.name().toStdString();
+    EXPECT_TRUE(near(playing, paused, 1)) << bar.name << " plays as " << playing.name().toStdString()
+                                          << ", paused " << paused.name().toStdString();
+  }
+  test::saveScreenshot(*f.window, "workspace-video-bars-playing");
 }
 
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
