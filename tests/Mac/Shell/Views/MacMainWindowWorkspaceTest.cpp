@@ -316,6 +316,42 @@ TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
   test::saveScreenshot(*f.window, "workspace-video-bars-playing");
 }
 
+// A DNG shown at fit leaves the native status's waiting line once the start delay has passed (no
+// develop starts by itself), where it stood for minutes; a zoom to 100 % still develops it natively.
+TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
+  WindowOverShooting f;
+  const auto dngPath = f.sandbox.tmpDir() / "IMG_0006.dng";
+  ASSERT_TRUE(kelmora::testing::writeRawChart(dngPath, {}));
+  const std::string photo = f.commit("f", "IMG_0006.dng", dngPath);
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+  f.model().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  auto* line = f.window->workspaceHost()->findChild<QLabel*>("viewerNativeRawStatus");
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(test::settle([&] { return viewer.nativeRawStatus.value().photoID == photo; }));
+  ASSERT_TRUE(test::settle([&] {
+    return !std::holds_alternative<ShootingNativeRawDebugPhase::Waiting>(
+        viewer.nativeRawStatus.value().phase);
+  })) << line->text().toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(line->text().toStdString(), "RAW Native: Abgebrochen");
+  test::saveScreenshot(*f.window, "workspace-raw-native-status-fit");
+
+  // The zoom's own demand runs the native develop to its end.
+  auto* host = f.window->workspaceHost();
+  QTest::keyClick(host->view(), Qt::Key_Space);
+  ASSERT_TRUE(test::settle([&] {
+    return std::holds_alternative<ShootingNativeRawDebugPhase::Ready>(viewer.nativeRawStatus.value().phase) ||
+           std::holds_alternative<ShootingNativeRawDebugPhase::CacheHit>(
+               viewer.nativeRawStatus.value().phase);
+  })) << line->text().toStdString();
+  EXPECT_EQ(viewer.nativeRawStatus.value().photoID, photo);
+}
+
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
 // the card, and nothing of the workspace covers it.
 TEST(MacMainWindowWorkspace, TheImportCardShowsItsTextsAboveTheWorkspace) {
