@@ -352,6 +352,55 @@ TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
   EXPECT_EQ(viewer.nativeRawStatus.value().photoID, photo);
 }
 
+// With "Advance after marking" off, X hides the rejected photo from All but keeps it in the viewer, and
+// the arrow after it goes to its neighbour: moving the viewer on at the X made that arrow skip a photo.
+TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejectedPhotosNeighbour) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.model().setAdvanceAfterRating(false);
+  f.model().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  QWidget* view = f.window->workspaceHost()->view();
+  const auto visible = [&](const std::string& id) {
+    const auto ids = f.model().visiblePhotoIDs();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  const auto rejected = [&](const std::string& id) { return ShootingPhotoFlags::shared().record(id).reject; };
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    std::size_t selectedAfter;  // index into the fixture's photos
+  };
+  // Photos 0 to 3: reject 0, on to 1, reject 1, on to 2, reject 2, back: nothing before 2 is left, so
+  // the nearest photo after it.
+  const Step steps[] = {{"reject the first", Qt::Key_X, 0},  {"right", Qt::Key_Right, 1},
+                        {"reject the second", Qt::Key_X, 1}, {"right", Qt::Key_Right, 2},
+                        {"reject the third", Qt::Key_X, 2},  {"left past the edge", Qt::Key_Left, 3}};
+  for (const Step& step : steps) {
+    QTest::keyClick(view, step.key);
+    MainQueue::runUntilIdle();
+    const std::string& expected = f.photoIDs[step.selectedAfter];
+    EXPECT_EQ(f.model().selectedPhotoID.value(), expected) << step.name;
+    EXPECT_EQ(f.model().selectedPhotoIDs.value(), std::set<std::string>{expected}) << step.name;
+    if (step.key == Qt::Key_X) {
+      EXPECT_TRUE(rejected(expected)) << step.name;
+      EXPECT_FALSE(visible(expected)) << step.name << ": rejected photos leave All";
+    }
+    if (step.key == Qt::Key_X && step.selectedAfter == 1) {
+      auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+      ASSERT_TRUE(test::settle([&] {
+        f.window->refreshNow();
+        return viewer.largePreviewToken() == expected && viewer.largePreview.value().has_value();
+      })) << "the rejected photo stays in the viewer";
+      test::saveScreenshot(*f.window, "workspace-rejected-photo-kept-in-viewer");
+    }
+  }
+  EXPECT_FALSE(rejected(f.photoIDs[3]));
+}
+
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
 // the card, and nothing of the workspace covers it.
 TEST(MacMainWindowWorkspace, TheImportCardShowsItsTextsAboveTheWorkspace) {
