@@ -401,6 +401,57 @@ TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejected
   EXPECT_FALSE(rejected(f.photoIDs[3]));
 }
 
+// The footer's Fit and 100 % show which of them sets the zoom (a free zoom by − or + checks neither),
+// and Escape leaves the compare panes for the single viewer.
+TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompare) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ShootingViewerArea* area = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr) return false;
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<ShootingViewerArea*>(widget)) area = found;
+    }
+    return area != nullptr && f.model().selectedPhotoID.value().has_value() &&
+           f.adapter->workspaceAssembly()->viewer()->largePreview.value().has_value();
+  }));
+  auto* fit = area->findChild<QPushButton*>("viewerFit");
+  auto* hundred = area->findChild<QPushButton*>("viewerHundred");
+  ASSERT_TRUE(fit && hundred);
+  EXPECT_TRUE(fit->isChecked());
+  EXPECT_FALSE(hundred->isChecked());
+  hundred->click();
+  EXPECT_FALSE(fit->isChecked());
+  EXPECT_TRUE(hundred->isChecked());
+  test::saveScreenshot(*f.window, "workspace-zoom-hundred-active");
+  hundred->click();  // pressing the active one again keeps it active
+  EXPECT_TRUE(hundred->isChecked());
+  QToolButton* plus = nullptr;
+  for (auto* button : area->findChildren<QToolButton*>()) {
+    if (button->accessibleName() == "+") plus = button;
+  }
+  ASSERT_NE(plus, nullptr);
+  plus->click();
+  EXPECT_FALSE(fit->isChecked());
+  EXPECT_FALSE(hundred->isChecked());
+  fit->click();
+  EXPECT_TRUE(fit->isChecked());
+  EXPECT_FALSE(hundred->isChecked());
+
+  auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
+  ASSERT_NE(compare, nullptr);
+  f.model().selectAllVisiblePhotos();
+  compare->click();
+  ASSERT_TRUE(test::settle([&] { return area->viewerMode() == ShootingViewerMode::compare; }));
+  QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
+  EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
+  // In the single viewer Escape is left to the rest of the window.
+  QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
+  EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
+}
+
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
 // the card, and nothing of the workspace covers it.
 TEST(MacMainWindowWorkspace, TheImportCardShowsItsTextsAboveTheWorkspace) {
