@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <variant>
 
@@ -29,7 +30,9 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -450,6 +453,61 @@ TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompar
   // In the single viewer Escape is left to the rest of the window.
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
   EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
+}
+
+// The develop controls are offered only where they can edit something: an empty shooting and a video
+// show a line in their place, and a photo gets them back.
+TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
+  WindowOverShooting f;
+  auto empty = f.adapter->live().coordinator().createDormantSession("Empty", Date::now());
+  ASSERT_TRUE(empty);
+  const auto adjustments = [&]() -> ShootingInspectorAdjustments* {
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr) return nullptr;
+    // The page has no meta-object of its own, so findChild<> cannot tell it from other widgets.
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+      if (auto* page = dynamic_cast<ShootingInspectorAdjustments*>(widget)) return page;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(f.adapter->openLiveShootingHistory(empty->sessionID));
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return adjustments() != nullptr && adjustments()->isVisible() &&
+           f.model().reviewingLiveSessionID.value() == empty->sessionID;
+  }));
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> photo;  // into the fixture's photos; none for the empty shooting
+    const char* note;                  // none when the develop panel shows
+  };
+  const Case cases[] = {{"empty shooting", std::nullopt, "shooting.develop.none.empty"},
+                        {"video", 2, "shooting.develop.none.video"},
+                        {"photo", 0, nullptr}};
+  for (const Case& c : cases) {
+    if (c.photo) {
+      if (f.model().reviewingLiveSessionID.value() != f.shootingID) {
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(test::settle([&] {
+          f.window->refreshNow();
+          return f.model().reviewingLiveSessionID.value() == f.shootingID && adjustments() != nullptr;
+        }));
+      }
+      f.model().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
+    }
+    ShootingInspectorAdjustments* page = nullptr;
+    ASSERT_TRUE(test::settle([&] {
+      f.window->refreshNow();
+      page = adjustments();
+      return page != nullptr && page->nothingToDevelopNote()->isVisible() == (c.note != nullptr) &&
+             (c.note == nullptr || page->nothingToDevelopNote()->text().toStdString() == L::text(c.note));
+    })) << c.name;
+    EXPECT_EQ(page->develop()->isVisible(), c.note == nullptr) << c.name;
+    if (c.note) {
+      test::saveScreenshot(*f.window,
+                           std::string("workspace-develop-rests-") + (c.photo ? "video" : "empty"));
+    }
+  }
 }
 
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
