@@ -74,6 +74,7 @@ ShootingWorkspaceViewer::ShootingWorkspaceViewer(std::shared_ptr<Host> host)
 ShootingWorkspaceViewer::~ShootingWorkspaceViewer() {
   if (memoryPressureSource_) memoryPressureSource_->cancel();
   fitPrefetchPressureResumeWork_.cancel();
+  nativeRawBackgroundWork_.cancel();
 }
 
 // ---- Host reads ----

@@ -197,8 +197,11 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   // Folds one event about (photo, generation, revision) into `nativeRawStatus`.
   void noteNativeRaw(const ShootingNativeRawDebugStatusReducer::Event& event, const std::string& photoID,
                      std::int64_t generation, std::int64_t revision);
-  // Starts tracking the photo for the current selection generation and edit revision.
+  // Starts tracking the photo for the current selection generation and edit revision; a RAW photo
+  // without a native image waits the background delay, then the background rule decides.
   void trackNativeRaw(const std::string& photoID, const std::filesystem::path& url);
+  // Starts the native develop when the background rule allows it, and otherwise ends the wait.
+  void decideNativeRawBackground(const std::string& photoID, std::int64_t generation, std::int64_t revision);
 
   // ---- Cache reset ----
   void clearViewerBitmapCaches(const std::string& reason);
@@ -373,7 +376,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::string nativeZoomDemandRenderKey_;
   std::optional<ShootingNativeRawTrigger> nativeRawActiveTrigger_;
   std::optional<DispatchQueue::Clock::time_point> nativeRawDevelopStartedAt_;
-  std::int64_t nativeRawBackgroundToken_ = 0;
+  // The background decision due after a RAW photo's start delay; replaced with each photo tracked.
+  DispatchWorkItem nativeRawBackgroundWork_;
   mutable std::mutex viewerRawActivity_;
   int viewerRawQueued_ = 0;
   int viewerRawRunning_ = 0;

@@ -378,7 +378,8 @@ void ShootingWorkspaceViewer::clearInspectionBusyKeepingFitIfPossible(const std:
 }
 
 void ShootingWorkspaceViewer::cancelNativeRawBackgroundPrepare(const std::string&) {
-  ++nativeRawBackgroundToken_;
+  nativeRawBackgroundWork_.cancel();
+  nativeRawBackgroundWork_ = DispatchWorkItem();
 }
 
 bool ShootingWorkspaceViewer::inspectionPreviewMatchesSelection() const {
@@ -417,10 +418,43 @@ void ShootingWorkspaceViewer::trackNativeRaw(const std::string& photoID, const s
     }
   }
   nativeRawMetrics.set(std::nullopt);
-  noteNativeRaw(
-      ShootingNativeRawDebugStatusReducer::Events::SelectionChanged{
-          photoID, viewerSelectionGeneration_.load(), whiteBalanceRevision(), raw, cached},
-      "", 0, 0);
+  const std::int64_t generation = viewerSelectionGeneration_.load();
+  const std::int64_t revision = whiteBalanceRevision();
+  noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::SelectionChanged{photoID, generation, revision,
+                                                                              raw, cached},
+                "", 0, 0);
+  cancelNativeRawBackgroundPrepare("selection");
+  if (!std::holds_alternative<ShootingNativeRawDebugPhase::Waiting>(nativeRawStatus->phase)) return;
+  // Without this decision a photo shown at fit would read "waiting" for as long as it is shown: nothing
+  // else starts a native develop until the user zooms in.
+  nativeRawBackgroundWork_ = DispatchWorkItem(
+      bindWeak(weak_from_this(), [photoID, generation, revision](ShootingWorkspaceViewer& self) {
+        self.decideNativeRawBackground(photoID, generation, revision);
+      }));
+  DispatchQueue::main().asyncAfter(ShootingNativeRawBackgroundPolicy::nativeRawBackgroundDelay,
+                                   nativeRawBackgroundWork_);
+}
+
+void ShootingWorkspaceViewer::decideNativeRawBackground(const std::string& photoID, std::int64_t generation,
+                                                        std::int64_t revision) {
+  const auto& status = *nativeRawStatus;
+  ShootingNativeRawBackgroundPolicy::Facts facts;
+  facts.elapsed = ShootingNativeRawBackgroundPolicy::nativeRawBackgroundDelay;
+  facts.selectedPhotoID = selected().value_or("");
+  facts.scheduledPhotoID = photoID;
+  facts.selectedGeneration = viewerSelectionGeneration_.load();
+  facts.scheduledGeneration = generation;
+  facts.selectedRevision = whiteBalanceRevision();
+  facts.scheduledRevision = revision;
+  facts.isRaw = inspectedURL->has_value() && isRawPath(**inspectedURL);
+  facts.nativeAlreadyAvailable = inspectionPreviewMatchesSelection();
+  facts.identicalFlightInProgress = inspectionInFlightKey_.has_value();
+  if (status.photoID == photoID && ShootingNativeRawBackgroundPolicy::shouldStartBackground(facts)) {
+    ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
+    return;
+  }
+  // Nothing is due any more; a zoom that asks for the native image starts its develop then.
+  noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::WaitCancelled{}, photoID, generation, revision);
 }
 
 void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger trigger) {

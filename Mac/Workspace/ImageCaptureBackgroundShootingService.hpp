@@ -487,6 +487,9 @@ class ImageCaptureBackgroundShootingService final
   void applyMark(const std::set<std::string>& ids, bool reject);
   void finishReviewNavigation(const std::vector<std::string>& previousVisible,
                               const std::set<std::string>& acted, bool advance);
+  // The photo a keyboard step reaches from the place a mark hid the primary photo at; none when the
+  // step starts from the primary's own place. Forgets the place either way.
+  std::optional<ShootingFilmstripItem> stepFromHiddenMarkPlace(const VisibleOrder& layout, std::int64_t step);
   void selectionPrologue(FilmstripSelectionOrigin origin, bool ensureVisible);
   void syncGroupBrowseFromAttributeFilter();
   const LiveShootingAttribute* legacyGroupAttribute() const;
@@ -509,6 +512,13 @@ class ImageCaptureBackgroundShootingService final
   std::int64_t viewportCount_ = 8;
   bool filmstripScrollViewportTrusted_ = false;
   std::int64_t lastFilmstripNavDelta_ = 0;
+  // Where the primary photo stood when a mark without advance hid it from the strip: it stays selected
+  // and shown, and the next keyboard step moves on from that place, so no photo next to it is skipped.
+  struct HiddenMarkPlace {
+    std::string id;
+    std::vector<std::string> previousVisible;
+  };
+  std::optional<HiddenMarkPlace> hiddenMarkPlace_;
   FilmstripSelectionOrigin filmstripSelectionOrigin_ = FilmstripSelectionOrigin::programmatic;
   std::int64_t filmstripEnsureVisibleGeneration_ = 0;
   std::optional<std::int64_t> filmstripEnsureVisiblePendingGeneration_;

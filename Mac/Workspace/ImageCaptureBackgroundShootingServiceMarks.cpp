@@ -145,6 +145,14 @@ void ImageCaptureBackgroundShootingService::finishReviewNavigation(
     return;
   }
   if (std::any_of(acted.begin(), acted.end(), [&](const auto& id) { return !stillVisible(id); })) {
+    // Without advance the photographer moves on by hand: a marked photo that left the strip stays in
+    // the viewer, and the next arrow goes to its neighbour. Moving to the neighbour here already would
+    // make that arrow skip it.
+    const auto& primary = selectedPhotoID.value();
+    if (primary && acted.contains(*primary) && !stillVisible(*primary)) {
+      hiddenMarkPlace_ = HiddenMarkPlace{*primary, previousVisible};
+      return;
+    }
     reconcileSelection(previousVisible);
     return;
   }

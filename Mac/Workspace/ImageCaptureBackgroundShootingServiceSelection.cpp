@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
@@ -205,6 +208,11 @@ FilmstripMinimalScrollPolicy::Decision ImageCaptureBackgroundShootingService::fi
 void ImageCaptureBackgroundShootingService::selectRelative(std::int64_t step) {
   const auto layout = visibleFilmstripOrder();
   if (layout.items.empty()) return;
+  if (const auto target = stepFromHiddenMarkPlace(layout, step)) {
+    lastFilmstripNavDelta_ = step;
+    inspectFilmstrip(target->id, target->path, FilmstripSelectionOrigin::keyboardNavigation);
+    return;
+  }
   std::int64_t current = 0;
   if (const auto& primary = selectedPhotoID.value()) {
     for (std::size_t i = 0; i < layout.items.size(); ++i) {
@@ -219,6 +227,39 @@ void ImageCaptureBackgroundShootingService::selectRelative(std::int64_t step) {
       *layout.items[static_cast<std::size_t>(std::clamp<std::int64_t>(current + step, 0, last))];
   lastFilmstripNavDelta_ = step;
   inspectFilmstrip(target.id, target.path, FilmstripSelectionOrigin::keyboardNavigation);
+}
+
+std::optional<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::stepFromHiddenMarkPlace(
+    const VisibleOrder& layout, std::int64_t step) {
+  auto place = std::move(hiddenMarkPlace_);
+  hiddenMarkPlace_.reset();
+  const auto& primary = selectedPhotoID.value();
+  if (!place || step == 0 || !primary || place->id != *primary) return std::nullopt;
+  std::unordered_map<std::string_view, const ShootingFilmstripItem*> visible;
+  for (const auto* entry : layout.items) visible.emplace(entry->id, entry);
+  if (visible.contains(*primary)) return std::nullopt;  // back in the strip (an undo): step as usual
+  const auto& before = place->previousVisible;
+  const auto at = std::find(before.begin(), before.end(), place->id);
+  if (at == before.end()) return std::nullopt;
+  // The still-visible photos on the step's side of the place, nearest first; the step counts them.
+  std::vector<const ShootingFilmstripItem*> side;
+  const auto collect = [&](auto first, auto last) {
+    for (auto it = first; it != last; ++it) {
+      if (const auto found = visible.find(*it); found != visible.end()) side.push_back(found->second);
+    }
+  };
+  const auto forward = [&] { collect(at + 1, before.end()); };
+  const auto backward = [&] { collect(std::make_reverse_iterator(at), before.rend()); };
+  step > 0 ? forward() : backward();
+  if (side.empty()) {
+    // Nothing on that side: the nearest photo on the other, as a step past the edge stays at the edge.
+    step > 0 ? backward() : forward();
+    if (side.empty()) return std::nullopt;
+    return *side.front();
+  }
+  const auto count = static_cast<std::int64_t>(side.size());
+  const std::int64_t index = std::min<std::int64_t>(step > 0 ? step : -step, count) - 1;
+  return *side[static_cast<std::size_t>(index)];
 }
 
 void ImageCaptureBackgroundShootingService::reprioritizeWhiteBalanceQueue(

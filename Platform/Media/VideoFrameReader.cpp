@@ -5,7 +5,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -15,6 +14,7 @@ extern "C" {
 
 #include "Platform/ImageIO/ImageTransform.hpp"
 #include "Platform/Media/MediaLibraryLog.hpp"
+#include "Platform/Media/VideoFrameConverter.hpp"
 
 namespace kelmora {
 namespace {
@@ -35,9 +35,6 @@ struct PacketFree {
 };
 struct FrameFree {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ScaleFree {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
 using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
@@ -176,26 +173,15 @@ std::expected<ImageBitmapRef, ImageIOError> VideoFrameReader::posterFrame(const 
   const double scale = maxPixel > 0 && longEdge > maxPixel ? static_cast<double>(maxPixel) / longEdge : 1.0;
   const int outWidth = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
   const int outHeight = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
-  std::unique_ptr<SwsContext, ScaleFree> scaler(
-      sws_getContext(picture.width, picture.height, static_cast<AVPixelFormat>(picture.format), outWidth,
-                     outHeight, AV_PIX_FMT_BGRA, SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-  if (!scaler) return std::unexpected(ImageIOError::decodeFailed);
-  // YUV to RGB with the matrix and range the stream declares (BT.601 when it declares none).
-  const int colorspace = picture.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : picture.colorspace;
-  const int* coefficients = sws_getCoefficients(colorspace);
-  const int* rgbCoefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-  (void)sws_setColorspaceDetails(scaler.get(), coefficients, picture.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                                 rgbCoefficients, 1, 0, 1 << 16, 1 << 16);
-
   const std::size_t stride = static_cast<std::size_t>(outWidth) * 4;
   std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(outHeight));
-  std::uint8_t* destination[4] = {pixels.data(), nullptr, nullptr, nullptr};
-  int destinationStride[4] = {static_cast<int>(stride), 0, 0, 0};
-  if (sws_scale(scaler.get(), picture.data, picture.linesize, 0, picture.height, destination,
-                destinationStride) != outHeight) {
+  // The conversion a playing frame takes as well, so the poster shows the clip's own colours.
+  VideoFrameConverter converter;
+  if (!converter.convertCoded(picture.format, picture.data, picture.linesize, picture.width, picture.height,
+                              picture.colorspace, picture.color_range,
+                              {pixels.data(), static_cast<int>(stride), outWidth, outHeight})) {
     return std::unexpected(ImageIOError::decodeFailed);
   }
-  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
   auto bitmap = ImageBitmap::fromPremultipliedBGRA(outWidth, outHeight, stride, std::move(pixels), {}, false);
   if (!bitmap) return std::unexpected(bitmap.error());
   return ImageTransform::applyOrientation(*bitmap, opened->info.orientation);

@@ -39,6 +39,11 @@ ShootingInspectorAdjustments::ShootingInspectorAdjustments(ShootingInspectorStat
   unavailable_ = new QLabel(ltext("shooting.versions.edits.unavailable"), this);
   unavailable_->setWordWrap(true);
   layout->addWidget(unavailable_);
+  nothingToDevelop_ = new QLabel(this);
+  nothingToDevelop_->setObjectName("nothingToDevelop");
+  nothingToDevelop_->setWordWrap(true);
+  nothingToDevelop_->setForegroundRole(QPalette::PlaceholderText);
+  layout->addWidget(nothingToDevelop_);
   whiteBalance_ = new ShootingPhotoWhiteBalanceSection(state_, nullptr);
   develop_ = new ShootingDevelopInspector(state_, whiteBalance_, this);
   layout->addWidget(develop_);
@@ -62,7 +67,17 @@ void ShootingInspectorAdjustments::refresh() {
                                                                        : "shooting.wb.reset");
   wb.resetEnabled = balance.resetEnabled();
   wb.onReset = [this] { whiteBalance_->reset(); };
-  develop_->refresh(editable, std::move(wb));
+  // Sliders shown without a photo, or over a video that no develop applies to, would move without
+  // changing anything: a line says why the panel is not there.
+  const ShootingFilmstripItem* item = state_.selected();
+  const bool video = item != nullptr && item->mediaType == ShootingMediaType::video;
+  const bool developable = item != nullptr && !video;
+  nothingToDevelop_->setVisible(!developable);
+  if (!developable) {
+    nothingToDevelop_->setText(ltext(video ? "shooting.develop.none.video" : "shooting.develop.none.empty"));
+  }
+  develop_->setVisible(developable);
+  develop_->refresh(editable && developable, std::move(wb));
   whiteBalance_->refresh();
 
   auto* edits = state_.context.workspace() ? state_.context.workspace()->edits().get() : nullptr;

@@ -200,6 +200,7 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   footer->setStyleSheet(
       "QToolButton, QPushButton { color: rgba(255,255,255,209); background: transparent; border: none;"
       " padding: 2px 6px; } QToolButton:disabled { color: rgba(255,255,255,80); }"
+      " QPushButton:checked { font-weight: 600; background: rgba(80,80,90,140); border-radius: 5px; }"
       " QLabel, QCheckBox { color: rgba(255,255,255,209); }");
   switcher_->setStyleSheet(
       "QToolButton { color: rgba(255,255,255,209); background: transparent; border: none;"
@@ -268,8 +269,10 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
 
 // The footer's buttons drive the zoom, the navigation, following the latest photo and the presentation.
 void ShootingViewerArea::connectFooter() {
+  // Checkable, so the one that sets the zoom now reads as pressed; a free zoom checks neither.
   for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{fitButton_, hundredButton_}) {
     static_cast<QPushButton*>(button)->setFlat(true);
+    button->setCheckable(true);
   }
   connect(fitButton_, &QPushButton::clicked, this, [this] { zoomFit(); });
   connect(hundredButton_, &QPushButton::clicked, this, [this] { zoomHundred(); });
@@ -757,6 +760,8 @@ void ShootingViewerArea::refreshFooter() {
     resolution_->setText(QString::fromStdString(*label));
     resolution_->setAccessibleName(resolution_->text());
   }
+  fitButton_->setChecked(zoom_.kind.kind == ShootingZoomKind::Case::fit);
+  hundredButton_->setChecked(zoom_.kind.kind == ShootingZoomKind::Case::hundred);
   followLatest_->setVisible(!model.isCompletedReview());
   followLatest_->setChecked(model.followLatest.value());
   followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);
@@ -846,6 +851,12 @@ void ShootingViewerArea::navigateViewer(int step) {
   if (const auto target = ShootingCompareDisplay::relativePhotoID(anchor, step, ids)) {
     assignCompareSide(compare_.focus, *target);
   }
+}
+
+bool ShootingViewerArea::leaveCompare() {
+  if (viewerMode_ != ShootingViewerMode::compare) return false;
+  setViewerMode(ShootingViewerMode::single);
+  return true;
 }
 
 ShootingComparePane* ShootingViewerArea::comparePane(ShootingCompareSide side) const {

@@ -58,6 +58,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   bool offersCompare() const override { return true; }
   void assignCompareSide(const std::string& photoID, int side) override;
   std::optional<int> compareFocusSide() const override;
+  bool leaveCompare() override;
 
   std::optional<ShootingDisplayImage> displayImage() const;
   std::string viewerEditRevision() const;

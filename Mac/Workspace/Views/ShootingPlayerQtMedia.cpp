@@ -3,14 +3,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "Mac/Workspace/Views/ShootingPlayerMedia.hpp"
 #include "Mac/Workspace/Views/ShootingVideoSurface.hpp"
+#include "Platform/Media/VideoFrameConverter.hpp"
 
 namespace kelmora {
 namespace {
@@ -20,6 +23,73 @@ namespace {
 constexpr int kSeekFrameWaitMs = 400;
 // A frame without an end time is taken to last this long when matching it against a seek's target.
 constexpr double kAssumedFrameSeconds = 0.05;
+
+std::optional<VideoPixelLayout> layoutOf(QVideoFrameFormat::PixelFormat format) {
+  switch (format) {
+    case QVideoFrameFormat::Format_YUV420P:
+      return VideoPixelLayout::yuv420p;
+    case QVideoFrameFormat::Format_YV12:
+      return VideoPixelLayout::yv12;
+    case QVideoFrameFormat::Format_YUV422P:
+      return VideoPixelLayout::yuv422p;
+    case QVideoFrameFormat::Format_YUV420P10:
+      return VideoPixelLayout::yuv420p10;
+    case QVideoFrameFormat::Format_NV12:
+      return VideoPixelLayout::nv12;
+    case QVideoFrameFormat::Format_NV21:
+      return VideoPixelLayout::nv21;
+    case QVideoFrameFormat::Format_P010:
+      return VideoPixelLayout::p010;
+    case QVideoFrameFormat::Format_P016:
+      return VideoPixelLayout::p016;
+    case QVideoFrameFormat::Format_YUYV:
+      return VideoPixelLayout::yuyv;
+    case QVideoFrameFormat::Format_UYVY:
+      return VideoPixelLayout::uyvy;
+    case QVideoFrameFormat::Format_Y8:
+      return VideoPixelLayout::gray8;
+    case QVideoFrameFormat::Format_Y16:
+      return VideoPixelLayout::gray16;
+    case QVideoFrameFormat::Format_BGRA8888:
+    case QVideoFrameFormat::Format_BGRX8888:
+      return VideoPixelLayout::bgra;
+    case QVideoFrameFormat::Format_RGBA8888:
+    case QVideoFrameFormat::Format_RGBX8888:
+      return VideoPixelLayout::rgba;
+    case QVideoFrameFormat::Format_ARGB8888:
+    case QVideoFrameFormat::Format_XRGB8888:
+      return VideoPixelLayout::argb;
+    case QVideoFrameFormat::Format_ABGR8888:
+    case QVideoFrameFormat::Format_XBGR8888:
+      return VideoPixelLayout::abgr;
+    default:
+      return std::nullopt;
+  }
+}
+
+VideoMatrix matrixOf(QVideoFrameFormat::ColorSpace space) {
+  switch (space) {
+    case QVideoFrameFormat::ColorSpace_BT601:
+      return VideoMatrix::bt601;
+    case QVideoFrameFormat::ColorSpace_BT709:
+      return VideoMatrix::bt709;
+    case QVideoFrameFormat::ColorSpace_BT2020:
+      return VideoMatrix::bt2020;
+    default:
+      return VideoMatrix::unspecified;
+  }
+}
+
+VideoRange rangeOf(QVideoFrameFormat::ColorRange range) {
+  switch (range) {
+    case QVideoFrameFormat::ColorRange_Video:
+      return VideoRange::limited;
+    case QVideoFrameFormat::ColorRange_Full:
+      return VideoRange::full;
+    default:
+      return VideoRange::unspecified;
+  }
+}
 
 class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
  public:
@@ -112,7 +182,7 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
 
   void frameArrived(const QVideoFrame& frame) {
     if (!frame.isValid()) return;
-    if (surface_) surface_->setFrame(frame.toImage());
+    if (surface_) surface_->setFrame(imageOf(frame));
     if (!pending_ || frame.startTime() < 0) return;
     const double start = static_cast<double>(frame.startTime()) / 1e6;
     const double length = frame.endTime() > frame.startTime()
@@ -123,6 +193,31 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
         start + length >= pending_->target - pending_->tolerance - 1e-3) {
       completeSeek();
     }
+  }
+
+  // The frame in the colours our poster frames have: Qt's own toImage() ignores the matrix and range
+  // the frame declares. Layouts the converter does not take still show, through Qt.
+  QImage imageOf(const QVideoFrame& shown) {
+    QVideoFrame frame(shown);
+    const auto layout = layoutOf(frame.pixelFormat());
+    if (!layout || !frame.map(QVideoFrame::ReadOnly)) return shown.toImage();
+    VideoFramePlanes planes;
+    planes.layout = *layout;
+    planes.width = frame.width();
+    planes.height = frame.height();
+    for (int plane = 0; plane < std::min(frame.planeCount(), 4); ++plane) {
+      planes.data[static_cast<std::size_t>(plane)] = frame.bits(plane);
+      planes.stride[static_cast<std::size_t>(plane)] = frame.bytesPerLine(plane);
+    }
+    const QVideoFrameFormat format = frame.surfaceFormat();
+    planes.matrix = matrixOf(format.colorSpace());
+    planes.range = rangeOf(format.colorRange());
+    QImage image(frame.width(), frame.height(), QImage::Format_RGB32);
+    const bool converted =
+        !image.isNull() && converter_.convert(planes, {image.bits(), static_cast<int>(image.bytesPerLine()),
+                                                       image.width(), image.height()});
+    frame.unmap();
+    return converted ? image : shown.toImage();
   }
 
   void completeSeek() {
@@ -146,6 +241,7 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
   Events events_;
   std::optional<Pending> pending_;
   QTimer seekWait_;
+  VideoFrameConverter converter_;
   bool failed_ = false;
 };
 

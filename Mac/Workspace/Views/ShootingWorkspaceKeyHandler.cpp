@@ -85,6 +85,10 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
       return true;
     }
   }
+  // Escape leaves the compare panes, as it leaves other modes of the window.
+  if (code == Keys::escape) {
+    if (ShootingViewerPart* viewer = context.viewer(); viewer && viewer->leaveCompare()) return true;
+  }
   if (key.keyCode && handleArrow(code, key.shift, context, model)) return true;
 
   // Space and Delete belong to the workspace whatever it offers at the moment: passed on, they would

@@ -56,6 +56,9 @@ class ShootingViewerPart : public QWidget {
   // The pane in focus (0 left, 1 right) while it compares, none in the single viewer. A plain filmstrip
   // click fills that pane instead of changing the selection.
   virtual std::optional<int> compareFocusSide() const = 0;
+  // Back to the single viewer, as its Single chip does; false (and nothing happens) when it does not
+  // compare.
+  virtual bool leaveCompare() = 0;
 };
 
 // The inspector column; it keeps its selected page in the workspace settings itself. It edits crops, so

@@ -1,6 +1,6 @@
 // Guards against the media backend's inner lines on the terminal while a video plays: Qt's
-// "qt.multimedia" messages go to our log at debug level, and every other Qt message still reaches the
-// handler that was there before.
+// "qt.multimedia" messages and the backend's plain debug prints (its hardware probe) go to our log at
+// debug level, and every other Qt message still reaches the handler that was there before.
 #include "Mac/App/MediaBackendMessages.hpp"
 
 #include <QLoggingCategory>
@@ -37,6 +37,7 @@ TEST(MediaBackendMessages, TheBackendsLinesGoToTheLogAtDebugAndTheRestGoesOn) {
   qCWarning(decoder) << "Using Qt multimedia with FFmpeg version 5.1";
   qCCritical(player) << "no audio output";
   qCWarning(ours) << "a warning of our own";
+  qDebug() << "Checking HW acceleration for decoder h264";
   qWarning() << "a plain warning";
 
   LogSettings::setMinimumLevel(LogLevel::info);
@@ -49,9 +50,10 @@ TEST(MediaBackendMessages, TheBackendsLinesGoToTheLogAtDebugAndTheRestGoesOn) {
     EXPECT_EQ(line.level, LogLevel::debug) << line.text;
     logged.push_back(line.text);
   }
-  ASSERT_EQ(logged.size(), 2u);
+  ASSERT_EQ(logged.size(), 3u);
   EXPECT_NE(logged[0].find("Using Qt multimedia"), std::string::npos) << logged[0];
   EXPECT_NE(logged[1].find("no audio output"), std::string::npos) << logged[1];
+  EXPECT_NE(logged[2].find("Checking HW acceleration"), std::string::npos) << logged[2];
   EXPECT_EQ(passed,
             (std::vector<std::string>{"kelmora.viewer: a warning of our own", "default: a plain warning"}));
 }

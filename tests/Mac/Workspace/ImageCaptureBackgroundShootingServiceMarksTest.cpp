@@ -96,13 +96,14 @@ TEST_F(Marks, AdvanceAfterRatingMovesOnAndRejectUnderPicksFilterSelectsTheNextPi
   EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p4"});
 }
 
-TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterReconciles) {
+// Without advance a photo the mark hides stays selected (and shown) until the user steps on.
+TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterKeepsThePhotoSelected) {
   auto& m = *h.model;
   m.updateReviewFilter(ShootingReviewFilter::picks);
   m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
   m.applyPick({"p2"});
   EXPECT_TRUE(visible().empty());
-  EXPECT_FALSE(m.selectedPhotoID.value());
+  EXPECT_EQ(m.selectedPhotoID.value(), "p2");
 }
 
 // A pick under a review filter: the visible order after it and where the selection lands, with the
@@ -142,14 +143,15 @@ TEST_P(FilteredPick, LeavesTheFilteredOrderAndSelectionAsThePickMadeThem) {
 INSTANTIATE_TEST_SUITE_P(
     Marks, FilteredPick,
     ::testing::Values(
-        // The pick clears the reject, so the photo leaves the rejected filter.
+        // The pick clears the reject, so the photo leaves the rejected filter; without advance it stays
+        // selected until the user steps on.
         FilteredPickCase{"rejectedWithoutAdvance",
                          ShootingReviewFilter::rejected,
                          false,
                          "p3",
                          {"p3", "p4"},
                          {"p4"},
-                         "p4"},
+                         "p3"},
         FilteredPickCase{
             "rejectedWithAdvance", ShootingReviewFilter::rejected, true, "p3", {"p3", "p4"}, {"p4"}, "p4"},
         // A pick keeps the photo unrated: it stays, and only an advance moves on (from the last photo,

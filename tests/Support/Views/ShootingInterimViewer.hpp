@@ -33,6 +33,7 @@ class ShootingInterimViewer : public ShootingViewerPart {
   bool offersCompare() const override { return false; }
   void assignCompareSide(const std::string&, int) override {}
   std::optional<int> compareFocusSide() const override { return std::nullopt; }
+  bool leaveCompare() override { return false; }
   // The preview shown now (null when none).
   const QImage& image() const { return image_; }
 

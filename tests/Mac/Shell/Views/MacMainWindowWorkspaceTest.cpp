@@ -2,16 +2,24 @@
 // or come back to fitted, a workspace view rebuilt on every refresh (losing its state), a view handed
 // equal host values, an Edit menu whose undo and redo do not reach the workspace's review marks, and a
 // crop edit closed with Apply, Cancel or Restore that leaves the viewer zoomed in.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <variant>
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Crop/ShootingCropSession.hpp"
@@ -25,8 +33,10 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
+#include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -35,9 +45,13 @@
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
+#include "Mac/Workspace/Views/ShootingVideoSurface.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
+#include "Platform/Media/VideoFrameReader.hpp"
 #include "Platform/Undo/UndoManager.hpp"
+#include "Shared/Develop/ShootingNativeRawDebugStatus.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Views/ShootingInterimFilmstrip.hpp"
 
 namespace kelmora {
@@ -244,6 +258,260 @@ TEST(MacMainWindowWorkspace, ASelectedVideoShowsOneTransportWithItsDurationAbove
   ASSERT_NE(resolution, nullptr);
   EXPECT_FALSE(resolution->isVisible()) << resolution->text().toStdString();
   test::saveScreenshot(*f.window, "workspace-video-selected");
+}
+
+// A clip of pure red and cyan bars in BT.709 limited range plays in the colours its paused (poster)
+// frame shows, as FFmpeg decodes it: Qt's own frame conversion showed red as orange and cyan as azure.
+TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
+  WindowOverShooting f;
+  const auto clip = f.fixtures.path("bars.mp4");
+  const auto made = kelmora::testing::runTool(
+      {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+       "color=c=red:s=160x240:d=2:r=10[a];color=c=cyan:s=160x240:d=2:r=10[b];"
+       "[a][b]hstack,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p[out0]",
+       "-c:v", "libx264", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+       "-color_range", "tv", clip.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  const std::string bars = f.commit("e", "IMG_0005.mp4", clip);
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.model().selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
+  const auto shown = [&]<class W>(W*) -> W* {
+    for (QWidget* widget : f.window->findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<W*>(widget); found != nullptr && found->isVisible()) return found;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(test::settle([&] {
+    auto* bar = shown(static_cast<ShootingVideoTransportBar*>(nullptr));
+    return bar != nullptr && bar->durationLabel()->text() == "00:02";
+  }));
+  shown(static_cast<ShootingVideoTransportBar*>(nullptr))->playButton()->click();
+  ShootingVideoSurface* surface = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    surface = shown(static_cast<ShootingVideoSurface*>(nullptr));
+    return surface != nullptr && !surface->frame().isNull();
+  }));
+  const QImage frame = surface->frame();
+  const auto poster = VideoFrameReader::posterFrame(clip, 0, 1'000'000);
+  ASSERT_TRUE(poster);
+  ASSERT_EQ(QSize((*poster)->width(), (*poster)->height()), frame.size());
+  const auto posterColour = [&](int x, int y) {
+    const auto* pixel = (*poster)->pixels().data() + static_cast<std::size_t>(y) * (*poster)->stride() +
+                        static_cast<std::size_t>(x) * 4;
+    return QColor(pixel[2], pixel[1], pixel[0]);
+  };
+  struct Bar {
+    const char* name;
+    int x;
+    QColor colour;
+  };
+  for (const Bar& bar : {Bar{"red", 80, QColor(255, 0, 0)}, Bar{"cyan", 240, QColor(0, 255, 255)}}) {
+    const QColor playing = frame.pixelColor(bar.x, 120);
+    const QColor paused = posterColour(bar.x, 120);
+    const auto near = [](const QColor& a, const QColor& b, int tolerance) {
+      return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+             std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    EXPECT_TRUE(near(playing, bar.colour, 6)) << bar.name << " plays as " << playing.name().toStdString();
+    EXPECT_TRUE(near(playing, paused, 1)) << bar.name << " plays as " << playing.name().toStdString()
+                                          << ", paused " << paused.name().toStdString();
+  }
+  test::saveScreenshot(*f.window, "workspace-video-bars-playing");
+}
+
+// A DNG shown at fit leaves the native status's waiting line once the start delay has passed (no
+// develop starts by itself), where it stood for minutes; a zoom to 100 % still develops it natively.
+TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
+  WindowOverShooting f;
+  const auto dngPath = f.sandbox.tmpDir() / "IMG_0006.dng";
+  ASSERT_TRUE(kelmora::testing::writeRawChart(dngPath, {}));
+  const std::string photo = f.commit("f", "IMG_0006.dng", dngPath);
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+  f.model().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  auto* line = f.window->workspaceHost()->findChild<QLabel*>("viewerNativeRawStatus");
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(test::settle([&] { return viewer.nativeRawStatus.value().photoID == photo; }));
+  ASSERT_TRUE(test::settle([&] {
+    return !std::holds_alternative<ShootingNativeRawDebugPhase::Waiting>(
+        viewer.nativeRawStatus.value().phase);
+  })) << line->text().toStdString();
+  QApplication::processEvents();
+  EXPECT_EQ(line->text().toStdString(), "RAW Native: Abgebrochen");
+  test::saveScreenshot(*f.window, "workspace-raw-native-status-fit");
+
+  // The zoom's own demand runs the native develop to its end.
+  auto* host = f.window->workspaceHost();
+  QTest::keyClick(host->view(), Qt::Key_Space);
+  ASSERT_TRUE(test::settle([&] {
+    return std::holds_alternative<ShootingNativeRawDebugPhase::Ready>(viewer.nativeRawStatus.value().phase) ||
+           std::holds_alternative<ShootingNativeRawDebugPhase::CacheHit>(
+               viewer.nativeRawStatus.value().phase);
+  })) << line->text().toStdString();
+  EXPECT_EQ(viewer.nativeRawStatus.value().photoID, photo);
+}
+
+// With "Advance after marking" off, X hides the rejected photo from All but keeps it in the viewer, and
+// the arrow after it goes to its neighbour: moving the viewer on at the X made that arrow skip a photo.
+TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejectedPhotosNeighbour) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.model().setAdvanceAfterRating(false);
+  f.model().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  QWidget* view = f.window->workspaceHost()->view();
+  const auto visible = [&](const std::string& id) {
+    const auto ids = f.model().visiblePhotoIDs();
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  const auto rejected = [&](const std::string& id) { return ShootingPhotoFlags::shared().record(id).reject; };
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    std::size_t selectedAfter;  // index into the fixture's photos
+  };
+  // Photos 0 to 3: reject 0, on to 1, reject 1, on to 2, reject 2, back: nothing before 2 is left, so
+  // the nearest photo after it.
+  const Step steps[] = {{"reject the first", Qt::Key_X, 0},  {"right", Qt::Key_Right, 1},
+                        {"reject the second", Qt::Key_X, 1}, {"right", Qt::Key_Right, 2},
+                        {"reject the third", Qt::Key_X, 2},  {"left past the edge", Qt::Key_Left, 3}};
+  for (const Step& step : steps) {
+    QTest::keyClick(view, step.key);
+    MainQueue::runUntilIdle();
+    const std::string& expected = f.photoIDs[step.selectedAfter];
+    EXPECT_EQ(f.model().selectedPhotoID.value(), expected) << step.name;
+    EXPECT_EQ(f.model().selectedPhotoIDs.value(), std::set<std::string>{expected}) << step.name;
+    if (step.key == Qt::Key_X) {
+      EXPECT_TRUE(rejected(expected)) << step.name;
+      EXPECT_FALSE(visible(expected)) << step.name << ": rejected photos leave All";
+    }
+    if (step.key == Qt::Key_X && step.selectedAfter == 1) {
+      auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+      ASSERT_TRUE(test::settle([&] {
+        f.window->refreshNow();
+        return viewer.largePreviewToken() == expected && viewer.largePreview.value().has_value();
+      })) << "the rejected photo stays in the viewer";
+      test::saveScreenshot(*f.window, "workspace-rejected-photo-kept-in-viewer");
+    }
+  }
+  EXPECT_FALSE(rejected(f.photoIDs[3]));
+}
+
+// The footer's Fit and 100 % show which of them sets the zoom (a free zoom by − or + checks neither),
+// and Escape leaves the compare panes for the single viewer.
+TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompare) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ShootingViewerArea* area = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr) return false;
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+      if (auto* found = dynamic_cast<ShootingViewerArea*>(widget)) area = found;
+    }
+    return area != nullptr && f.model().selectedPhotoID.value().has_value() &&
+           f.adapter->workspaceAssembly()->viewer()->largePreview.value().has_value();
+  }));
+  auto* fit = area->findChild<QPushButton*>("viewerFit");
+  auto* hundred = area->findChild<QPushButton*>("viewerHundred");
+  ASSERT_TRUE(fit && hundred);
+  EXPECT_TRUE(fit->isChecked());
+  EXPECT_FALSE(hundred->isChecked());
+  hundred->click();
+  EXPECT_FALSE(fit->isChecked());
+  EXPECT_TRUE(hundred->isChecked());
+  test::saveScreenshot(*f.window, "workspace-zoom-hundred-active");
+  hundred->click();  // pressing the active one again keeps it active
+  EXPECT_TRUE(hundred->isChecked());
+  QToolButton* plus = nullptr;
+  for (auto* button : area->findChildren<QToolButton*>()) {
+    if (button->accessibleName() == "+") plus = button;
+  }
+  ASSERT_NE(plus, nullptr);
+  plus->click();
+  EXPECT_FALSE(fit->isChecked());
+  EXPECT_FALSE(hundred->isChecked());
+  fit->click();
+  EXPECT_TRUE(fit->isChecked());
+  EXPECT_FALSE(hundred->isChecked());
+
+  auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
+  ASSERT_NE(compare, nullptr);
+  f.model().selectAllVisiblePhotos();
+  compare->click();
+  ASSERT_TRUE(test::settle([&] { return area->viewerMode() == ShootingViewerMode::compare; }));
+  QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
+  EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
+  // In the single viewer Escape is left to the rest of the window.
+  QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
+  EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
+}
+
+// The develop controls are offered only where they can edit something: an empty shooting and a video
+// show a line in their place, and a photo gets them back.
+TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
+  WindowOverShooting f;
+  auto empty = f.adapter->live().coordinator().createDormantSession("Empty", Date::now());
+  ASSERT_TRUE(empty);
+  const auto adjustments = [&]() -> ShootingInspectorAdjustments* {
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr) return nullptr;
+    // The page has no meta-object of its own, so findChild<> cannot tell it from other widgets.
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+      if (auto* page = dynamic_cast<ShootingInspectorAdjustments*>(widget)) return page;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(f.adapter->openLiveShootingHistory(empty->sessionID));
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return adjustments() != nullptr && adjustments()->isVisible() &&
+           f.model().reviewingLiveSessionID.value() == empty->sessionID;
+  }));
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> photo;  // into the fixture's photos; none for the empty shooting
+    const char* note;                  // none when the develop panel shows
+  };
+  const Case cases[] = {{"empty shooting", std::nullopt, "shooting.develop.none.empty"},
+                        {"video", 2, "shooting.develop.none.video"},
+                        {"photo", 0, nullptr}};
+  for (const Case& c : cases) {
+    if (c.photo) {
+      if (f.model().reviewingLiveSessionID.value() != f.shootingID) {
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(test::settle([&] {
+          f.window->refreshNow();
+          return f.model().reviewingLiveSessionID.value() == f.shootingID && adjustments() != nullptr;
+        }));
+      }
+      f.model().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
+    }
+    ShootingInspectorAdjustments* page = nullptr;
+    ASSERT_TRUE(test::settle([&] {
+      f.window->refreshNow();
+      page = adjustments();
+      return page != nullptr && page->nothingToDevelopNote()->isVisible() == (c.note != nullptr) &&
+             (c.note == nullptr || page->nothingToDevelopNote()->text().toStdString() == L::text(c.note));
+    })) << c.name;
+    EXPECT_EQ(page->develop()->isVisible(), c.note == nullptr) << c.name;
+    if (c.note) {
+      test::saveScreenshot(*f.window,
+                           std::string("workspace-develop-rests-") + (c.photo ? "video" : "empty"));
+    }
+  }
 }
 
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with

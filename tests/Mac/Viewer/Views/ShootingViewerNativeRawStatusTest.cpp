@@ -1,7 +1,7 @@
 // Guards the viewer footer's native RAW status line through the assembled workspace over a real DNG:
-// a status that never leaves "waiting" after a zoom, a finished develop that does not say so or hides
-// its cost, a status left over from the photo before, and a cached native image that is developed
-// again instead of being reported as a cache hit.
+// a status that never leaves "waiting", at fit or after a zoom, a finished develop that does not say so or
+// hides its cost, a status left over from the photo before, and a cached native image that is developed again
+// instead of being reported as a cache hit.
 #include <QApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -51,7 +51,11 @@ TEST_F(ShootingViewerNativeRawStatusTest, FooterFollowsTheNativeDevelopOfTheShow
   select("chart.dng");
   EXPECT_EQ(footer(), QStringLiteral("RAW Native: Wartet (500 ms)"));
   ASSERT_TRUE(runUntil([&] { return fitShown("chart.dng"); }));
-  EXPECT_EQ(footer(), QStringLiteral("RAW Native: Wartet (500 ms)")) << "the fitted develop is not native";
+  EXPECT_FALSE(footer().startsWith(QStringLiteral("RAW Native: Läuft")))
+      << "the fitted develop is not native";
+  // Nothing develops natively by itself: once the start delay has passed the wait ends.
+  ASSERT_TRUE(runUntil([&] { return footer() == QStringLiteral("RAW Native: Abgebrochen"); }))
+      << footer().toStdString();
 
   viewer->zoomHundred();
   EXPECT_TRUE(footer().startsWith(QStringLiteral("RAW Native: Läuft · Zoom · "))) << footer().toStdString();

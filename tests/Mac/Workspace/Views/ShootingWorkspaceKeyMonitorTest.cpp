@@ -386,8 +386,9 @@ const KeyCase kKeyCases[] = {
      One,
      true,
      false},
-    // A reject moves on to the next photo.
-    {"XPositionRejects", Qt::Key_X, kX, None, "x", One, false, false, {}, true, {}, {2}, false, true},
+    // A reject without advance hides the photo from the strip but keeps it selected, so the next arrow
+    // reaches the photo after it.
+    {"XPositionRejects", Qt::Key_X, kX, None, "x", One, false, false, {}, true, {}, One, false, true},
     {"PPicks", Qt::Key_P, kP, None, "p", One, false, false, {}, true, {}, One, true, false},
     {"ShiftPPicks", Qt::Key_P, kP, Qt::ShiftModifier, "P", One, false, false, {}, true, {}, One, true, false},
     {"FPicks", Qt::Key_F, kF, None, "f", One, false, false, {}, true, {}, One, true, false},

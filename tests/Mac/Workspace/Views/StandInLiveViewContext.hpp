@@ -139,6 +139,7 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
     std::optional<int> compareFocusSide() const override {
       return c.compareFocusSide ? c.compareFocusSide() : std::nullopt;
     }
+    bool leaveCompare() override { return false; }
     StandInLiveViewContext& c;
   };
   struct Inspector final : ShootingInspectorPart {
