@@ -170,6 +170,11 @@ void IPhoneProbeSession::fail(ProbeError error) {
   finishLocked(std::move(error));
 }
 
+void IPhoneProbeSession::failIfNotReady(ProbeError error) {
+  std::lock_guard guard(lock_);
+  if (!ready_) finishLocked(std::move(error));
+}
+
 void IPhoneProbeSession::finishLocked(ProbeError error) {
   if (finished_) return;
   finished_ = true;

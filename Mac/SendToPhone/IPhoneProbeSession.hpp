@@ -56,6 +56,9 @@ class IPhoneProbeSession : public std::enable_shared_from_this<IPhoneProbeSessio
   void close();
   // Ends the session with `error` unless it ended already (a refused key, reported by the verifier).
   void fail(ProbeError error);
+  // The same, but only while the connection is not ready yet: a phone that moved is followed only by a
+  // send that has not reached it.
+  void failIfNotReady(ProbeError error);
 
  private:
   explicit IPhoneProbeSession(std::shared_ptr<TlsConnection> connection);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 #include "Mac/Foundation/L.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -16,13 +18,20 @@ bool isIPv4(const NWEndpointBox& endpoint) {
   return endpoint.address.find(':') == std::string::npos;
 }
 
-// The order in which results of one phone compete: IPv4 before IPv6, then the lowest interface index.
-bool preferredResult(const MacIPhoneDiscoveryService::BrowseResult& a,
-                     const MacIPhoneDiscoveryService::BrowseResult& b) {
-  const auto key = [](const MacIPhoneDiscoveryService::BrowseResult& r) {
-    return std::tuple(!isIPv4(r.endpoint), r.endpoint.interfaceIndex, r.endpoint.text());
+// The order in which results of one phone compete: the advertisement resolved last first (where the
+// phone is now), then within it IPv4 before IPv6, then the lowest interface index.
+void sortByPreference(std::vector<MacIPhoneDiscoveryService::BrowseResult>& results) {
+  std::map<std::string, std::uint64_t> newest;  // per advertisement: its latest resolution
+  for (const auto& r : results) {
+    auto& latest = newest[r.endpoint.serviceName];
+    latest = std::max(latest, r.resolvedOrder);
+  }
+  const auto key = [&](const MacIPhoneDiscoveryService::BrowseResult& r) {
+    return std::tuple(~newest[r.endpoint.serviceName], !isIPv4(r.endpoint), r.endpoint.interfaceIndex,
+                      r.endpoint.text());
   };
-  return key(a) < key(b);
+  std::stable_sort(results.begin(), results.end(),
+                   [&](const auto& a, const auto& b) { return key(a) < key(b); });
 }
 
 }  // namespace
@@ -91,7 +100,9 @@ void MacIPhoneDiscoveryService::handle(const ServiceBrowser::Event& event) {
     if (address.starts_with("fe80:") && address.find('%') == std::string::npos)
       address += "%" + std::to_string(s.interfaceIndex);
     results_[key] = {
-        {s.name, s.type, s.domain, address, s.port, static_cast<std::uint32_t>(s.interfaceIndex)}, s.txt};
+        {s.name, s.type, s.domain, address, s.port, static_cast<std::uint32_t>(s.interfaceIndex)},
+        s.txt,
+        ++resolvedCount_};
   } else if (const auto* removed = std::get_if<ServiceBrowser::Removed>(&event)) {
     std::erase_if(results_, [&](const auto& entry) {
       return std::get<0>(entry.first) == removed->name && std::get<1>(entry.first) == removed->interfaceIndex;
@@ -108,7 +119,7 @@ void MacIPhoneDiscoveryService::handle(const ServiceBrowser::Event& event) {
 }
 
 void MacIPhoneDiscoveryService::applyBrowseResults(std::vector<BrowseResult> results) {
-  std::stable_sort(results.begin(), results.end(), preferredResult);
+  sortByPreference(results);
   std::vector<LiveIPhone> live;
   for (const auto& result : results) {
     if (result.txt.empty()) continue;

@@ -20,8 +20,9 @@ namespace kelmora {
 // with the paired phones into one sorted list. Reads advertisements only: it opens no connection.
 //
 // Threads: main queue only; the browser's events are delivered there. Each change of the result set
-// rebuilds and republishes the list (`changes`). One advertisement seen on several interfaces or
-// address families is one row: of its results, IPv4 first, then the lowest interface index. When the
+// rebuilds and republishes the list (`changes`). One phone seen in several advertisements is one row:
+// its most recently resolved advertisement wins, and of that one's results IPv4 first, then the lowest
+// interface index. When the
 // daemon is missing or goes away, the browser is made again after `retryDelay`. At most
 // `maximumServices` results are tracked; further ones are ignored until some go.
 class MacIPhoneDiscoveryService {
@@ -33,6 +34,10 @@ class MacIPhoneDiscoveryService {
   struct BrowseResult {
     NWEndpointBox endpoint;
     TxtRecord txt;
+    // When the browser last resolved it, counted up: of two advertisements under one id the newer is
+    // where the phone is now (a phone that restarted its app may advertise under another name and port
+    // while the old advertisement lingers without its goodbye).
+    std::uint64_t resolvedOrder = 0;
   };
   // Makes a browser whose events go to the handler on the main queue; the real one over Avahi by default.
   using BrowserFactory = std::function<std::expected<std::unique_ptr<ServiceBrowser>, ServiceDiscoveryError>(
@@ -85,6 +90,7 @@ class MacIPhoneDiscoveryService {
   std::unique_ptr<ServiceBrowser> browser_;
   bool browsing_ = false;
   std::uint64_t generation_ = 0;  // drops a retry scheduled before a stop
+  std::uint64_t resolvedCount_ = 0;
   std::map<ResultKey, BrowseResult> results_;
   std::vector<LiveIPhone> live_;
   std::map<std::string, std::string> knownNames_;

@@ -13,6 +13,9 @@ namespace kelmora {
 
 struct MacToIPhoneSendService::SendTask {
   SendCancellation cancellation;
+  std::string phoneID;
+  // Where the phone is now; moved by `updatePhones` while the send runs.
+  std::shared_ptr<SendTargetAddress> address;
 };
 
 namespace {
@@ -161,10 +164,13 @@ void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
   state_ = MacToIPhoneSendState::connecting;
   if (sendTask_) sendTask_->cancellation.cancel();
   auto task = std::make_shared<SendTask>();
+  task->phoneID = phone.installationID;
+  task->address = std::make_shared<SendTargetAddress>(*phone.endpoint);
   sendTask_ = task;
   changes_.send();
 
-  const MacToIPhoneSendSession::Target target{phone.installationID, phone.displayName, *phone.endpoint};
+  const MacToIPhoneSendSession::Target target{phone.installationID, phone.displayName, *phone.endpoint,
+                                              task->address};
   std::weak_ptr<bool> alive = alive_;
   std::erase_if(sendThreads_, [](SendThread& done) {
     if (!done.finished->load()) return false;
@@ -269,6 +275,12 @@ void MacToIPhoneSendService::sendAgain() {
 
 void MacToIPhoneSendService::updatePhones(std::vector<MacAvailableIPhone> phones) {
   lastPhones_ = std::move(phones);
+  // A phone found again at another endpoint is reached there by the send that is still connecting.
+  if (sendTask_ && isInProgress(state_)) {
+    for (const auto& phone : lastPhones_)
+      if (phone.installationID == sendTask_->phoneID && phone.endpoint && phone.canConnect())
+        sendTask_->address->moveTo(*phone.endpoint);
+  }
   refreshSelectionAvailability();
   changes_.send();
 }

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 
@@ -216,7 +218,6 @@ std::expected<MacToIPhoneSendState, ProbeError> runSession(
     const ProgressCallback& onProgress, const SendCancellation& cancellation, const Environment& environment,
     const std::function<void()>& onAckAccepted) {
   const auto& limits = environment.limits;
-  if (auto ready = session.waitReady(limits.ready); !ready) return std::unexpected(ready.error());
   auto hello = IPhonePeerHelloPayload::makeLocal(environment.installationID, environment.displayName);
   hello.appVersion = environment.appVersion;
   if (auto sent = sendJSON(session, IPhonePeerWireType::hello, hello); !sent)
@@ -281,22 +282,50 @@ std::expected<MacToIPhoneSendState, ProbeError> run(const Target& to, const IPho
   };
   KelmoraTLS::ClientTrustPolicy trust = KelmoraTLS::ProvisionalTrust{record};
   if (pinned) trust = KelmoraTLS::PinnedTrust{*pinned, [mismatch] { mismatch->store(true); }, record};
-  auto parameters = KelmoraTLS::iPhonePeerClientParameters(*identity, std::move(trust));
-  if (!parameters) return std::unexpected(error(Kind::identity));
-
-  auto connection =
-      TlsConnection::makeClient({to.endpoint.address, to.endpoint.port}, std::move(*parameters));
-  auto session = IPhoneProbeSession::make(std::move(connection));
-  cancellation.setHandler([weak = std::weak_ptr(session)] {
-    if (auto s = weak.lock()) s->close();
-  });
+  // Connects within the ready limit, following the phone when it is found at another endpoint before
+  // the connection is ready: a phone that restarted its app listens on a new port, and nothing answers
+  // at the old one.
+  const auto readyBy = std::chrono::steady_clock::now() + environment.limits.ready;
+  auto endpoint = to.address ? to.address->current() : to.endpoint;
+  std::shared_ptr<IPhoneProbeSession> session;
+  std::expected<MacToIPhoneSendState, ProbeError> result = std::unexpected(error(Kind::cancelled));
+  bool connected = false;
+  for (;;) {
+    auto parameters = KelmoraTLS::iPhonePeerClientParameters(*identity, trust);
+    if (!parameters) return std::unexpected(error(Kind::identity));
+    session = IPhoneProbeSession::make(
+        TlsConnection::makeClient({endpoint.address, endpoint.port}, std::move(*parameters)));
+    cancellation.setHandler([weak = std::weak_ptr(session)] {
+      if (auto s = weak.lock()) s->close();
+    });
+    if (to.address) {
+      to.address->watch(endpoint, [weak = std::weak_ptr(session)] {
+        if (auto s = weak.lock()) s->failIfNotReady(error(Kind::moved));
+      });
+    }
+    const auto left =
+        std::max(std::chrono::steady_clock::duration::zero(), readyBy - std::chrono::steady_clock::now());
+    auto ready = session->waitReady(std::chrono::duration_cast<IPhoneProbeSession::Duration>(left));
+    if (to.address) to.address->unwatch();
+    if (ready) {
+      connected = true;
+      break;
+    }
+    session->close();
+    if (ready.error().kind != Kind::moved || cancellation.isCancelled()) {
+      result = std::unexpected(ready.error());
+      break;
+    }
+    endpoint = to.address->current();
+  }
   auto pinOnFirstContact = [&] {
     if (!environment.pins || pinned) return;
     std::lock_guard guard(*presentedLock);
     if (*presented) (void)environment.pins->pin(to.installationID, **presented);
   };
-  auto result = runSession(*session, to, offer, files, onState, onProgress, cancellation, environment,
-                           pinOnFirstContact);
+  if (connected)
+    result = runSession(*session, to, offer, files, onState, onProgress, cancellation, environment,
+                        pinOnFirstContact);
   cancellation.clearHandler();
   session->close();
   if (result) return result;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "Mac/SendToPhone/MacToIPhoneSelectedFile.hpp"
 #include "Mac/SendToPhone/MacToIPhoneSendState.hpp"
 #include "Mac/SendToPhone/SendCancellation.hpp"
+#include "Mac/SendToPhone/SendTargetAddress.hpp"
 #include "Platform/Network/TlsParameters.hpp"
 #include "Shared/SendWire/IPhonePeerTransferOffer.hpp"
 #include "Shared/SendWire/NWEndpointBox.hpp"
@@ -58,6 +60,7 @@ struct ProbeError {
     file,                 // a source file cannot be opened or read; `text` names the error
     encoding,             // a record does not fit one frame
     taskCancelled,        // the send task was cancelled
+    moved,                // the phone was found elsewhere before the connection was ready (followed)
   };
   Kind kind = Kind::cancelled;
   std::string text;
@@ -87,6 +90,10 @@ struct Target {
   std::string installationID;  // the chosen phone; its acknowledgement must carry this id
   std::string displayName;
   NWEndpointBox endpoint;
+  // Where the phone is now, when the caller follows its rediscovery; none keeps `endpoint`. Until the
+  // connection is ready, a move closes the attempt and connects anew at the new endpoint, within the
+  // same time limit.
+  std::shared_ptr<SendTargetAddress> address;
 };
 
 using StateCallback = std::function<void(MacToIPhoneSendState)>;

@@ -1,8 +1,9 @@
 // Guards the send road of the assembled application (the real main-window model over the real receiver,
 // discovery and send model as the application wires them) against phones found over a real mDNS daemon
 // but listed wrongly: a paired phone shown as a stranger or lost once it stops advertising, a computer or
-// a phone too old to receive offered as a target, this computer's own advertisement listed; and against
-// a send to a phone found that way arriving other than byte-equal.
+// a phone too old to receive offered as a target, this computer's own advertisement listed; against a
+// send to a phone found that way arriving other than byte-equal; and against a send that keeps knocking at
+// the old port of a phone found again at a new one.
 // Runs only inside the network namespace of tests/Platform/ServiceDiscovery/netns-avahi.sh (registered
 // by netns-send.cmake beside this file); elsewhere it skips.
 #include <gtest/gtest.h>
@@ -153,6 +154,8 @@ TEST(SendToPhoneNetns, PhonesFoundOverTheDaemonAreListedAndReceiveByteEqual) {
   EXPECT_EQ(annPhone->snapshot().connections, 0);
 
   // The paired phone leaves the network: it stays listed, offline; the stranger stays as he was.
+  const auto annWhenListed = discovery->service()->phone(ann.installationID);
+  ASSERT_TRUE(annWhenListed && annWhenListed->canConnect());
   annPhone->withdraw();
   ASSERT_TRUE(
       MainQueue::runUntil([&] { return presenceOf(ann.installationID) == Presence::knownOffline; }, 20s));
@@ -160,6 +163,23 @@ TEST(SendToPhoneNetns, PhonesFoundOverTheDaemonAreListedAndReceiveByteEqual) {
   const auto annRow = discovery->service()->phone(ann.installationID);
   ASSERT_TRUE(annRow);
   EXPECT_FALSE(annRow->canConnect());
+
+  // Ann's phone restarted its app and listens on a new port. The user pressed Send while the list still
+  // showed where she was; the daemon finds her again at the new port, and the send goes there instead of
+  // waiting out its time limit where nothing answers.
+  annPhone.reset();
+  model.chooseFiles({folder / "IMG_0001.jpg"});
+  model.setSelectedPhoneID(ann.installationID);
+  model.send(*annWhenListed);
+  ASSERT_EQ(model.state(), MacToIPhoneSendState::connecting);
+  auto annAgain = ReceivingPhone::start(identity, ann, "0.0.0.0");
+  ASSERT_TRUE(annAgain);
+  ASSERT_NE(annAgain->port(), annWhenListed->endpoint->port);
+  ASSERT_TRUE(annAgain->advertise("Kelmora (Ann's phone)", ReceivingPhone::receivingTxt(ann)));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return isFinished(model.state()); }, 30s));
+  EXPECT_EQ(model.state(), MacToIPhoneSendState::completed);
+  ASSERT_EQ(annAgain->snapshot().files.size(), 1u);
+  EXPECT_EQ(Sha256::digest(annAgain->snapshot().files[0]), Sha256::digest(big));
 
   window.reset();
   send.reset();

@@ -1,6 +1,7 @@
 // Guards against a phone list that offers the wrong phones: this computer's own advertisement, other
 // computers and phones too old to receive; one phone split into rows per interface; paired phones lost
-// or shown as available while offline; and names sorted with letter case.
+// or shown as available while offline; names sorted with letter case; and a phone that advertised anew
+// listed where it was before.
 #include <gtest/gtest.h>
 
 #include "Mac/SendToPhone/MacIPhoneDiscoveryService.hpp"
@@ -105,6 +106,44 @@ TEST(MacIPhoneDiscoveryService, NamesSortWithoutRegardToCase) {
                               advert("Kelmora (A2)", phoneTxt("P2", "ANNA 2")),
                               advert("Kelmora (A)", phoneTxt("P3", "anna"))});
   EXPECT_EQ(names(service.phones()), (std::vector<std::string>{"anna", "ANNA 2", "Bob"}));
+}
+
+// A phone that restarted its app advertises anew, under another name and port, while its old
+// advertisement lingers (its goodbye was lost): the row is where the phone is now, whichever name sorts
+// first, and stays there when the old one finally goes.
+TEST(MacIPhoneDiscoveryService, APhoneAdvertisedAnewIsListedAtItsNewestAdvertisement) {
+  const std::pair<const char*, const char*> orders[] = {{"Kelmora (Ann)-1A2B", "Kelmora (Ann)-9F3C"},
+                                                        {"Kelmora (Ann)-9F3C", "Kelmora (Ann)-1A2B"}};
+  for (const auto& [before, after] : orders) {
+    SCOPED_TRACE(after);
+    ServiceBrowser::EventHandler browser;
+    MacIPhoneDiscoveryService service(ownID, [&](ServiceBrowser::EventHandler handler) {
+      browser = std::move(handler);  // the events of a browser; the daemon itself is never reached
+      return std::expected<std::unique_ptr<ServiceBrowser>, ServiceDiscoveryError>(
+          std::unexpected(ServiceDiscoveryError{}));
+    });
+    service.start();
+    ASSERT_TRUE(browser);
+    const auto resolved = [&](const char* name, std::uint16_t port) {
+      ResolvedService found;
+      found.name = name;
+      found.type = "_kelmora._tcp";
+      found.domain = "local";
+      found.address = "10.0.0.2";
+      found.port = port;
+      found.txt = phoneTxt("P1", "Ann");
+      found.interfaceIndex = 2;
+      browser(ServiceBrowser::Resolved{found});
+    };
+    resolved(before, 5050);
+    resolved(after, 6060);
+    ASSERT_EQ(service.phones().size(), 1u);
+    ASSERT_TRUE(service.phones()[0].endpoint);
+    EXPECT_EQ(service.phones()[0].endpoint->port, 6060);
+    browser(ServiceBrowser::Removed{before, "_kelmora._tcp", "local", 2});
+    ASSERT_EQ(service.phones().size(), 1u);
+    EXPECT_EQ(service.phones()[0].endpoint->port, 6060);
+  }
 }
 
 TEST(MacIPhoneDiscoveryService, BrowserIsMadeOnceAndTriedAgainWithoutDaemon) {

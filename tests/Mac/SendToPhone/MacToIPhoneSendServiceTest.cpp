@@ -198,6 +198,27 @@ TEST(MacToIPhoneSendService, ChangedPhoneKeyFailsWithAMessageNamingThePhone) {
   EXPECT_TRUE(phone->snapshot().received.empty());
 }
 
+// The user pressed Send while the list still showed where the phone was; it had restarted its app and
+// listens on a new port now, where discovery finds it a moment later. The send still connecting goes
+// there instead of waiting out its time limit at the old port, where nothing answers.
+TEST(MacToIPhoneSendService, APhoneFoundAgainAtANewPortIsReachedThereByTheSendStillConnecting) {
+  ModelFixture f;
+  auto phone = ReceivingPhone::start(f.phoneIdentity, {});
+  auto restarted = ReceivingPhone::start(f.phoneIdentity, {});
+  ASSERT_TRUE(phone && restarted);
+  const auto before = f.phoneRow(*restarted);
+  restarted.reset();  // nothing listens at the old port any more
+  f.model.chooseFiles({f.write("a.jpg", 10)});
+  f.select(before);
+  f.model.send(before);
+  EXPECT_EQ(f.model.state(), State::connecting);
+  f.model.updatePhones({f.phoneRow(*phone)});
+  ASSERT_TRUE(f.runUntilState([](State s) { return isFinished(s); }));
+  EXPECT_EQ(f.model.state(), State::completed);
+  ASSERT_EQ(phone->snapshot().files.size(), 1u);
+  EXPECT_EQ(phone->snapshot().files[0].size(), 10u);
+}
+
 TEST(MacToIPhoneSendService, VanishedPhoneIsUnselectedOnlyWhileIdle) {
   ModelFixture f;
   MacAvailableIPhone row;

@@ -182,6 +182,21 @@ TEST(MacToIPhoneSendSection, DropsGiveTheirMessages) {
   EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
   photograph(*f.section, "send-section-drop-refused");
   ASSERT_NE(f.find("dropArea"), nullptr);
+  {
+    // A drag of files over the area highlights it until it leaves.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString((f.dir / "a.jpg").string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(f.find("dropArea"))->event(&enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(f.section->dropTargeted());
+    EXPECT_TRUE(f.find<ReceiveWidgets::DashboardCard>("dropArea")->highlighted());
+    photograph(*f.section, "send-section-drag-over");
+    QDragLeaveEvent leave;
+    static_cast<QObject*>(f.find("dropArea"))->event(&leave);
+    EXPECT_FALSE(f.section->dropTargeted());
+    EXPECT_FALSE(f.find<ReceiveWidgets::DashboardCard>("dropArea")->highlighted());
+  }
   EXPECT_TRUE(dropOnTarget(f.find("dropArea"),
                            {QUrl::fromLocalFile(QString::fromStdString(f.write("a.jpg", 10).string())),
                             QUrl::fromLocalFile(QString::fromStdString((f.dir / "folder").string()))}));
@@ -271,9 +286,16 @@ TEST(MacToIPhoneSendSection, WhileASendRunsDropsAreRefusedAndEscapeCancels) {
   f.button("chooseFiles")->click();
   settleSection();
   f.choosePhone(0);
+  // What the card said while the phone had answered the hello and the offer was on its way.
+  std::optional<std::string> whileWaitingForReceiver;
+  auto watch = f.model.changes().subscribe([&] {
+    if (f.model.state() == State::waitingForReceiver)
+      whileWaitingForReceiver = f.label("sendStatus")->text().toStdString();
+  });
   f.button("send")->click();
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.model.state() == State::waitingForAcceptance; }, 10s));
   settleSection();
+  EXPECT_EQ(whileWaitingForReceiver, L::macSendWaitingFor("<b>Ann</b>"));
   EXPECT_EQ(f.label("sendStatus")->text().toStdString(), L::text("mac.send_to_iphone.waiting_acceptance"));
   EXPECT_TRUE(f.shows("choosingDestination"));
   EXPECT_FALSE(f.shows("sendProgress"));
@@ -326,6 +348,8 @@ TEST(MacToIPhoneSendSection, ProgressCompletionAndSendAgain) {
       barValue = f.find<QProgressBar>("sendProgress")->value();
       EXPECT_EQ(barValue, static_cast<int>(std::lround(1000.0 * p.transferredBytes / p.totalBytes)));
       EXPECT_EQ(f.label("progressFile")->text().toStdString(), p.filename);
+      EXPECT_EQ(f.find("sendProgress")->accessibleDescription().toStdString(),
+                L::macSendTransferring(p.currentIndex, p.totalItems) + ", " + bytesShown);
       f.section->grab().save(QString::fromStdString(
           (test::buildDirectory() / "artifacts" / "screenshots" / "send-section-transferring.png").string()));
     }
