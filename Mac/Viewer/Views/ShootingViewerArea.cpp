@@ -112,27 +112,44 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   refresh();
 }
 
-void ShootingViewerArea::buildModeChips(QVBoxLayout& column) {
-  // Mode chips. They stay while a shooting is browsed by group too: compare is entered from the
-  // filmstrip's menu there as well, and without them nothing would lead back to the single viewer.
-  switcher_ = new QWidget(this);
-  auto* chips = new QHBoxLayout(switcher_);
-  chips->setContentsMargins(10, 6, 10, 6);
+QWidget* ShootingViewerArea::newModeChips(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* chips = new QHBoxLayout(row);
+  chips->setContentsMargins(0, 0, 0, 0);
   chips->setSpacing(0);
-  const auto chip = [this](const char* name, const std::string& key, ShootingViewerMode mode) {
-    auto* b = new QToolButton(switcher_);
+  const auto chip = [this, row](const char* name, const std::string& key, ShootingViewerMode mode) {
+    auto* b = new QToolButton(row);
     b->setObjectName(name);
     b->setText(qtext(key));
     b->setCheckable(true);
     b->setAutoRaise(true);
+    b->setChecked(viewerMode_ == mode);
+    // The viewer is the receiver: a row that outlives it calls nothing.
     connect(b, &QToolButton::clicked, this, [this, mode] { setViewerMode(mode); });
     return b;
   };
-  singleChip_ = chip("viewerModeSingle", "shooting.viewer.mode.single", ShootingViewerMode::single);
-  compareChip_ = chip("viewerModeCompare", "shooting.viewer.mode.compare", ShootingViewerMode::compare);
-  chips->addWidget(singleChip_);
-  chips->addWidget(compareChip_);
-  chips->addStretch(1);
+  ModeChips pair{chip("viewerModeSingle", "shooting.viewer.mode.single", ShootingViewerMode::single),
+                 chip("viewerModeCompare", "shooting.viewer.mode.compare", ShootingViewerMode::compare)};
+  chips->addWidget(pair.single);
+  chips->addWidget(pair.compare);
+  std::erase_if(modeChips_, [](const ModeChips& kept) { return !kept.single; });
+  modeChips_.push_back(pair);
+  return row;
+}
+
+QWidget* ShootingViewerArea::makeModeChips(QWidget* parent) {
+  return newModeChips(parent);
+}
+
+void ShootingViewerArea::buildModeChips(QVBoxLayout& column) {
+  // The switcher above the viewer; while a live group is browsed the chips sit in the workspace's
+  // selection workflow row instead (makeModeChips).
+  switcher_ = new QWidget(this);
+  auto* row = new QHBoxLayout(switcher_);
+  row->setContentsMargins(10, 6, 10, 6);
+  row->setSpacing(0);
+  row->addWidget(newModeChips(switcher_));
+  row->addStretch(1);
   column.addWidget(switcher_);
 }
 
@@ -593,8 +610,11 @@ void ShootingViewerArea::refresh() {
     lastAttributeState_ = attributes;
     refreshPresentationAttributesOnly();
   }
-  singleChip_->setChecked(viewerMode_ == ShootingViewerMode::single);
-  compareChip_->setChecked(viewerMode_ == ShootingViewerMode::compare);
+  switcher_->setVisible(!model.liveGroupBrowseEnabled.value());
+  for (const auto& chips : modeChips_) {
+    if (chips.single) chips.single->setChecked(viewerMode_ == ShootingViewerMode::single);
+    if (chips.compare) chips.compare->setChecked(viewerMode_ == ShootingViewerMode::compare);
+  }
   content_->setCurrentWidget(viewerMode_ == ShootingViewerMode::single ? single_ : compareRow_);
   if (viewerMode_ == ShootingViewerMode::single) {
     refreshSingle();

@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <QPointer>
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Viewer/ShootingComparePaneStore.hpp"
@@ -48,6 +51,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   void assignCompareSide(ShootingCompareSide side, const std::string& photoID);
   void focusComparePhoto(const std::string& photoID);
   void zoomFit() override;
+  QWidget* makeModeChips(QWidget* parent) override;
   void zoomHundred();
   void zoomBy(double factor);
 
@@ -84,6 +88,8 @@ class ShootingViewerArea : public ShootingViewerPart {
   // Construction, in the order the column stacks: the mode chips, the single viewer or the compare row,
   // the footer.
   void buildModeChips(QVBoxLayout& column);
+  // A row of the two chips under `parent`, kept in step with the mode from then on.
+  QWidget* newModeChips(QWidget* parent);
   void buildContent(QVBoxLayout& column);
   void wireComparePanes();
   void buildFooter(QVBoxLayout& column);
@@ -135,8 +141,10 @@ class ShootingViewerArea : public ShootingViewerPart {
   ShootingZoomCommand compareLeftZoom_, compareRightZoom_;
 
   QWidget* switcher_ = nullptr;
-  QToolButton* singleChip_ = nullptr;
-  QToolButton* compareChip_ = nullptr;
+  struct ModeChips {
+    QPointer<QToolButton> single, compare;
+  };
+  std::vector<ModeChips> modeChips_;  // the switcher's first, then the workflow row's
   QStackedWidget* content_ = nullptr;
   QWidget* single_ = nullptr;
   ShootingZoomView* zoomView_ = nullptr;

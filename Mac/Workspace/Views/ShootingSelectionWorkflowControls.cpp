@@ -111,6 +111,11 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
   scroll_->setWidget(content);
   row->addWidget(scroll_, 1);
   row->addSpacing(4);
+  // The viewer's mode chips: the row stands while a live group is browsed, when the viewer has none.
+  if (ShootingViewerPart* viewer = context.viewer()) {
+    modeChips_ = viewer->makeModeChips(this);
+    if (modeChips_ != nullptr) row->addWidget(modeChips_);
+  }
 
   divider_ = new QFrame(this);
   divider_->setFrameShape(QFrame::VLine);

@@ -30,8 +30,9 @@ struct ShootingSelectionWorkflowActions {
 
 // The selection workflow row above the workspace body: the toggle of the attribute filter section
 // (with a badge counting the filters in force while it is closed), the selection switch and, while the
-// section is open and the shooting has attributes, the attribute filter bar, then, while photos are
-// selected, the export and convert buttons, which pass the selection as it is at the press. The section
+// section is open and the shooting has attributes, the attribute filter bar, the viewer's Single and
+// Compare chips (when the view has a viewer with modes), then, while photos are selected, the export
+// and convert buttons, which pass the selection as it is at the press. The section
 // starts open. Every change goes to the model; it follows the model while it lives. Main thread.
 class ShootingSelectionWorkflowControls : public QWidget {
   Q_OBJECT
@@ -49,6 +50,8 @@ class ShootingSelectionWorkflowControls : public QWidget {
   // None while hidden (section closed or no attributes).
   ShootingAttributeFilterBar* attributeFilterBar() const;
   QFrame* divider() const { return divider_; }
+  // Null without a viewer that offers them.
+  QWidget* modeChips() const { return modeChips_; }
   QPushButton* exportButton() const { return export_; }
   QPushButton* convertButton() const { return convert_; }
 
@@ -63,6 +66,7 @@ class ShootingSelectionWorkflowControls : public QWidget {
   QScrollArea* scroll_;
   ShootingSelectionSwitch* switch_;
   ShootingAttributeFilterBar* filterBar_;
+  QWidget* modeChips_ = nullptr;
   QFrame* divider_;
   QPushButton* export_;
   QPushButton* convert_;

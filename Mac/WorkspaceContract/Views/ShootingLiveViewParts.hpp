@@ -44,6 +44,10 @@ class ShootingViewerPart : public QWidget {
   virtual void toggleZoom() = 0;
   // Back to fit with a new zoom command, without the wish for native detail (a closed crop edit).
   virtual void zoomFit() = 0;
+  // The Single and Compare chips for the workspace's selection workflow row, which shows them while a
+  // live group is browsed (the viewer's own go then); `parent` owns them, the viewer keeps them in step
+  // with its mode while both live. Null for a viewer without modes.
+  virtual QWidget* makeModeChips(QWidget* parent) = 0;
   // Starts or pauses the shown video; false when the shown photo plays nothing.
   virtual bool togglePlayback() = 0;
   // Moves it by this many visible photos (the selection in the single viewer, the focused pane's photo

@@ -28,6 +28,7 @@ class ShootingInterimViewer : public ShootingViewerPart {
 
   void toggleZoom() override;
   void zoomFit() override { openFitted(); }
+  QWidget* makeModeChips(QWidget*) override { return nullptr; }
   bool togglePlayback() override;
   void navigate(int step) override;
   bool offersCompare() const override { return false; }

@@ -1,7 +1,8 @@
 // Guards against a shooting that cannot be opened from the shootings section, left again with Ctrl+3
 // or come back to fitted, a workspace view rebuilt on every refresh (losing its state), a view handed
-// equal host values, an Edit menu whose undo and redo do not reach the workspace's review marks, and a
-// crop edit closed with Apply, Cancel or Restore that leaves the viewer zoomed in.
+// equal host values, an Edit menu whose undo and redo do not reach the workspace's review marks, a
+// crop edit closed with Apply, Cancel or Restore that leaves the viewer zoomed in, and the viewer's
+// mode chips left above the viewer (or lost) while a group is browsed.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -46,6 +47,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
 #include "Mac/Workspace/Views/ShootingVideoSurface.hpp"
+#include "Mac/Workspace/Views/ShootingSelectionWorkflowControls.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Media/VideoFrameReader.hpp"
 #include "Platform/Undo/UndoManager.hpp"
@@ -692,6 +694,49 @@ TEST(MacMainWindowWorkspace, ClosingACropEditFitsTheViewerAndDropsNativeDetail) 
     EXPECT_FALSE(area->viewerWantsNativeDetail());
   }
   test::saveScreenshot(*f.window, "workspace-crop-closed-fitted");
+}
+
+// An opened shooting is browsed by group: the Single and Compare chips leave the bar above the viewer
+// for the selection workflow row, and work from there. Without group browsing they are back above it.
+TEST(MacMainWindowWorkspace, WhileAGroupIsBrowsedTheModeChipsSitInTheWorkflowRow) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ShootingViewerArea* area = nullptr;
+  ShootingSelectionWorkflowControls* row = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    if (host == nullptr || host->view() == nullptr) return false;
+    area = dynamic_cast<ShootingViewerArea*>(host->view()->viewer());
+    row = host->view()->findChild<ShootingSelectionWorkflowControls*>();
+    return area != nullptr && row != nullptr && row->isVisible();
+  }));
+  ASSERT_TRUE(f.model().liveGroupBrowseEnabled.value());
+  auto* aboveSingle = area->findChild<QAbstractButton*>("viewerModeSingle");
+  ASSERT_NE(aboveSingle, nullptr);
+  EXPECT_FALSE(aboveSingle->isVisible()) << "no switcher above the viewer while a group is browsed";
+  ASSERT_NE(row->modeChips(), nullptr);
+  EXPECT_TRUE(row->modeChips()->isVisible());
+  auto* single = row->modeChips()->findChild<QAbstractButton*>("viewerModeSingle");
+  auto* compare = row->modeChips()->findChild<QAbstractButton*>("viewerModeCompare");
+  ASSERT_TRUE(single && compare);
+  EXPECT_TRUE(single->isChecked());
+  test::saveScreenshot(*f.window, "workspace-mode-chips-in-workflow-row");
+
+  QTest::mouseClick(compare, Qt::LeftButton);
+  EXPECT_EQ(area->viewerMode(), ShootingViewerMode::compare);
+  EXPECT_TRUE(compare->isChecked());
+  EXPECT_FALSE(single->isChecked());
+  QTest::mouseClick(single, Qt::LeftButton);
+  EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
+  EXPECT_TRUE(single->isChecked());
+
+  f.model().liveGroupBrowseEnabled = false;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost()->view()->findChild<ShootingSelectionWorkflowControls*>() == nullptr;
+  }));
+  EXPECT_TRUE(aboveSingle->isVisible()) << "the switcher is back above the viewer";
 }
 
 }  // namespace

@@ -184,11 +184,16 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
     return false;
   }));
 
-  // Compare from the viewer's chip, and back to one photo from the other chip.
-  auto* compare = road.viewer()->findChild<QAbstractButton*>("viewerModeCompare");
-  auto* single = road.viewer()->findChild<QAbstractButton*>("viewerModeSingle");
+  // Compare from the chip the window shows (above the viewer, or in the workflow row while a group is
+  // browsed), and back to one photo from the other chip.
+  const auto shownChip = [&](const char* name) -> QAbstractButton* {
+    for (auto* chip : road.window->findChildren<QAbstractButton*>(name))
+      if (chip->isVisible()) return chip;
+    return nullptr;
+  };
+  auto* compare = shownChip("viewerModeCompare");
+  auto* single = shownChip("viewerModeSingle");
   ASSERT_TRUE(compare && single);
-  ASSERT_TRUE(compare->isVisible());
   road.workspace().selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(road.until([&] { return road.viewer()->viewerMode() == ShootingViewerMode::compare; }));

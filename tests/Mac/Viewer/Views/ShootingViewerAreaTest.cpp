@@ -177,7 +177,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
 }
 
-// A shooting under review browses by group; the chips must still be there, or compare entered from the
+// A shooting under review browses by group: the chips above the viewer give way to the pair the viewer
+// makes for the workspace's workflow row, which must switch both ways, or compare entered from the
 // filmstrip's menu could never be left again.
 TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptiesThePanes) {
   ASSERT_TRUE(open());
@@ -185,8 +186,14 @@ TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptie
   model().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
   model().togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
-  auto* single = viewer->findChild<QToolButton*>("viewerModeSingle");
-  auto* compare = viewer->findChild<QToolButton*>("viewerModeCompare");
+  auto* above = viewer->findChild<QToolButton*>("viewerModeSingle");
+  ASSERT_NE(above, nullptr);
+  EXPECT_FALSE(above->isVisible()) << "no switcher above the viewer while a group is browsed";
+  QWidget* row = viewer->makeModeChips(window.get());
+  ASSERT_NE(row, nullptr);
+  row->show();
+  auto* single = row->findChild<QToolButton*>("viewerModeSingle");
+  auto* compare = row->findChild<QToolButton*>("viewerModeCompare");
   ASSERT_TRUE(single && compare);
   EXPECT_TRUE(single->isVisible() && compare->isVisible());
   EXPECT_TRUE(single->isChecked());

@@ -124,6 +124,7 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
       if (c.toggleZoom) c.toggleZoom();
     }
     void zoomFit() override {}
+    QWidget* makeModeChips(QWidget*) override { return nullptr; }
     bool togglePlayback() override { return false; }
     void navigate(int step) override {
       if (c.navigateViewer) {
