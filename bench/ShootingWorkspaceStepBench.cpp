@@ -175,9 +175,18 @@ struct MinimalThumbnailsHost final : ShootingWorkspaceThumbnails::Host {
     return ImageBitmapRef();
   }
   std::optional<Image> previewCacheImage(const std::string&) override { return std::nullopt; }
+  std::vector<std::string> viewerRawRenderKeys(const std::string&, const std::filesystem::path&) override {
+    return {};
+  }
+  ImageBitmapRef cachedDevelopedFullFrame(const std::string&, const std::filesystem::path&) override {
+    return ImageBitmapRef();
+  }
+  void showRawDevelopFailedNotice() override {}
+  void icbg(const std::string&) override {}
   DispatchQueue previewQueue() override { return DispatchQueue::global(); }
   bool whiteBalanceThumbOutstanding(const std::string&) override { return false; }
-  void finishWhiteBalanceThumb(const std::string&, bool) override {}
+  void finishWhiteBalanceThumb(const std::string&, bool, bool) override {}
+  std::int64_t whiteBalanceRevision() override { return 0; }
   bool whiteBalanceThumbMissing(const std::string&) override { return false; }
   bool whiteBalanceThumbIsRaw(const std::string&) override { return false; }
   void settleWhiteBalanceThumb(const std::string&) override {}

@@ -71,7 +71,7 @@ void CameraTransferService::publishSession() {
   if (options_.host.publishSession) options_.host.publishSession(session_);
 }
 
-void CameraTransferService::begin(const ShootingSessionWire& wire, bool) {
+void CameraTransferService::begin(const ShootingSessionWire& wire, bool presentWorkspace) {
   if (session_ && session_->sessionID == wire.sessionID) {
     if (session_->state != ShootingSessionState::completed) {
       ShootingSessionWire merged = *session_;
@@ -83,6 +83,8 @@ void CameraTransferService::begin(const ShootingSessionWire& wire, bool) {
       publishSession();
       registerSessionInIndex();
     }
+    if (presentWorkspace && options_.host.presentWorkspaceForSession)
+      options_.host.presentWorkspaceForSession();
     statusChanged();
     return;
   }
@@ -138,6 +140,8 @@ void CameraTransferService::begin(const ShootingSessionWire& wire, bool) {
   publishProgress(std::nullopt);
   // A camera already open for the last session takes a new baseline for this one.
   openMatchingCameraIfPossible();
+  if (presentWorkspace && options_.host.presentWorkspaceForSession)
+    options_.host.presentWorkspaceForSession();
   statusChanged();
   weakAsync(DispatchQueue::main(), weak_from_this(),
             [](CameraTransferService& self) { self.refreshDestinationLabel(); });

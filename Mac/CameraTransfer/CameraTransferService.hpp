@@ -61,6 +61,8 @@ class CameraTransferService final : public CameraTransferHooks,
     std::function<void(const std::optional<ShootingSessionWire>&)> publishSession;
     // A new session begins: the workspace drops what it showed and replays the session's receipts.
     std::function<void(const ShootingSessionWire&)> resetWorkspaceForSession;
+    // The session began with the request to show the workspace: it opens on the session's photos.
+    std::function<void()> presentWorkspaceForSession;
     std::function<void(const ShootingSessionProgress&)> publishProgress;
     std::function<void(const std::string&)> publishDestinationLabel;
     // A network receipt named its capture by file name only: claim key -> capture identity.

@@ -137,7 +137,7 @@ void ShootingWorkspaceThumbnails::requestThumbnail(const std::string& photoID, c
   if (generation != thumbGeneration()) return;
   if (host_->whiteBalanceThumbOutstanding(photoID)) return;  // a white-balance thumbnail job owns it
   if (missingOriginals_.paths.contains(original.string())) {
-    host_->finishWhiteBalanceThumb(photoID, true);
+    host_->finishWhiteBalanceThumb(photoID, true, false);
     return;
   }
   if (reloadOnly && !reloadOnly->contains(photoID)) {
@@ -229,7 +229,7 @@ void ShootingWorkspaceThumbnails::completeDecode(const std::string& photoID,
   if (item && ShootingMediaRules::isRawFilename(fs::path(item->path).filename().string())) return;
   const bool missing = host_->whiteBalanceThumbMissing(photoID) || (item && !fileExists(item->path));
   noteThumbnailFailed(photoID, generation);
-  host_->finishWhiteBalanceThumb(photoID, missing);
+  host_->finishWhiteBalanceThumb(photoID, missing, false);
 }
 
 void ShootingWorkspaceThumbnails::stageThumbnail(const std::string& photoID, const Image& image,

@@ -98,8 +98,10 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     // The white-balance thumbnail queue (whiteBalanceThumbState under whiteBalanceThumbLock):
     // whether its `outstanding` set holds the photo.
     virtual bool whiteBalanceThumbOutstanding(const std::string& photoID) = 0;
-    // finishWhiteBalanceThumb(photoID, missing) with no image, generation or ticket.
-    virtual void finishWhiteBalanceThumb(const std::string& photoID, bool missing) = 0;
+    // finishWhiteBalanceThumb(photoID, missing, failed) with no image, generation or ticket.
+    virtual void finishWhiteBalanceThumb(const std::string& photoID, bool missing, bool failed) = 0;
+    // whiteBalanceRevision: raised by every written white-balance change.
+    virtual std::int64_t whiteBalanceRevision() = 0;
     virtual bool whiteBalanceThumbMissing(const std::string& photoID) = 0;
     virtual bool whiteBalanceThumbIsRaw(const std::string& photoID) = 0;
     // A staged thumbnail settles the photo's white-balance refresh: removes it from `outstanding` and
@@ -127,11 +129,22 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
     virtual bool hasLargePreview() = 0;
     virtual void setLargePreview(const Image& image) = 0;
     virtual ShootingPreviewTier viewerPreviewTier() = 0;
+    // rawPreviewNotice = the localized "shooting.wb.rawFailed": the open RAW photo could not be developed.
+    virtual void showRawDevelopFailedNotice() = 0;
+    // The model's "ICBG" log line.
+    virtual void icbg(const std::string& line) = 0;
     virtual void setViewerPreviewTier(ShootingPreviewTier tier) = 0;
     // currentViewerEditToken of a photo.
     virtual std::string currentViewerEditToken(const std::string& photoID) = 0;
     // viewerFullFrameCGImage(photoID, editToken): the viewer's full-frame bitmap for that token, if any.
     virtual ImageBitmapRef viewerFullFrameImage(const std::string& photoID, const std::string& editToken) = 0;
+    // The keys of the viewer's fit-display and native-inspection RAW renders of a photo (rawViewerRequest's
+    // cacheKey for the file identity), in that order; none for a file the viewer does not develop.
+    virtual std::vector<std::string> viewerRawRenderKeys(const std::string& photoID,
+                                                         const std::filesystem::path& file) = 0;
+    // cachedDevelopedFullFrame(photoID, url): the viewer's developed RAW frame in the develop cache, if any.
+    virtual ImageBitmapRef cachedDevelopedFullFrame(const std::string& photoID,
+                                                    const std::filesystem::path& file) = 0;
     // previewCache: the viewer's cached large preview of a photo, if any.
     virtual std::optional<Image> previewCacheImage(const std::string& photoID) = 0;
     // previewQueue: the model's serial utility queue ".mac.usb-preview".
@@ -207,7 +220,10 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   ShootingDevelopSettings developSettings(const std::string& photoID) const;
 
   // RAW thumbnails: a cell shows the embedded preview first, then its developed thumbnail (from the
-  // shooting's developed-thumbnail cache, else developed on a render thread of its own).
+  // memory cache, the shooting's developed-thumbnail cache, else developed on a render thread of its own).
+  // Upgrades queue and run one at a time, visible photos first; one whose settings changed while it ran
+  // shows and writes nothing; a failed one says so under the open photo and in the log. Either way the
+  // photo's white-balance refresh is closed as failed.
   std::optional<ShootingRawRenderRequest> rawThumbRequest(const std::filesystem::path& file,
                                                           const std::string& photoID) const;
   void upgradeFilmstripRaw(const std::string& photoID, const std::filesystem::path& file,
@@ -268,13 +284,24 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   bool finishThumbFlight(const std::string& photoID);
   UUID flightSessionID() const;
   RenderedKeyParts renderedKeyParts(const std::string& photoID, const std::filesystem::path& file) const;
+  // What a bake of a RAW photo reads of the viewer and the edits, copied on the main queue when it is
+  // scheduled: the viewer's fit and native render keys, the photo's developed full frame (uncropped),
+  // and the render request of the crop's source size (cropped).
+  struct RawCropSource {
+    std::string identity;
+    std::vector<std::string> viewerKeys;
+    ImageBitmapRef developedFullFrame;
+    std::optional<ShootingRawRenderRequest> request;
+  };
   std::optional<Image> renderCroppedFilmstripThumb(const std::string& photoID,
                                                    const std::filesystem::path& file,
                                                    const std::optional<PhotoCropGeometry>& crop,
                                                    const std::string& renderKey,
-                                                   const ImageBitmapRef& previewSource);
-  ImageBitmapRef cropThumbSourceImage(const std::filesystem::path& file, const PhotoCropGeometry& crop,
-                                      const ImageBitmapRef& previewSource) const;
+                                                   const ImageBitmapRef& previewSource,
+                                                   const RawCropSource& raw);
+  ImageBitmapRef cropThumbSourceImage(const std::string& photoID, const std::filesystem::path& file,
+                                      const PhotoCropGeometry& crop, const ImageBitmapRef& previewSource,
+                                      const RawCropSource& raw) const;
   void deliver(const std::string& photoID, const Image& image);
 
   const std::shared_ptr<Host> host_;
@@ -301,7 +328,20 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::int64_t coldThumbWarmGeneration_ = 0;
   DispatchWorkItem thumbReconcile_;
 
-  std::set<std::string> rawThumbDevelopingIDs_;  // RAW thumbnails being developed
+  // The upgrade lane: jobs wait here and run one at a time, the one nearest the visible window first.
+  struct PendingRawThumbDevelop {
+    std::string photoID;
+    std::int64_t sequence = 0;
+    std::function<void()> run;
+  };
+  struct RawThumbUpgrade;
+  void pumpRawThumbDevelop();
+  void finishRawThumbUpgrade(const RawThumbUpgrade& job, const ImageBitmapRef& image, bool fromDisk);
+  std::set<std::string> rawThumbDevelopingIDs_;  // RAW thumbnails with an upgrade queued or running
+  std::set<std::string> rawUpgradeInflight_;     // render key "|r" white-balance revision, per job
+  std::vector<PendingRawThumbDevelop> rawThumbDevelopPending_;
+  bool rawThumbDevelopRunning_ = false;
+  std::int64_t rawThumbDevelopSequence_ = 0;
   DispatchWorkItem rawPrewarmWork_;
   std::int64_t rawPrewarmGeneration_ = -1;
   bool rawPrewarmPassInFlight_ = false;

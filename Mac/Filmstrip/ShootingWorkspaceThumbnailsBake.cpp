@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/Filmstrip/ShootingClearedCropFilmstripThumbPixels.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnailsInternal.hpp"
@@ -16,6 +19,26 @@ namespace kelmora {
 namespace fs = std::filesystem;
 namespace DevelopedCache = ShootingDevelopedThumbnailCache;
 using namespace workspace_thumbnails;
+
+namespace {
+
+// Enough pixels that about 512 remain across the crop, up to 3200 for very small crops.
+std::int64_t cropSourceNeed(const PhotoCropGeometry& crop) {
+  const double side = std::max({crop.right - crop.left, crop.bottom - crop.top, 0.01});
+  return static_cast<std::int64_t>(std::ceil(kCropThumbMaxEdge / side));
+}
+
+int cropSourcePixels(const PhotoCropGeometry& crop) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(cropSourceNeed(crop), kCropThumbMaxEdge, kCropSourceMaxPixel));
+}
+
+bool bakeSourceExists(const fs::path& file) {
+  std::error_code error;
+  return fs::exists(file, error);
+}
+
+}  // namespace
 
 void ShootingWorkspaceThumbnails::scheduleCroppedFilmstripThumb(const std::string& photoID) {
   const auto item = host_->filmstripItem(photoID);
@@ -45,15 +68,29 @@ void ShootingWorkspaceThumbnails::scheduleCroppedFilmstripThumb(const std::strin
   }
   if (!source) source = host_->viewerFullFrameImage(photoID, editToken);
 
+  RawCropSource raw;
+  if (ShootingMediaRules::isRawFilename(file.filename().string())) {
+    raw.identity = fileIdentity(photoID, host_->currentOriginalStamp(file, false));
+    raw.viewerKeys = host_->viewerRawRenderKeys(photoID, file);
+    if (crop) {
+      const auto develop = developSettings(photoID).normalized();
+      raw.request = ShootingRawRenderRequest::make(
+          file.filename().string(), host_->rawWhiteBalance(photoID), cropSourcePixels(*crop), false, false,
+          develop.isIdentity() ? std::nullopt : std::optional(develop));
+    } else if (!source) {
+      raw.developedFullFrame = host_->cachedDevelopedFullFrame(photoID, file);
+    }
+  }
+
   DevelopedCache::claim(photoID, key);
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
   host_->previewQueue().async(
-      [weak, photoID, file, crop, cropToken, key, source, bakeGeneration, generation] {
+      [weak, photoID, file, crop, cropToken, key, source, raw, bakeGeneration, generation] {
         auto self = weak.lock();
         if (!self || self->cropFilmstripBakeGeneration() != bakeGeneration ||
             self->thumbGeneration() != generation)
           return;
-        auto image = self->renderCroppedFilmstripThumb(photoID, file, crop, key, source);
+        auto image = self->renderCroppedFilmstripThumb(photoID, file, crop, key, source, raw);
         self.reset();
         if (!image) return;
         DispatchQueue::main().async(
@@ -71,15 +108,16 @@ void ShootingWorkspaceThumbnails::scheduleCroppedFilmstripThumb(const std::strin
 
 std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::renderCroppedFilmstripThumb(
     const std::string& photoID, const fs::path& file, const std::optional<PhotoCropGeometry>& crop,
-    const std::string& renderKey, const ImageBitmapRef& previewSource) {
+    const std::string& renderKey, const ImageBitmapRef& previewSource, const RawCropSource& raw) {
   if (const auto stored = DevelopedCache::load(file, photoID, renderKey)) {
     Image image = wrap(stored);
     if (crop) image.cropBakedRevision = crop->cacheToken();
     return image;
   }
   if (!crop) {
-    // The RAW developed full frame is the other source, and RAW development is not built yet.
-    if (!previewSource) {
+    // Without a current bitmap of the viewer, a RAW photo's developed full frame shows its edits too.
+    const ImageBitmapRef full = previewSource ? previewSource : raw.developedFullFrame;
+    if (!full) {
       std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
       DispatchQueue::main().async([weak, photoID, file] {
         if (auto self = weak.lock())
@@ -88,12 +126,12 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::r
       });
       return std::nullopt;
     }
-    const ImageBitmapRef proxy = ShootingClearedCropFilmstripThumb::pixels(previewSource, kCropThumbMaxEdge);
+    const ImageBitmapRef proxy = ShootingClearedCropFilmstripThumb::pixels(full, kCropThumbMaxEdge);
     if (!proxy) return std::nullopt;
     DevelopedCache::storeIfClaimed(proxy, file, photoID, renderKey);
     return wrap(proxy);
   }
-  const ImageBitmapRef source = cropThumbSourceImage(file, *crop, previewSource);
+  const ImageBitmapRef source = cropThumbSourceImage(photoID, file, *crop, previewSource, raw);
   if (!source) return std::nullopt;
   const PhotoCropPixelSize sourceSize{static_cast<double>(source->width()),
                                       static_cast<double>(source->height())};
@@ -109,20 +147,29 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::r
   return image;
 }
 
-ImageBitmapRef ShootingWorkspaceThumbnails::cropThumbSourceImage(const fs::path& file,
+ImageBitmapRef ShootingWorkspaceThumbnails::cropThumbSourceImage(const std::string& photoID,
+                                                                 const fs::path& file,
                                                                  const PhotoCropGeometry& crop,
-                                                                 const ImageBitmapRef& previewSource) const {
-  // Enough pixels that about 512 remain across the crop, up to 3200 for very small crops.
-  const double side = std::max({crop.right - crop.left, crop.bottom - crop.top, 0.01});
-  const auto need = static_cast<std::int64_t>(std::ceil(kCropThumbMaxEdge / side));
-  const auto target =
-      static_cast<int>(std::clamp<std::int64_t>(need, kCropThumbMaxEdge, kCropSourceMaxPixel));
+                                                                 const ImageBitmapRef& previewSource,
+                                                                 const RawCropSource& raw) const {
+  const std::int64_t need = cropSourceNeed(crop);
   if (previewSource && std::max(previewSource->width(), previewSource->height()) >=
                            std::min<std::int64_t>(need, kCropSourceMaxPixel))
     return previewSource;
-  // RAW files would look in the RAW develop cache and develop here; RAW development is not built, so
-  // they, like every other file, use the probed thumbnail (a RAW's embedded preview).
-  return ShootingImageFileProbes::probedThumbnail(file, target, true, false).thumbnail;
+  if (raw.request) {
+    // What the viewer developed already, then this size's render or its white-balanced base (both
+    // answered from the develop cache), else a develop now: the embedded preview has neither the
+    // photo's white balance nor its develop settings.
+    for (const auto& key : raw.viewerKeys) {
+      if (auto kept = ShootingRawDevelopment::cachedImage(key)) return kept;
+    }
+    if (bakeSourceExists(file)) {
+      if (auto developed = ShootingRawDevelopment::image(
+              file, *raw.request, raw.identity, ShootingRawDevelopPriority::background, photoID, 0, 0, true))
+        return developed;
+    }
+  }
+  return ShootingImageFileProbes::probedThumbnail(file, cropSourcePixels(crop), true, false).thumbnail;
 }
 
 }  // namespace kelmora

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <system_error>
 
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
@@ -13,6 +14,7 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Filmstrip/FilmstripRawDevelopOrder.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
@@ -212,6 +214,17 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
   return wrap(bitmap);
 }
 
+struct ShootingWorkspaceThumbnails::RawThumbUpgrade {
+  std::string photoID;
+  fs::path file;
+  ShootingRawRenderRequest request;
+  std::string identity;
+  std::int64_t generation = 0;
+  std::int64_t revision = 0;
+  std::string renderKey;
+  std::string inflightKey;
+};
+
 void ShootingWorkspaceThumbnails::upgradeFilmstripRaw(const std::string& photoID, const fs::path& file,
                                                       std::int64_t generation) {
   if (generation != thumbGeneration()) return;
@@ -220,35 +233,95 @@ void ShootingWorkspaceThumbnails::upgradeFilmstripRaw(const std::string& photoID
   const auto request = rawThumbRequest(file, photoID);
   if (!request) return;
   const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(file, false));
-  const std::string key = developedRenderKey(file, identity, {}, "none", request);
-  if (!rawThumbDevelopingIDs_.insert(photoID).second) return;
+  if (auto developed = ShootingRawDevelopment::cachedImage(request->cacheKey(identity))) {
+    stageThumbnail(photoID, wrap(developed), generation, true);
+    return;
+  }
+  RawThumbUpgrade job{photoID,
+                      file,
+                      *request,
+                      identity,
+                      generation,
+                      host_->whiteBalanceRevision(),
+                      developedRenderKey(file, identity, {}, "none", request),
+                      {}};
+  job.inflightKey = job.renderKey + "|r" + std::to_string(job.revision);
+  if (!rawUpgradeInflight_.insert(job.inflightKey).second) return;  // the same develop is queued or running
+  rawThumbDevelopingIDs_.insert(photoID);
+  // The newest admission of a photo owns its slot on disk.
+  DevelopedCache::claim(photoID, job.renderKey);
   std::weak_ptr<ShootingWorkspaceThumbnails> weak = weak_from_this();
-  const auto stale = [weak, generation] {
-    const auto self = weak.lock();
-    return !self || generation != self->thumbGeneration();
+  rawThumbDevelopPending_.push_back(
+      {photoID, ++rawThumbDevelopSequence_, [weak, job] {
+         const auto stale = [weak, generation = job.generation] {
+           const auto self = weak.lock();
+           return !self || generation != self->thumbGeneration();
+         };
+         rawThumbRenderThread().submit([weak, job, stale] {
+           ImageBitmapRef image;
+           bool fromDisk = false;
+           if (!stale()) {
+             image = DevelopedCache::load(job.file, job.photoID, job.renderKey);
+             fromDisk = static_cast<bool>(image);
+             if (!image)
+               image = ShootingRawDevelopment::image(job.file, job.request, job.identity,
+                                                     ShootingRawDevelopPriority::background, job.photoID,
+                                                     job.generation, job.revision, true, stale);
+           }
+           weakAsync(DispatchQueue::main(), weak, [job, image, fromDisk](ShootingWorkspaceThumbnails& self) {
+             self.finishRawThumbUpgrade(job, image, fromDisk);
+           });
+         });
+       }});
+  pumpRawThumbDevelop();
+}
+
+void ShootingWorkspaceThumbnails::pumpRawThumbDevelop() {
+  if (rawThumbDevelopRunning_ || rawThumbDevelopPending_.empty()) return;
+  std::vector<FilmstripRawDevelopOrder::Pending> pending;
+  pending.reserve(rawThumbDevelopPending_.size());
+  for (const auto& job : rawThumbDevelopPending_) pending.push_back({job.photoID, job.sequence});
+  const auto index = FilmstripRawDevelopOrder::nextIndex(pending, host_->visibleFilmstripIDs(),
+                                                         host_->viewportFirst(), host_->viewportCount());
+  if (!index) return;
+  auto job = std::move(rawThumbDevelopPending_[*index]);
+  rawThumbDevelopPending_.erase(rawThumbDevelopPending_.begin() + static_cast<std::ptrdiff_t>(*index));
+  rawThumbDevelopRunning_ = true;
+  job.run();
+}
+
+void ShootingWorkspaceThumbnails::finishRawThumbUpgrade(const RawThumbUpgrade& job,
+                                                        const ImageBitmapRef& image, bool fromDisk) {
+  rawUpgradeInflight_.erase(job.inflightKey);
+  if (std::none_of(rawThumbDevelopPending_.begin(), rawThumbDevelopPending_.end(),
+                   [&](const PendingRawThumbDevelop& other) { return other.photoID == job.photoID; }))
+    rawThumbDevelopingIDs_.erase(job.photoID);
+  // The prewarm yields to cells being developed; once none is, it goes on.
+  if (rawThumbDevelopingIDs_.empty()) scheduleRawThumbPrewarm(0.3);
+  const auto closeWhiteBalance = [&] {
+    host_->finishWhiteBalanceThumb(job.photoID, host_->whiteBalanceThumbMissing(job.photoID), true);
   };
-  rawThumbRenderThread().submit([=] {
-    ImageBitmapRef image;
-    if (!stale()) {
-      if (auto developed = DevelopedCache::load(file, photoID, key)) {
-        image = developed;
-      } else {
-        image =
-            ShootingRawDevelopment::image(file, *request, identity, ShootingRawDevelopPriority::background,
-                                          photoID, generation, 0, true, stale);
-        if (image) {
-          DevelopedCache::claim(photoID, key);
-          DevelopedCache::storeIfClaimed(image, file, photoID, key);
-        }
-      }
+  const bool sameGeneration = job.generation == thumbGeneration();
+  if (sameGeneration && job.revision == host_->whiteBalanceRevision()) {
+    const auto now = rawThumbRequest(job.file, job.photoID);
+    const std::string currentKey =
+        now ? developedRenderKey(job.file, job.identity, {}, "none", now) : std::string();
+    if (currentKey != job.renderKey) {
+      closeWhiteBalance();  // the photo's settings changed while it developed: its look is stale
+    } else if (image) {
+      if (!fromDisk) DevelopedCache::storeIfClaimed(image, job.file, job.photoID, job.renderKey);
+      stageThumbnail(job.photoID, wrap(image), job.generation, true);
+    } else {
+      if (host_->selectedPhotoID() == job.photoID && !host_->largePreviewIsFinal())
+        host_->showRawDevelopFailedNotice();
+      host_->icbg("RAW DEVELOP failed id=" + job.photoID + " mode=filmstrip");
+      closeWhiteBalance();
     }
-    weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceThumbnails& thumbnails) {
-      thumbnails.rawThumbDevelopingIDs_.erase(photoID);
-      // The prewarm yields to cells being developed; once none is, it goes on.
-      if (thumbnails.rawThumbDevelopingIDs_.empty()) thumbnails.scheduleRawThumbPrewarm(0.3);
-      if (image) thumbnails.stageThumbnail(photoID, wrap(image), generation, true);
-    });
-  });
+  } else if (sameGeneration) {
+    closeWhiteBalance();
+  }
+  rawThumbDevelopRunning_ = false;
+  pumpRawThumbDevelop();
 }
 
 }  // namespace kelmora

@@ -1,6 +1,8 @@
 // Client sessions: accepting connections, their states, frame routing, removal and the peer status.
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -180,19 +182,41 @@ void MacReceiverService::removeSession(const std::shared_ptr<ClientSession>& ses
   sessionLog().info("RECV session removed", {logPublic("session", session->shortID())});
 
   // The writers of the device's other sessions are read on their queues; ask there before clearing.
+  // The answers come back to the main queue: waiting there for a queue busy writing to disk would
+  // freeze the window.
   weakAsync(DispatchQueue::main(), weak_from_this(), [deviceID](MacReceiverService& self) {
+    const auto finish = [](MacReceiverService& service, const std::optional<std::string>& device,
+                           bool otherHasFile) {
+      if (device && !otherHasFile) service.clearInboundProgress(device);
+      service.refreshPeerUI();
+      service.refreshPairingChallengeUI(std::nullopt);
+    };
+    std::vector<std::shared_ptr<ClientSession>> others;
     if (deviceID) {
-      bool otherHasFile = false;
-      for (const auto& other : self.sessionsSnapshot()) {
-        if (other->deviceID() != deviceID) continue;
-        otherHasFile = otherHasFile || other->relay->queue().sync([&other] {
-          return other->writer != nullptr && other->writer->hasHeader();
-        });
+      for (auto& other : self.sessionsSnapshot()) {
+        if (other->deviceID() == deviceID) others.push_back(std::move(other));
       }
-      if (!otherHasFile) self.clearInboundProgress(deviceID);
     }
-    self.refreshPeerUI();
-    self.refreshPairingChallengeUI(std::nullopt);
+    if (others.empty()) {
+      finish(self, deviceID, false);
+      return;
+    }
+    struct Poll {
+      std::atomic<std::size_t> left;
+      std::atomic<bool> otherHasFile{false};
+    };
+    auto poll = std::make_shared<Poll>();
+    poll->left = others.size();
+    const std::weak_ptr<MacReceiverService> weak = self.weak_from_this();
+    for (const auto& other : others) {
+      other->relay->queue().async([other, poll, weak, deviceID, finish] {
+        if (other->writer != nullptr && other->writer->hasHeader()) poll->otherHasFile = true;
+        if (--poll->left > 0) return;
+        weakAsync(DispatchQueue::main(), weak, [poll, deviceID, finish](MacReceiverService& service) {
+          finish(service, deviceID, poll->otherHasFile.load());
+        });
+      });
+    }
   });
 }
 

@@ -49,6 +49,9 @@ std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
   host.resetWorkspaceForSession = [weak](const ShootingSessionWire& wire) {
     if (auto m = weak.lock()) resetWorkspaceForSession(*m, wire);
   };
+  host.presentWorkspaceForSession = [weak] {
+    if (auto m = weak.lock()) m->presentBegunSession();
+  };
   host.publishProgress = [weak](const ShootingSessionProgress& progress) {
     auto m = weak.lock();
     if (!m) return;

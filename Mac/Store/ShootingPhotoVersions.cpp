@@ -8,6 +8,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
 
@@ -24,12 +25,19 @@ bool fileIsThere(const fs::path& url) {
 
 // A freedesktop Trash keeps "files/<name>" beside "info/<name>.trashinfo"; putting a file back removes
 // its info entry too, so the Trash does not list a file it no longer holds.
-void putBack(const fs::path& inTrash, const fs::path& original) {
-  if (!FileSystem::moveNoReplace(inTrash, original)) return;
+// False when the file stays in the Trash.
+bool putBack(const fs::path& inTrash, const fs::path& original) {
+  if (!FileSystem::moveNoReplace(inTrash, original)) return false;
   if (inTrash.parent_path().filename() == "files") {
     (void)FileSystem::remove(inTrash.parent_path().parent_path() / "info" /
                              (inTrash.filename().string() + ".trashinfo"));
   }
+  return true;
+}
+
+const Logger& versionsLog() {
+  static const Logger* logger = new Logger("app.kelmora", "files");
+  return *logger;
 }
 
 }  // namespace
@@ -142,12 +150,21 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
         trashedVideo.emplace(*moved, *video);
       }
     }
+    // The still stays: its video comes back, or the report and the log say where it is.
+    const auto keepStill = [&] {
+      if (trashedVideo && !putBack(trashedVideo->first, trashedVideo->second)) {
+        versionsLog().error(
+            "TRASH live photo video left in the trash",
+            {logPublic("photo", file.photoID), logPrivate("file", trashedVideo->first.string())});
+        report.videoLeftInTrashPhotoIDs.push_back(file.photoID);
+      }
+      report.failedPhotoIDs.push_back(file.photoID);
+    };
     if (fileIsThere(file.url)) {
       if (trash(file.url)) {
         report.trashedPhotoIDs.push_back(file.photoID);
       } else {
-        if (trashedVideo) putBack(trashedVideo->first, trashedVideo->second);
-        report.failedPhotoIDs.push_back(file.photoID);
+        keepStill();
       }
       continue;
     }
@@ -155,8 +172,7 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
     if (fs::is_directory(file.url.parent_path(), ec)) {
       report.trashedPhotoIDs.push_back(file.photoID);
     } else {
-      if (trashedVideo) putBack(trashedVideo->first, trashedVideo->second);
-      report.failedPhotoIDs.push_back(file.photoID);
+      keepStill();
     }
   }
   if (!report.trashedPhotoIDs.empty()) (void)forgetTrashedPhotos(sessionID, report.trashedPhotoIDs);

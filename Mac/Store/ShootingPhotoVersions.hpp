@@ -37,6 +37,8 @@ class ShootingPhotoVersions {
   struct LivePhotoTrashReport {
     std::vector<std::string> trashedPhotoIDs;  // gone to the trash (or already gone) and forgotten
     std::vector<std::string> failedPhotoIDs;   // still in the shooting
+    // Of those, Live Photos whose video went to the Trash and could not be put back (logged).
+    std::vector<std::string> videoLeftInTrashPhotoIDs;
     bool operator==(const LivePhotoTrashReport&) const = default;
   };
   struct PhotoFile {

@@ -129,6 +129,20 @@ bool copyFolder(const fs::path& from, const fs::path& to) {
   return !error;
 }
 
+// Copies the folder beside its destination under a name the listing never takes for a reference, then
+// moves it into place whole: a copy that fails part way leaves nothing a later copy would take for a
+// reference already there.
+bool copyFolderWhole(const fs::path& from, const fs::path& to) {
+  std::string name(".");
+  name += to.filename().string();
+  name += ".copying-";
+  name += UUID::random().string();
+  const fs::path staging = to.parent_path() / name;
+  if (copyFolder(from, staging) && FileSystem::moveNoReplace(staging, to)) return true;
+  (void)FileSystem::removeTree(staging);
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::vector<StandardizationReference>> StandardizationReferenceLibrary::listIfReadable() const {
@@ -211,7 +225,7 @@ std::map<UUID, StandardizationReferenceCopy> StandardizationReferenceLibrary::en
                          ? StandardizationReferenceCopy::alreadyPresent
                          : StandardizationReferenceCopy::keptExisting;
     } else if (FileSystem::createDirectories(destination.referencesFolder()) &&
-               copyFolder(sourceFolder, destinationFolder)) {
+               copyFolderWhole(sourceFolder, destinationFolder)) {
       outcomes[id] = StandardizationReferenceCopy::copied;
     } else {
       filesLog().error("REFERENCE COPY failed id=" + id.string());

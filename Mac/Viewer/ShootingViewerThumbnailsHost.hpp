@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ class ShootingViewerThumbnailsHost {
   // Whether the original is there, remembering a missing one.
   virtual bool photoFileExists(const std::string& id, const std::string& path) = 0;
   virtual void stageOpenViewerFilmstripThumb(const std::string& id) = 0;
+  // The render key of a RAW photo's developed filmstrip thumbnail (its white balance and develop settings,
+  // no crop); none for other files.
+  virtual std::optional<std::string> developedThumbnailKey(const std::string& id,
+                                                           const std::filesystem::path& original) = 0;
   // Increments `coldThumbWarmGeneration`, empties `coldThumbWarmIDs`, cancels `developFilmstripThumbWork`.
   virtual void resetColdThumbWarm() = 0;
 };

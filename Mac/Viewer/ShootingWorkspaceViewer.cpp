@@ -367,16 +367,16 @@ void ShootingWorkspaceViewer::clearInspectionPreview(const std::string& reason) 
 }
 
 std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::immediateViewerBitmap(
-    const std::string& id, const std::filesystem::path&) {
+    const std::string& id, const std::filesystem::path& url) {
   if (auto cached = host_->bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
   if (const auto* it = item(id);
       it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {
     return it->thumb;
   }
-  // Without RAW development there is no render key, so only a "portable" selection JPEG stays valid.
-  if (const auto jpeg = viewerJPEGRAM_.find(id);
-      jpeg != viewerJPEGRAM_.end() && jpeg->second.key == "portable") {
-    return jpeg->second.image;
+  // A developed selection JPEG stays valid while the photo's settings give its render key.
+  if (const auto jpeg = viewerJPEGRAM_.find(id); jpeg != viewerJPEGRAM_.end()) {
+    if (jpeg->second.key == "portable" || jpeg->second.key == host_->developedThumbnailKey(id, url))
+      return jpeg->second.image;
   }
   return std::nullopt;
 }

@@ -322,7 +322,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void deliverLargePreview(const std::string& id, const std::filesystem::path& url, std::int64_t generation,
                            std::int64_t workspace, std::optional<LoadedLargePreview> loaded);
   void loadSelectionJPEG(const std::string& photoID, const std::filesystem::path& url,
-                         std::int64_t generation, std::int64_t ticket);
+                         const std::optional<std::string>& developedKey, std::int64_t generation,
+                         std::int64_t ticket);
   void publishInspection(const std::string& id, ShootingDisplayImage image);
   static ShootingDisplayImage displayFromLoaded(const LoadedLargePreview& loaded);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
@@ -125,8 +126,10 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
         largePreviewIsFinal_ = false;
       } else {
         const auto gen = viewerSelectionGeneration_.load();
-        weakAsync(viewerPreviewQueue_, weak_from_this(),
-                  [=](ShootingWorkspaceViewer& self) { self.loadSelectionJPEG(id, url, gen, ticket); });
+        const auto developedKey = host_->developedThumbnailKey(id, url);
+        weakAsync(viewerPreviewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
+          self.loadSelectionJPEG(id, url, developedKey, gen, ticket);
+        });
       }
     }
     scheduleViewerRawUpgrade(id, url, viewerSelectionGeneration_.load(), "queueLargePreview",
@@ -238,11 +241,17 @@ std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
 }
 
 void ShootingWorkspaceViewer::loadSelectionJPEG(const std::string& photoID, const std::filesystem::path& url,
+                                                const std::optional<std::string>& developedKey,
                                                 std::int64_t generation, std::int64_t ticket) {
   if (viewerRawTicketBox_.value() != ticket || viewerSelectionGeneration_.load() != generation) return;
-  // No developed thumbnails exist without RAW development: the persistent thumbnail serves.
+  // The developed thumbnail shows the photo's edits; the persistent one is its as-shot look.
   ImageBitmapRef image;
-  if (const auto file = ShootingThumbnailStore::persistentFile(url, photoID)) {
+  std::string key = "portable";
+  if (developedKey) {
+    image = ShootingDevelopedThumbnailCache::load(url, photoID, *developedKey);
+    if (image) key = *developedKey;
+  }
+  if (const auto file = ShootingThumbnailStore::persistentFile(url, photoID); !image && file) {
     image =
         ShootingImageFileProbes::probedThumbnail(*file, int(selectionJPEGMaxPixel), true, false).thumbnail;
   }
@@ -254,7 +263,7 @@ void ShootingWorkspaceViewer::loadSelectionJPEG(const std::string& photoID, cons
     }
     if (self.largePreviewIsFinal_ && self.largePreviewTokenLocked() == photoID) return;
     auto display = ShootingDisplayGeometry::displayImage(image, nullptr, std::nullopt);
-    self.rememberViewerJPEG(photoID, "portable", display);
+    self.rememberViewerJPEG(photoID, key, display);
     self.publishLargePreview(display);
     self.largePreviewIsFinal_ = false;
   });

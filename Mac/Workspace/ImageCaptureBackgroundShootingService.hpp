@@ -360,6 +360,9 @@ class ImageCaptureBackgroundShootingService final
   // ---- Presentation and review records (...Presentation.cpp) ----
   void suppressWorkspace();
   void presentWorkspace();
+  // A session that began asking to be shown: the workspace opens on it with the live capture's photo
+  // (the newest when following the latest, else the first) selected and in the viewer.
+  void presentBegunSession();
   bool historyOpenBlocked() const;
   bool isCompletedReview() const;
   // The keys under which the photo's marks may be stored, in fixed priority: the ID, its capture

@@ -9,6 +9,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
+#include "Shared/Workspace/ShootingOpenSelectionPolicy.hpp"
 
 namespace kelmora {
 
@@ -85,14 +86,18 @@ void ImageCaptureBackgroundShootingService::resetViewerForShooting(bool liveHist
 
 void ImageCaptureBackgroundShootingService::selectFirstVisiblePhoto(bool liveHistory) {
   const auto layout = visibleFilmstripLayout();
-  if (layout.items.empty()) {
+  std::vector<std::string> shownIDs;
+  for (const auto& shown : layout.items) shownIDs.push_back(shown.id);
+  const auto initial = ShootingOpenSelectionPolicy::initialPhotoID(shownIDs);
+  if (!initial) {
     selectedPhotoIDs = std::set<std::string>{};
     selectionAnchorID.reset();
     selectedPhotoID = std::nullopt;
     if (liveHistory) parts_->clearViewerSelection();
     return;
   }
-  const auto& first = layout.items.front();
+  const auto& first = *std::find_if(layout.items.begin(), layout.items.end(),
+                                    [&](const auto& shown) { return shown.id == *initial; });
   selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
   selectedPhotoIDs = std::set<std::string>{first.id};
   selectionAnchorID = first.id;

@@ -2,6 +2,7 @@
 
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Shared/Workspace/ShootingOpenSelectionPolicy.hpp"
 
 namespace kelmora {
 
@@ -34,6 +35,24 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
         const std::string path = shown->path;
         beginViewerSelection(id, path);
       }
+    }
+  }
+  if (onStatusChanged) onStatusChanged();
+}
+
+void ImageCaptureBackgroundShootingService::presentBegunSession() {
+  workspaceSuppressed = false;
+  if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
+  std::vector<std::string> ids;
+  for (const auto& shown : filmstripItems.value()) ids.push_back(shown.id);
+  if (const auto chosen = ShootingOpenSelectionPolicy::liveCapturePhotoID(ids, followLatest.value())) {
+    if (const auto* shown = item(*chosen)) {
+      const std::string id = shown->id;
+      const std::string path = shown->path;
+      selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
+      selectedPhotoIDs = std::set<std::string>{id};
+      selectionAnchorID = id;
+      beginViewerSelection(id, path);
     }
   }
   if (onStatusChanged) onStatusChanged();

@@ -10,10 +10,12 @@
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
@@ -118,9 +120,9 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     auto e = s_->edits.lock();
     return e && e->whiteBalanceThumbOutstanding(id);
   }
-  void finishWhiteBalanceThumb(const std::string& id, bool missing) override {
+  void finishWhiteBalanceThumb(const std::string& id, bool missing, bool failed) override {
     if (auto e = s_->edits.lock())
-      e->finishWhiteBalanceThumb(id, missing, false, std::nullopt, std::nullopt, std::nullopt);
+      e->finishWhiteBalanceThumb(id, missing, failed, std::nullopt, std::nullopt, std::nullopt);
   }
   bool whiteBalanceThumbMissing(const std::string& id) override {
     auto e = s_->edits.lock();
@@ -179,6 +181,16 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     auto v = s_->viewer.lock();
     return v ? v->viewerPreviewTier.value() : ShootingPreviewTier::thumbnailOnly;
   }
+  void showRawDevelopFailedNotice() override {
+    if (auto v = s_->viewer.lock()) v->rawPreviewNotice.set(L::text("shooting.wb.rawFailed"));
+  }
+  void icbg(const std::string& line) override {
+    if (auto m = s_->model.lock()) m->icbg(line);
+  }
+  std::int64_t whiteBalanceRevision() override {
+    auto e = s_->edits.lock();
+    return e ? e->whiteBalanceRevision.value() : 0;
+  }
   void setViewerPreviewTier(ShootingPreviewTier tier) override {
     if (auto v = s_->viewer.lock()) v->setViewerPreviewTier(tier);
   }
@@ -189,6 +201,23 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   ImageBitmapRef viewerFullFrameImage(const std::string& id, const std::string& token) override {
     auto v = s_->viewer.lock();
     return v ? v->viewerFullFrameCGImage(id, token) : ImageBitmapRef{};
+  }
+  std::vector<std::string> viewerRawRenderKeys(const std::string& id,
+                                               const std::filesystem::path& file) override {
+    std::vector<std::string> keys;
+    auto v = s_->viewer.lock();
+    if (!v) return keys;
+    const auto stamp = v->currentOriginalStamp(file.string(), false);
+    const std::string identity = stamp ? ShootingPreviewPolicy::cacheIdentity(id, *stamp) : id;
+    for (const auto intent : {ShootingViewerIntent::fitDisplay, ShootingViewerIntent::inspectionNative}) {
+      if (const auto request = v->rawViewerRequest(file, id, intent))
+        keys.push_back(request->cacheKey(identity));
+    }
+    return keys;
+  }
+  ImageBitmapRef cachedDevelopedFullFrame(const std::string& id, const std::filesystem::path& file) override {
+    auto v = s_->viewer.lock();
+    return v ? v->cachedDevelopedFullFrame(id, file) : nullptr;
   }
   std::optional<ShootingDisplayImage> previewCacheImage(const std::string& id) override {
     auto v = s_->viewer.lock();

@@ -171,6 +171,12 @@ class ViewerHost final : public ShootingWorkspaceViewer::Host {
   void resetColdThumbWarm() override {
     if (auto t = s_->thumbnails.lock()) t->endColdWarmup();
   }
+  std::optional<std::string> developedThumbnailKey(const std::string& id,
+                                                   const std::filesystem::path& original) override {
+    auto t = s_->thumbnails.lock();
+    if (!t || !t->rawThumbRequest(original, id)) return std::nullopt;
+    return t->filmstripDevelopedRenderKey(id, original, "none");
+  }
 
   // ---- the removal component, which owns the temporary view of a version ----
   std::optional<std::string> temporaryViewPhotoID() override {

@@ -7,8 +7,10 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Undo/UndoableChange.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceApplyAll.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInput.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceThumbTrigger.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 
 namespace kelmora {
@@ -235,10 +237,13 @@ void ShootingWorkspaceEdits::applyShootingWhiteBalanceToAllPhotos() {
   }
   shootingPreviewActive = false;
   shootingPreviewBalance = std::nullopt;
-  if (!overridden.empty()) {
-    if (auto fresh = store->session(*reviewing)) {
-      targets.merge(ShootingWhiteBalanceRefresh::affectedIDs(refreshState(*fresh), Action::ApplyAll{}));
-    }
+  // The caller asked the user already where overrides would be discarded.
+  std::set<std::string> changed;
+  if (auto fresh = store->session(*reviewing); fresh && !overridden.empty())
+    changed = ShootingWhiteBalanceRefresh::affectedIDs(refreshState(*fresh), Action::ApplyAll{});
+  auto outcome = ShootingWhiteBalanceApplyAll::outcome(true, !overridden.empty(), changed);
+  if (outcome.clearsOverrides) {
+    targets.merge(outcome.refreshIDs);
     store->edits().clearWhiteBalanceOverrides(*reviewing);
   }
   whiteBalanceBaseline_.reset();
@@ -351,8 +356,8 @@ void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
   auto reviewing = host_->reviewingLiveSessionID();
   LiveShootingStore* store = host_->store();
   const std::optional<PendingWhiteBalance> pending = pendingWhiteBalance_;
+  bool written = false;
   if (reviewing && store != nullptr && pending) {
-    bool written = false;
     targets = whiteBalanceRefreshTargets(pending);
     if (std::holds_alternative<Action::ApplyAll>(*pending)) {
       written = store->edits().clearWhiteBalanceOverrides(*reviewing).has_value();
@@ -360,26 +365,18 @@ void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
       written = writeWhiteBalance(*pending, *reviewing);
     }
     pendingWhiteBalance_.reset();
-    if (written) {
-      whiteBalanceGestureChanged_ = true;
-      whiteBalanceRevision = *whiteBalanceRevision + 1;
-      if (whiteBalanceDraft_) {
-        refreshDraftViewer(targets);
-        return;
-      }
-    } else {
-      if (whiteBalanceDraft_) return;
-      if (!whiteBalanceGestureChanged_) {
-        whiteBalanceBaseline_.reset();
-        return;
-      }
-    }
-  } else {
-    if (whiteBalanceDraft_) return;
-    if (!whiteBalanceGestureChanged_) {
-      whiteBalanceBaseline_.reset();
-      return;
-    }
+    if (written) whiteBalanceRevision = *whiteBalanceRevision + 1;
+  }
+  const auto trigger =
+      ShootingWhiteBalanceThumbTrigger::make(whiteBalanceDraft_, written, whiteBalanceGestureChanged_);
+  if (written) whiteBalanceGestureChanged_ = true;
+  if (whiteBalanceDraft_) {
+    if (trigger.updatesOpenPhoto) refreshDraftViewer(targets);
+    return;
+  }
+  if (!trigger.updatesThumbnails) {
+    whiteBalanceBaseline_.reset();
+    return;
   }
   whiteBalanceBaseline_.reset();
   whiteBalanceGestureChanged_ = false;

@@ -2,13 +2,17 @@
 
 #include <filesystem>
 
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/Develop/ShootingRawRenderThread.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Develop/ShootingViewerWhiteBalanceReload.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceProgressUI.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 
@@ -43,8 +47,8 @@ void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::strin
   const auto order = host_->sortedFilmstripIDs();
   const auto selected = host_->selectedPhotoID();
   const auto plan = ShootingWhiteBalanceThumbPlan::make(affected, selected, visible, order);
-  std::optional<std::string> viewerID = plan.viewer;
-  if (!viewerID && forceSelectedViewer) viewerID = selected;
+  const auto viewerID =
+      ShootingViewerWhiteBalanceReload::viewerPhotoID(plan.viewer, selected, forceSelectedViewer);
   if (!viewerID && affected.empty()) return;
 
   // No bitmap of the old balance may be shown again.
@@ -57,7 +61,9 @@ void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::strin
 
   if (!affected.empty()) {
     const std::int64_t generation = host_->advanceThumbGeneration();
-    beginWhiteBalanceThumbRefresh(plan, generation, reason == "applyAll" || reason == "shootingEdit");
+    beginWhiteBalanceThumbRefresh(plan, generation,
+                                  ShootingWhiteBalanceProgressUI::shouldRevealProgressBar(
+                                      reason, static_cast<std::int64_t>(affected.size())));
     whiteBalanceReloadIDs_ = affected;
     host_->scheduleThumbReconcile(kReconcileDelay);
   }
@@ -91,8 +97,7 @@ void ShootingWorkspaceEdits::beginWhiteBalanceThumbRefresh(const ShootingWhiteBa
   std::int64_t ticket = 0;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);
-    ticket = whiteBalanceThumbState_.ticket + 1;
-    whiteBalanceThumbState_ = ShootingWhiteBalanceThumbQueue{ticket, order, wanted};
+    ticket = whiteBalanceThumbState_.replace(order, wanted);
     whiteBalanceThumbPaths_ = std::move(paths);
     whiteBalanceThumbGeneration_ = generation;
     whiteBalanceJobStarted_ = Clock::now();
@@ -155,10 +160,8 @@ void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue(const std::vector<std
 // with the newest run's photos; one photo renders at a time, with the lock released.
 void ShootingWorkspaceEdits::drainWhiteBalanceThumbs() {
   std::unique_lock lock(whiteBalanceThumbLock_);
-  while (!whiteBalanceThumbState_.waiting.empty()) {
-    const std::string id = whiteBalanceThumbState_.waiting.front();
-    whiteBalanceThumbState_.waiting.erase(whiteBalanceThumbState_.waiting.begin());
-    const std::int64_t ticket = whiteBalanceThumbState_.ticket;
+  while (auto next = whiteBalanceThumbState_.pop()) {
+    const auto [id, ticket] = std::move(*next);
     std::optional<std::string> path;
     if (auto found = whiteBalanceThumbPaths_.find(id); found != whiteBalanceThumbPaths_.end())
       path = found->second;
@@ -217,10 +220,25 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
     return thumb;
   };
   ImageBitmapRef image;
+  // The developed-thumbnail key claimed here; the image is written under it once the run is still current.
+  std::optional<std::string> claimed;
   const std::string filename = std::filesystem::path(*path).filename().string();
   const auto surface = ShootingWhiteBalanceSurfaces::surface(filename);
+  std::optional<ShootingDevelopSettings> develop;
+  if (store != nullptr && sessionID) develop = store->edits().developSettings(*sessionID, photoID);
+  if (develop) develop = develop->normalized();
+  // Keys as the filmstrip writes them, so a refreshed cell and a reopened shooting share one thumbnail.
+  const auto versioned = [&](const std::string& identity) {
+    return identity + "|" + std::string(ShootingDevelopedThumbnailCache::chainVersion);
+  };
+  const auto fromDisk = [&](const std::string& key) {
+    if (auto found = ShootingDevelopedThumbnailCache::load(*path, photoID, key)) return found;
+    ShootingDevelopedThumbnailCache::claim(photoID, key);
+    claimed = key;
+    return ImageBitmapRef();
+  };
+  std::optional<ShootingRawRenderRequest> rawRequest;
   if (surface == ShootingWhiteBalanceSurface::raw && store != nullptr && sessionID) {
-    // Developed with the new balance; a file the decoder refuses keeps its embedded preview.
     std::optional<ShootingWhiteBalance> shooting, override;
     if (const auto record = store->session(*sessionID)) {
       shooting = record->whiteBalance;
@@ -230,33 +248,38 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
           override = found->second;
       }
     }
-    auto develop = store->edits().developSettings(*sessionID, photoID);
-    if (develop) develop = develop->normalized();
-    if (develop && develop->isIdentity()) develop.reset();
-    if (const auto request = ShootingRawRenderRequest::make(
-            filename, ShootingWhiteBalanceResolution::effective(shooting, override), kThumbnailPixels, false,
-            false, develop)) {
+    rawRequest = ShootingRawRenderRequest::make(
+        filename, ShootingWhiteBalanceResolution::effective(shooting, override), kThumbnailPixels, false,
+        false, develop && !develop->isIdentity() ? develop : std::nullopt);
+  }
+  if (rawRequest) {
+    const std::string identity = host_->fileIdentity(photoID, *path);
+    image = ShootingRawDevelopment::cachedImage(rawRequest->cacheKey(identity));
+    if (!image) image = fromDisk(rawRequest->cacheKey(versioned(identity)));
+    if (!image) {
+      // Developed with the new balance. A file the decoder refuses has no picture of it: its embedded
+      // preview shows the old balance, so the photo counts as failed rather than refreshed.
       image = ShootingRawDevelopment::image(
-          *path, *request, host_->fileIdentity(photoID, *path), ShootingRawDevelopPriority::background,
-          photoID, generation, ticket, true,
-          [this, generation, ticket] { return !whiteBalanceRunCurrent(generation, ticket); });
+          *path, *rawRequest, identity, ShootingRawDevelopPriority::background, photoID, generation, ticket,
+          true, [this, generation, ticket] { return !whiteBalanceRunCurrent(generation, ticket); });
     }
-    if (!image) image = probe();
   } else if (surface == ShootingWhiteBalanceSurface::rendered) {
-    image = probe();
-    if (!image) return {WhiteBalanceOutcomeKind::failed, nullptr};
     std::optional<ShootingRenderedWhiteBalance> correction;
-    std::optional<ShootingDevelopSettings> develop;
-    if (store != nullptr) {
-      correction = store->edits().renderedCorrection(photoID, filename, sessionID);
-      if (sessionID) develop = store->edits().developSettings(*sessionID, photoID);
-    }
-    if (develop) develop = develop->normalized();
-    if (host_->corrected) {
-      const std::string identity = host_->fileIdentity(photoID, *path);
-      if (auto made = host_->corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}), identity,
-                                       develop)) {
-        image = std::move(made);
+    if (store != nullptr) correction = store->edits().renderedCorrection(photoID, filename, sessionID);
+    const std::string identity = host_->fileIdentity(photoID, *path);
+    const std::string developToken =
+        !develop || develop->isIdentity() ? std::string("dev0") : develop->cacheToken();
+    image = fromDisk("rendered|" + correction.value_or(ShootingRenderedWhiteBalance{}).cacheToken() + "|" +
+                     developToken + "|" + versioned(identity) + "|px" + std::to_string(kThumbnailPixels) +
+                     "|none");
+    if (!image) {
+      image = probe();
+      if (!image) return {WhiteBalanceOutcomeKind::failed, nullptr};
+      if (host_->corrected) {
+        if (auto made = host_->corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}), identity,
+                                         develop)) {
+          image = std::move(made);
+        }
       }
     }
   } else {
@@ -264,6 +287,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   }
   if (!image || !whiteBalanceRunCurrent(generation, ticket))
     return {WhiteBalanceOutcomeKind::failed, nullptr};
+  if (claimed) ShootingDevelopedThumbnailCache::storeIfClaimed(image, *path, photoID, *claimed);
   return {WhiteBalanceOutcomeKind::image, std::move(image)};
 }
 
@@ -280,25 +304,20 @@ void ShootingWorkspaceEdits::finishWhiteBalanceThumb(const std::string& photoID,
     std::lock_guard lock(whiteBalanceThumbLock_);
     whiteBalanceViewer_ = std::move(mirror);
     runTicket = ticket.value_or(whiteBalanceThumbState_.ticket);
-    counts =
-        runTicket == whiteBalanceThumbState_.ticket && whiteBalanceThumbState_.outstanding.erase(photoID) > 0;
+    counts = whiteBalanceThumbState_.finish(photoID, runTicket);
     if (auto found = whiteBalanceThumbPaths_.find(photoID); found != whiteBalanceThumbPaths_.end())
       path = found->second;
   }
   if (missing && !path.empty() && host_->insertMissingOriginal(path)) {
     host_->noteThumbnailFailed(photoID, generation.value_or(host_->thumbGeneration()));
   }
-  auto progress = *whiteBalanceProgress;
-  if (!counts || !progress || progress->generation != runTicket || progress->completed >= progress->total)
-    return;
-  ++progress->completed;
-  if (missing) {
-    ++progress->skipped;
-  } else if (failed) {
-    ++progress->failed;
-  }
+  const auto& current = *whiteBalanceProgress;
+  if (!counts || !current) return;
+  // A photo whose file is missing counts as skipped only, never also as failed.
+  const auto progress = current->advanced(runTicket, missing, !missing && failed);
+  if (!progress) return;
   whiteBalanceProgress = progress;
-  if (progress->total > 0 && progress->completed < progress->total) return;
+  if (!progress->isFinished()) return;
   whiteBalanceProgressShown = false;
   whiteBalanceProgress = std::nullopt;
   if (progress->skipped == 0 && progress->failed == 0) return;

@@ -302,7 +302,8 @@ void ShootingFilmstripPane::fillGroupingMenu() {
   std::stable_sort(attributes.begin(), attributes.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
   for (const auto& attribute : attributes) {
-    entry(QString::fromStdString(attribute.displayName),
+    // The user's name, not a shortcut: an "&" in it is shown as written.
+    entry(QString::fromStdString(attribute.displayName).replace('&', "&&"),
           FilmstripGroupingMode::attribute(attribute.attributeID));
   }
 }

@@ -18,7 +18,9 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceApplyAll.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceInspectorSummary.hpp"
+#include "Shared/Develop/ShootingWhiteBalancePopoverPolicy.hpp"
 
 namespace kelmora {
 
@@ -221,7 +223,8 @@ void ShootingWhiteBalanceMenu::listHidden() {
 
 void ShootingWhiteBalanceMenu::applyToAll() {
   const auto& reviewing = service_ ? *service_->reviewingLiveSessionID : std::optional<UUID>{};
-  if (!reviewing || service_->store().edits().individualWhiteBalanceCount(*reviewing) <= 0) {
+  if (!reviewing || !ShootingWhiteBalanceApplyAll::needsConfirmation(
+                        service_->store().edits().individualWhiteBalanceCount(*reviewing))) {
     if (edits_) edits_->applyShootingWhiteBalanceToAllPhotos();
     return;
   }
@@ -245,7 +248,9 @@ void ShootingWhiteBalanceMenu::applyToAll() {
 void ShootingWhiteBalanceMenu::confirmationClosed(bool confirmed) {
   confirmApplyAll_ = false;
   if (edits_) {
-    if (confirmed) {
+    using Event = ShootingWhiteBalancePopoverEvent;
+    if (ShootingWhiteBalancePopoverPolicy::startsThumbnailRefresh(confirmed ? Event::applyAllConfirmed
+                                                                            : Event::applyAllCancelled)) {
       edits_->applyShootingWhiteBalanceToAllPhotos();
     } else if (!open_) {
       edits_->discardShootingWhiteBalancePreview();

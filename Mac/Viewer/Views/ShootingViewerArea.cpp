@@ -596,18 +596,10 @@ void ShootingViewerArea::refreshPresentationAttributesOnly() {
 void ShootingViewerArea::refresh() {
   if (refreshing_) return;
   refreshing_ = true;
-  // Attribute values shown in the presentation window.
-  const auto& model = b_->model();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
-  std::string attributes;
-  for (const auto& attribute : model.liveAttributeCatalog.value())
-    attributes += attribute.attributeID.string();
-  if (item) {
-    for (const auto& [key, value] : item->attributeAssignments)
-      attributes += key + "=" + value.string() + ";";
-  }
-  if (attributes != lastAttributeState_) {
-    lastAttributeState_ = attributes;
+  // Attribute rows shown in the presentation window: compared as shown, so a renamed attribute or value
+  // reaches the open window too.
+  if (auto rows = presentationAttributeRows(); rows != lastAttributeRows_) {
+    lastAttributeRows_ = std::move(rows);
     refreshPresentationAttributesOnly();
   }
   switcher_->setVisible(!model.liveGroupBrowseEnabled.value());
@@ -714,7 +706,9 @@ void ShootingViewerArea::refreshSingle() {
   const bool failed = viewer.viewerPreviewTier.value() == ShootingPreviewTier::failed;
   const bool playing = plays && viewer.playbackOccupies(item->id);
   status_->setVisible(false);
-  gate_->setVisible(false);
+  // The gate is shown or hidden only when that changes: each hide restarts its delay, and a refresh
+  // comes with every change of the model, so hiding it here each time would keep the card from showing.
+  bool gateShown = false;
   if (missing) {
     status_->setText(QStringLiteral("\U0001F5BC\n") + qtext("shooting.storage.originalMissing"));
     status_->setStyleSheet("color: rgba(255,255,255,178);");
@@ -729,10 +723,11 @@ void ShootingViewerArea::refreshSingle() {
           viewer.viewerPreviewTier.value(),
           b_->edits() && b_->edits()->shootingPreviewCommitShowsBusy.value(), viewerPresentationPending_,
           viewer.loadingOriginalResolution.value());
-      gate_->setVisible(true);
       gate_->setInputs(busy, viewer.loadingOriginalResolution.value());
+      gateShown = true;
     }
   }
+  if (gate_->isHidden() == gateShown) gate_->setVisible(gateShown);
   const auto notice = viewer.rawPreviewNotice.value();
   notice_->setVisible(notice.has_value());
   if (notice) notice_->setText(QString::fromStdString(*notice));

@@ -132,7 +132,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   int displayedLayerWidth_ = 0;
   int displayedLayerHeight_ = 0;
   std::optional<std::string> lastSelectedPhotoID_;
-  std::string lastAttributeState_;
+  std::vector<ShootingPresentationMirror::AttributeRow> lastAttributeRows_;
   int cropListener_ = 0;
   bool lastCropOpen_ = false;
   bool playbackRefreshPosted_ = false;

@@ -122,7 +122,8 @@ std::string ShootingWorkspaceHeaderFacts::completedSessionLine() const {
   const QDateTime started =
       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(session->startedAt.secondsSince1970() * 1000.0));
   const QLocale locale;
-  const std::string day = started.toLocalTime().toString("d MMM yyyy").toStdString();
+  // Through the locale: QDateTime's own formatting names the months in English whatever the language.
+  const std::string day = locale.toString(started.toLocalTime().date(), "d MMM yyyy").toStdString();
   const std::string time = locale.toString(started.toLocalTime().time(), QLocale::ShortFormat).toStdString();
   return day + std::string(kSeparator) + time;
 }

@@ -11,6 +11,8 @@
 #include <chrono>
 
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/ImagePipeline/ShootingFileStampReader.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -43,11 +45,18 @@ struct FakeModel {
   std::optional<Image> largePreview;
   ShootingPreviewTier tier = ShootingPreviewTier::loadingLargePreview;
   std::vector<std::pair<std::string, bool>> finishedWhiteBalance;  // (photo, missing)
+  std::vector<std::string> failedWhiteBalance;                     // of those, closed as failed
+  std::int64_t whiteBalanceRevision = 0;
+  int rawFailedNotices = 0;
+  std::vector<std::string> logLines;
+  ShootingWhiteBalance rawBalance = ShootingWhiteBalance::asShot();
   std::vector<std::string> missingReported;
   std::set<std::string> outstanding;                    // photos a white-balance thumbnail job owns
   std::atomic<int> stampReads{0}, bypassStampReads{0};  // one of each per decode
   ImageBitmapRef viewerFullFrame;
-  std::optional<Image> previewCache;  // the viewer's cached large preview of every photo
+  std::optional<Image> previewCache;       // the viewer's cached large preview of every photo
+  std::vector<std::string> viewerRawKeys;  // the viewer's RAW render keys of every photo
+  ImageBitmapRef developedFullFrame;       // the viewer's developed RAW frame of every photo
   int itemChanges = 0;
   DispatchQueue previewQueue = DispatchQueue::serial("test.preview");
 
@@ -69,9 +78,7 @@ struct FakeHost final : ShootingWorkspaceThumbnails::Host {
     return nullptr;
   }
   int fitPrefetchInFlightCount() override { return 0; }
-  ShootingWhiteBalance rawWhiteBalance(const std::string& /*photoID*/) override {
-    return ShootingWhiteBalance::asShot();
-  }
+  ShootingWhiteBalance rawWhiteBalance(const std::string& /*photoID*/) override { return m.rawBalance; }
   bool viewerAllowsBackgroundWork() override { return true; }
   FakeModel& m;
   explicit FakeHost(FakeModel& model) : m(model) {}
@@ -147,11 +154,21 @@ struct FakeHost final : ShootingWorkspaceThumbnails::Host {
     return m.viewerFullFrame;
   }
   std::optional<Image> previewCacheImage(const std::string&) override { return m.previewCache; }
+  std::vector<std::string> viewerRawRenderKeys(const std::string&, const fs::path&) override {
+    return m.viewerRawKeys;
+  }
+  ImageBitmapRef cachedDevelopedFullFrame(const std::string&, const fs::path&) override {
+    return m.developedFullFrame;
+  }
   DispatchQueue previewQueue() override { return m.previewQueue; }
   bool whiteBalanceThumbOutstanding(const std::string& id) override { return m.outstanding.contains(id); }
-  void finishWhiteBalanceThumb(const std::string& id, bool missing) override {
+  void finishWhiteBalanceThumb(const std::string& id, bool missing, bool failed) override {
     m.finishedWhiteBalance.emplace_back(id, missing);
+    if (failed) m.failedWhiteBalance.push_back(id);
   }
+  std::int64_t whiteBalanceRevision() override { return m.whiteBalanceRevision; }
+  void showRawDevelopFailedNotice() override { ++m.rawFailedNotices; }
+  void icbg(const std::string& line) override { m.logLines.push_back(line); }
   bool whiteBalanceThumbMissing(const std::string&) override { return false; }
   bool whiteBalanceThumbIsRaw(const std::string&) override { return false; }
   void settleWhiteBalanceThumb(const std::string&) override {}
@@ -282,6 +299,69 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewFirstUnd
   const auto key = thumbnails->filmstripDevelopedRenderKey("raw", raw, "none");
   EXPECT_FALSE(key.starts_with("portable|")) << key;
   EXPECT_NE(key.find("|asShot|px360|d0"), std::string::npos) << key;
+}
+
+// Files the decoder refuses: every upgrade fails, and the failures' log lines give the order the lane
+// ran them in.
+TEST_F(ShootingWorkspaceThumbnailsTest, RawUpgradesRunOnScreenFirstAndAFailedDevelopIsReported) {
+  const fs::path junk = fixtures.write("junk.dng", std::vector<std::uint8_t>(64, 7));
+  std::vector<fs::path> files;
+  for (int i = 0; i < 12; ++i) files.push_back(add("p" + std::to_string(i), junk, fmt::format("P{}.DNG", i)));
+  const fs::path gone = originals / "GONE.DNG";  // a photo no longer in the filmstrip
+  fs::copy_file(junk, gone);
+  model.viewportFirst = 4;  // positions 4 to 11 are on screen
+  model.viewportCount = 8;
+  model.selected = "p5";
+  const std::int64_t generation = thumbnails->thumbGeneration();
+  thumbnails->upgradeFilmstripRaw("p0", files[0], generation);  // runs at once; the others wait
+  thumbnails->upgradeFilmstripRaw("p2", files[2], generation);
+  thumbnails->upgradeFilmstripRaw("p10", files[10], generation);
+  thumbnails->upgradeFilmstripRaw("p5", files[5], generation);
+  thumbnails->upgradeFilmstripRaw("gone", gone, generation);
+  thumbnails->upgradeFilmstripRaw("p2", files[2], generation);  // the same develop again: joined
+  ASSERT_TRUE(
+      runUntil([&] { return model.logLines.size() == 5 && thumbnails->rawThumbDevelopingIDs().empty(); }));
+  std::vector<std::string> expected;
+  for (const char* id : {"p0", "p5", "p10", "p2", "gone"})
+    expected.push_back(fmt::format("RAW DEVELOP failed id={} mode=filmstrip", id));
+  EXPECT_EQ(model.logLines, expected);
+  EXPECT_EQ(model.failedWhiteBalance, (std::vector<std::string>{"p0", "p5", "p10", "p2", "gone"}));
+  EXPECT_EQ(model.rawFailedNotices, 1) << "only the open photo says so in the viewer";
+}
+
+TEST_F(ShootingWorkspaceThumbnailsTest, AnUpgradeOvertakenByANewBalanceShowsNothingAndTheNewOneRuns) {
+  const fs::path chart = sandbox.tmpDir() / "chart.dng";
+  ASSERT_TRUE(testing::writeRawChart(chart, {}));
+  const fs::path raw = add("raw", chart, "RAW.DNG");
+  observe("raw");
+  ASSERT_TRUE(runUntil([&] { return delivered.contains("raw"); }));  // the embedded preview
+  ASSERT_TRUE(runUntil([&] { return thumbnails->rawThumbDevelopingIDs().empty(); }));
+  const auto shown = delivered.at("raw").size();
+  const std::int64_t generation = thumbnails->thumbGeneration();
+
+  // The balance changes while the develop runs: its result is of the old balance.
+  model.rawBalance = ShootingWhiteBalance::manual(3200, 0);
+  thumbnails->upgradeFilmstripRaw("raw", raw, generation);
+  const auto oldKey = thumbnails->filmstripDevelopedRenderKey("raw", raw, "none");
+  model.rawBalance = ShootingWhiteBalance::manual(7500, 0);
+  ASSERT_TRUE(runUntil([&] { return thumbnails->rawThumbDevelopingIDs().empty(); }));
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  EXPECT_EQ(delivered.at("raw").size(), shown) << "a look of stale settings was shown";
+  EXPECT_FALSE(ShootingDevelopedThumbnailCache::isCurrent(raw, "raw", oldKey));
+  EXPECT_EQ(model.failedWhiteBalance, (std::vector<std::string>{"raw"}));
+
+  // A written white-balance change while a job waits or runs admits a job of its own.
+  thumbnails->upgradeFilmstripRaw("raw", raw, generation);
+  model.whiteBalanceRevision = 1;
+  thumbnails->upgradeFilmstripRaw("raw", raw, generation);
+  ASSERT_TRUE(runUntil([&] {
+    return delivered.at("raw").size() == shown + 1 && thumbnails->rawThumbDevelopingIDs().empty();
+  }));
+  EXPECT_EQ(model.failedWhiteBalance, (std::vector<std::string>{"raw", "raw"}))
+      << "the overtaken job closes its refresh";
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::isCurrent(
+      raw, "raw", thumbnails->filmstripDevelopedRenderKey("raw", raw, "none")));
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, TheRawPrewarmWaitsForAQuietViewerAndStopsWithNothingToDevelop) {
@@ -556,6 +636,71 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ACropIsBakedIntoTheThumbnailAndOnlyTheNe
   EXPECT_TRUE(key.ends_with("|" + rightHalf.cacheToken() + "|cro3")) << key;
   EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(png, "png", key));
   EXPECT_EQ(ShootingDevelopedThumbnailCache::claimedKey("png"), key);
+}
+
+// A RAW photo's embedded preview has neither its white balance nor its develop settings, though the
+// baked thumbnail's key says it has: its crop is baked from what the viewer developed, else from a develop.
+TEST_F(ShootingWorkspaceThumbnailsTest, ACroppedRawPhotoIsBakedFromItsDevelopedPictureNotItsEmbeddedPreview) {
+  const auto preview = FileSystem::readFile(fixtures.quadrants("preview.jpg")).value();  // 60 x 40
+  add("raw", fixtures.write("r.dng", testing::dng(64, 48, 1, 48, "Kelmora", "Test Body", preview)), "R.DNG");
+  const fs::path chart = sandbox.tmpDir() / "chart.dng";  // 600 x 400, no preview
+  ASSERT_TRUE(testing::writeRawChart(chart, {}));
+  const fs::path developable = add("chart", chart, "CHART.DNG");
+  const auto leftHalf = PhotoCropGeometry::edges(0, 0, 0.5, 1, 0, 0);
+  // The next picture the cell is handed with (or without) a crop baked in.
+  const auto bake = [&](const std::string& id) -> std::optional<Image> {
+    const auto before = delivered[id].size();
+    const bool cropped = model.crops.contains(id);
+    thumbnails->scheduleCroppedFilmstripThumb(id);
+    std::optional<Image> baked;
+    if (!runUntil([&] {
+          for (auto i = before; i < delivered[id].size(); ++i) {
+            if (delivered[id][i].cropBakedRevision.has_value() == cropped) baked = delivered[id][i];
+          }
+          return baked.has_value();
+        }))
+      return std::nullopt;
+    return baked;
+  };
+  for (const char* id : {"raw", "chart"}) {
+    model.crops[id] = leftHalf;
+    observe(id);
+    ASSERT_TRUE(runUntil([&] { return !delivered[id].empty(); })) << id;
+  }
+  ASSERT_TRUE(settled());
+
+  // The viewer's fit render is in the develop cache: it is the source.
+  const ImageBitmapRef fit =
+      ImageReader::decode(fixtures.convert({"-size", "200x100", "xc:orange"}, "fit.png"))->bitmap;
+  model.viewerRawKeys = {"test-fit|raw"};
+  ShootingRawDevelopment::store("test-fit|raw", fit, "raw");
+  auto baked = bake("raw");
+  ASSERT_TRUE(baked);
+  EXPECT_EQ(std::pair(baked->bitmap->width(), baked->bitmap->height()), (std::pair{100, 100}));
+  EXPECT_EQ(baked->cropBakedRevision, leftHalf.cacheToken());
+  ShootingRawDevelopment::removeCachedImage("test-fit|raw");
+
+  // Nothing developed yet: the file is developed for the crop (the crop spans the full height, so 512
+  // pixels across it), in colour, where the sensor's data alone is grey.
+  model.viewerRawKeys.clear();
+  baked = bake("chart");
+  ASSERT_TRUE(baked);
+  EXPECT_EQ(std::pair(baked->bitmap->width(), baked->bitmap->height()), (std::pair{256, 341}));
+  const std::uint8_t* skin = baked->bitmap->pixels().data() + 20 * baked->bitmap->stride() + 20 * 4;
+  EXPECT_GT(int(skin[2]) - int(skin[0]), 20) << "the first patch, dark skin, is warm";
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  EXPECT_TRUE(ShootingDevelopedThumbnailCache::load(
+      developable, "chart",
+      thumbnails->filmstripDevelopedRenderKey("chart", developable, leftHalf.cacheToken())));
+
+  // The crop cleared, with no current bitmap of the viewer: the developed full frame, not a plain
+  // thumbnail request.
+  model.crops.erase("raw");
+  model.developedFullFrame = fit;
+  baked = bake("raw");
+  ASSERT_TRUE(baked);
+  EXPECT_EQ(std::pair(baked->bitmap->width(), baked->bitmap->height()), (std::pair{200, 100}));
+  EXPECT_FALSE(baked->cropBakedRevision);
 }
 
 TEST_F(ShootingWorkspaceThumbnailsTest, AClearedCropTakesTheViewersPreviewOnlyWhenItIsAFullFrameOfTheEdit) {

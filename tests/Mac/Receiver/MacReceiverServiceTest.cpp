@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -580,6 +583,59 @@ TEST(ReceiverTransfer, AnUnauthenticatedHelloNamingAPairedPhoneLeavesItsTransfer
   ASSERT_TRUE(saved && saved->savedPath);
   EXPECT_EQ(readAll(*saved->savedPath), bytes);
   EXPECT_TRUE(phone.isConnected());
+}
+
+// A connection of the phone that closes makes the receiver ask the phone's other connections whether a
+// file is still arriving; asking by waiting on their queues froze the window behind a slow disk write.
+TEST(ReceiverTransfer, AClosingSecondConnectionNeverWaitsOnTheBusyQueueOfTheFirst) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-H", "Hana");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  const auto bytes = bytesOf(600000, 3);
+  phone.sendRecord(MessageType::mediaHeader, headerFor("H1", "IMG_0200.HEIC", bytes.size()));
+  phone.send(MessageType::mediaChunk, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 300000));
+  ASSERT_TRUE(phone.waitUntilSent());
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] { return receiver.service->inboundProgressByDevice->contains("PHONE-H"); }, 5s));
+  const auto sessions = receiver.service->sessionsSnapshot();
+  ASSERT_EQ(sessions.size(), 1u);
+
+  // The first connection's queue is held, as a slow write would hold it; a watchdog lets it go should
+  // the main queue wait for it, so that the fault fails the test instead of hanging it.
+  std::promise<void> release;
+  auto held = release.get_future().share();
+  sessions[0]->relay->queue().async([held] { held.wait(); });
+  std::atomic<bool> watchdogFired{false};
+  std::promise<void> done;
+  auto finished = done.get_future();
+  std::thread watchdog([&] {
+    if (finished.wait_for(20s) == std::future_status::timeout) {
+      watchdogFired = true;
+      release.set_value();
+    }
+  });
+
+  ReceiverTestPhone second("PHONE-H", "Hana");
+  ASSERT_TRUE(second.connect(receiver.port()));
+  second.hello(std::nullopt);
+  ASSERT_TRUE(second.waitFor(MessageType::helloAck));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->sessionsSnapshot().size() == 2; }, 5s));
+  second.disconnect();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->sessionsSnapshot().size() == 1; }, 10s));
+  bool turned = false;
+  DispatchQueue::main().async([&] { turned = true; });
+  EXPECT_TRUE(MainQueue::runUntil([&] { return turned; }, 30s));
+  EXPECT_FALSE(watchdogFired.load()) << "the main queue waited for the busy connection";
+  done.set_value();
+  watchdog.join();
+  if (!watchdogFired) release.set_value();
+
+  // Once the queue answers, the file still arriving keeps the phone's progress.
+  MainQueue::runUntilIdle();
+  EXPECT_TRUE(receiver.service->inboundProgressByDevice->contains("PHONE-H"));
+  phone.send(MessageType::mediaChunk, std::vector<std::uint8_t>(bytes.begin() + 300000, bytes.end()));
+  phone.send(MessageType::mediaComplete, {});
+  EXPECT_TRUE(phone.waitForRecord<TransferAckPayload>(MessageType::transferAck));
 }
 
 TEST(ReceiverTransfer, TwoHundredMixedFilesEachLandOnceAndIntact) {

@@ -112,6 +112,14 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   settle();
   EXPECT_TRUE(model->filmstrip.value().empty());
   EXPECT_EQ(model->receivedCount.value(), 0);
+  EXPECT_TRUE(model->workspaceSuppressed.value());
+
+  // The first session begins again asking to be shown: the workspace opens on its photo.
+  service->begin(wire, true);
+  settle();
+  EXPECT_FALSE(model->workspaceSuppressed.value());
+  ASSERT_EQ(model->filmstripItems.value().size(), 1u);
+  EXPECT_EQ(model->selectedPhotoID.value(), model->filmstripItems.value()[0].id);
 }
 
 TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {

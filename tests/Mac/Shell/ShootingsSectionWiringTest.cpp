@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "Mac/Foundation/L.hpp"
@@ -19,6 +20,7 @@
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -107,6 +109,44 @@ TEST(ShootingsSectionWiring, LibraryRenameReachesTheCatalogAndARefusedNameBecome
   EXPECT_EQ(f.overview().inputs().manageNotice, L::text("shooting.library.rename.empty"));
   f.overview().clearManageNotice();
   EXPECT_TRUE(f.model->notices().empty());
+}
+
+TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedWithTheWindowsNotice) {
+  struct Case {
+    const char* name;
+    ShootingSessionState state;
+    std::int64_t transferring;
+  };
+  const Case cases[] = {{"starting", ShootingSessionState::starting, 0},
+                        {"ending", ShootingSessionState::ending, 0},
+                        {"transferring", ShootingSessionState::active, 1}};
+  Fixture f;
+  auto shooting = f.adapter->live().coordinator().createDormantSession("Wedding", Date::now());
+  ASSERT_TRUE(shooting);
+  const auto& workspace = f.adapter->workspaceModel();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShootingSessionWire camera;
+    camera.sessionID = UUID::random();
+    camera.state = c.state;
+    workspace->session = camera;
+    workspace->transferringCount = c.transferring;
+    ShootingSessionRecord completed;
+    completed.sessionID = UUID::random();
+    completed.completed = true;
+    for (const auto& open : {std::function<void()>([&] { f.overview().openLive(shooting->sessionID); }),
+                             std::function<void()>([&] { f.overview().open(completed); })}) {
+      open();
+      MainQueue::runUntilIdle();
+      auto notices = f.model->notices();
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].message, L::text("shooting.workspace.open.blocked"));
+      EXPECT_NE(notices[0].message, "shooting.workspace.open.blocked") << "the catalog has the text";
+      EXPECT_EQ(workspace->session.value(), camera) << "the camera session stays in the workspace";
+      EXPECT_FALSE(workspace->reviewingLiveSessionID.value());
+      f.overview().clearManageNotice();
+    }
+  }
 }
 
 TEST(ShootingsSectionWiring, TheOverviewsActionsAndPanelsAreTheWindows) {

@@ -4,6 +4,7 @@
 // without its motion, and version paths that lead outside the shooting's folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -14,6 +15,7 @@
 #include "Shared/Presets/ShootingPreset.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -247,6 +249,22 @@ TEST_F(VersionsTest, TrashingPhotosReportsEachOnceAndForgetsOnlyThoseGone) {
   const auto written = onDisk();
   ASSERT_EQ(written.photos.size(), 1u);
   EXPECT_EQ(written.photos[0].photoID, "b");
+}
+
+TEST_F(VersionsTest, AVideoThatCannotBePutBackBesideItsKeptStillIsReportedNotLeftSilently) {
+  auto s = *store->session(shooting.sessionID);
+  s.photo("b")->mediaType = ShootingMediaType::livePhoto;
+  s.photo("b")->pairedCommittedName = "b-paired.mov";
+  ASSERT_TRUE(store->save(s));
+  std::ofstream(container / "Originals/b-paired.mov") << "v";
+  TrashRecorder trash{dir / "bin", {"b.heic"}, {}};
+  test::ScopedFileFault stuck({FileOperation::rename, EIO, "b-paired.mov"});
+  const auto report = store->versions().trashPhotos(shooting.sessionID,
+                                                    {{"b", container / "Originals/b.heic"}}, trash.action());
+  EXPECT_EQ(report.failedPhotoIDs, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(report.videoLeftInTrashPhotoIDs, (std::vector<std::string>{"b"}));
+  EXPECT_TRUE(fs::exists(dir / "bin/files/b-paired.mov"));
+  EXPECT_TRUE(fs::exists(container / "Originals/b.heic"));
 }
 
 TEST_F(VersionsTest, LivePhotoWhoseVideoCannotBeTrashedKeepsItsStill) {

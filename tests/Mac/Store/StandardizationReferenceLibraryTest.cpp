@@ -144,6 +144,29 @@ TEST(StandardizationReferenceLibrary, ACopyThatCannotBeWrittenFailsWithOneLogLin
   EXPECT_FALSE(fs::exists(dir / "To" / "References" / id.string()));
 }
 
+// A copy cut short must not later pass for a reference already present.
+TEST(StandardizationReferenceLibrary, ACopyThatFailsPartWayLeavesNothingThatCountsAsPresent) {
+  test::TempDir dir;
+  const UUID id = addReference(dir / "From", "any");
+  writeFile(dir / "From" / "References" / id.string() / "preview.jpg", "jpeg");
+  {
+    const test::ScopedFileFault full({FileOperation::write, ENOSPC, "preview"});
+    EXPECT_EQ(StandardizationReferenceLibrary::ensureCopies({id}, dir / "From", dir / "To").at(id),
+              StandardizationReferenceCopy::failed);
+  }
+  EXPECT_FALSE(fs::exists(dir / "To" / "References" / id.string()));
+  EXPECT_TRUE(StandardizationReferenceLibrary(dir / "To").list().empty());
+  EXPECT_EQ(StandardizationReferenceLibrary::ensureCopies({id}, dir / "From", dir / "To").at(id),
+            StandardizationReferenceCopy::copied);
+  EXPECT_EQ(StandardizationReferenceLibrary(dir / "To").list().size(), 1u);
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir / "To" / "References")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << "a staged copy was left behind";
+}
+
 }  // namespace
 }  // namespace kelmora
 

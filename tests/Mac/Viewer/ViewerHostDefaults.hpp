@@ -56,6 +56,10 @@ struct ViewerHostDefaults : ShootingWorkspaceViewer::Host {
   bool photoFileExists(const std::string& /*id*/, const std::string& /*path*/) override { return true; }
   void stageOpenViewerFilmstripThumb(const std::string& /*id*/) override {}
   void resetColdThumbWarm() override {}
+  std::optional<std::string> developedThumbnailKey(const std::string& /*id*/,
+                                                   const std::filesystem::path& /*original*/) override {
+    return std::nullopt;
+  }
   std::optional<std::string> temporaryViewPhotoID() override { return std::nullopt; }
   std::optional<UUID> temporaryViewVersionID() override { return std::nullopt; }
   void clearTemporaryView() override {}

@@ -6,12 +6,15 @@
 
 #include <future>
 
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/ShootingWorkspaceEditsTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -134,15 +137,19 @@ TEST_F(WhiteBalanceTest, TheOpenPhotoFollowsTheDragThroughTheViewer) {
   clock.advance(200ms);
   EXPECT_EQ(workspace.count("removePreviewCacheEntry r1"), 1);
   EXPECT_EQ(workspace.count("queueLargePreview r1 bypass force"), 1);
+  // The viewer holds the photo's loaded preview: the background run settles it without rendering.
+  workspace.largePreviewToken = "r1";
+  workspace.largePreview = ShootingDisplayImage{};
+  edits->noteViewerStateChanged();
   edits->updatePhotoRenderedWhiteBalance("r1", warm(30), false);
   clock.advance(150ms);
   // The final write changed nothing, yet the gesture changed the photo: the viewer reloads it, and the
-  // background run leaves the open photo to the viewer.
+  // photo's cell is part of the run.
   EXPECT_EQ(workspace.count("queueLargePreview r1 bypass force"), 2);
   EXPECT_EQ(workspace.count("removeViewerBitmaps r1"), 1);
-  MainQueue::runUntilIdle();
-  EXPECT_FALSE(*edits->whiteBalanceProgress);
+  ASSERT_TRUE(test::runMainUntil([&] { return settled(); }));
   EXPECT_TRUE(workspace.staged.empty());
+  EXPECT_TRUE(correctedShifts("r1").empty());
 }
 
 TEST_F(WhiteBalanceTest, AShootingWideChangeShowsProgressAndNamesASkippedPhoto) {
@@ -158,8 +165,9 @@ TEST_F(WhiteBalanceTest, AShootingWideChangeShowsProgressAndNamesASkippedPhoto) 
   edits->queueWhiteBalance(ShootingWhiteBalanceRefresh::Action::RenderedShooting{warm(25)}, false);
   clock.advance(150ms);
   ASSERT_TRUE(*edits->whiteBalanceProgress);
-  // The rendered photos but the open one, which the viewer reloads; the RAW photo is not concerned.
-  EXPECT_EQ(edits->whiteBalanceProgress.value()->total, 2);
+  // Every rendered photo, the open one too (the viewer reloads it and its cell is refreshed); the RAW
+  // photo is not concerned.
+  EXPECT_EQ(edits->whiteBalanceProgress.value()->total, 3);
   EXPECT_EQ(workspace.count("queueLargePreview r2 bypass force"), 1);
   clock.advance(399ms);
   EXPECT_FALSE(*edits->whiteBalanceProgressShown);
@@ -174,8 +182,9 @@ TEST_F(WhiteBalanceTest, AShootingWideChangeShowsProgressAndNamesASkippedPhoto) 
   EXPECT_FALSE(*edits->whiteBalanceProgressShown);
   EXPECT_EQ(*edits->whiteBalanceProgressNotice, L::text("shooting.wb.progress.skipped"));
   EXPECT_EQ(workspace.count("noteThumbnailFailed gone"), 1);
-  EXPECT_EQ(workspace.staged.size(), 1u);
+  EXPECT_EQ(workspace.staged.size(), 2u);
   EXPECT_EQ(workspace.staged.count("r1"), 1u);
+  EXPECT_EQ(workspace.staged.count("r2"), 1u);
   clock.advance(4s);
   EXPECT_FALSE(*edits->whiteBalanceProgressNotice);
 }
@@ -244,6 +253,57 @@ TEST_F(WhiteBalanceTest, ANewerRunSupersedesTheOneDraining) {
   EXPECT_EQ(workspace.staged.count("r2"), 1u);
   EXPECT_FALSE(*edits->whiteBalanceProgressNotice);
   EXPECT_GT(second, 1);
+}
+
+// A RAW file the decoder refuses has only its embedded preview, which shows the old balance.
+TEST_F(WhiteBalanceTest, ARawPhotoThatCannotBeDevelopedCountsAsFailedNotRefreshed) {
+  workspace.selected.reset();
+  test::writeJpeg(workspace.items[3].path, 64, 48);  // "raw.dng": a preview the probe reads, no sensor data
+  make();
+  edits->startWhiteBalanceThumbJob({"raw", "r1"}, "shootingEdit", false);
+  ASSERT_TRUE(test::runMainUntil([&] { return settled(); }));
+  EXPECT_EQ(workspace.staged.count("raw"), 0u);
+  EXPECT_EQ(workspace.staged.count("r1"), 1u);
+  EXPECT_EQ(*edits->whiteBalanceProgressNotice, L::text("shooting.wb.progress.skipped"));
+}
+
+// Refreshed thumbnails go into the shooting's developed-thumbnail cache and are read back from it, so a
+// second refresh of unchanged photos (or a reopened shooting) develops nothing again.
+TEST_F(WhiteBalanceTest, RefreshedThumbnailsAreWrittenToAndReadFromTheDevelopedThumbnailCache) {
+  test::FakeWorkspace inShooting;
+  inShooting.store = &store;
+  const auto originals = dir / "Shoot" / "Originals";
+  auto placed = test::placePhotos(store, inShooting, originals, {{"raw", "dng"}, {"r1", "jpg"}});
+  ASSERT_TRUE(testing::writeRawChart(inShooting.items[0].path, {}));
+  inShooting.reviewing = placed.sessionID;
+  workspace.items = inShooting.items;
+  workspace.reviewing = placed.sessionID;
+  workspace.selected.reset();
+  make();
+  const auto cached = [&](const std::string& id) {
+    const auto file =
+        ShootingDevelopedThumbnailCache::file(originals / (id + (id == "raw" ? ".dng" : ".jpg")), id);
+    return *file;
+  };
+
+  edits->startWhiteBalanceThumbJob({"raw", "r1"}, "shootingEdit", false);
+  ASSERT_TRUE(test::runMainUntil([&] { return settled(); }));
+  test::flush(ShootingDevelopedThumbnailCache::writeQueue());
+  ASSERT_EQ(workspace.staged.count("raw"), 1u);
+  EXPECT_FALSE(*edits->whiteBalanceProgressNotice);
+  for (const std::string id : {"raw", "r1"}) {
+    ASSERT_TRUE(std::filesystem::exists(cached(id))) << id;
+    test::writeJpeg(cached(id), 10, 8);  // a picture only the cache holds, under its current token
+  }
+  ShootingRawDevelopment::removeAll();
+
+  edits->startWhiteBalanceThumbJob({"raw", "r1"}, "shootingEdit", false);
+  ASSERT_TRUE(test::runMainUntil([&] { return settled(); }));
+  for (const std::string id : {"raw", "r1"}) {
+    ASSERT_EQ(workspace.staged[id].size(), 2u) << id;
+    EXPECT_EQ(workspace.staged[id].back().bitmap->width(), 10) << id;
+  }
+  EXPECT_EQ(correctedShifts("r1").size(), 1u) << "the cached thumbnail is not corrected again";
 }
 
 }  // namespace

@@ -758,7 +758,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
     a.sortOrder = order;
     return a;
   };
-  const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look", 1),
+  const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look & Feel", 1),
                                                    attribute("Area", 1)};
   model().liveGroupBrowseEnabled.set(false);
   model().liveAttributeCatalog.set(catalog);
@@ -768,9 +768,12 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   pump();
   ASSERT_TRUE(pane->groupingButton()->isVisible());
   // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
-  EXPECT_EQ(entries(opened(pane->groupingButton())),
-            (std::vector<std::string>{t("shooting.filmstrip.group.automatic") + "*",
-                                      t("shooting.filmstrip.group.none"), "-", "Look", "Area", "Zone"}));
+  EXPECT_EQ(
+      entries(opened(pane->groupingButton())),
+      (std::vector<std::string>{t("shooting.filmstrip.group.automatic") + "*",
+                                t("shooting.filmstrip.group.none"), "-", "Look && Feel", "Area", "Zone"}));
+  // The "&" of a name is shown, not turned into a shortcut.
+  EXPECT_EQ(opened(pane->groupingButton()).actions()[3]->iconText().toStdString(), "Look & Feel");
   EXPECT_TRUE(
       pane->groupingButton()->text().contains(QString::fromStdString(t("shooting.filmstrip.group.none"))));
   EXPECT_EQ(pane->groupingButton()->accessibleDescription().toStdString(),

@@ -5,6 +5,7 @@
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 
 #include <QDropEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -81,6 +83,59 @@ TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixel
   settle();
   EXPECT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::fit);
   EXPECT_FALSE(viewer->viewerWantsNativeDetail());
+}
+
+// A refresh comes with every change of the model: a gate hidden and shown again at each one restarts
+// its delay, so the busy card blinks, or never shows while photos keep arriving.
+TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("detail.jpg");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  build();
+  ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
+  auto* gate = viewer->findChild<ShootingViewerProcessingOverlayGate*>();
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(gate->isVisible());
+  struct HideCounter : QObject {
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Hide) ++hides;
+      return false;
+    }
+  } counter;
+  gate->installEventFilter(&counter);
+  // Each flip of the original-resolution flag refreshes the viewer.
+  for (const bool loading : {true, false, true}) {
+    pipeline().loadingOriginalResolution.set(loading);
+    settle();
+  }
+  EXPECT_EQ(counter.hides, 0);
+  EXPECT_TRUE(gate->isVisible());
+  gate->removeEventFilter(&counter);
+}
+
+TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) {
+  ASSERT_TRUE(open());
+  const std::string id = ids.at("detail.jpg");
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  build();
+  ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
+  auto& mirror = model().presentationMirror();
+  mirror.noteWindowOpened();
+  LiveShootingAttribute side;
+  side.attributeID = UUID::random();
+  side.displayName = "Side";
+  const auto shownNames = [&] {
+    std::vector<std::string> names;
+    for (const auto& row : mirror.frame.value().attributeRows) names.push_back(row.name);
+    return names;
+  };
+  model().liveAttributeCatalog.set({side});
+  ASSERT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Side"}; }));
+  side.displayName = "Camera side";
+  model().liveAttributeCatalog.set({side});
+  EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Camera side"}; }));
+  mirror.noteWindowClosed();
 }
 
 TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {

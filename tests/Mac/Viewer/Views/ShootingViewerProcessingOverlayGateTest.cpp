@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
 
 namespace kelmora {
 namespace {
@@ -42,9 +43,16 @@ TEST(ShootingViewerProcessingOverlayGateTest, RevealsOnlyAfterUnbrokenBusyTime) 
   // The text follows the original-resolution flag without hiding the card.
   gate->setInputs(true, true);
   EXPECT_TRUE(gate->revealed());
-  const auto labels = gate->findChildren<QLabel*>();
-  ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels[0]->text().toStdString(), "Loading the original…");
+  auto* message = gate->findChild<QLabel*>("processingMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text().toStdString(), "Loading the original…");
+  auto* symbol = gate->findChild<QLabel*>("processingSymbol");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_TRUE(symbol->isVisible()) << "the card shows its hourglass above the message";
+  EXPECT_GT(symbol->pixmap().deviceIndependentSize().height(), message->fontMetrics().height())
+      << "the hourglass is drawn at the larger title size";
+  EXPECT_LT(symbol->y(), message->y());
+  test::saveReceiveScreenshot(window, "viewer-processing-card");
 
   // Hidden while waiting: the pending reveal is stale.
   gate->setInputs(false, false);

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,6 +24,19 @@
 
 namespace kelmora {
 namespace {
+
+TEST(ShootingLiveViewSession, TheCompletedSummaryNamesItsMonthInTheUsersLanguage) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  ShootingWorkspaceHeaderFacts facts;
+  ShootingSessionWire wire;
+  wire.startedAt = Date::fromSecondsSince1970(1'773'489'600);  // 14 March 2026, 12:00 UTC
+  wire.state = ShootingSessionState::completed;
+  facts.session = wire;
+  const std::string line = facts.completedSessionLine();
+  QLocale::setDefault(previous);
+  EXPECT_TRUE(line.starts_with("14 M\u00E4rz 2026")) << line;
+}
 
 TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndACleanDeletionClosesTheReview) {
   test::WorkspaceShootingFixture f;
