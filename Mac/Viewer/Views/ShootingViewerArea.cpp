@@ -602,7 +602,7 @@ void ShootingViewerArea::refresh() {
     lastAttributeRows_ = std::move(rows);
     refreshPresentationAttributesOnly();
   }
-  switcher_->setVisible(!model.liveGroupBrowseEnabled.value());
+  switcher_->setVisible(!b_->model().liveGroupBrowseEnabled.value());
   for (const auto& chips : modeChips_) {
     if (chips.single) chips.single->setChecked(viewerMode_ == ShootingViewerMode::single);
     if (chips.compare) chips.compare->setChecked(viewerMode_ == ShootingViewerMode::compare);
