@@ -93,7 +93,13 @@ TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
   model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
-  auto* gate = viewer->findChild<ShootingViewerProcessingOverlayGate*>();
+  // The single viewer's gate, not one of the compare panes'. The gate declares no meta-object of its
+  // own, so findChild would take any widget for it.
+  ShootingViewerProcessingOverlayGate* gate = nullptr;
+  for (QWidget* child : viewer->findChildren<QWidget*>()) {
+    auto* candidate = dynamic_cast<ShootingViewerProcessingOverlayGate*>(child);
+    if (candidate && !dynamic_cast<ShootingComparePane*>(candidate->parentWidget())) gate = candidate;
+  }
   ASSERT_NE(gate, nullptr);
   ASSERT_TRUE(gate->isVisible());
   struct HideCounter : QObject {
