@@ -168,12 +168,16 @@ std::optional<ShootingStatusBanner> MacMainWindowModel::shootingStatusBanner() c
   if (!form) {
     return std::nullopt;
   }
-  ShootingStatusBanner banner{*form, std::nullopt};
+  ShootingStatusBanner banner{*form, std::nullopt, std::nullopt};
   std::string label = workspace().transferredLabel();
   if (!label.empty()) {
     banner.detail = label;
   } else if (live) {
     banner.detail = std::to_string(live->photoCount);
+    // A bare count says neither which shooting nor what it counts; the transfer label names its own.
+    for (const auto& summary : receiver_.liveHistory()) {
+      if (summary.sessionID == live->sessionID && !summary.name.empty()) banner.name = summary.name;
+    }
   }
   return banner;
 }

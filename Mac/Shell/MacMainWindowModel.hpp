@@ -31,6 +31,9 @@ struct ShootingStatusBanner {
   enum class Form { active, ending };
   Form form = Form::active;
   std::optional<std::string> detail;  // progress or photo count; none when there is nothing to tell
+  // The live shooting's name beside its bare photo count, so the count says which shooting it counts;
+  // none beside a transfer label (which names its own) or when the library lists no live shooting.
+  std::optional<std::string> name;
   bool operator==(const ShootingStatusBanner&) const = default;
 };
 

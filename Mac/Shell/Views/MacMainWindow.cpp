@@ -447,6 +447,12 @@ void MacMainWindow::refreshBanner() {
   QLabel* title = makePlainLabel(text(ending ? "shooting.mac.ending" : "shooting.mac.active"), banner_);
   title->setObjectName("bannerTitle");
   layout->addWidget(title);
+  if (state->name) {
+    // A shooting's name is the user's text: plain, and cut at its end where the row is short.
+    auto* name = new ElidedLabel(toQString(*state->name), banner_);
+    name->setObjectName("bannerName");
+    layout->addWidget(name);
+  }
   if (state->detail) {
     auto* detailLabel = new ElidedLabel(toQString(*state->detail), banner_);
     detailLabel->setObjectName("bannerDetail");

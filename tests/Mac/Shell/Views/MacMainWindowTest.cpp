@@ -369,6 +369,25 @@ TEST(MacMainWindow, CheckForUpdatesFollowsTheUpdatersFlag) {
   box->close();
 }
 
+// The live banner names the shooting its photo count belongs to ("Shooting in progress 128" told
+// neither which shooting nor what was counted), in plain text as the user typed it.
+TEST(MacMainWindow, TheLiveBannerNamesItsShooting) {
+  WindowFixture f;
+  auto window = f.make();
+  window->resize(1100, 700);
+  window->model().mainMode.set(MacMainMode::receive);
+  window->refreshNow();
+  QApplication::processEvents();
+  ASSERT_NE(window->banner(), nullptr);
+  auto* name = window->banner()->findChild<ElidedLabel*>("bannerName");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->fullText(), "Wedding <i>Kim</i>");
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_FALSE(name->isElided());
+  EXPECT_TRUE(name->isVisible());
+  saveScreenshot(*window->banner(), "main-live-banner-named");
+}
+
 // The banner's detail (the transfer label, which can name the shooting) is shown whole wherever the row
 // has room: a label given exactly its text's rounded width was a fraction of a pixel short and elided.
 TEST(MacMainWindow, TheBannerShowsItsDetailWholeWhereTheRowHasRoom) {

@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -514,6 +516,35 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
                            std::string("workspace-develop-rests-") + (c.photo ? "video" : "empty"));
     }
   }
+}
+
+// The trash alert is wide enough for its whole title beside a title bar's icon and buttons: a box as
+// narrow as its texts had its title cut in the middle ("Move this …the Trash?").
+TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.model().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Delete);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    for (auto* found : f.window->findChildren<QMessageBox*>()) {
+      if (found->isVisible()) box = found;
+    }
+    return box != nullptr;
+  }));
+  EXPECT_EQ(box->windowTitle().toStdString(), L::text("shooting.mac.trash.title"));
+  QFont bold = box->font();
+  bold.setBold(true);
+  // The title, an icon and three buttons of a title bar (each at least a line high and square).
+  const int lineHeight = QFontMetrics(bold).height();
+  EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 4 * lineHeight)
+      << box->width();
+  test::saveScreenshot(*box, "workspace-trash-alert");
+  box->reject();
 }
 
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
