@@ -21,6 +21,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/SendToPhone/MacIPhoneDiscoveryService.hpp"
 #include "Mac/SendToPhone/MacToIPhoneSendService.hpp"
@@ -299,6 +300,8 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   ReceiveWidgets::makeSecondary(choosingDestination_);
   status->addWidget(choosingDestination_);
   progressFile_ = sectionLabel(statusCard_, "progressFile", subheadline, false);
+  progressFile_->setSizePolicy(QSizePolicy::Ignored,
+                               QSizePolicy::Preferred);  // a long name never widens the section
   status->addWidget(progressFile_);
   progressBytes_ = sectionLabel(statusCard_, "progressBytes", caption);
   ReceiveWidgets::makeSecondary(progressBytes_);
@@ -452,14 +455,16 @@ void MacToIPhoneSendSection::refreshFiles(bool running) {
     auto* lines = new QVBoxLayout(text);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    auto* name = sectionLabel(text, "fileName", body, false);
-    name->setText(ReceiveWidgets::qtext(file.filename));
+    // One line: a long name gives way in its middle, so its extension stays readable.
+    auto* name = new MiddleElidedLabel(ReceiveWidgets::qtext(file.filename), text);
+    name->setObjectName("fileName");
+    name->setFont(body);
     auto* detail = sectionLabel(text, "fileDetail", InterfaceFonts::caption(body), false);
     detail->setText(ReceiveWidgets::qtext(L::byteCount(file.byteCount) + " · " + file.typeLabel()));
     ReceiveWidgets::makeSecondary(detail);
     lines->addWidget(name);
     lines->addWidget(detail);
-    text->setAccessibleName(name->text());
+    text->setAccessibleName(name->fullText());
     text->setAccessibleDescription(detail->text());
     line->addWidget(text, 1);
     line->addSpacing(8);
