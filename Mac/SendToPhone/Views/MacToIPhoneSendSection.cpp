@@ -1,5 +1,7 @@
 #include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -20,6 +22,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/PaintedItemAccessibility.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
@@ -152,6 +155,27 @@ void clearSendRows(QVBoxLayout* layout) {
     }
     delete item;
   }
+}
+
+// The header of a group of phones; assistive technology reads it as a heading.
+class PhoneGroupHeader final : public QLabel {
+ public:
+  using QLabel::QLabel;
+};
+
+class PhoneGroupHeaderInterface final : public QAccessibleWidget {
+ public:
+  explicit PhoneGroupHeaderInterface(PhoneGroupHeader* header)
+      : QAccessibleWidget(header, QAccessible::Heading) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* phoneGroupHeaderFactory(const QString&, QObject* object) {
+  if (auto* header = dynamic_cast<PhoneGroupHeader*>(object)) return new PhoneGroupHeaderInterface(header);
+  return nullptr;
 }
 
 }  // namespace
@@ -517,8 +541,14 @@ void MacToIPhoneSendSection::refreshPhones(bool running) {
     return;
   }
   const auto header = [&](const char* name, std::string_view key) {
-    auto* label = sectionLabel(content, name, weightedFont(subheadline, QFont::DemiBold));
+    auto* label = new PhoneGroupHeader(content);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(weightedFont(subheadline, QFont::DemiBold));
     label->setText(ReceiveWidgets::catalogText(key));
+    usePaintedItemFactory(phoneGroupHeaderFactory, label, [](QAccessibleInterface* element) {
+      return dynamic_cast<PhoneGroupHeaderInterface*>(element) != nullptr;
+    });
     ReceiveWidgets::makeSecondary(label);
     phoneList_->addWidget(label);
     phoneList_->addSpacing(10);
