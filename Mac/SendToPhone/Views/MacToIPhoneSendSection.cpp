@@ -1,5 +1,7 @@
 #include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -20,7 +22,9 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/PaintedItemAccessibility.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/SendToPhone/MacIPhoneDiscoveryService.hpp"
 #include "Mac/SendToPhone/MacToIPhoneSendService.hpp"
@@ -151,6 +155,27 @@ void clearSendRows(QVBoxLayout* layout) {
     }
     delete item;
   }
+}
+
+// The header of a group of phones; assistive technology reads it as a heading.
+class PhoneGroupHeader final : public QLabel {
+ public:
+  using QLabel::QLabel;
+};
+
+class PhoneGroupHeaderInterface final : public QAccessibleWidget {
+ public:
+  explicit PhoneGroupHeaderInterface(PhoneGroupHeader* header)
+      : QAccessibleWidget(header, QAccessible::Heading) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* phoneGroupHeaderFactory(const QString&, QObject* object) {
+  if (auto* header = dynamic_cast<PhoneGroupHeader*>(object)) return new PhoneGroupHeaderInterface(header);
+  return nullptr;
 }
 
 }  // namespace
@@ -299,6 +324,8 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   ReceiveWidgets::makeSecondary(choosingDestination_);
   status->addWidget(choosingDestination_);
   progressFile_ = sectionLabel(statusCard_, "progressFile", subheadline, false);
+  progressFile_->setSizePolicy(QSizePolicy::Ignored,
+                               QSizePolicy::Preferred);  // a long name never widens the section
   status->addWidget(progressFile_);
   progressBytes_ = sectionLabel(statusCard_, "progressBytes", caption);
   ReceiveWidgets::makeSecondary(progressBytes_);
@@ -452,14 +479,16 @@ void MacToIPhoneSendSection::refreshFiles(bool running) {
     auto* lines = new QVBoxLayout(text);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
-    auto* name = sectionLabel(text, "fileName", body, false);
-    name->setText(ReceiveWidgets::qtext(file.filename));
+    // One line: a long name gives way in its middle, so its extension stays readable.
+    auto* name = new MiddleElidedLabel(ReceiveWidgets::qtext(file.filename), text);
+    name->setObjectName("fileName");
+    name->setFont(body);
     auto* detail = sectionLabel(text, "fileDetail", InterfaceFonts::caption(body), false);
     detail->setText(ReceiveWidgets::qtext(L::byteCount(file.byteCount) + " · " + file.typeLabel()));
     ReceiveWidgets::makeSecondary(detail);
     lines->addWidget(name);
     lines->addWidget(detail);
-    text->setAccessibleName(name->text());
+    text->setAccessibleName(name->fullText());
     text->setAccessibleDescription(detail->text());
     line->addWidget(text, 1);
     line->addSpacing(8);
@@ -512,8 +541,14 @@ void MacToIPhoneSendSection::refreshPhones(bool running) {
     return;
   }
   const auto header = [&](const char* name, std::string_view key) {
-    auto* label = sectionLabel(content, name, weightedFont(subheadline, QFont::DemiBold));
+    auto* label = new PhoneGroupHeader(content);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(weightedFont(subheadline, QFont::DemiBold));
     label->setText(ReceiveWidgets::catalogText(key));
+    usePaintedItemFactory(phoneGroupHeaderFactory, label, [](QAccessibleInterface* element) {
+      return dynamic_cast<PhoneGroupHeaderInterface*>(element) != nullptr;
+    });
     ReceiveWidgets::makeSecondary(label);
     phoneList_->addWidget(label);
     phoneList_->addSpacing(10);

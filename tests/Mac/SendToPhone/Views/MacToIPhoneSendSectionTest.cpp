@@ -221,8 +221,14 @@ TEST(MacToIPhoneSendSection, PhoneRowsFilesAndTheirRemoveButtons) {
   SectionFixture f;
   f.showPhones(nullptr);
   EXPECT_FALSE(f.shows("phonesEmpty"));
-  EXPECT_TRUE(f.shows("availableHeader"));
-  EXPECT_TRUE(f.shows("knownHeader"));
+  for (const char* header : {"availableHeader", "knownHeader"}) {
+    ASSERT_TRUE(f.shows(header)) << header;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(f.find(header));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Heading) << header;
+  }
+  EXPECT_EQ(textOf(f.find("knownHeader"), QAccessible::Name).toStdString(),
+            L::text("mac.send_to_iphone.known_section"));
   auto rows = f.rows();
   ASSERT_EQ(rows.size(), 2u);
   auto* ann = rows[0];
