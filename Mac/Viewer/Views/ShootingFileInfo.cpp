@@ -205,7 +205,7 @@ class CapturedAndSizeLayout final : public QLayout {
   int heightForWidth(int width) const override {
     const QSize size = sizeShown();
     if (fits(width)) return std::max(capturedHeight(width - size.width() - minimumGap), size.height());
-    return capturedHeight(width) + (size_->isVisible() ? stackSpacing + size.height() : 0);
+    return capturedHeight(width) + (size.isEmpty() ? 0 : stackSpacing + size.height());
   }
   QSize sizeHint() const override {
     const QSize size = sizeShown();

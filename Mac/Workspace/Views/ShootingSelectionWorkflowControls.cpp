@@ -111,7 +111,8 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
   scroll_->setWidget(content);
   row->addWidget(scroll_, 1);
   row->addSpacing(4);
-  // The viewer's mode chips: the row stands while a live group is browsed, when the viewer has none.
+  // The viewer's mode chips: this row stands while a live group is browsed, and the viewer shows none
+  // of its own then.
   if (ShootingViewerPart* viewer = context.viewer()) {
     modeChips_ = viewer->makeModeChips(this);
     if (modeChips_ != nullptr) row->addWidget(modeChips_);

@@ -1,10 +1,10 @@
 // Guards the download queue and the commit against lost or doubled photos: one download runs at a
 // time, the oldest eligible first (a photo waiting for its retry holds up no other), a failing download is
-// retried on the 0.5/1/2 s backoff and then reported, a full disk leaves no half file and no receipt, a
-// file that never verifies ends as failed instead of being fetched for ever, a file that appeared under
-// the chosen name is kept beside the photo, a photo whose commit was stopped after its move (the
-// application killed before the receipt) is taken up instead of stored a second time, and an
-// unavailable destination waits and tries again.
+// retried on the 0.5/1/2 s backoff and then reported (a camera gone for a moment spends no retry), a full
+// disk leaves no half file and no receipt, a file that never verifies ends as failed instead of being
+// fetched for ever, a file that appeared under the chosen name is kept beside the photo, a photo whose
+// commit was stopped after its move (the application killed before the receipt) is taken up instead of
+// stored a second time, and an unavailable destination waits and tries again.
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 
@@ -105,6 +105,20 @@ TEST_F(CameraTransferQueueTest, RetryWaitsForItsDelayOnTheMainQueueClock) {
   harness.advance(500ms);
   EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 2);
   EXPECT_EQ(harness.receivedRows().size(), 1u);
+}
+
+// A camera that goes away mid-download (its cable pulled for a moment) costs the photo no retry: it
+// waits in the queue and is fetched whole once the camera answers, however often that happens.
+TEST_F(CameraTransferQueueTest, ACameraGoneMidDownloadSpendsNoRetry) {
+  beginWithCamera();
+  const auto gone = CameraError::camera(CameraError::deviceGone, "the camera is gone");
+  cameras->failDownloads(device.id, "IMG_0001.JPG", {gone, gone, gone, gone});
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  harness.advance(30s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 5);
+  ASSERT_EQ(harness.receivedRows().size(), 1u);
+  EXPECT_EQ(harness.receivedRows()[0].retryCount, 0);
+  EXPECT_EQ(harness.service->usbFailed.value(), 0);
 }
 
 TEST_F(CameraTransferQueueTest, NonTransientErrorFailsAtOnce) {

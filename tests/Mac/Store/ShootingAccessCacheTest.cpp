@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -89,6 +90,21 @@ TEST(ShootingAccessCache, TheActiveLibrarysTableIsWrittenOnceAndReadBackUnderIts
   auto text = ShootingAccessCache::encode(tables, active);
   ASSERT_TRUE(text);
   EXPECT_EQ(count(*text, mine.snapshot.base64()), 1u) << "a second copy would double the file";
+  // A reader that loads the file as its format asks (parked tables by library, then the file's entries
+  // as the table of its libraryID) ends with the same tables as the file that lists them twice.
+  {
+    const auto file = nlohmann::json::parse(*text);
+    std::map<std::string, std::map<std::string, nlohmann::json>> loaded;
+    for (const auto& [library, list] : file.at("parked").items())
+      for (const auto& entry : list) loaded[library][entry.at("sessionID").get<std::string>()] = entry;
+    std::map<std::string, nlohmann::json> own;
+    for (const auto& entry : file.at("entries")) own[entry.at("sessionID").get<std::string>()] = entry;
+    loaded[file.at("libraryID").get<std::string>()] = own;
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded.at(active.string()).size(), 1u);
+    EXPECT_TRUE(loaded.at(active.string()).contains(mine.sessionID.string()));
+    EXPECT_TRUE(loaded.at(other.string()).contains(theirs.sessionID.string()));
+  }
   auto decoded = ShootingAccessCache::decode(*text);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->droppedEntries, 0);
