@@ -245,15 +245,17 @@ int runApplication(int argc, char** argv) {
   removeLeftoverTemporariesInBackground();
   // Every quit (menu, tray, log-out, a termination signal) ends the running work first; a later start is
   // then told that this instance is finishing.
-  ShellQuit quit(
-      application.receiver(), ImageConvertSessionStore::shared().batch(),
-      {.ending = [&instance] { instance.setFinishing(); }, .finish = [] { QCoreApplication::exit(0); }});
-  QuitQuestion quitQuestion(quit, [] {
+  auto quit = std::make_unique<ShellQuit>(application.receiver(), ImageConvertSessionStore::shared().batch(),
+                                          ShellQuit::Hooks{.ending = [&instance] { instance.setFinishing(); },
+                                                           .finish = [] { QCoreApplication::exit(0); }});
+  auto quitQuestion = std::make_unique<QuitQuestion>(*quit, [] {
     MainWindowDirector::reveal();
     return SceneRegistry::shared().window(SceneID::main);
   });
-  app.installEventFilter(&quitQuestion);
-  TerminationSignals terminationSignals([&quit] { quit.endWorkThenFinish(); });
+  app.installEventFilter(quitQuestion.get());
+  TerminationSignals terminationSignals([&quit] {
+    if (quit) quit->endWorkThenFinish();
+  });
   // With the last window closed the application keeps running; the tray is the way back to it.
   ShellTrayIcon tray(
       {.show = [&delegate] { delegate.shouldHandleReopen(); }, .quit = [] { QApplication::quit(); }});
@@ -269,7 +271,10 @@ int runApplication(int argc, char** argv) {
   int status = app.exec();
   // From here on a later start finds nobody to answer it and waits for this process to be gone.
   instance.stopListening();
-  app.removeEventFilter(&quitQuestion);
+  app.removeEventFilter(quitQuestion.get());
+  // No check of the quit's may reach the services once they go.
+  quitQuestion.reset();
+  quit.reset();
   shellLog().notice("SHELL ending", {});
   // Windows go before the services they observe, the services before the stores they write.
   SceneRegistry::shared().reset();

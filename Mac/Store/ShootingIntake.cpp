@@ -726,20 +726,26 @@ std::size_t ShootingIntake::adoptInterruptedBatches() {
 
 std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   fs::path originals;
-  std::set<std::string> named;
-  std::set<std::string> recorded;  // photo keys
   {
     const auto lock = core_.lock();
     LiveShootingSession* it = core_.sessionUnlocked(sessionID);
     if (it == nullptr) return 0;
     auto container = core_.containerUnlocked(*it);
-    if (!container || !core_.isWritableUnlocked(*it)) return 0;
+    if (!container) return 0;
     originals = *container / kOriginalsFolder;
+  }
+  // Every start asks this of every shooting: without a journal it costs one failed open.
+  auto entries = ShootingIntakeJournal::read(originals, sessionID);
+  if (!entries) return 0;
+  std::set<std::string> named;
+  std::set<std::string> recorded;  // photo keys
+  {
+    const auto lock = core_.lock();
+    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    if (it == nullptr || !core_.isWritableUnlocked(*it)) return 0;
     named = namedOriginals(*it);
     for (const auto& photo : it->photos) recorded.insert(photo.photoID);
   }
-  auto entries = ShootingIntakeJournal::read(originals, sessionID);
-  if (!entries) return 0;
 
   // Each file of the batch is under its committed name when the stop came after its install, else still
   // in its staging copy (synced before the journal was written); a name a record holds is someone's.

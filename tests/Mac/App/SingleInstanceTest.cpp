@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/App/SingleInstance.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
@@ -185,6 +188,32 @@ TEST_F(SingleInstanceTest, AStartWhileTheFirstIsEndingWaitsForItAndNeverRunsBesi
   EXPECT_EQ(first.wait(), 0) << first.output();
   EXPECT_NE(first.output().find("SHELL ended"), std::string::npos) << first.output();
   EXPECT_TRUE(second.waitFor("SHELL launch finished")) << second.output();
+}
+
+// An instance finishing its work before it quits answers a later start that it is finishing (and does
+// not take its arguments); the start then waits for it rather than running beside it. The finishing
+// instance here is this test's own claim, which holds the claim until the test's process ends.
+TEST_F(SingleInstanceTest, AnInstanceThatIsFinishingSaysSoAndTheStartWaitsForIt) {
+  SingleInstance finishing;
+  int forwarded = 0;
+  ASSERT_EQ(finishing.claim({"kelmora"}, [&](std::vector<std::string>) { ++forwarded; }),
+            SingleInstance::Claim::primary);
+  finishing.setFinishing();
+
+  RunningApp later({}, log("later"));
+  // The finishing instance answers on this thread's event loop.
+  auto pumpUntil = [&](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (later.output().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return later.output().find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(pumpUntil("SHELL instance handed over taken=false finishing=true")) << later.output();
+  ASSERT_TRUE(pumpUntil("SHELL instance waiting for the ending instance")) << later.output();
+  EXPECT_EQ(forwarded, 0) << "a finishing instance takes no arguments";
+  EXPECT_EQ(later.output().find("SHELL instance listening"), std::string::npos) << later.output();
+  EXPECT_TRUE(later.alive());
 }
 
 }  // namespace
