@@ -274,10 +274,15 @@ VImage regionOnLoad(const Source& source, const VImage& full, int orientation,
   const VImage part =
       cutWidth == w && cutHeight == h ? upright : upright.extract_area(left, top, cutWidth, cutHeight);
   if (part.width() == outWidth && part.height() == outHeight) return part;
-  return part.resize(static_cast<double>(outWidth) / part.width(),
-                     VImage::option()
-                         ->set("vscale", static_cast<double>(outHeight) / part.height())
-                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+  // Transparent pixels carry no colour into their neighbours: resized premultiplied, as the thumbnail
+  // road resizes them.
+  const bool alpha = vips_image_hasalpha(part.get_image()) != 0;
+  const VImage resized = (alpha ? part.premultiply() : part)
+                             .resize(static_cast<double>(outWidth) / part.width(),
+                                     VImage::option()
+                                         ->set("vscale", static_cast<double>(outHeight) / part.height())
+                                         ->set("kernel", VIPS_KERNEL_LANCZOS3));
+  return alpha ? resized.unpremultiply().cast(part.format()) : resized;
 }
 
 VImage shrinkOnLoad(const Source& source, const VImage& full, int maxPixelSize) {

@@ -367,6 +367,19 @@ TEST(ImageReader, ARegionIsThatPartOfTheUprightPictureAtItsOwnSize) {
     expectBlue(*bottom->bitmap, x, y);
   }
   EXPECT_EQ(top->info.width, 40) << "the facts stay the source's";
+
+  // A transparent half whose pixels still hold red beside an opaque blue one: the blue keeps its colour up
+  // to the edge.
+  const auto file =
+      fixtures.convert({"-size", "100x100", "xc:rgba(255,0,0,0)", "-size", "100x100", "xc:blue", "+append"},
+                       "PNG32:halves.png");
+  const auto shrunk = ImageReader::decode(file, {.region = ImageDecodeRegion{0, 0, 1, 1, 50, 25}});
+  ASSERT_TRUE(shrunk.has_value());
+  for (int x = 20; x < 50; ++x) {
+    const Bgra p = pixelAt(*shrunk->bitmap, x, 12);
+    if (p.a < 32) continue;
+    EXPECT_LE(p.r * 255 / p.a, 4) << "red of a transparent pixel at " << x << " with alpha " << p.a;
+  }
 }
 
 TEST(FittedImageSource, StreamsTheJpegItsBitmapWouldEncodeTo) {
