@@ -547,6 +547,35 @@ TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
   box->reject();
 }
 
+// The band above an opened shooting is laid out with its texts as soon as it shows the shooting: a
+// layout left for later drew it taller with blank space and the live action cut to "Go Liv".
+TEST(MacMainWindowWorkspace, TheOpenedShootingsBandFitsItsRowAndTheWholeLiveAction) {
+  WindowOverShooting f;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.listedShooting() != nullptr;
+  }));
+  ShootingSessionList* list = f.listedShooting();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(f.shootingID).center());
+  QWidget* panel = nullptr;
+  QPushButton* live = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    panel = f.window->workspaceLayer()->findChild<QWidget*>("liveShootingPanel");
+    live = panel == nullptr ? nullptr : panel->findChild<QPushButton*>("liveShootingAction");
+    return live != nullptr && live->text().toStdString() == L::text("shooting.live.start");
+  }));
+  // Read before anything else runs: this is what a grab taken now shows.
+  EXPECT_GE(live->width(), live->sizeHint().width()) << "the live action's whole text";
+  // Not live: the band is its one row, padded 4 above and below.
+  EXPECT_EQ(panel->height(), live->parentWidget()->height() + 8) << "no blank space under the row";
+  auto* import = panel->findChild<QPushButton*>("liveShootingImport");
+  ASSERT_NE(import, nullptr);
+  EXPECT_GE(import->width(), import->sizeHint().width());
+  EXPECT_LE(live->geometry().right(), import->geometry().left());
+  test::saveScreenshot(*f.window, "workspace-opened-live-band");
+}
+
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
 // the card, and nothing of the workspace covers it.
 TEST(MacMainWindowWorkspace, TheImportCardShowsItsTextsAboveTheWorkspace) {
