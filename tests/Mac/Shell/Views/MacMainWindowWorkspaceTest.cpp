@@ -45,6 +45,7 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
@@ -545,6 +546,38 @@ TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
       << box->width();
   test::saveScreenshot(*box, "workspace-trash-alert");
   box->reject();
+}
+
+// The external editor's alert keeps room for its whole title too. Its shortest notice, "Opened in
+// Lightroom.", made a box as narrow as the title's own text, which a window manager cut ("Ext…itor").
+TEST(MacMainWindowWorkspace, TheExternalEditorAlertHasRoomForItsWholeTitle) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.adapter->workspaceAssembly()->removal()->lastExternalEditMessage.set(
+      L::text("shooting.versions.external.lightroomOpened"));
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    for (auto* found : f.window->findChildren<QMessageBox*>()) {
+      if (found->isVisible()) box = found;
+    }
+    return box != nullptr;
+  }));
+  EXPECT_EQ(box->windowTitle().toStdString(), L::text("shooting.versions.external.title"));
+  QFont bold = box->font();
+  bold.setBold(true);
+  // The title in bold beside a title bar's icon and three buttons, each about a line and a half square.
+  const int lineHeight = QFontMetrics(bold).height();
+  EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * lineHeight)
+      << box->width();
+  test::saveScreenshot(*box, "workspace-external-editor-alert");
+  box->accept();
+  EXPECT_TRUE(test::settle([&] {
+    return !f.adapter->workspaceAssembly()->removal()->lastExternalEditMessage.value().has_value();
+  }));
 }
 
 // The band above an opened shooting is laid out with its texts as soon as it shows the shooting: a
