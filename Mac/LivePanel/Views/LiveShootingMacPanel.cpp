@@ -15,6 +15,7 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
@@ -385,6 +386,7 @@ void LiveShootingMacPanel::showAlert(std::string_view titleKey, const QString& m
                                      std::vector<AlertButton> buttons, std::function<void()> closed) {
   if (alert_) return;
   auto* box = new QMessageBox(QMessageBox::NoIcon, qText(titleKey), message, QMessageBox::NoButton, window());
+  keepRoomForTitle(*box);
   box->setObjectName("liveShootingPanelAlert");
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
