@@ -244,8 +244,9 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   EXPECT_FALSE(edits().shootingPreviewActive.value());
   ASSERT_TRUE(runUntil([&] { return !runs.empty() && !edits().whiteBalanceProgress.value(); }));
   EXPECT_EQ(runs.front().completed, 0);
-  // The photo in the viewer is developed again by the viewer; the count is the other photos' cells.
-  EXPECT_EQ(runs.front().total, std::int64_t(committed.size()) - 1);
+  // Every photo's cell counts, the one in the viewer too (the viewer develops that photo again, and its
+  // cell is settled without work while the viewer holds its preview).
+  EXPECT_EQ(runs.front().total, std::int64_t(committed.size()));
   EXPECT_EQ(runs.back().completed, runs.back().total);
   EXPECT_GE(runs.back().failed + runs.back().skipped, 1) << "the truncated RAW";
   EXPECT_EQ(edits().whiteBalanceProgressNotice.value(), L::text("shooting.wb.progress.skipped"));
