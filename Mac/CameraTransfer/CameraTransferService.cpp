@@ -55,6 +55,11 @@ std::filesystem::path CameraTransferService::cameraOwnedNamesFile() const {
 
 void CameraTransferService::setCallbacks(Callbacks callbacks) {
   callbacks_ = std::move(callbacks);
+  changeForward_ = Subscription();
+  if (callbacks_.onChanged) {
+    // Owned here, so it ends with the service.
+    changeForward_ = objectWillChange().subscribe([this] { callbacks_.onChanged(); });
+  }
 }
 
 void CameraTransferService::statusChanged() {

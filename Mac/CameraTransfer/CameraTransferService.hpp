@@ -251,6 +251,7 @@ class CameraTransferService final : public CameraTransferHooks,
 
   Options options_;
   Callbacks callbacks_;
+  Subscription changeForward_;  // the receiver's onChanged over this service's change notices
   Logger log_{"app.kelmora.mac", "Shooting"};
   Logger icbgLog_{"app.kelmora.mac", "ICBG"};
   DispatchQueue cameraQueue_;

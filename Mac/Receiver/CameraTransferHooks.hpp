@@ -24,6 +24,8 @@ class CameraTransferHooks {
     std::function<void(const ShootingTransferRecord&)> onPhotoReceived;
     std::function<void(const ShootingTransportLease&)> onTransportLease;
     std::function<bool()> currentRelayConnected;
+    // Each change notice of the service (what its views show changed); any thread.
+    std::function<void()> onChanged;
   };
 
   virtual ~CameraTransferHooks() = default;

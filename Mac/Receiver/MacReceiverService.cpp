@@ -127,6 +127,14 @@ void MacReceiverService::construct() {
   callbacks.onTransportLease = [weak](const ShootingTransportLease& lease) {
     if (auto self = weak.lock()) self->sendShootingTransportLease(lease);
   };
+  callbacks.onChanged = [weak] {
+    auto self = weak.lock();
+    if (!self || !self->cameraChangeForward_.noteChange()) return;
+    weakAsync(DispatchQueue::main(), weak, [](MacReceiverService& receiver) {
+      receiver.cameraChangeForward_.willForward();
+      receiver.objectWillChange().send();
+    });
+  };
   callbacks.currentRelayConnected = [weak] {
     auto self = weak.lock();
     return self && self->anySessionAuthorized();

@@ -31,6 +31,7 @@
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/MessageType.hpp"
+#include "Shared/Shell/ChangeForwardCoalescer.hpp"
 
 namespace kelmora {
 
@@ -442,6 +443,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
 
   std::string macInstanceID_;
   bool didFinishInit_ = false;
+  // The camera service's change notices of one main-queue turn become one change notice of the receiver.
+  ChangeForwardCoalescer cameraChangeForward_;
   bool sessionAllowsAdvertising_ = true;
   std::shared_ptr<TlsListener> listener_;
   std::shared_ptr<TlsListener> cancellingListener_;

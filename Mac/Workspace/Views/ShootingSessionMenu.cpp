@@ -135,6 +135,11 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
 
 QToolButton* makeShootingSessionMenuButton(ShootingLiveViewContext& context, QWidget* parent,
                                            ShootingSessionMenuActions actions) {
+  return makeShootingSessionMenuButton(
+      parent, [&context, actions](QMenu* menu) { fillShootingSessionMenu(menu, context, actions); });
+}
+
+QToolButton* makeShootingSessionMenuButton(QWidget* parent, std::function<void(QMenu*)> fill) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
   button->setPopupMode(QToolButton::InstantPopup);
@@ -147,8 +152,10 @@ QToolButton* makeShootingSessionMenuButton(ShootingLiveViewContext& context, QWi
   auto* menu = new QMenu(button);
   button->setMenu(menu);
   // Built as it opens, so the entries follow the session and the model as they are then.
-  QObject::connect(menu, &QMenu::aboutToShow, menu,
-                   [menu, &context, actions] { fillShootingSessionMenu(menu, context, actions); });
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, fill = std::move(fill)] {
+    menu->clear();
+    if (fill) fill(menu);
+  });
   return button;
 }
 

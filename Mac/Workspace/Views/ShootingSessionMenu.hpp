@@ -45,5 +45,8 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
 // filled by fillShootingSessionMenu each time it opens. Qt owns it through `parent`.
 QToolButton* makeShootingSessionMenuButton(ShootingLiveViewContext& context, QWidget* parent,
                                            ShootingSessionMenuActions actions = {});
+// The same button with its menu filled by `fill` (handed the cleared menu) each time it opens: the
+// workspace header's, which reaches the session through its owner.
+QToolButton* makeShootingSessionMenuButton(QWidget* parent, std::function<void(QMenu*)> fill);
 
 }  // namespace kelmora

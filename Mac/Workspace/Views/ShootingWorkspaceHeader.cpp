@@ -13,6 +13,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
+#include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
 
 namespace kelmora {
 
@@ -172,17 +173,10 @@ ShootingWorkspaceHeader::ShootingWorkspaceHeader(QWidget* parent) : QWidget(pare
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   top->addWidget(title_, 1);
   top->addSpacing(12);
-  sessionMenu_ = new QToolButton(this);
-  sessionMenu_->setObjectName("sessionMenu");
-  sessionMenu_->setAutoRaise(true);
-  sessionMenu_->setText(QStringLiteral("\u2026"));
-  sessionMenu_->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(sessionMenu_);
-  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-    menu->clear();
+  sessionMenu_ = makeShootingSessionMenuButton(this, [this](QMenu* menu) {
     if (fillSessionMenu) fillSessionMenu(menu);
   });
-  sessionMenu_->setMenu(menu);
+  sessionMenu_->setObjectName("sessionMenu");
   top->addWidget(sessionMenu_);
   rows->addLayout(top);
 

@@ -94,7 +94,22 @@ std::size_t countFiles(const std::filesystem::path& folder) {
 // The inert camera hooks, remembering the camera-roll names phones asked the downloads to leave out.
 class ExclusionRecordingCamera final : public CameraTransferHooks {
  public:
-  void setCallbacks(Callbacks callbacks) override { inner_->setCallbacks(std::move(callbacks)); }
+  void setCallbacks(Callbacks callbacks) override {
+    {
+      std::lock_guard guard(lock_);
+      onChanged_ = callbacks.onChanged;
+    }
+    inner_->setCallbacks(std::move(callbacks));
+  }
+  // What the camera service does when what it shows changes.
+  void announceChange() {
+    std::function<void()> changed;
+    {
+      std::lock_guard guard(lock_);
+      changed = onChanged_;
+    }
+    if (changed) changed();
+  }
   std::optional<ShootingSessionWire> session() const override { return inner_->session(); }
   void begin(const ShootingSessionWire& wire, bool presentWorkspace) override {
     inner_->begin(wire, presentWorkspace);
@@ -131,6 +146,7 @@ class ExclusionRecordingCamera final : public CameraTransferHooks {
   std::shared_ptr<CameraTransferHooks> inner_ = CameraTransferHooks::makeInert();
   mutable std::mutex lock_;
   std::vector<std::string> excluded_;
+  std::function<void()> onChanged_;
 };
 
 // A receiver in a sandboxed home, listening on 127.0.0.1, not advertised.
@@ -183,6 +199,25 @@ struct ScriptedConsole final : ConsoleSessionMonitor {
   void start(Handler handler) override { *out = std::move(handler); }
   Handler* out;
 };
+
+// The camera service announces every small change; the window hears of them once per main-queue turn.
+TEST(ReceiverCamera, TheCameraServicesChangesReachTheReceiverOncePerTurn) {
+  Receiver receiver;
+  MainQueue::runUntilIdle();
+  int announced = 0;
+  const auto counting = receiver.service->objectWillChange().subscribe([&] { ++announced; });
+  std::thread elsewhere([&] {
+    for (int i = 0; i < 3; ++i) receiver.camera->announceChange();
+  });
+  elsewhere.join();
+  for (int i = 0; i < 2; ++i) receiver.camera->announceChange();
+  EXPECT_EQ(announced, 0) << "announced before the main queue's turn";
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(announced, 1);
+  receiver.camera->announceChange();
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(announced, 2);
+}
 
 TEST(ReceiverListener, AnInactiveLoginSessionStopsTheListenerUntilItIsActiveAgain) {
   ConsoleSessionMonitor::Handler console;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -244,8 +246,9 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   EXPECT_FALSE(edits().shootingPreviewActive.value());
   ASSERT_TRUE(runUntil([&] { return !runs.empty() && !edits().whiteBalanceProgress.value(); }));
   EXPECT_EQ(runs.front().completed, 0);
-  // The photo in the viewer is developed again by the viewer; the count is the other photos' cells.
-  EXPECT_EQ(runs.front().total, std::int64_t(committed.size()) - 1);
+  // Every photo's cell counts, the one in the viewer too (the viewer develops that photo again, and its
+  // cell is settled without work while the viewer holds its preview).
+  EXPECT_EQ(runs.front().total, std::int64_t(committed.size()));
   EXPECT_EQ(runs.back().completed, runs.back().total);
   EXPECT_GE(runs.back().failed + runs.back().skipped, 1) << "the truncated RAW";
   EXPECT_EQ(edits().whiteBalanceProgressNotice.value(), L::text("shooting.wb.progress.skipped"));
@@ -306,6 +309,32 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
     model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
   }
+}
+
+// While a selected RAW photo develops, its interim picture is its developed thumbnail: an edited photo
+// must not flash its as-shot look.
+TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhileItDevelops) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(runUntil([&] { return shown(committed[0]) != nullptr; }));
+  const std::string id = committed[1];
+  fs::path file;
+  for (const auto& item : model().filmstripItems.value()) {
+    if (item.id == id) file = item.path;
+  }
+  // A look only the developed-thumbnail cache holds, under the photo's current key.
+  const auto marker = ImageReader::decode(fixtures.convert({"-size", "40x20", "xc:orange"}, "marker.png"));
+  ASSERT_TRUE(marker);
+  ASSERT_TRUE(ShootingDevelopedThumbnailCache::store(
+      marker->bitmap, file, id, assembly->thumbnails()->filmstripDevelopedRenderKey(id, file, "none")));
+  std::vector<int> widths;
+  const auto shownWidths =
+      viewer().largePreview.subscribe([&](const std::optional<ShootingDisplayImage>& image) {
+        if (image && viewer().largePreviewToken() == id && image->sourceImage)
+          widths.push_back(image->sourceImage->width());
+      });
+  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  EXPECT_TRUE(runUntil([&] { return std::find(widths.begin(), widths.end(), 40) != widths.end(); }))
+      << "widths shown: " << widths.size();
 }
 
 TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsEmbeddedPreview) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
@@ -24,6 +26,21 @@ namespace kelmora {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The main window over the harness's receiver, shown, its name already confirmed so that no name prompt
+// stands in front of the pairing sheet.
+std::unique_ptr<MacMainWindow> openWindow(test::ShellPairingHarness& harness) {
+  auto defaults = Defaults::standard();
+  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = defaults;
+  environment.reveal = [] {};
+  auto window =
+      std::make_unique<MacMainWindow>(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                      std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+  window->show();
+  return window;
+}
 
 TEST(PairingSheet, ShowsTheCodeAsGivenAndThePhonesNameAsPlainText) {
   struct Case {
@@ -152,14 +169,8 @@ TEST(PairingSheet, ShowsTheCodeLargeRefuseAndAllowAtOppositeEdgesAndGrowsToItsLi
 TEST(PairingSheet, InTheWindowAPhoneWithTheRightCodePairsOnlyAfterAllow) {
   test::ShellPairingHarness harness;
   ASSERT_TRUE(harness.listen());
-  auto defaults = Defaults::standard();
-  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-  MacMainWindowModel::Environment environment;
-  environment.defaults = defaults;
-  environment.reveal = [] {};
-  MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
-                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
-  window.show();
+  const auto shown = openWindow(harness);
+  MacMainWindow& window = *shown;
 
   auto phone = harness.connect("PHONE-E", "Eli's iPhone");
   ASSERT_TRUE(phone->sendHello(false));
@@ -217,14 +228,8 @@ TEST(PairingSheet, InTheWindowAPhoneWithTheRightCodePairsOnlyAfterAllow) {
 TEST(PairingSheet, InTheWindowASecondPhoneUnderTheSameNameIsNotAllowedByAClickMeantForTheFirst) {
   test::ShellPairingHarness harness;
   ASSERT_TRUE(harness.listen());
-  auto defaults = Defaults::standard();
-  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-  MacMainWindowModel::Environment environment;
-  environment.defaults = defaults;
-  environment.reveal = [] {};
-  MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
-                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
-  window.show();
+  const auto shown = openWindow(harness);
+  MacMainWindow& window = *shown;
   const auto& trust = harness.adapter().service().trustStore();
 
   auto first = harness.connect("PHONE-F1", "Eli's iPhone");
@@ -291,14 +296,8 @@ TEST(PairingSheet, InTheWindowAPhoneTakingTheShownOnesPlaceKeepsTheSheetSaysSoAn
     MainQueueTestClock clock;
     test::ShellPairingHarness harness(test::ShellPairingHarness::Codes::afterTheDelay);
     ASSERT_TRUE(harness.listen());
-    auto defaults = Defaults::standard();
-    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-    MacMainWindowModel::Environment environment;
-    environment.defaults = defaults;
-    environment.reveal = [] {};
-    MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
-                         std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
-    window.show();
+    const auto shown = openWindow(harness);
+    MacMainWindow& window = *shown;
     const auto& trust = harness.adapter().service().trustStore();
 
     auto first = harness.connect("PHONE-V", "Eli's iPhone");
@@ -367,14 +366,8 @@ TEST(PairingSheet, InTheWindowAPhoneTakingTheShownOnesPlaceKeepsTheSheetSaysSoAn
 TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
   test::ShellPairingHarness harness;
   ASSERT_TRUE(harness.listen());
-  auto defaults = Defaults::standard();
-  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-  MacMainWindowModel::Environment environment;
-  environment.defaults = defaults;
-  environment.reveal = [] {};
-  MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
-                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
-  window.show();
+  const auto shown = openWindow(harness);
+  MacMainWindow& window = *shown;
 
   auto phone = harness.connect("PHONE-D", "Dana's iPhone");
   ASSERT_TRUE(phone->sendHello(false));

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {
@@ -68,8 +69,12 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
   EXPECT_EQ(opened.size(), 2u);
 }
 
-TEST_F(ShootingSessionMenuTest, TheActionsButtonFillsItsMenuAsItOpens) {
-  QToolButton* button = makeShootingSessionMenuButton(context, window.get());
+// The button the workspace header shows, filled as the window fills it.
+TEST_F(ShootingSessionMenuTest, TheHeadersActionsButtonIsNamedAndFillsItsMenuAsItOpens) {
+  auto* header = new ShootingWorkspaceHeader(window.get());
+  header->fillSessionMenu = [&](QMenu* menu) { fillShootingSessionMenu(menu, context); };
+  QToolButton* button = header->sessionMenuButton();
+  ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->size(), QSize(28, 24));
   EXPECT_EQ(button->accessibleName(), catalog("shooting.workspace.actions"));
   ASSERT_NE(button->menu(), nullptr);
