@@ -7,6 +7,7 @@
 
 #include "Mac/CatalogEditor/Views/CatalogEditorStyle.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 
 namespace kelmora {
 
@@ -43,6 +44,7 @@ void AttributeEditorSheetButtons::requestCancel() {
   if (discardAlert_) return;
   const QString title = CatalogEditorStyle::text(L::text("shooting.attributes.discard.title"));
   auto* alert = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
+  keepRoomForTitle(*alert);
   alert->setTextFormat(Qt::PlainText);
   alert->setInformativeText(CatalogEditorStyle::text(L::text("shooting.attributes.discard.message")));
   alert->setWindowModality(Qt::WindowModal);

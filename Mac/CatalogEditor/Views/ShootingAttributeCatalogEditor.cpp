@@ -17,6 +17,7 @@
 
 #include "Mac/CatalogEditor/Views/CatalogEditorStyle.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -706,6 +707,7 @@ void ShootingAttributeCatalogEditor::askToDelete(QString id, QString title, QStr
   if (deleteAlert_) deleteAlert_->deleteLater();
   deleteID_ = std::move(id);
   auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+  keepRoomForTitle(*alert);
   alert->setTextFormat(Qt::PlainText);
   setPlainInformativeText(*alert, message);
   alert->setWindowModality(Qt::WindowModal);

@@ -32,6 +32,7 @@
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceSettingsForm.hpp"
 #include "Mac/Foundation/FileDialogFolders.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {
@@ -511,6 +512,7 @@ void ImageConvertWorkspaceView::maybeOfferClear() {
   if (clearPromptShown_) return;
   clearPromptShown_ = true;
   auto* prompt = new QMessageBox(this);
+  keepRoomForTitle(*prompt);
   prompt->setObjectName("clearPrompt");
   prompt->setAttribute(Qt::WA_DeleteOnClose);
   prompt->setWindowModality(Qt::WindowModal);

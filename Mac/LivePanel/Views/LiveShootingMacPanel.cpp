@@ -15,6 +15,7 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/ShootingLibraryWarningBanner.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
@@ -151,6 +152,8 @@ LiveShootingMacPanel::LiveShootingMacPanel(Environment environment, QWidget* par
       beginResumeCapture();
     }
   });
+  // At its ideal size: the row gives way in the name, never in the button's text.
+  liveAction_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   row->addWidget(liveAction_);
   // A file dialog picks files or a folder, never both at once: the button offers either.
   import_ = new QPushButton(qText("shooting.import.action"), header);
@@ -217,7 +220,6 @@ void LiveShootingMacPanel::refresh() {
   status_ = *published.openedLiveStatus;
   const bool wasActive = active_;
   active_ = status_.has_value() && published.liveFocus().openedIsActive();
-  content_->setVisible(status_.has_value());
   if (status_) {
     static_cast<ElidingNameLabel*>(name_)->setName(QString::fromStdString(status_->name));
     badge_->setVisible(active_);
@@ -239,6 +241,13 @@ void LiveShootingMacPanel::refresh() {
   const KelmoraLibraryVolumeKind kind = environment_.live->catalog().activeKind();
   banner_->setVisible(showsPerformanceWarning(kind));
   banner_->setKind(kind);
+  // Shown last, with its texts and rows as they now are, and laid out at once up to the window's
+  // column: a layout left for later showed the band at its old height and the live action at the
+  // width of its former text ("Go Liv") until the next pass.
+  content_->setVisible(status_.has_value());
+  layout()->activate();
+  if (QWidget* host = parentWidget(); host != nullptr && host->layout() != nullptr)
+    host->layout()->activate();
   if (wasActive != active_) update();
   // The sheet edits the shooting that was opened when it came up; with that one gone it has no content.
   if (editor_ && (!status_ || status_->sessionID != editor_->sessionID())) editor_->dismissWithoutSaving();
@@ -377,6 +386,7 @@ void LiveShootingMacPanel::showAlert(std::string_view titleKey, const QString& m
                                      std::vector<AlertButton> buttons, std::function<void()> closed) {
   if (alert_) return;
   auto* box = new QMessageBox(QMessageBox::NoIcon, qText(titleKey), message, QMessageBox::NoButton, window());
+  keepRoomForTitle(*box);
   box->setObjectName("liveShootingPanelAlert");
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);

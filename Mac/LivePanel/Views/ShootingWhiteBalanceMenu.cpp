@@ -13,6 +13,7 @@
 
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
@@ -231,6 +232,7 @@ void ShootingWhiteBalanceMenu::applyToAll() {
   confirmApplyAll_ = true;
   confirmation_ = new QMessageBox(QMessageBox::Warning, qText("shooting.wb.applyAll.title"),
                                   qText("shooting.wb.applyAll.message"), QMessageBox::NoButton, window());
+  keepRoomForTitle(*confirmation_);
   confirmation_->setObjectName("whiteBalanceApplyAllConfirmation");
   confirmation_->setTextFormat(Qt::PlainText);
   confirmation_->setAttribute(Qt::WA_DeleteOnClose);

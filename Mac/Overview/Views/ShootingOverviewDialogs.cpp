@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Overview/Views/ShootingTransferSheetView.hpp"
 
@@ -122,6 +123,7 @@ void ShootingOverviewDialogs::requestDelete(LiveDelete pending) {
   if (deleteAlert_) deleteAlert_->close();
   pendingLiveDelete_ = std::move(pending);
   auto* alert = new QMessageBox(&screen_);
+  keepRoomForTitle(*alert);
   alert->setObjectName("deleteShootingAlert");
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
@@ -176,6 +178,7 @@ void ShootingOverviewDialogs::showNotice(const std::optional<std::string>& notic
   }
   if (!notice) return;
   auto* alert = new QMessageBox(&screen_);
+  keepRoomForTitle(*alert);
   alert->setObjectName("manageFailedAlert");
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);

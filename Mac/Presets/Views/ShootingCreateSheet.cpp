@@ -14,6 +14,7 @@
 
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
@@ -271,6 +272,7 @@ void ShootingCreateSheet::askReplace() {
   if (replaceAlert_) return;
   auto* alert = new QMessageBox(QMessageBox::Warning, ltext("shooting.live.replace.title"),
                                 ltext("shooting.live.replace.message"), QMessageBox::NoButton, this);
+  keepRoomForTitle(*alert);
   alert->setObjectName("createReplaceAlert");
   alert->setTextFormat(Qt::PlainText);
   alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -291,6 +293,7 @@ void ShootingCreateSheet::askExternal() {
   if (externalAlert_) return;
   auto* alert = new QMessageBox(QMessageBox::Warning, ltext("shooting.library.live.title"),
                                 ltext("shooting.library.live.message"), QMessageBox::NoButton, this);
+  keepRoomForTitle(*alert);
   alert->setObjectName("createExternalAlert");
   alert->setTextFormat(Qt::PlainText);
   alert->setAttribute(Qt::WA_DeleteOnClose);

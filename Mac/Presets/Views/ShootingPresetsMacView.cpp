@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
@@ -516,6 +517,7 @@ void ShootingPresetsMacView::ask(const QString& title, const QString& message, c
                                  bool destructive, std::function<void()> then, std::function<void()> closed) {
   if (questionAlert_) return;
   auto* alert = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
+  keepRoomForTitle(*alert);
   alert->setObjectName("presetsQuestion");
   alert->setTextFormat(Qt::PlainText);
   setPlainInformativeText(*alert, message);

@@ -16,6 +16,7 @@
 
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
@@ -435,6 +436,7 @@ void ReceiveFromIPhoneWorkspace::showPendingAlert() {
   if (arguments.size() >= 2) body = L::format(alert->bodyKey, {arguments[0], arguments[1]});
   auto* box = new QMessageBox(QMessageBox::Information, catalogText(alert->titleKey), qtext(body),
                               QMessageBox::Ok, this);
+  keepRoomForTitle(*box);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

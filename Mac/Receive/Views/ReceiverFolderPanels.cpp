@@ -6,6 +6,7 @@
 
 #include "Mac/Foundation/FileDialogFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
@@ -52,6 +53,7 @@ void installIfMissing(MacReceiverService& receiver) {
   receiver.folderRejectedAlert = [](const std::string& message, const std::string& detail) {
     QMessageBox box(QMessageBox::Warning, ReceiveWidgets::qtext(message), ReceiveWidgets::qtext(message),
                     QMessageBox::NoButton, QApplication::activeWindow());
+    keepRoomForTitle(box);
     box.setObjectName("folderRejectedAlert");
     box.setTextFormat(Qt::PlainText);
     setPlainInformativeText(box, ReceiveWidgets::qtext(detail));

@@ -1,6 +1,7 @@
 #include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,6 +91,29 @@ MacDisplayNameSetupSheet::MacDisplayNameSetupSheet(MacReceiverService& receiver,
   draftChanged();
   QObject::connect(field_, &QLineEdit::textChanged, this, [this] { draftChanged(); });
   QObject::connect(continue_, &QPushButton::clicked, this, [this] { confirm(); });
+  if (parent != nullptr) parent->window()->installEventFilter(this);
+}
+
+void MacDisplayNameSetupSheet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  centreOverWindow();
+}
+
+bool MacDisplayNameSetupSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (isVisible() && parentWidget() != nullptr && watched == parentWidget()->window() &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    centreOverWindow();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void MacDisplayNameSetupSheet::centreOverWindow() {
+  if (parentWidget() == nullptr) return;
+  // Frame over frame: centring the sheet's inner size put it off by half its title bar, and placing it
+  // once left it where the window was when it appeared, before the window manager placed the window.
+  QRect placed(QPoint(0, 0), frameGeometry().size());
+  placed.moveCenter(parentWidget()->window()->frameGeometry().center());
+  move(placed.topLeft());
 }
 
 void MacDisplayNameSetupSheet::keyPressEvent(QKeyEvent* event) {

@@ -34,10 +34,14 @@ class MacDisplayNameSetupSheet : public QDialog {
   // Escape does not dismiss it; the name is asked again at the next appearance if the window system
   // closes it some other way.
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  // Follows its window: a move or resize of the window centres the sheet over it again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void draftChanged();
   void confirm();
+  void centreOverWindow();
 
   MacReceiverService& receiver_;
   QLineEdit* field_ = nullptr;

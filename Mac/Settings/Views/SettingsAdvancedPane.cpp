@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/SettingsAdvancedPane.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
 
 #include <QGroupBox>
@@ -54,6 +55,7 @@ SettingsAdvancedPane::SettingsAdvancedPane(MacReceiverService& receiver, QWidget
 void SettingsAdvancedPane::confirmClearPairings() {
   QMessageBox box(QMessageBox::Warning, qt(L::text("mac.settings.clear_pairings_confirm.title")),
                   qt(L::text("mac.settings.clear_pairings_confirm.title")), QMessageBox::NoButton, this);
+  keepRoomForTitle(box);
   box.setObjectName("clearPairingsConfirmation");
   box.setInformativeText(qt(L::text("mac.settings.clear_pairings_confirm.message")));
   QPushButton* clear =

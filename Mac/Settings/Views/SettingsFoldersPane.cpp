@@ -1,4 +1,5 @@
 #include "Mac/Settings/Views/SettingsFoldersPane.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SettingsPaneText.hpp"
@@ -436,6 +437,7 @@ void SettingsFoldersPane::confirmRemoval(const TransferLocationRow& row) {
   removeCandidate_ = row;
   const QString title = qt(L::format("mac.folders.remove_confirm.title", {CatalogArgument(row.displayName)}));
   auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+  keepRoomForTitle(*box);
   box->setObjectName("removeFolderConfirmation");
   box->setTextFormat(Qt::PlainText);
   setPlainInformativeText(*box, qt(removeMessage(receiver_, row)));

@@ -29,6 +29,7 @@
 #include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
@@ -247,6 +248,7 @@ void MacMainWindow::buildMenus() {
           QString message = toQString(MacSparkleController::resultMessage(*result));
           auto* box = new QMessageBox(QMessageBox::Information, text("mac.menu.check_for_updates"), message,
                                       QMessageBox::Ok, this);
+          keepRoomForTitle(*box);
           box->setTextFormat(Qt::PlainText);
           box->setAttribute(Qt::WA_DeleteOnClose);
           box->open();

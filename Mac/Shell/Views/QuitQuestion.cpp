@@ -8,6 +8,7 @@
 #include <QSessionManager>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Shell/ShellQuit.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 
@@ -36,6 +37,7 @@ bool QuitQuestion::eventFilter(QObject* watched, QEvent* event) {
 
 QMessageBox* QuitQuestion::makeQuestion(QWidget* parent) {
   auto* box = new QMessageBox(parent);
+  keepRoomForTitle(*box);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setObjectName("quitQuestion");
   box->setIcon(QMessageBox::Warning);

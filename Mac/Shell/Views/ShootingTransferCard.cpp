@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 #include "Mac/Shell/Views/ShootingCardParts.hpp"
 
@@ -156,6 +157,7 @@ void ShootingTransferCard::updateSwitchAlert() {
   alert_ =
       new QMessageBox(QMessageBox::Question, QString::fromStdString(L::text("shooting.transfer.switchTitle")),
                       message, QMessageBox::NoButton, window());
+  keepRoomForTitle(*alert_);
   alert_->setObjectName("transferSwitchAlert");
   alert_->setTextFormat(Qt::PlainText);
   alert_->setWindowModality(Qt::WindowModal);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Versions/ShootingOriginalExportModel.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
@@ -422,6 +423,7 @@ void ShootingOriginalExportSheet::showAlerts() {
     m.showErrorAlert = false;
     auto* box = new QMessageBox(QMessageBox::Warning, text("shooting.export.originals.failed.title"),
                                 QString::fromStdString(*m.errorMessage), QMessageBox::NoButton, this);
+    keepRoomForTitle(*box);
     box->setObjectName("exportFailedAlert");
     box->setTextFormat(Qt::PlainText);
     box->addButton(text("shooting.export.originals.close"), QMessageBox::RejectRole);
@@ -433,6 +435,7 @@ void ShootingOriginalExportSheet::showAlerts() {
     m.showCompletionAlert = false;
     auto* box = new QMessageBox(QMessageBox::Information, text("shooting.export.originals.done.title"),
                                 QString::fromStdString(*m.completionMessage), QMessageBox::NoButton, this);
+    keepRoomForTitle(*box);
     box->setObjectName("exportDoneAlert");
     box->setTextFormat(Qt::PlainText);
     std::optional<std::filesystem::path> revealURL = *m.completionRevealURL;

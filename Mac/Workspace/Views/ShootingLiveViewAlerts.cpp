@@ -1,15 +1,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -27,22 +25,6 @@ QString text(std::string_view key) {
 
 QString q(const std::string& value) {
   return QString::fromStdString(value);
-}
-
-// What a window manager's title bar takes beside the title: its icon and its buttons.
-constexpr int kTitleBarChrome = 140;
-
-// A message box is only as wide as its texts, and a window manager cuts a title wider than its window
-// in the middle ("Move this …the Trash?"): the box keeps room for its whole title, in the bold face
-// title bars use.
-void keepRoomForTitle(QMessageBox& box) {
-  QFont font = box.font();
-  font.setBold(true);
-  const int needed = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kTitleBarChrome;
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
-                  1, grid->columnCount());
-  }
 }
 
 std::string trimmedName(const std::string& name) {
@@ -67,7 +49,6 @@ void ShootingLiveView::syncPresentation(const std::string& name, bool shown,
     widget->setWindowModality(Qt::WindowModal);
     widget->setAttribute(Qt::WA_DeleteOnClose);
     open = widget;
-    // Last, as a message box lays itself out afresh whenever its icon or texts change.
     if (auto* box = qobject_cast<QMessageBox*>(widget)) keepRoomForTitle(*box);
     if (auto* dialog = qobject_cast<QDialog*>(widget)) {
       dialog->open();

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Workspace/ShootingFileOpen.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
@@ -50,6 +51,7 @@ QString startFolder() {
 void showFailure(const QPointer<QWidget>& over, const std::string& message) {
   auto* box = new QMessageBox(QMessageBox::Warning, qtext("shooting.open.failed"),
                               QString::fromStdString(message), QMessageBox::Ok, over.data());
+  keepRoomForTitle(*box);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   if (over) box->setWindowModality(Qt::WindowModal);

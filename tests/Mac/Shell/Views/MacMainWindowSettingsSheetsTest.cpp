@@ -74,6 +74,29 @@ TEST(MacMainWindowSettingsSheets, NameSheetOnFirstRunUntilContinueStoresTheFlag)
   EXPECT_EQ(again->visibleSheet("nameSetupSheet"), nullptr);
 }
 
+// The name sheet stays centred over its window: placed once, it was left off-centre when the window
+// was placed or resized after it appeared.
+TEST(MacMainWindowSettingsSheets, NameSheetStaysCentredOverItsWindow) {
+  Fixture f;
+  auto window = f.open();
+  auto* sheet = dynamic_cast<MacDisplayNameSetupSheet*>(window->visibleSheet("nameSetupSheet"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->height(), sheet->sizeHint().height()) << "nothing under the Continue row";
+  struct Step {
+    QPoint at;
+    QSize size;
+  };
+  for (const Step& step :
+       {Step{{0, 0}, {1100, 720}}, Step{{160, 90}, {1100, 720}}, Step{{160, 90}, {900, 640}}}) {
+    window->move(step.at);
+    window->resize(step.size);
+    QApplication::processEvents();
+    const QPoint off = sheet->frameGeometry().center() - window->frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << step.at.x() << "," << step.at.y() << " " << step.size.width();
+  }
+  test::saveReceiveScreenshot(*sheet, "name-setup-sheet");
+}
+
 TEST(MacMainWindowSettingsSheets, DestinationSheetHostsThePaddedReceiveSection) {
   Fixture f;
   MacIdentity::confirm("Darkroom");

@@ -45,6 +45,7 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
@@ -545,6 +546,67 @@ TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
       << box->width();
   test::saveScreenshot(*box, "workspace-trash-alert");
   box->reject();
+}
+
+// The external editor's alert keeps room for its whole title too. Its shortest notice, "Opened in
+// Lightroom.", made a box as narrow as the title's own text, which a window manager cut ("Ext…itor").
+TEST(MacMainWindowWorkspace, TheExternalEditorAlertHasRoomForItsWholeTitle) {
+  WindowOverShooting f;
+  ASSERT_TRUE(f.open());
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.window->workspaceHost() != nullptr;
+  }));
+  f.adapter->workspaceAssembly()->removal()->lastExternalEditMessage.set(
+      L::text("shooting.versions.external.lightroomOpened"));
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    for (auto* found : f.window->findChildren<QMessageBox*>()) {
+      if (found->isVisible()) box = found;
+    }
+    return box != nullptr;
+  }));
+  EXPECT_EQ(box->windowTitle().toStdString(), L::text("shooting.versions.external.title"));
+  QFont bold = box->font();
+  bold.setBold(true);
+  // The title in bold beside a title bar's icon and three buttons, each about a line and a half square.
+  const int lineHeight = QFontMetrics(bold).height();
+  EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * lineHeight)
+      << box->width();
+  test::saveScreenshot(*box, "workspace-external-editor-alert");
+  box->accept();
+  EXPECT_TRUE(test::settle([&] {
+    return !f.adapter->workspaceAssembly()->removal()->lastExternalEditMessage.value().has_value();
+  }));
+}
+
+// The band above an opened shooting is laid out with its texts as soon as it shows the shooting: a
+// layout left for later drew it taller with blank space and the live action cut to "Go Liv".
+TEST(MacMainWindowWorkspace, TheOpenedShootingsBandFitsItsRowAndTheWholeLiveAction) {
+  WindowOverShooting f;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.listedShooting() != nullptr;
+  }));
+  ShootingSessionList* list = f.listedShooting();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(f.shootingID).center());
+  QWidget* panel = nullptr;
+  QPushButton* live = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    panel = f.window->workspaceLayer()->findChild<QWidget*>("liveShootingPanel");
+    live = panel == nullptr ? nullptr : panel->findChild<QPushButton*>("liveShootingAction");
+    return live != nullptr && live->text().toStdString() == L::text("shooting.live.start");
+  }));
+  // Read before anything else runs: this is what a grab taken now shows.
+  EXPECT_GE(live->width(), live->sizeHint().width()) << "the live action's whole text";
+  // Not live: the band is its one row, padded 4 above and below.
+  EXPECT_EQ(panel->height(), live->parentWidget()->height() + 8) << "no blank space under the row";
+  auto* import = panel->findChild<QPushButton*>("liveShootingImport");
+  ASSERT_NE(import, nullptr);
+  EXPECT_GE(import->width(), import->sizeHint().width());
+  EXPECT_LE(live->geometry().right(), import->geometry().left());
+  test::saveScreenshot(*f.window, "workspace-opened-live-band");
 }
 
 // An import into the open shooting reports on a card above the workspace: its texts and bar show with
