@@ -322,14 +322,25 @@ TEST_F(ImageConvertBatchControllerTest, JobsConvertOneAtATimeEachPreparedAndTheO
     std::vector<Status> statuses;
   };
   std::vector<Seen> seen;  // written by the run's thread only, read after the run
+  std::mutex entering;
+  std::condition_variable entered;
   auto watched = [&](const std::function<bool()>&, const ImageConvertPhaseCallback&) {
-    mostInside = std::max(mostInside.load(), ++inside);
+    {
+      std::lock_guard lock(entering);
+      mostInside = std::max(mostInside.load(), ++inside);
+    }
+    entered.notify_all();
     seen.push_back(DispatchQueue::main().sync([&] {
       return Seen{batch->progress->currentIndex, batch->progress->imageGeneration, statuses()};
     }));
-    // Long enough for a second job started beside this one to be inside too.
-    for (int i = 0; i < 200000; ++i) std::this_thread::yield();
-    --inside;
+    // A second job started beside this one would come in during this wait and end it; one at a time,
+    // none does. A wait that ends by itself, not a spin, so a loaded machine cannot stretch the run past
+    // its bound.
+    {
+      std::unique_lock lock(entering);
+      entered.wait_for(lock, 300ms, [&] { return inside.load() > 1; });
+      --inside;
+    }
     return ok(dir / "x.jpg");
   };
   const auto items = *batch->items;
