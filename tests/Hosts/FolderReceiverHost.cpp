@@ -19,15 +19,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include "Mac/Foundation/LeftoverTemporaries.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
-#include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "tests/Hosts/HostKillPoint.hpp"
 #include "tests/Support/Receiver/AllowEveryPairing.hpp"
 
 namespace {
@@ -53,19 +51,8 @@ int main(int argc, char** argv) {
   ::signal(SIGINT, requestStop);
   ::signal(SIGPIPE, SIG_IGN);
 
-  if (argc == 4) {
-    const std::map<std::string, FileOperation> operations{{"open", FileOperation::open},
-                                                          {"write", FileOperation::write},
-                                                          {"fsync", FileOperation::fsync},
-                                                          {"rename", FileOperation::rename}};
-    const auto operation = operations.find(argv[1]);
-    const int n = std::atoi(argv[3]);
-    if (operation == operations.end() || n < 1) {
-      std::fprintf(stderr, "folder_receiver_host: unknown kill point %s %s %s\n", argv[1], argv[2], argv[3]);
-      return 2;
-    }
-    FileSystemFaults::install({operation->second, 0, argv[2], n - 1, 1, [] { ::raise(SIGKILL); }});
-  }
+  if (argc == 4 && !testing::installHostKillPoint("folder_receiver_host", argv[1], argv[2], argv[3]))
+    return 2;
 
   // The one instance on its sandbox, as the application is once it passed its single-instance check.
   removeLeftoverTemporaries();

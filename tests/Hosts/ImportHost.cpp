@@ -17,14 +17,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingImports.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
-#include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "tests/Hosts/HostKillPoint.hpp"
 
 namespace {
 
@@ -49,19 +47,7 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, requestStop);
   ::signal(SIGINT, requestStop);
 
-  if (argc == 7) {
-    const std::map<std::string, FileOperation> operations{
-        {"open", FileOperation::open},     {"write", FileOperation::write},
-        {"fsync", FileOperation::fsync},   {"rename", FileOperation::rename},
-        {"unlink", FileOperation::unlink}, {"copyRange", FileOperation::copyRange}};
-    const auto operation = operations.find(argv[4]);
-    const int n = std::atoi(argv[6]);
-    if (operation == operations.end() || n < 1) {
-      std::fprintf(stderr, "import_host: unknown kill point %s %s %s\n", argv[4], argv[5], argv[6]);
-      return 2;
-    }
-    FileSystemFaults::install({operation->second, 0, argv[5], n - 1, 1, [] { ::raise(SIGKILL); }});
-  }
+  if (argc == 7 && !testing::installHostKillPoint("import_host", argv[4], argv[5], argv[6])) return 2;
   const auto shooting = UUID::parse(argv[2]);
   if (!shooting) {
     std::fprintf(stderr, "import_host: not a shooting id: %s\n", argv[2]);

@@ -24,6 +24,7 @@
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Process/KillLoops.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -45,12 +46,6 @@ struct Capture {
 };
 
 constexpr int kDefaultKills = 4;
-
-int killLoops() {
-  const char* asked = std::getenv("KELMORA_KILL_LOOPS");
-  const int loops = asked ? std::atoi(asked) : 0;
-  return loops > 0 ? loops : kDefaultKills;
-}
 
 std::vector<std::string> hostArguments(const fs::path& library, std::optional<int> dieAfterInstall) {
   std::vector<std::string> arguments{(test::buildDirectory() / "tests" / "live_receiver_host").string(),
@@ -182,7 +177,7 @@ TEST(LiveShootingEndToEndCrash, AKilledComputerKeepsEveryCommittedPhotoAndStores
     }
   };
 
-  const int loops = killLoops();
+  const int loops = testing::killLoops(kDefaultKills);
   for (int loop = 0; loop < loops; ++loop) {
     newCaptures(0, 10);
     newCaptures(1, 10);

@@ -33,6 +33,7 @@
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Process/KillLoops.hpp"
 #include "tools/phone/ScriptedPhone.hpp"
 
 namespace kelmora {
@@ -46,12 +47,6 @@ constexpr int kDefaultKills = 5;
 constexpr std::size_t kNewFilesPerRun = 6;
 // Each phone sends fewer files than its history keeps (100), so every acknowledged file must be there.
 constexpr std::size_t kFilesPerPhone = 42;
-
-int killLoops() {
-  const char* asked = std::getenv("KELMORA_KILL_LOOPS");
-  const int loops = asked ? std::atoi(asked) : 0;
-  return loops > 0 ? loops : kDefaultKills;
-}
 
 // Where a run dies. From outside: after `answers` answers, with files still on the way. Inside: at the
 // n-th call of the host's own `operation` on a path holding `pathPart` (the host kills itself there).
@@ -245,7 +240,7 @@ TEST(SaveToFolderEndToEndCrash, AKilledComputerKeepsEveryAnsweredFileWholeOnceAn
     }
   };
 
-  const int loops = killLoops();
+  const int loops = testing::killLoops(kDefaultKills);
   const fs::path log = sandbox.root() / "host.log";
   for (int loop = 0; loop < loops; ++loop) {
     addFiles();

@@ -30,6 +30,7 @@
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Process/KillLoops.hpp"
 
 namespace kelmora {
 namespace {
@@ -39,12 +40,6 @@ using namespace std::chrono_literals;
 
 constexpr int kDefaultKills = 6;
 constexpr std::size_t kNewFilesPerRun = 8;
-
-int killLoops() {
-  const char* asked = std::getenv("KELMORA_KILL_LOOPS");
-  const int loops = asked ? std::atoi(asked) : 0;
-  return loops > 0 ? loops : kDefaultKills;
-}
 
 // Where a run dies. From outside: after `imported` photos were reported. Inside: at the n-th call of the
 // host's own `operation` on a path holding `pathPart` (the host kills itself there).
@@ -169,7 +164,7 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
     test::flush(ShootingThumbnailStore::queue());
   };
 
-  const int loops = killLoops();
+  const int loops = testing::killLoops(kDefaultKills);
   for (int loop = 0; loop < loops; ++loop) {
     addFiles();
     if (HasFatalFailure()) return;
