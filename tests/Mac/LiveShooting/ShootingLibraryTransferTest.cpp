@@ -94,6 +94,17 @@ LiveShootingSession everywhere() {
   return s;
 }
 
+// The shooting placed in the library at `root`, each original holding its photo's ID as its bytes.
+fs::path placeWithOriginals(const fs::path& root, const LiveShootingSession& shooting) {
+  const fs::path container = test::placeShooting(root, shooting);
+  fs::create_directories(container / "Originals");
+  for (const auto& p : shooting.photos) {
+    EXPECT_TRUE(
+        FileSystem::writeAtomically(container / "Originals" / p.committedName, std::string_view(p.photoID)));
+  }
+  return container;
+}
+
 TEST(ShootingLibraryTransfer, AnIndependentSessionLeavesNoOldPhotoKeyAnywhereInItsFile) {
   const LiveShootingSession source = everywhere();
   const LiveShootingSession copy =
@@ -154,11 +165,7 @@ TEST(ShootingLibraryTransfer, DuplicateNamesTakeTheFirstFreeNumber) {
 TEST(ShootingLibraryTransfer, ADuplicateIsReadBackWithItsOriginalsUnderNewKeysAndTheSourceUntouched) {
   test::TempDir dir;
   LiveShootingSession source = everywhere();
-  const fs::path container = test::placeShooting(dir.path(), source);
-  fs::create_directories(container / "Originals");
-  for (const auto& p : source.photos)
-    ASSERT_TRUE(
-        FileSystem::writeAtomically(container / "Originals" / p.committedName, std::string_view(p.photoID)));
+  const fs::path container = placeWithOriginals(dir.path(), source);
   LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
   const std::string before = test::readText(container / "shooting.json");  // as the store's load left it
 
@@ -185,11 +192,7 @@ TEST(ShootingLibraryTransfer, ADuplicateIsReadBackWithItsOriginalsUnderNewKeysAn
 TEST(ShootingLibraryTransfer, ADuplicateTheStoreCannotSaveIsRemovedAndReportedAsFailed) {
   test::TempDir dir;
   LiveShootingSession source = everywhere();
-  const fs::path container = test::placeShooting(dir.path(), source);
-  fs::create_directories(container / "Originals");
-  for (const auto& p : source.photos)
-    ASSERT_TRUE(
-        FileSystem::writeAtomically(container / "Originals" / p.committedName, std::string_view(p.photoID)));
+  const fs::path container = placeWithOriginals(dir.path(), source);
   LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
   int writes = 0;
   {
