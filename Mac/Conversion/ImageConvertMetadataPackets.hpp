@@ -38,6 +38,10 @@ ImageConvertBytes kelmoraXMPPacket(const ImageConvertAttributePairs& pairs);
 // no description end tag.
 ImageConvertBytes mergeXMP(const ImageConvertBytes& existing, const ImageConvertBytes& kelmoraPacket);
 
+// The walk below cuts EXIF and XMP out of an encoded JPEG. The conversion does not need it: webPPackets
+// takes both blocks from the metadata editor, which already holds them as bytes, the same blocks our
+// JPEG, PNG and TIFF writer attaches, so no carrier JPEG is encoded only to be cut apart again.
+//
 // Finds the next segment with `marker` at or after `offset` (advanced past it). Stops at SOS or EOI, a
 // length below 2, or a segment running past the data; gives its payload without the length bytes.
 std::optional<ImageConvertBytes> nextJPEGSegment(const ImageConvertBytes& jpeg, std::uint8_t marker,
@@ -48,6 +52,7 @@ std::optional<ImageConvertBytes> extractJPEGExifTIFFPayload(const ImageConvertBy
 std::optional<ImageConvertBytes> extractJPEGXMPPacket(const ImageConvertBytes& jpeg);
 
 // True when the XMP (UTF-8, any case) mentions gpslatitude, exif:gps or nsgps. The EXIF block is ignored.
+// No conversion step asks it: the location is removed before the blocks are made (outputBlobs).
 bool containsGPSMarkers(const std::optional<ImageConvertBytes>& exif,
                         const std::optional<ImageConvertBytes>& xmp);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Mac/Develop/ShootingDevelopToneCurve.hpp"
+#include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
 #include "Platform/ImageProcessing/FloatBitmapConversion.hpp"
 #include "Platform/ImageProcessing/SrgbTransfer.hpp"
 
@@ -60,7 +61,18 @@ double baselineGain(double ev) {
 }
 
 ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {
-  return FloatBitmapConversion::opaqueBitmap(image, outputTable(), pool, cancel);
+  if (image.empty() || image.channels() < 3) return nullptr;
+  // Rendered straight into a buffer the image resource manager knows, so the viewers' leases on the
+  // picture reach the RAW cache's entry and keep it from being evicted while it is shown.
+  bool written = false;
+  auto made = ShootingCALayerContentsBitmap::renderIntoOwnBuffer(
+      image.width(), image.height(),
+      [&](std::span<std::uint8_t> buffer, std::size_t rowBytes) {
+        written = FloatBitmapConversion::writeOpaque(image, outputTable(), buffer, rowBytes, pool, cancel);
+      },
+      {}, false);
+  // A cancelled render's buffer goes back (and is reported released) as the bitmap is dropped here.
+  return made && written ? *made : nullptr;
 }
 
 std::span<const std::uint8_t> outputCodes() {

@@ -30,7 +30,9 @@ double curve(double encoded);
 double baselineGain(double ev);
 
 // The opaque sRGB bitmap of the image through the base curve: each colour component clamped to 0…1,
-// encoded, curved and rounded through one 65,536-step table. Null as FloatBitmapConversion::opaqueBitmap.
+// encoded, curved and rounded through one 65,536-step table, rendered into a layer-ready buffer of its
+// own that the image resource manager knows (ShootingCALayerContentsBitmap: rows of 16-byte multiples).
+// Null as FloatBitmapConversion::opaqueBitmap.
 ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool = ComputePool::shared(),
                             const CancelCheck& cancel = {});
 // The 8-bit code of linear 0…1 in 65,536 even steps, as opaqueBitmap reads it, for callers that write

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Mac/Develop/ShootingRawBaseLook.hpp"
+#include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
 
 namespace kelmora {
 
@@ -49,7 +50,9 @@ ImageBitmapRef ShootingRawLookSink::takeBitmap() {
   if (!begun_ || depth_ != Depth::eight) return nullptr;
   begun_ = false;
   const int width = placement_.uprightWidth();
-  auto made = ImageBitmap::fromPremultipliedBGRA(
+  // Registered with the image resource manager, as the developed pictures are, so a viewer's lease on
+  // it protects its RAW cache entry.
+  auto made = ShootingCALayerContentsBitmap::adoptOwnBuffer(
       width, placement_.uprightHeight(), static_cast<std::size_t>(width) * 4, std::move(bgra_), {}, false);
   return made ? *made : nullptr;
 }

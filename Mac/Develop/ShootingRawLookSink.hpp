@@ -21,8 +21,9 @@ class ShootingRawLookSink final : public RawDevelopDecoder::RowSink {
   bool begin(const RawDevelopDecoder::Placement& placement) override;
   void row(int y, const float* rgb) override;
 
-  // The picture of a decode that succeeded; null for the other depth, before a decode, or when it
-  // could not be made. Takes it: a second call gives null.
+  // The picture of a decode that succeeded, its buffer registered with the image resource manager;
+  // null for the other depth, before a decode, or when it could not be made. Takes it: a second call
+  // gives null.
   ImageBitmapRef takeBitmap();
   Rgb16ImageRef takeDeep();
 

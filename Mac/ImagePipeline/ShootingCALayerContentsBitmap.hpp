@@ -15,9 +15,10 @@ class ShootingImageResourceManager;
 
 // Bitmaps a viewer layer shows without converting them: 8-bit premultiplied BGRA, the layout every
 // ImageBitmap already has, so a decoded bitmap passes unchanged. Bitmaps this program renders itself
-// get a buffer of their own with rows rounded up to 16 bytes, registered with the image resource
-// manager as a native resource and bound to the bitmap's id(); when the last ref to the bitmap goes,
-// the buffer is freed and the manager is told (`noteNativeReleased`), on whatever thread that happens.
+// (the RAW development's pictures) get a buffer of their own with rows rounded up to 16 bytes, or keep
+// the rows of the decode that filled them, registered with the image resource manager as a native
+// resource and bound to the bitmap's id(); when the last ref to the bitmap goes, the buffer is freed
+// and the manager is told (`noteNativeReleased`), on whatever thread that happens.
 // Static; reentrant; any thread.
 class ShootingCALayerContentsBitmap {
  public:
@@ -42,6 +43,15 @@ class ShootingCALayerContentsBitmap {
                                                            std::vector<std::uint8_t> iccProfile = {},
                                                            bool hasAlpha = true,
                                                            ShootingImageResourceManager* manager = nullptr);
+  // A buffer this program filled row by row itself (a RAW decode writing its rows as they come), rows
+  // `rowBytes` apart, registered and released as renderIntoOwnBuffer's are. It keeps its own rows, which
+  // need not be 16-byte ones: Qt draws any rows of whole pixels without converting them. Nothing, and
+  // nothing registered, for sides as above or a buffer too short for the rows.
+  static std::optional<ImageBitmapRef> adoptOwnBuffer(std::int32_t width, std::int32_t height,
+                                                      std::size_t rowBytes, ImageBitmap::Pixels pixels,
+                                                      std::vector<std::uint8_t> iccProfile = {},
+                                                      bool hasAlpha = true,
+                                                      ShootingImageResourceManager* manager = nullptr);
 };
 
 }  // namespace kelmora

@@ -43,7 +43,9 @@ struct ShootingsOverviewInputs {
 // the receiver-side object that owns it (the session index, the live status, the shooting actions, the
 // library catalog and the workspace model). The bound objects outlive the model. Main queue only, except
 // deleteFiles (any thread, as the overview runs it off the main queue). It is the overview screen's
-// host: its actions are the screen's.
+// host: its actions are the screen's. The screen lists library shootings only, whose delete is
+// deleteLive; no control of it reaches the save-to-folder members (canDelete, open, remove,
+// deleteFiles), and the workspace deletes one session's files through its own removal.
 class ShootingsOverviewModel final : public ShootingsOverviewActions {
  public:
   struct Sources {

@@ -52,24 +52,18 @@ std::optional<FloatImage> linearFromBitmap(const ImageBitmap& bitmap, ComputePoo
 
 namespace {
 
-// The opaque bitmap with `code` giving each linear component's 8-bit value.
+// Writes the opaque form of `image` into `bgra`, rows `rowBytes` apart, with `code` giving each linear
+// component's 8-bit value. The caller has checked the sizes.
 template <typename Code>
-ImageBitmapRef opaqueBitmapWith(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel,
-                                const Code& code) {
-  if (image.empty() || image.channels() < 3 || image.width() > ImageBitmap::maxSide ||
-      image.height() > ImageBitmap::maxSide) {
-    return nullptr;
-  }
-  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
-  // Every byte is written below, by the threads of the rows.
-  auto bgra = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
+bool writeOpaqueWith(const FloatImage& image, std::uint8_t* bgra, std::size_t rowBytes, ComputePool& pool,
+                     const CancelCheck& cancel, const Code& code) {
   const int channels = image.channels();
-  const bool done = pool.parallelFor(
+  return pool.parallelFor(
       image.height(),
       [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
           const float* s = image.row(y);
-          std::uint8_t* d = bgra.data() + static_cast<std::size_t>(y) * stride;
+          std::uint8_t* d = bgra + static_cast<std::size_t>(y) * rowBytes;
           for (int x = 0; x < image.width(); ++x, s += channels, d += 4) {
             d[0] = code(s[2]);
             d[1] = code(s[1]);
@@ -79,11 +73,37 @@ ImageBitmapRef opaqueBitmapWith(const FloatImage& image, ComputePool& pool, cons
         }
       },
       cancel);
-  if (!done) return nullptr;
+}
+
+bool fitsBitmap(const FloatImage& image) {
+  return !image.empty() && image.channels() >= 3 && image.width() <= ImageBitmap::maxSide &&
+         image.height() <= ImageBitmap::maxSide;
+}
+
+// The opaque bitmap with `code` giving each linear component's 8-bit value.
+template <typename Code>
+ImageBitmapRef opaqueBitmapWith(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel,
+                                const Code& code) {
+  if (!fitsBitmap(image)) return nullptr;
+  const std::size_t stride = static_cast<std::size_t>(image.width()) * 4;
+  // Every byte is written below, by the threads of the rows.
+  auto bgra = ImageBitmap::Pixels::uninitialized(stride * static_cast<std::size_t>(image.height()));
+  if (!writeOpaqueWith(image, bgra.data(), stride, pool, cancel, code)) return nullptr;
   auto bitmap =
       ImageBitmap::fromPremultipliedBGRA(image.width(), image.height(), stride, std::move(bgra), {}, false);
   return bitmap ? *bitmap : nullptr;
 }
+
+// Linear 0…1 to the code table's entry: clamped, NaN as 0, rounded half away from zero as lround does
+// (exactly, in double), without the library call.
+struct TableCode {
+  std::span<const std::uint8_t> codes;
+  float last;
+  std::uint8_t operator()(float v) const {
+    const float clamped = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
+    return codes[static_cast<std::size_t>(static_cast<double>(clamped * last) + 0.5)];
+  }
+};
 
 }  // namespace
 
@@ -94,12 +114,17 @@ ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool, const Ca
 ImageBitmapRef opaqueBitmap(const FloatImage& image, std::span<const std::uint8_t> codes, ComputePool& pool,
                             const CancelCheck& cancel) {
   if (codes.size() < 2) return nullptr;
-  const float last = static_cast<float>(codes.size() - 1);
-  return opaqueBitmapWith(image, pool, cancel, [&](float v) {
-    const float clamped = std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f);
-    // Rounds half away from zero as lround does (exactly, in double), without the library call.
-    return codes[static_cast<std::size_t>(static_cast<double>(clamped * last) + 0.5)];
-  });
+  return opaqueBitmapWith(image, pool, cancel, TableCode{codes, static_cast<float>(codes.size() - 1)});
+}
+
+bool writeOpaque(const FloatImage& image, std::span<const std::uint8_t> codes, std::span<std::uint8_t> bgra,
+                 std::size_t rowBytes, ComputePool& pool, const CancelCheck& cancel) {
+  if (codes.size() < 2 || !fitsBitmap(image)) return false;
+  const auto width = static_cast<std::size_t>(image.width());
+  const auto height = static_cast<std::size_t>(image.height());
+  if (rowBytes < width * 4 || bgra.size() < rowBytes * (height - 1) + width * 4) return false;
+  return writeOpaqueWith(image, bgra.data(), rowBytes, pool, cancel,
+                         TableCode{codes, static_cast<float>(codes.size() - 1)});
 }
 
 ImageBitmapRef bitmap(const FloatImage& image, ComputePool& pool, const CancelCheck& cancel) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,13 @@ ImageBitmapRef opaqueBitmap(const FloatImage& image, ComputePool& pool = Compute
 // for fewer than two codes.
 ImageBitmapRef opaqueBitmap(const FloatImage& image, std::span<const std::uint8_t> codes,
                             ComputePool& pool = ComputePool::shared(), const CancelCheck& cancel = {});
+// The same pixels written into a buffer of the caller's, rows `rowBytes` apart (at least width * 4;
+// the bytes past each row's pixels are left as they are), so a caller that owns the buffer renders
+// straight into it. False, the buffer perhaps partly written, for an image opaqueBitmap refuses, a
+// buffer too small for the rows, fewer than two codes, or cancelled work.
+bool writeOpaque(const FloatImage& image, std::span<const std::uint8_t> codes, std::span<std::uint8_t> bgra,
+                 std::size_t rowBytes, ComputePool& pool = ComputePool::shared(),
+                 const CancelCheck& cancel = {});
 
 // A bitmap of a four-channel image whose colour is premultiplied by alpha in linear light (the form
 // `linearFromBitmap` gives), encoded straight and premultiplied again in 8 bits, with alpha; a

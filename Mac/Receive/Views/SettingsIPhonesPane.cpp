@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
 
 #include "Mac/Folders/PairedDeviceFolderRow.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -24,6 +22,7 @@
 #include "Mac/Receive/Views/ReceiverFolderPanels.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Shared/Shell/PathDisplay.hpp"
 
 namespace kelmora {
 
@@ -58,14 +57,7 @@ std::string SettingsIPhonesPane::displayPath(const std::string& path) {
       return shortened;
     }
   }
-  std::vector<std::string> parts;
-  for (const auto& part : std::filesystem::path(path).relative_path()) {
-    if (!part.empty()) parts.push_back(part.string());
-  }
-  if (parts.size() < 4) return path;
-  std::string shortened("\u2026");
-  for (std::size_t i = parts.size() - 3; i < parts.size(); ++i) shortened.append("/").append(parts[i]);
-  return shortened;
+  return PathDisplay::shortened(path);
 }
 
 SettingsIPhonesPane::SettingsIPhonesPane(MacReceiverService& receiver, std::shared_ptr<Defaults> defaults,

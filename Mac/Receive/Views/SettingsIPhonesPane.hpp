@@ -33,7 +33,9 @@ class SettingsIPhonesPane : public QWidget {
   std::optional<std::string> effectiveDeviceID() const;
   void rebuild();
 
-  // "~/…" inside the home folder, else "…/" and the last three components of a deeper path.
+  // "~/…" inside the home folder, else the shared one-line form (PathDisplay::shortened: "…/" and the
+  // last three components of a deeper path). The settings panes and the shared-folders card all show
+  // paths through this one rule.
   static std::string displayPath(const std::string& path);
 
  protected:

@@ -95,6 +95,23 @@ TEST(ShootingImageResourceManagerTest, OwnBufferBitmapsAreRegisteredAndReportThe
   EXPECT_EQ(manager->snapshot(1).nativeReleasedCount, 1);
   EXPECT_FALSE(ShootingCALayerContentsBitmap::renderIntoOwnBuffer(0, 3, {}, {}, true, manager.get()));
   EXPECT_EQ(manager->snapshot(1).nativeReleasedCount, 1);  // nothing was registered for it
+
+  // A buffer a decode filled row by row is adopted with its own rows; one that cannot hold them
+  // registers nothing.
+  const auto adopt = [&](std::size_t rowBytes, std::size_t size) {
+    return ShootingCALayerContentsBitmap::adoptOwnBuffer(
+        5, 3, rowBytes, ImageBitmap::Pixels::uninitialized(size), {}, false, manager.get());
+  };
+  auto adopted = adopt(20, 60);
+  ASSERT_TRUE(adopted);
+  EXPECT_EQ((*adopted)->stride(), 20u);
+  EXPECT_TRUE(manager->resourceIDForBitmap(**adopted));
+  adopted.reset();
+  EXPECT_EQ(manager->snapshot(1).nativeReleasedCount, 2);
+  EXPECT_FALSE(adopt(20, 59));
+  EXPECT_FALSE(adopt(16, 60)) << "rows narrower than the pixels";
+  EXPECT_EQ(manager->snapshot(1).nativeReleasedCount, 2);
+  EXPECT_EQ(manager->snapshot(1).registeredCount, 0);
 }
 
 }  // namespace

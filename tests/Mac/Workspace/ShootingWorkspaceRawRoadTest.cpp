@@ -18,8 +18,10 @@
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -214,6 +216,36 @@ TEST_F(ShootingWorkspaceRawRoadTest, ADngOpensDevelopedAndFollowsWhiteBalanceDev
     return native && native->sourceImage && native->sourceImage->width() == 6000;
   }));
   EXPECT_EQ(viewer().inspectionPreview.value()->sourceImage->height(), 4000);
+}
+
+// The RAW cache, making room, spares what a viewer shows: the viewer's lease on the developed picture
+// reaches the cache's entry only when the picture's buffer is one the image resource manager knows, so
+// without it the shown photo's development was evicted first and made again at the next look.
+TEST_F(ShootingWorkspaceRawRoadTest, TheShownDevelopedRawStaysInTheRawCacheWhenItMakesRoom) {
+  ASSERT_TRUE(open());
+  const std::string id = committed[0];
+  ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
+  const ImageBitmapRef developed = viewer().largePreview.value()->sourceImage;
+  std::string key;
+  for (const auto& known : ShootingRawDevelopment::knownKeys()) {
+    if (ShootingRawDevelopment::cachedImage(known) == developed) key = known;
+  }
+  ASSERT_FALSE(key.empty()) << "the viewer shows the RAW cache's picture";
+  auto& manager = ShootingImageResourceManager::shared();
+  EXPECT_TRUE(manager.resourceIDForBitmap(*developed));
+
+  // Room for a render as large as all the cache holds: everything no viewer shows must go.
+  const std::int64_t tracked = ShootingRawDevelopment::trackedBytes();
+  ShootingRawDevelopment::makeRoomForStore(tracked, "incoming|fit|dev0", "incoming", tracked);
+  EXPECT_EQ(ShootingRawDevelopment::cachedImage(key), developed);
+
+  // The sensor's own pixels at 100 %, decoded row by row without a develop, are known to the manager too.
+  viewer().ensureNativeDetailForCurrentZoom(ShootingZoomKind{ShootingZoomKind::Case::hundred});
+  ASSERT_TRUE(runUntil([&] {
+    const auto& native = viewer().inspectionPreview.value();
+    return native && native->sourceImage && native->sourceImage->width() == 6000;
+  }));
+  EXPECT_TRUE(manager.resourceIDForBitmap(*viewer().inspectionPreview.value()->sourceImage));
 }
 
 // The white-balance menu's road over RAW photos: its preview must show on the developed RAW while

@@ -288,6 +288,28 @@ TEST(FloatBitmapConversionTest, OpaqueCodesRoundTripAndTransparentPixelsDoNotBle
   for (int c = 0; c < 4; ++c) EXPECT_EQ(premultiplied->pixel(1, 0)[c], 0.0f);
 }
 
+// A caller's buffer with rows wider than the pixels gets the same pixels as the bitmap, each row where
+// its stride puts it and the padding untouched; a buffer short of the last row is refused.
+TEST(FloatBitmapConversionTest, WritingIntoACallersRowsGivesTheBitmapsPixelsAndLeavesThePadding) {
+  const FloatImage image = filled(5, 3, 3, [](int x, int y, int c) { return (x + 5 * y + c) / 20.0f; });
+  std::vector<std::uint8_t> codes(256);
+  for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = std::uint8_t(255 - i);
+  const ImageBitmapRef bitmap = FloatBitmapConversion::opaqueBitmap(image, codes);
+  ASSERT_TRUE(bitmap);
+  constexpr std::size_t rowBytes = 32;  // 20 bytes of pixels, 12 of padding
+  std::vector<std::uint8_t> buffer(rowBytes * 3, 0xAB);
+  ASSERT_TRUE(FloatBitmapConversion::writeOpaque(image, codes, buffer, rowBytes));
+  for (int y = 0; y < 3; ++y) {
+    const std::uint8_t* row = buffer.data() + std::size_t(y) * rowBytes;
+    EXPECT_EQ(std::memcmp(row, bitmap->pixels().data() + std::size_t(y) * bitmap->stride(), 20), 0) << y;
+    EXPECT_TRUE(std::all_of(row + 20, row + rowBytes, [](std::uint8_t b) { return b == 0xAB; })) << y;
+  }
+  std::vector<std::uint8_t> shortBuffer(rowBytes * 2 + 19);
+  EXPECT_FALSE(FloatBitmapConversion::writeOpaque(image, codes, shortBuffer, rowBytes));
+  EXPECT_FALSE(FloatBitmapConversion::writeOpaque(image, codes, buffer, 16))
+      << "rows narrower than the pixels";
+}
+
 struct ThreadCase {
   std::string name;
   std::function<std::optional<FloatImage>(const FloatImage&, ComputePool&)> run;

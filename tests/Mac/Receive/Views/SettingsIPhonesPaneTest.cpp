@@ -73,6 +73,8 @@ TEST(SettingsIPhonesPane, PathsShortenInsideAndOutsideTheHomeFolder) {
   };
   for (const Case& c : std::vector<Case>{{"/Volumes/Card/DCIM/Import/2024", "\u2026/DCIM/Import/2024"},
                                          {"/Volumes/Card/DCIM", "/Volumes/Card/DCIM"},
+                                         {"Volumes//Card/DCIM/100/", "\u2026/Card/DCIM/100"},
+                                         {"/", "/"},
                                          {home + "/Pictures/Kelmora", "~/Pictures/Kelmora"},
                                          {home, "~"},
                                          {home + "x/Pictures/a/b", "\u2026/Pictures/a/b"}}) {
