@@ -39,7 +39,7 @@ QString fmt(std::string_view key, std::initializer_list<CatalogArgument> argumen
   return CatalogEditorStyle::text(L::format(key, arguments));
 }
 
-QLabel* captionLabel(QWidget* parent) {
+QLabel* catalogCaption(QWidget* parent) {
   auto* label = CatalogEditorStyle::plainLabel(QString(), parent);
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -49,7 +49,7 @@ QLabel* captionLabel(QWidget* parent) {
 }
 
 QLabel* errorLine(QWidget* parent) {
-  auto* label = captionLabel(parent);
+  auto* label = catalogCaption(parent);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, CatalogEditorStyle::warning(palette));
   label->setPalette(palette);
@@ -144,7 +144,7 @@ ShootingAttributeCatalogEditor::ShootingAttributeCatalogEditor(AttributeCatalogE
   rule->setFrameShape(QFrame::HLine);
   rule->setFrameShadow(QFrame::Sunken);
   outer->addWidget(rule);
-  auto* hint = captionLabel(this);
+  auto* hint = catalogCaption(this);
   hint->setText(uiText("shooting.attributes.editor.keys_hint"));
   hint->setForegroundRole(QPalette::PlaceholderText);
   hint->setContentsMargins(14, 8, 14, 8);

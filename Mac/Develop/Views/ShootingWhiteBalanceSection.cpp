@@ -23,11 +23,11 @@ namespace {
 
 constexpr double kTemperatureStep = 50;
 
-QString ltext(std::string_view key) {
+QString balanceText(std::string_view key) {
   return QString::fromStdString(L::text(key));
 }
 
-QLabel* captionLabel(QWidget* parent) {
+QLabel* balanceCaption(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -54,18 +54,18 @@ ShootingWhiteBalanceSection::ShootingWhiteBalanceSection(QWidget* parent) : QWid
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
 
-  title_ = captionLabel(this);
-  title_->setText(ltext("shooting.wb.section"));
+  title_ = balanceCaption(this);
+  title_->setText(balanceText("shooting.wb.section"));
   QFont titleFont = title_->font();
   titleFont.setWeight(QFont::DemiBold);
   title_->setFont(titleFont);
   layout->addWidget(title_);
 
-  modeCaption_ = captionLabel(this);
-  modeCaption_->setText(ltext("shooting.wb.mode"));
+  modeCaption_ = balanceCaption(this);
+  modeCaption_->setText(balanceText("shooting.wb.mode"));
   layout->addWidget(modeCaption_);
   auto* choices = new QWidget(this);
-  choices->setAccessibleName(ltext("shooting.wb.mode"));
+  choices->setAccessibleName(balanceText("shooting.wb.mode"));
   auto* choiceColumn = new QVBoxLayout(choices);
   choiceColumn->setContentsMargins(0, 0, 0, 0);
   choiceColumn->setSpacing(4);
@@ -99,10 +99,10 @@ ShootingWhiteBalanceSection::ShootingWhiteBalanceSection(QWidget* parent) : QWid
     if (onReset) onReset();
   });
   layout->addWidget(reset_, 0, Qt::AlignLeading);
-  detail_ = captionLabel(this);
+  detail_ = balanceCaption(this);
   layout->addWidget(detail_);
-  rawNote_ = captionLabel(this);
-  rawNote_->setText(ltext("shooting.wb.rawOnly"));
+  rawNote_ = balanceCaption(this);
+  rawNote_->setText(balanceText("shooting.wb.rawOnly"));
   layout->addWidget(rawNote_);
   refresh();
 }
@@ -116,8 +116,8 @@ QWidget* ShootingWhiteBalanceSection::sliderBlock(const char* titleKey, const ch
   column->setSpacing(4);
 
   auto* head = new QHBoxLayout;
-  auto* title = captionLabel(block);
-  title->setText(ltext(titleKey));
+  auto* title = balanceCaption(block);
+  title->setText(balanceText(titleKey));
   head->addWidget(title);
   head->addStretch(1);
   // Built whole: assigning the unit's literal afterwards trips a GCC 12 -O3 false overflow warning.
@@ -136,7 +136,7 @@ QWidget* ShootingWhiteBalanceSection::sliderBlock(const char* titleKey, const ch
   // The temperature slider moves on a 50 K grid: its positions count steps.
   slider = new QSlider(Qt::Horizontal, block);
   slider->setObjectName(isTemperature ? "whiteBalanceTemperature" : "whiteBalanceTint");
-  slider->setAccessibleName(ltext(titleKey));
+  slider->setAccessibleName(balanceText(titleKey));
   if (isTemperature) {
     slider->setRange(static_cast<int>(ShootingWhiteBalance::minTemperature / kTemperatureStep),
                      static_cast<int>(ShootingWhiteBalance::maxTemperature / kTemperatureStep));
@@ -162,10 +162,10 @@ QWidget* ShootingWhiteBalanceSection::sliderBlock(const char* titleKey, const ch
   });
 
   auto* ends = new QHBoxLayout;
-  auto* low = captionLabel(block);
-  low->setText(ltext(lowKey));
-  auto* high = captionLabel(block);
-  high->setText(ltext(highKey));
+  auto* low = balanceCaption(block);
+  low->setText(balanceText(lowKey));
+  auto* high = balanceCaption(block);
+  high->setText(balanceText(highKey));
   high->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ends->addWidget(low);
   ends->addStretch(1);
@@ -250,15 +250,15 @@ void ShootingWhiteBalanceSection::refresh() {
   const bool inheritance = settings_.showsInheritance;
   title_->setVisible(settings_.showsTitle);
   modeCaption_->setVisible(!inheritance);
-  first_->setText(ltext(inheritance ? "shooting.wb.inherit" : "shooting.wb.asShot"));
-  second_->setText(ltext(inheritance ? "shooting.wb.individual" : "shooting.wb.manual"));
+  first_->setText(balanceText(inheritance ? "shooting.wb.inherit" : "shooting.wb.asShot"));
+  second_->setText(balanceText(inheritance ? "shooting.wb.individual" : "shooting.wb.manual"));
   const bool secondChosen = inheritance ? !settings_.inheritsShooting : settings_.balance.isManual();
   first_->setChecked(!secondChosen);
   second_->setChecked(secondChosen);
   sliders_->setVisible(slidersShown());
   temperature_->setValue(static_cast<int>(std::lround(temperatureValue_ / kTemperatureStep)));
   tint_->setValue(static_cast<int>(std::lround(tintValue_)));
-  reset_->setText(ltext(inheritance ? "shooting.wb.useShooting" : "shooting.wb.reset"));
+  reset_->setText(balanceText(inheritance ? "shooting.wb.useShooting" : "shooting.wb.reset"));
   reset_->setVisible(settings_.showsReset);
   reset_->setEnabled(slidersShown());
   detail_->setVisible(settings_.detail.has_value());

@@ -34,7 +34,7 @@ constexpr int kSheetWidth = 440;
 QString qtext(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-QString ltext(std::string_view key) {
+QString createSheetText(std::string_view key) {
   return qtext(L::text(key));
 }
 
@@ -114,13 +114,13 @@ ShootingCreateSheet::ShootingCreateSheet(ReceiverLiveSide& live, ShootingPresetS
       presets_(presets),
       flow_(std::make_unique<ShootingCreateFlow>(hooksOver(live, presets), std::move(defaultName),
                                                  defaultDate, allowsLiveStart)) {
-  setWindowTitle(ltext("shooting.create.title"));
+  setWindowTitle(createSheetText("shooting.create.title"));
   setFixedWidth(kSheetWidth);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(14);
 
-  QLabel* title = plainLabel(ltext("shooting.create.title"), this);
+  QLabel* title = plainLabel(createSheetText("shooting.create.title"), this);
   QFont titleFont = title->font();
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
   titleFont.setWeight(QFont::DemiBold);
@@ -129,33 +129,33 @@ ShootingCreateSheet::ShootingCreateSheet(ReceiverLiveSide& live, ShootingPresetS
 
   name_ = new QLineEdit;
   name_->setObjectName("createName");
-  name_->setPlaceholderText(ltext("shooting.live.name"));
-  layout->addWidget(labeled(ltext("shooting.live.name"), name_, this));
+  name_->setPlaceholderText(createSheetText("shooting.live.name"));
+  layout->addWidget(labeled(createSheetText("shooting.live.name"), name_, this));
 
   date_ = new QDateEdit;
   date_->setObjectName("createDate");
   date_->setCalendarPopup(true);
-  layout->addWidget(labeled(ltext("shooting.date"), date_, this));
+  layout->addWidget(labeled(createSheetText("shooting.date"), date_, this));
 
   preset_ = new QComboBox;
   preset_->setObjectName("createPreset");
-  layout->addWidget(labeled(ltext("shooting.presets.picker"), preset_, this));
+  layout->addWidget(labeled(createSheetText("shooting.presets.picker"), preset_, this));
 
-  editAttributes_ = new QCheckBox(ltext("shooting.create.editAttributes"), this);
+  editAttributes_ = new QCheckBox(createSheetText("shooting.create.editAttributes"), this);
   editAttributes_->setObjectName("createEditAttributes");
   layout->addWidget(editAttributes_);
   if (flow_->allowsLiveStart()) {
-    startLive_ = new QCheckBox(ltext("shooting.create.startLive"), this);
+    startLive_ = new QCheckBox(createSheetText("shooting.create.startLive"), this);
     startLive_->setObjectName("createStartLive");
     layout->addWidget(startLive_);
   }
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  cancel_ = new QPushButton(ltext("common.cancel"), this);
+  cancel_ = new QPushButton(createSheetText("common.cancel"), this);
   cancel_->setObjectName("createCancel");
   cancel_->setAutoDefault(false);
-  create_ = new QPushButton(ltext("shooting.create.confirm"), this);
+  create_ = new QPushButton(createSheetText("shooting.create.confirm"), this);
   create_->setObjectName("createConfirm");
   create_->setDefault(true);
   buttons->addWidget(cancel_);
@@ -209,7 +209,7 @@ void ShootingCreateSheet::appear() {
 void ShootingCreateSheet::fillPresets() {
   syncing_ = true;
   preset_->clear();
-  preset_->addItem(ltext("shooting.presets.none"), QString());
+  preset_->addItem(createSheetText("shooting.presets.none"), QString());
   int selected = 0;
   for (const ShootingPreset& preset : presets_.presets().value()) {
     // Names are the user's text: the combo box shows them as plain text.
@@ -270,15 +270,17 @@ void ShootingCreateSheet::openAttributeEditor() {
 
 void ShootingCreateSheet::askReplace() {
   if (replaceAlert_) return;
-  auto* alert = new QMessageBox(QMessageBox::Warning, ltext("shooting.live.replace.title"),
-                                ltext("shooting.live.replace.message"), QMessageBox::NoButton, this);
+  auto* alert =
+      new QMessageBox(QMessageBox::Warning, createSheetText("shooting.live.replace.title"),
+                      createSheetText("shooting.live.replace.message"), QMessageBox::NoButton, this);
   keepRoomForTitle(*alert);
   alert->setObjectName("createReplaceAlert");
   alert->setTextFormat(Qt::PlainText);
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
-  QPushButton* cancel = alert->addButton(ltext("common.cancel"), QMessageBox::RejectRole);
-  QPushButton* replace = alert->addButton(ltext("shooting.live.replace.reactivate"), QMessageBox::AcceptRole);
+  QPushButton* cancel = alert->addButton(createSheetText("common.cancel"), QMessageBox::RejectRole);
+  QPushButton* replace =
+      alert->addButton(createSheetText("shooting.live.replace.reactivate"), QMessageBox::AcceptRole);
   alert->setDefaultButton(replace);
   alert->setEscapeButton(cancel);
   connect(alert, &QMessageBox::finished, this, [this, alert, replace] {
@@ -291,16 +293,19 @@ void ShootingCreateSheet::askReplace() {
 
 void ShootingCreateSheet::askExternal() {
   if (externalAlert_) return;
-  auto* alert = new QMessageBox(QMessageBox::Warning, ltext("shooting.library.live.title"),
-                                ltext("shooting.library.live.message"), QMessageBox::NoButton, this);
+  auto* alert =
+      new QMessageBox(QMessageBox::Warning, createSheetText("shooting.library.live.title"),
+                      createSheetText("shooting.library.live.message"), QMessageBox::NoButton, this);
   keepRoomForTitle(*alert);
   alert->setObjectName("createExternalAlert");
   alert->setTextFormat(Qt::PlainText);
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
-  QPushButton* start = alert->addButton(ltext("shooting.library.live.startAnyway"), QMessageBox::AcceptRole);
-  QPushButton* local = alert->addButton(ltext("shooting.library.useLocal"), QMessageBox::ActionRole);
-  QPushButton* cancel = alert->addButton(ltext("common.cancel"), QMessageBox::RejectRole);
+  QPushButton* start =
+      alert->addButton(createSheetText("shooting.library.live.startAnyway"), QMessageBox::AcceptRole);
+  QPushButton* local =
+      alert->addButton(createSheetText("shooting.library.useLocal"), QMessageBox::ActionRole);
+  QPushButton* cancel = alert->addButton(createSheetText("common.cancel"), QMessageBox::RejectRole);
   alert->setDefaultButton(start);
   alert->setEscapeButton(cancel);
   connect(alert, &QMessageBox::finished, this, [this, alert, start, local] {

@@ -43,7 +43,7 @@ QString display(const std::string& path) {
   return qt(SettingsIPhonesPane::displayPath(path));
 }
 
-QLabel* caption(const QString& text, QWidget* parent, bool secondary = true) {
+QLabel* folderCaption(const QString& text, QWidget* parent, bool secondary = true) {
   QLabel* label = ReceiveWidgets::plainLabel(text, parent);
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -176,7 +176,7 @@ void SettingsFoldersPane::rebuild() {
   header->addWidget(add);
   libraryLayout->addLayout(header);
   if (notice_) {
-    QLabel* notice = caption(qt("\u24D8 " + *notice_), library);
+    QLabel* notice = folderCaption(qt("\u24D8 " + *notice_), library);
     notice->setObjectName("folderNotice");
     notice->setWordWrap(true);
     libraryLayout->addWidget(notice);
@@ -278,22 +278,22 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
   }
   nameLine->addStretch(1);
   texts->addLayout(nameLine);
-  QLabel* path = caption(display(row.pathCaption), widget);
+  QLabel* path = folderCaption(display(row.pathCaption), widget);
   path->setObjectName("folderPath");
   path->setToolTip(plainToolTip(qt(row.pathCaption)));
   makeSelectableOnPointer(path);
   path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   texts->addWidget(path);
   QLabel* sharing =
-      caption(folder.sharingNames.empty()
-                  ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
-                  : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)})),
-              widget);
+      folderCaption(folder.sharingNames.empty()
+                        ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
+                        : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)})),
+                    widget);
   sharing->setObjectName("folderSharing");
   sharing->setWordWrap(true);
   texts->addWidget(sharing);
   if (row.availabilityNote) {
-    QLabel* note = caption(qt(*row.availabilityNote), widget, false);
+    QLabel* note = folderCaption(qt(*row.availabilityNote), widget, false);
     note->setObjectName("folderNote");
     note->setWordWrap(true);
     warn(note, false);
@@ -357,7 +357,7 @@ QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {
   auto* value = new QHBoxLayout;
   value->addWidget(
       ReceiveWidgets::plainLabel(ReceiveWidgets::catalogText("mac.settings.default_folder"), group));
-  QLabel* path = caption(display(receiver_.saveDirectory.value()), group);
+  QLabel* path = folderCaption(display(receiver_.saveDirectory.value()), group);
   path->setObjectName("defaultFolderPath");
   path->setWordWrap(true);
   makeSelectableOnPointer(path);
@@ -372,13 +372,13 @@ QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {
     const QString text = !message.empty()   ? qt(message)
                          : needsReselection ? ReceiveWidgets::catalogText("mac.settings.reselect")
                                             : ReceiveWidgets::catalogText("mac.settings.fallback_active");
-    QLabel* status = caption(text, group, false);
+    QLabel* status = folderCaption(text, group, false);
     status->setObjectName("defaultFolderStatus");
     status->setWordWrap(true);
     warn(status, true);
     layout->addWidget(status);
     if (!needsReselection) {
-      QLabel* effective = caption(qt(receiver_.effectiveSaveDirectory.value()), group, false);
+      QLabel* effective = folderCaption(qt(receiver_.effectiveSaveDirectory.value()), group, false);
       effective->setObjectName("effectiveFolderPath");
       effective->setWordWrap(true);
       makeSelectableOnPointer(effective);

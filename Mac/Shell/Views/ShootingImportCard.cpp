@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
@@ -21,7 +23,27 @@ ShootingImportCard::ShootingImportCard(std::shared_ptr<ShootingFileImportPresent
   column_ = Parts::makeFrame(this, kWidth);
   hide();
   subscription_ = presenter_->snapshot.subscribe(
-      [this](const std::optional<ShootingImportSnapshot>& snapshot) { render(snapshot); });
+      [this](const std::optional<ShootingImportSnapshot>& snapshot) { snapshotChanged(snapshot); });
+}
+
+void ShootingImportCard::snapshotChanged(const std::optional<ShootingImportSnapshot>& snapshot) {
+  const auto phase = snapshot ? std::optional(snapshot->phase) : std::nullopt;
+  if (phase != shownPhase_) {
+    render(snapshot);
+    return;
+  }
+  // A run over many small files reports each file: building the card anew for every report took a few
+  // milliseconds each, so the main queue fell seconds behind the run, the count showed files long
+  // copied, and the photos handed to the filmstrip waited behind the backlog. One build per turn shows
+  // the latest report.
+  if (std::exchange(renderQueued_, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        renderQueued_ = false;
+        render(presenter_->snapshot.value());
+      },
+      Qt::QueuedConnection);
 }
 
 std::string ShootingImportCard::title(const ShootingImportSnapshot& snapshot) {
@@ -56,6 +78,7 @@ std::vector<std::string> ShootingImportCard::summary(const ShootingImportSnapsho
 }
 
 void ShootingImportCard::render(const std::optional<ShootingImportSnapshot>& snapshot) {
+  shownPhase_ = snapshot ? std::optional(snapshot->phase) : std::nullopt;
   Parts::clear(column_);
   if (!snapshot) {
     hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ class ShootingFileImportPresenter;
 
 // The floating card of a file import: title, spinner or progress, the summary when finished, and the
 // buttons of the phase (cancel; show failed and retry; OK). It holds nothing of its own: it is shown
-// exactly while the presenter has a snapshot and redraws on each one. Main thread; the presenter
-// outlives the card.
+// exactly while the presenter has a snapshot. It redraws at once when it appears, disappears or
+// changes phase, and once per event-loop turn, with the latest snapshot, for the reports within a
+// phase. Main thread; the presenter outlives the card.
 class ShootingImportCard : public QFrame {
   Q_OBJECT
 
@@ -37,11 +39,14 @@ class ShootingImportCard : public QFrame {
   void layoutChanged();
 
  private:
+  void snapshotChanged(const std::optional<ShootingImportSnapshot>& snapshot);
   void render(const std::optional<ShootingImportSnapshot>& snapshot);
 
   std::shared_ptr<ShootingFileImportPresenter> presenter_;
   QVBoxLayout* column_ = nullptr;
   Subscription subscription_;
+  std::optional<ShootingImportPhase> shownPhase_;  // absent: hidden
+  bool renderQueued_ = false;
 };
 
 }  // namespace kelmora

@@ -48,7 +48,7 @@ QLabel* heading(std::string_view key, QWidget* parent) {
   return label;
 }
 
-QLabel* caption(const QString& value, QWidget* parent) {
+QLabel* exportCaption(const QString& value, QWidget* parent) {
   auto* label = new QLabel(value, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -170,7 +170,7 @@ void ShootingOriginalExportSheet::buildDestination(QVBoxLayout& sections, QWidge
   connect(choose, &QPushButton::clicked, this, [this] { model_->chooseDestination(); });
   destinationRow->addWidget(choose, 0, Qt::AlignTop);
   destination->addLayout(destinationRow);
-  destinationNote_ = caption({}, body);
+  destinationNote_ = exportCaption({}, body);
   destinationNote_->setObjectName("destinationNote");
   QPalette orange = destinationNote_->palette();
   orange.setColor(QPalette::WindowText, QColor(0xE0, 0x80, 0x00));
@@ -182,7 +182,7 @@ void ShootingOriginalExportSheet::buildDestination(QVBoxLayout& sections, QWidge
 void ShootingOriginalExportSheet::buildAttributes(QVBoxLayout& sections, QWidget* body) {
   auto* attributes = section(&sections, 8);
   attributes->addWidget(heading("shooting.export.originals.attributes", body));
-  attributes->addWidget(caption(text("shooting.export.originals.attributes.hint"), body));
+  attributes->addWidget(exportCaption(text("shooting.export.originals.attributes.hint"), body));
   attributes_ = new QListWidget(body);
   attributes_->setObjectName("attributeRows");
   attributes_->setDragDropMode(QAbstractItemView::InternalMove);
@@ -191,7 +191,7 @@ void ShootingOriginalExportSheet::buildAttributes(QVBoxLayout& sections, QWidget
   connect(attributes_, &QListWidget::itemChanged, this, [this] { rowsEdited(); });
   connect(attributes_->model(), &QAbstractItemModel::rowsMoved, this, [this] { rowsEdited(); });
   attributes->addWidget(attributes_);
-  attributesEmpty_ = caption(text("shooting.export.originals.attributes.empty"), body);
+  attributesEmpty_ = exportCaption(text("shooting.export.originals.attributes.empty"), body);
   attributesEmpty_->setObjectName("attributesEmpty");
   attributes->addWidget(attributesEmpty_);
 }
@@ -204,7 +204,7 @@ void ShootingOriginalExportSheet::buildNaming(QVBoxLayout& sections, QWidget* bo
   auto column3 = [&](std::string_view key, QWidget* control) {
     auto* layout = new QVBoxLayout;
     layout->setSpacing(4);
-    layout->addWidget(caption(text(key), body));
+    layout->addWidget(exportCaption(text(key), body));
     layout->addWidget(control);
     columns->addLayout(layout);
   };
@@ -247,7 +247,7 @@ void ShootingOriginalExportSheet::buildNaming(QVBoxLayout& sections, QWidget* bo
 void ShootingOriginalExportSheet::buildPreview(QVBoxLayout& sections, QWidget* body) {
   auto* preview = section(&sections, 8);
   preview->addWidget(heading("shooting.export.originals.preview", body));
-  summary_ = caption({}, body);
+  summary_ = exportCaption({}, body);
   summary_->setObjectName("summary");
   preview->addWidget(summary_);
   names_ = new QListWidget(body);
@@ -259,10 +259,10 @@ void ShootingOriginalExportSheet::buildPreview(QVBoxLayout& sections, QWidget* b
   names_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   names_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   preview->addWidget(names_);
-  truncated_ = caption({}, body);
+  truncated_ = exportCaption({}, body);
   truncated_->setObjectName("truncated");
   preview->addWidget(truncated_);
-  namesEmpty_ = caption(text("shooting.export.originals.preview.empty"), body);
+  namesEmpty_ = exportCaption(text("shooting.export.originals.preview.empty"), body);
   namesEmpty_->setObjectName("previewEmpty");
   preview->addWidget(namesEmpty_);
 }

@@ -1,5 +1,6 @@
 // Guards against a main window that does not ask for the computer name on first run, asks again after
-// it was confirmed, or shows the shooting destination sheet without the real receive section.
+// it was confirmed, shows a name sheet that can be resized or stands off-centre, or shows the shooting
+// destination sheet without the real receive section.
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -95,6 +96,27 @@ TEST(MacMainWindowSettingsSheets, NameSheetStaysCentredOverItsWindow) {
     EXPECT_LE(off.manhattanLength(), 2) << step.at.x() << "," << step.at.y() << " " << step.size.width();
   }
   test::saveReceiveScreenshot(*sheet, "name-setup-sheet");
+}
+
+// The name sheet cannot be resized, with or without the generic-name warning: its height was left free,
+// so a window manager framed it as a resizable window with a resize handle, a thin strip under it.
+TEST(MacMainWindowSettingsSheets, NameSheetIsAsLargeAsItsContentSoNoResizeHandle) {
+  Fixture f;
+  auto window = f.open();
+  auto* sheet = dynamic_cast<MacDisplayNameSetupSheet*>(window->visibleSheet("nameSetupSheet"));
+  ASSERT_NE(sheet, nullptr);
+  for (const char* name : {"Darkroom", "Debian", "Studio"}) {
+    sheet->nameField()->setText(name);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->maximumHeight(), sheet->minimumHeight()) << name;
+    EXPECT_EQ(sheet->maximumWidth(), sheet->minimumWidth()) << name;
+    EXPECT_EQ(sheet->height(), sheet->sizeHint().height()) << name;
+    EXPECT_EQ(sheet->width(), 440) << name;
+  }
+  sheet->nameField()->setText("Debian");
+  QApplication::processEvents();
+  EXPECT_TRUE(sheet->genericWarning()->isVisible());
+  test::saveReceiveScreenshot(*sheet, "name-setup-sheet-generic");
 }
 
 TEST(MacMainWindowSettingsSheets, DestinationSheetHostsThePaddedReceiveSection) {

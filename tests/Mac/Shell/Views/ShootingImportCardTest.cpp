@@ -86,6 +86,43 @@ QString text(std::string_view key) {
   return QString::fromStdString(L::text(key));
 }
 
+// A run over many small files reports every file. Building the card anew for each report took a few
+// milliseconds, so the main queue fell seconds behind the run: the count showed files long copied and
+// the photos handed to the filmstrip waited behind the backlog. Within a phase the card is built once
+// per turn, with the latest report; a new phase is drawn at once.
+TEST(ShootingImportCard, ReportsWithinAPhaseAreBuiltOncePerTurnWithTheLatest) {
+  CardWorld w;
+  w.presenter->start(UUID::random(), {"/picked"}, std::nullopt);
+  QApplication::processEvents();
+  ShootingImportSnapshot s;
+  s.phase = Phase::copying;
+  s.totalFiles = 200;
+  s.totalBytes = 200 << 10;
+  const auto count = [](std::int64_t k) {
+    return QStringList{QString::fromStdString(L::format("shooting.import.count", {k, std::int64_t{200}}))};
+  };
+  for (std::int64_t k = 1; k <= 200; ++k) {
+    s.completedFiles = k;
+    s.currentName = "IMG_" + std::to_string(k) + ".jpg";
+    s.transferredBytes = k << 10;
+    w.presenter->snapshot = s;
+    if (k == 1) {
+      EXPECT_EQ(w.texts("cardCount"), count(1)) << "a new phase, drawn at once";
+    }
+  }
+  EXPECT_EQ(w.card->findChildren<QLabel*>("cardCount").size(), 1u)
+      << "one build for the phase's first report";
+  QApplication::processEvents();
+  EXPECT_EQ(w.texts("cardCount"), count(200));
+  EXPECT_EQ(w.texts("cardCurrentName"), QStringList{"IMG_200.jpg"});
+  EXPECT_EQ(w.texts("cardPercent"), QStringList{"100 %"});
+
+  ShootingFileImportReport report;
+  report.imported.resize(200);
+  w.completion(report);
+  EXPECT_EQ(w.texts("cardTitle"), QStringList{text("shooting.import.done")}) << "finished, drawn at once";
+}
+
 TEST(ShootingImportCard, EachPhaseShowsItsRowsAndButtonsAndOkDismissesOnce) {
   CardWorld w;
   EXPECT_FALSE(w.card->isVisibleTo(&w.host)) << "no snapshot, no card";
