@@ -462,8 +462,9 @@ void CameraTransferService::failCommitWithoutReceipt(const std::string& key, con
   const auto delay = unavailable ? Timing::destinationRetry : Timing::commitRetry;
   found->second.state = USBTransferState::queued;
   found->second.nextAttempt = DispatchQueue::main().now() + delay;
+  // No pump of its own: while the camera is in use the periodic reconcile pumps, and once it is not,
+  // a pump could start nothing anyway.
   refreshQueueCounts();
-  pumpAfter(delay);
 }
 
 }  // namespace kelmora

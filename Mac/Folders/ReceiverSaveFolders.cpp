@@ -6,7 +6,6 @@
 
 #include "Mac/Folders/UnreadableValue.hpp"
 #include "Mac/Foundation/ReceiverLocalize.hpp"
-#include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -361,15 +360,10 @@ void ReceiverSaveFolders::saveDeviceFolders() {
   saveDeviceFoldersUnlocked();
 }
 
-bool ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
+void ReceiverSaveFolders::adoptSaveDirectory(const fs::path& folder) {
   std::lock_guard lock(lock_);
-  auto candidate = std::make_unique<SecurityScopedFolderAccess>(scopedDefault_->displayPath(), std::nullopt);
-  if (!candidate->adoptUserSelected(folder) || !candidate->urlForWriting()) return false;
-  std::optional<std::vector<std::uint8_t>> bookmark;
-  if (auto made = FolderBookmark::create(candidate->displayPath())) bookmark = std::move(*made);
-  installDefaultUnlocked(std::make_unique<SecurityScopedFolderAccess>(candidate->displayPath(), bookmark));
+  scopedDefault_->adoptUserSelected(folder);
   persistDefaultUnlocked();
-  return true;
 }
 
 DeviceFolderSettings ReceiverSaveFolders::adoptDeviceFolder(const std::string& deviceID,

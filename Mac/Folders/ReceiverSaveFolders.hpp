@@ -108,9 +108,10 @@ class ReceiverSaveFolders {
   // Writes "deviceFolders" (the whole map).
   void saveDeviceFolders();
 
-  // Makes a folder the user just chose the default save folder: writes "saveDirectory" and its bookmark.
-  // False (nothing changes) when the folder cannot be written.
-  bool adoptSaveDirectory(const std::filesystem::path& folder);
+  // Makes a folder the user just chose the default save folder: writes "saveDirectory" and its bookmark,
+  // also when the folder cannot be written now (not there, not a folder, read-only): the default access
+  // then says why, and receiving uses the fallback until the folder can be written or is chosen again.
+  void adoptSaveDirectory(const std::filesystem::path& folder);
   // Makes a folder the user just chose a device's preferred or fallback folder (the device's own access,
   // never the default's), storing its path and bookmark also when it cannot be written now: the device
   // then receives into its fallback and its phone is told why. Returns the stored settings.

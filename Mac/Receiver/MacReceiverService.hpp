@@ -245,15 +245,17 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
 
   // ---- folder recovery (main queue)
   // Checks every folder again (a volume came or went, the machine woke): republishes the default folder
-  // and the device rows, and tells each connected phone whose folder changed (message 12). Files being
-  // received keep the folder they started in; the next file takes the new one.
+  // and the device rows, and tells every connected phone where its files go now (message 12). Files
+  // being received keep the folder they started in; the next file takes the new one.
   void retryScopedFolders();
   // The machine woke (from the wake monitor; public for tests): folders are checked again, and a
   // listener that went down while it slept is started again when it should run (auto-start on, the
   // login session in front). A mount change never starts it.
   void handleSystemWake();
-  // Sends message 12 to each authorized phone whose folder information differs from what it was told.
-  void pushSaveDirectoryInfoIfConnected();
+  // Sends message 12 with its current folder information to each authorized session, or with
+  // `deviceID` only to that device's sessions (exact text). Sent also when nothing changed: a message
+  // the connection dropped while it was not ready is then made good by the next push.
+  void pushSaveDirectoryInfoIfConnected(const std::optional<std::string>& deviceID = std::nullopt);
 
   // ---- folder choices and the library of shared folders (main queue)
   // A folder panel's settings: one folder, files not selectable. `message` is in the user's words.
@@ -437,9 +439,6 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;
   std::unique_ptr<MountWatcher> volumeWatcher_;
   std::unique_ptr<SystemWakeMonitor> wakeMonitor_;
-  // What each authorized session was last told about its folder (hello ack, pairing or message 12), by
-  // session id. Main queue.
-  std::map<UUID, SaveDirectoryInfoPayload> toldSaveDirectoryInfo_;
 
   std::string macInstanceID_;
   bool didFinishInit_ = false;

@@ -132,8 +132,6 @@ void MacReceiverService::handleHello(const std::shared_ptr<ClientSession>& sessi
   refreshPairingChallengeUI(session->id);
 
   const HelloAckPayload ack = makeHelloAck(!trusted, session->negotiatedProtocol(), hello.deviceID, trusted);
-  // What the phone was told, so the next change of its folder reaches it (and an unchanged one does not).
-  if (trusted) toldSaveDirectoryInfo_[session->id] = folders_->saveDirectoryInfo(hello.deviceID);
   sendJSON(*session->relay, MessageType::helloAck, ack);
   helloLog().info(trusted ? "RECV hello authorized" : "RECV hello pairing",
                   {logPublic("session", session->shortID())});

@@ -53,12 +53,9 @@ void MacReceiverService::chooseSaveDirectory() {
   auto chosen =
       runFolderPanel({L::text("mac.picker.default"), folders_->saveDirectory(), false, std::nullopt});
   if (!chosen) return;
-  if (!folders_->adoptSaveDirectory(*chosen)) {
-    // The default folder stays what it was; the user hears why the new one was not taken.
-    if (folderRejectedAlert)
-      folderRejectedAlert(L::text("mac.settings.default_folder"), L::text("mac.folder.needs_reselection"));
-    return;
-  }
+  // Taken also when it cannot be written now: files go to the fallback meanwhile, and the folders pane
+  // and the phones say why.
+  folders_->adoptSaveDirectory(*chosen);
   saveDirectory.set(folders_->saveDirectory().string());
   publishDefaultFolder();
   rebuildPairedDeviceFolders();
@@ -96,7 +93,7 @@ void MacReceiverService::chooseDeviceFolder(const std::string& deviceID, bool pr
   for (const auto& session : sessionsSnapshot()) {
     if (session->deviceID() == deviceID) applyResolvedFolder(session);
   }
-  pushSaveDirectoryInfoIfConnected();
+  pushSaveDirectoryInfoIfConnected(deviceID);
   publishDefaultFolder();
 }
 

@@ -176,9 +176,7 @@ void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& s
   applyResolvedFolder(session);
   setStatus(ReceiverStatusKind::pairing, L::format("mac.status.paired", {name}));
   refreshPairingChallengeUI(std::nullopt);
-  const SaveDirectoryInfoPayload told = folders_->saveDirectoryInfo(deviceID);
-  toldSaveDirectoryInfo_[session->id] = told;
-  sendJSON(*session->relay, MessageType::saveDirectoryInfo, told);
+  sendJSON(*session->relay, MessageType::saveDirectoryInfo, folders_->saveDirectoryInfo(deviceID));
   if (options_.onAuthorizedPeer) options_.onAuthorizedPeer(deviceID, name);
   refreshPeerUI();
   rebuildPairedDeviceFolders();

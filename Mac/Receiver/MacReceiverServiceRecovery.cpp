@@ -1,7 +1,5 @@
 // Folder recovery: disks and shares that come and go, and the phones told where their files go now.
 
-#include <set>
-
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Link/KelmoraConnectionJson.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -41,20 +39,13 @@ void MacReceiverService::retryScopedFolders() {
   pushSaveDirectoryInfoIfConnected();
 }
 
-void MacReceiverService::pushSaveDirectoryInfoIfConnected() {
-  std::set<UUID> present;
+void MacReceiverService::pushSaveDirectoryInfoIfConnected(const std::optional<std::string>& deviceID) {
   for (const auto& session : sessionsSnapshot()) {
-    const auto deviceID = session->authenticatedDeviceID();
-    if (!session->authorized() || !deviceID) continue;
-    present.insert(session->id);
-    const SaveDirectoryInfoPayload info = folders_->saveDirectoryInfo(*deviceID);
-    const auto told = toldSaveDirectoryInfo_.find(session->id);
-    // Its hello ack or pairing recorded what it was told; a session without a record hears it now.
-    if (told != toldSaveDirectoryInfo_.end() && told->second == info) continue;
-    toldSaveDirectoryInfo_[session->id] = info;
-    sendJSON(*session->relay, MessageType::saveDirectoryInfo, info);
+    const auto sessionDevice = session->authenticatedDeviceID();
+    if (deviceID && sessionDevice != deviceID) continue;
+    if (!session->authorized() || !sessionDevice) continue;
+    sendJSON(*session->relay, MessageType::saveDirectoryInfo, folders_->saveDirectoryInfo(*sessionDevice));
   }
-  std::erase_if(toldSaveDirectoryInfo_, [&](const auto& entry) { return !present.contains(entry.first); });
 }
 
 }  // namespace kelmora

@@ -98,6 +98,15 @@ ShootingAttributesPage::ShootingAttributesPage(ShootingInspectorState& state, QW
     top->addWidget(edit, 0, Qt::AlignTop);
   }
   layout->addLayout(top);
+  // The group for what the camera takes next needs no photos, so it is not in the group menu, which is
+  // shown only for photos to act on. Shown while the opened shooting is the one capturing.
+  captureGroup_ = new QPushButton(QString::fromStdString(L::text("shooting.live.group.capture.menu")), this);
+  captureGroup_->setObjectName("newCaptureGroup");
+  captureGroup_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  connect(captureGroup_, &QPushButton::clicked, this, [this] {
+    if (ShootingLiveViewCommands* commands = state_.context.commands()) commands->presentCaptureGroup();
+  });
+  layout->addWidget(captureGroup_, 0, Qt::AlignLeading);
   rows_ = new QWidget(this);
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +210,7 @@ void ShootingAttributesPage::refresh() {
     rowsLayout_->addWidget(groups);
     groups->show();
   }
+  captureGroup_->setVisible(state_.context.inputs().onCreateCaptureGroup && state_.context.commands());
   rows_->setVisible(showsRows || showsGroups);
   hint_->setVisible(!showsRows && !showsGroups);
   hint_->setText(ltext(catalog.empty() ? "shooting.attributes.filter.empty"

@@ -9,6 +9,7 @@
 #include "Shared/Foundation/UUID.hpp"
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace kelmora {
@@ -36,6 +37,8 @@ class ShootingAttributesPage : public QWidget {
   QWidget* rows() const { return rows_; }
   QLabel* hint() const { return hint_; }
   QLabel* header() const { return header_; }
+  // Opens the window's capture-group sheet; shown only while the host can create a capture group.
+  QPushButton* captureGroupButton() const { return captureGroup_; }
   class ShootingFileInfoPanel* infoPanel() const {
     return info_;
   }
@@ -48,6 +51,7 @@ class ShootingAttributesPage : public QWidget {
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
   QLabel* hint_ = nullptr;
+  QPushButton* captureGroup_ = nullptr;
   ShootingFileInfoPanel* info_ = nullptr;
 };
 

@@ -120,17 +120,8 @@ void fillShootingGroupMenu(QMenu* menu, ShootingLiveViewContext& context,
   };
   addGroup(QString::fromStdString(L::text("shooting.live.unassigned")), std::nullopt);
   for (const auto& group : inputs.liveGroups) addGroup(shootingMenuItemText(group.name), group.id);
-  const bool offersCapture = inputs.onCreateCaptureGroup && context.commands() != nullptr;
-  if (!inputs.onCreateLiveGroup && !offersCapture) return;
-  menu->addSeparator();
-  if (offersCapture) {
-    // Needs no photos: the group is made for what the camera takes next.
-    QAction* capture = menu->addAction(QString::fromStdString(L::text("shooting.live.group.capture.menu")));
-    QObject::connect(capture, &QAction::triggered, menu, [&context] {
-      if (ShootingLiveViewCommands* commands = context.commands()) commands->presentCaptureGroup();
-    });
-  }
   if (!inputs.onCreateLiveGroup) return;
+  menu->addSeparator();
   QAction* create = menu->addAction(QString::fromStdString(L::text("shooting.live.group.new.menu")));
   create->setEnabled(!photoIDs.empty());
   // A context menu may be gone by the time the sheet confirms; the window it was shown over stays.

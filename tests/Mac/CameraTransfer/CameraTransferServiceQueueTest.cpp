@@ -4,7 +4,8 @@
 // disk leaves no half file and no receipt, a file that never verifies ends as failed instead of being
 // fetched for ever, a file that appeared under the chosen name is kept beside the photo, a photo whose
 // commit was stopped after its move (the application killed before the receipt) is taken up instead of
-// stored a second time, and an unavailable destination waits and tries again.
+// stored a second time, an unavailable destination waits and tries again, and a file without a name is
+// never counted or fetched.
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 
@@ -22,6 +23,7 @@
 #include "tests/Support/Camera/ScriptedCamera.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -119,6 +121,21 @@ TEST_F(CameraTransferQueueTest, ACameraGoneMidDownloadSpendsNoRetry) {
   ASSERT_EQ(harness.receivedRows().size(), 1u);
   EXPECT_EQ(harness.receivedRows()[0].retryCount, 0);
   EXPECT_EQ(harness.service->usbFailed.value(), 0);
+}
+
+// A file the camera lists without a name has no key that lasts: our camera hands out a fresh entry at
+// every look, so a key made from the entry would count the one file again at every reconcile. It gets no
+// job and no count (it could never be downloaded under such a key anyway); its neighbours go on.
+TEST_F(CameraTransferQueueTest, FileWithoutANameIsNeitherCountedNorFetched) {
+  beginWithCamera();
+  cameras->addFile(device.id, scriptedFile("", start.addingSeconds(1)), true);
+  cameras->addFile(device.id, scriptedFile(" \n", start.addingSeconds(1)), true);
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(2)));
+  harness.advance(12s);  // three more reconciles see the nameless files again
+  EXPECT_EQ(harness.service->usbDiscovered.value(), 1);
+  EXPECT_EQ(harness.service->jobs().size(), 1u);
+  EXPECT_EQ(cameras->downloadOrder(device.id), std::vector<std::string>{"IMG_0001.JPG"});
+  EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
 }
 
 TEST_F(CameraTransferQueueTest, NonTransientErrorFailsAtOnce) {
@@ -243,19 +260,37 @@ TEST_F(CameraTransferQueueTest, FileThatNeverVerifiesFailsAfterThreeCommits) {
   EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 3);
 }
 
+// A destination that stays away is tried again 15 s after each failure, by the next pump (the reconcile
+// ticks every 4 s), and its failure is logged once for the photo, not at every attempt.
 TEST_F(CameraTransferQueueTest, UnavailableDestinationWaitsFifteenSecondsAndTriesAgain) {
   beginWithCamera();
+  test::LogCapture log;
   harness.destinationAvailable = false;
-  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));  // fetched and refused at 4 s
   EXPECT_EQ(job("img_0001.jpg").state, State::queued);
   EXPECT_TRUE(harness.destinationNames().empty());
   EXPECT_EQ(harness.temporaryFiles(), 0u);
+  harness.advance(14s);  // 18 s: not yet due
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
+  harness.advance(2s);  // due at 19 s, started by the tick at 20 s
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 2);
+  harness.advance(16s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 3);
   harness.destinationAvailable = true;
-  harness.advance(10s);
-  EXPECT_TRUE(harness.destinationNames().empty());
-  harness.advance(6s);
+  harness.advance(16s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 4);
   EXPECT_EQ(harness.destinationNames(), std::vector<std::string>{"IMG_0001.JPG"});
   EXPECT_EQ(harness.acquisitions, harness.releases);
+  const auto lines = log.lines();
+  for (const char* category : {"Shooting", "ICBG"}) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const auto& line) {
+                              return line.category == category &&
+                                     line.text.find("SHOOT commit failed") != std::string::npos;
+                            }),
+              1)
+        << category;
+  }
 }
 
 TEST_F(CameraTransferQueueTest, EndFinishesAtTheThreeSecondCheckAndNotesTheIndex) {

@@ -1,6 +1,7 @@
 // Guards the CPU refocus against the faults a user sees at once: a subject that blurs when focused on,
 // a background that stays sharp at a wide aperture, the subject's colour bleeding into the blurred
-// background (a halo), a blur strength that changes nothing, and frames of the wrong photo or size.
+// background (a halo), a blur strength that changes nothing, frames of the wrong photo or size, and
+// debug overlays that show another mask than their own.
 #include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Mac/Depth/KelmoraDepthAwareRenderer.hpp"
 #include "Shared/Depth/KelmoraMapSample.hpp"
 
 namespace kelmora {
@@ -294,6 +296,75 @@ TEST(KelmoraDepthBokehRenderer, TheNextPhotoRendersAsOnAFreshRendererWhenItReuse
         << "overlay " << static_cast<int>(overlay);
   }
   EXPECT_EQ(reused.frameStatus("shoot:photo-0", kWidth, kHeight), std::make_pair(false, false));
+}
+
+// What each debug overlay shows of the scene (focus on the square at f/4, so the ground lies a full
+// blur away): the colour on the square and on the ground, or the photo itself where the overlay lets it
+// through. A mask that is drawn inverted, over the wrong base or from the wrong plane shows here.
+TEST(KelmoraDepthBokehRenderer, EachOverlayShowsItsMaskOnTheSquareAndTheGround) {
+  using RGB = std::array<int, 3>;
+  const RGB photo{200, 210, 220}, black{0, 0, 0}, white{255, 255, 255};
+  struct Case {
+    KelmoraDepthDebugOverlay overlay;
+    std::optional<RGB> square, ground;  // none: not checked
+    bool groundIsPhoto = false;
+  };
+  const Case cases[] = {
+      {KelmoraDepthDebugOverlay::blurAmount, black, white},  // sharp on the focus, fully blurred beyond
+      {KelmoraDepthDebugOverlay::disparity, white, std::nullopt, true},  // nearest white, farthest clear
+      {KelmoraDepthDebugOverlay::portrait, std::nullopt, std::nullopt, true},
+      {KelmoraDepthDebugOverlay::hair, black, black},  // no hair matte: its black base only
+      {KelmoraDepthDebugOverlay::skin, std::nullopt, std::nullopt, true},
+      {KelmoraDepthDebugOverlay::subject, white, black},
+  };
+  Scene scene;
+  KelmoraDepthBokehRenderer renderer;
+  renderer.prepare("shoot:photo-1", scene.photo, scene.map, scene.mattes);
+  const auto near = [](const RGB& a, const RGB& b) {
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(a[k] - b[k]) > 3) return false;
+    }
+    return true;
+  };
+  const auto print = [](const RGB& c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+  };
+  for (const auto& c : cases) {
+    const auto name = std::string(rawText(c.overlay));
+    const auto result = renderer.render("shoot:photo-1", scene.photo, scene.map, scene.mattes, focused(1, 4),
+                                        KelmoraDepthRenderMode::depthOnly, c.overlay, std::nullopt);
+    ASSERT_TRUE(result.image) << name;
+    ASSERT_EQ(result.image->width(), kWidth) << name;
+    const RGB square = rgbAt(*result.image, kWidth / 2, kHeight / 2), ground = rgbAt(*result.image, 20, 20);
+    if (c.square) {
+      EXPECT_TRUE(near(square, *c.square)) << name << " square " << print(square);
+    }
+    if (c.ground) {
+      EXPECT_TRUE(near(ground, *c.ground)) << name << " ground " << print(ground);
+    }
+    if (c.groundIsPhoto) {
+      EXPECT_TRUE(near(ground, photo)) << name << " ground " << print(ground);
+    }
+  }
+  // The portrait matte's tint covers the square and nothing else; the skin matte is absent, so its
+  // overlay is the photo unchanged.
+  const auto tint =
+      renderer.render("shoot:photo-1", scene.photo, scene.map, scene.mattes, focused(1, 4),
+                      KelmoraDepthRenderMode::depthOnly, KelmoraDepthDebugOverlay::portrait, std::nullopt);
+  const RGB a = rgbAt(*tint.image, kWidth / 2, kHeight / 2),
+            b = rgbAt(*tint.image, kWidth / 2 + 1, kHeight / 2);
+  EXPECT_EQ(a, b) << "one flat colour over the square's checker";
+  EXPECT_TRUE(a[2] > a[1] && a[1] > a[0]) << "cyan-blue " << print(a);
+  // The reference renderer's views draw the rest; the matte and protection overlays have none.
+  EXPECT_EQ(depthAwareView(KelmoraDepthDebugOverlay::focusBand), KelmoraDepthAwareView::focusBand);
+  EXPECT_EQ(depthAwareView(KelmoraDepthDebugOverlay::alignment), KelmoraDepthAwareView::alignment);
+  EXPECT_EQ(depthAwareView(KelmoraDepthDebugOverlay::depthEdge), std::nullopt);
+  // Without an edit there is no blur to show.
+  EXPECT_FALSE(renderer
+                   .render("shoot:photo-1", scene.photo, scene.map, scene.mattes, std::nullopt,
+                           KelmoraDepthRenderMode::depthOnly, KelmoraDepthDebugOverlay::blurAmount,
+                           std::nullopt)
+                   .image);
 }
 
 TEST(KelmoraDepthBokehRenderer, PyramidStopsWhenNoLongerCurrentButKeepsItsFrame) {

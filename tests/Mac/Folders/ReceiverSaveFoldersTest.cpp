@@ -144,13 +144,21 @@ TEST_F(ReceiverSaveFoldersTest, UnreadableSettingsAreKeptAsideBeforeTheyAreRepla
 TEST_F(ReceiverSaveFoldersTest, ChosenFolderBecomesTheDefaultAndOldContainerFallbacksMoveHome) {
   auto folders = make();
   const fs::path chosen = dir / "Chosen";
-  EXPECT_FALSE(folders->adoptSaveDirectory(chosen));  // not there: nothing changes
-  EXPECT_EQ(folders->saveDirectory(), root);
+  // Not there: taken all the same, and files go to the fallback, saying why, until it can be written.
+  folders->adoptSaveDirectory(chosen);
+  EXPECT_EQ(folders->saveDirectory(), chosen);
+  EXPECT_EQ(defaults->string("saveDirectory"), chosen.string());
+  const auto waiting = folders->directoriesForDevice(std::nullopt);
+  EXPECT_EQ(waiting.preferred, chosen);
+  EXPECT_EQ(waiting.resolved.url, root);
+  EXPECT_TRUE(waiting.resolved.usedFallback);
+  EXPECT_TRUE(waiting.resolved.message.has_value());
   fs::create_directories(chosen);
-  ASSERT_TRUE(folders->adoptSaveDirectory(chosen));
+  folders->adoptSaveDirectory(chosen);
   EXPECT_EQ(defaults->string("saveDirectory"), chosen.string());
   EXPECT_TRUE(defaults->data("saveDirectoryBookmark"));
   EXPECT_EQ(folders->directoriesForDevice(std::nullopt).resolved.url, chosen);
+  EXPECT_EQ(make()->directoriesForDevice(std::nullopt).resolved.url, chosen) << "kept across a start";
 
   const std::string legacy = "/Users/p/Library/Containers/x/Data/Pictures/Kelmora/Cam-ID";
   const std::string stored = R"({"ID":{"preferredPath":")" + chosen.string() + R"(","fallbackPath":")" +
@@ -196,7 +204,7 @@ TEST_F(ReceiverSaveFoldersTest, ASaveFolderOnAnUnpluggedDiskComesBack_Child) {
   const fs::path chosen = point / "Phone";
   fs::create_directories(chosen);
   auto folders = make();
-  ASSERT_TRUE(folders->adoptSaveDirectory(chosen));
+  folders->adoptSaveDirectory(chosen);
   folders->ensureDeviceFolders("ID", "Cam");
   ASSERT_EQ(folders->resolveDefault().url, chosen);
   ASSERT_EQ(folders->directoriesForDevice("ID").resolved.url, chosen);

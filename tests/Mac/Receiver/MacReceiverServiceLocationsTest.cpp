@@ -278,6 +278,26 @@ TEST(ReceiverDeviceFolders, APhoneHearsOfItsNewFolderAndSendsIntoIt) {
   EXPECT_EQ(test::fileBytes(*answer->ack->savedPath), bytes);
   MainQueue::runUntilIdle();
   EXPECT_EQ(ben->receivedCount(MessageType::saveDirectoryInfo), 1u) << "another phone hears nothing";
+
+  // The same folder chosen again is still told to its phone, and to it alone.
+  r.service->choosePreferredDirectory("PHONE-ANNA");
+  ASSERT_TRUE(anna->waitFor(MessageType::saveDirectoryInfo));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(ben->receivedCount(MessageType::saveDirectoryInfo), 1u);
+
+  // A default folder that cannot be written is taken without an alert: receiving into it uses the
+  // fallback, the folders pane says why, and every phone is told again.
+  const fs::path absent = r.sandbox.root() / "Not there";
+  r.answer = absent;
+  r.service->chooseSaveDirectory();
+  EXPECT_TRUE(r.alerts.empty());
+  EXPECT_EQ(r.service->saveDirectory.value(), absent.string());
+  EXPECT_EQ(r.defaults->string("saveDirectory"), absent.string());
+  EXPECT_TRUE(r.service->usingFallbackSaveDirectory.value());
+  EXPECT_NE(r.service->effectiveSaveDirectory.value(), absent.string());
+  EXPECT_FALSE(r.service->saveDirectoryStatusMessage.value().empty());
+  EXPECT_TRUE(anna->waitFor(MessageType::saveDirectoryInfo));
+  EXPECT_TRUE(ben->waitFor(MessageType::saveDirectoryInfo));
 }
 
 // Runs inside the mount namespace the test below makes; on its own it does nothing.

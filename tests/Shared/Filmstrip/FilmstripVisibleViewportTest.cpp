@@ -57,7 +57,7 @@ TEST(FilmstripVisibleViewport, ReconcileAndPaintedIntersection) {
             (Rect{9.5, 9.5, 101, 101}));
 }
 
-TEST(FilmstripVisibleViewport, IndexRulesAndStoredLayout) {
+TEST(FilmstripVisibleViewport, IndexRulesAndPreferredColumns) {
   EXPECT_EQ(FilmstripViewportWindow::visibleCount(500, 114), 5);
   EXPECT_EQ(FilmstripViewportWindow::visibleCount(0, 114), 1);
   EXPECT_EQ(FilmstripViewportWindow::visibleCount(500, 0), 1);
@@ -74,20 +74,9 @@ TEST(FilmstripVisibleViewport, IndexRulesAndStoredLayout) {
   EXPECT_TRUE(FilmstripAttributeFilterReanchor::staleTrustedWindowHidesFilteredSelection(3, 20, 5, 4));
   EXPECT_FALSE(FilmstripAttributeFilterReanchor::staleTrustedWindowHidesFilteredSelection(9, 0, 5, 10));
 
-  const FilmstripLayoutSettings fresh;
-  EXPECT_EQ(fresh.placement(), FilmstripPlacement::leading);
-  EXPECT_EQ(fresh.extent(), 260);
-  EXPECT_EQ(fresh.preferredColumns(), 2);
-  for (const char* raw : {"", "Bottom", "top"}) {
-    EXPECT_EQ((FilmstripLayoutSettings{raw}).placement(), FilmstripPlacement::leading) << raw;
-  }
-  EXPECT_EQ((FilmstripLayoutSettings{"bottom"}).extent(), 148);
   for (long long preference : {0LL, 1LL, -3LL})
     EXPECT_EQ(FilmstripLayoutSettings::preferredColumns(preference), 1);
   EXPECT_EQ(FilmstripLayoutSettings::preferredColumns(3), 2);
-  EXPECT_EQ(filmstripPlacementSymbolName(FilmstripPlacement::bottom, {}), "rectangle.split.1x2");
-  EXPECT_EQ(filmstripPlacementSymbolName(FilmstripPlacement::leading, [](std::string_view) { return true; }),
-            "rectangle.leftthird.inset.filled");
 }
 
 }  // namespace

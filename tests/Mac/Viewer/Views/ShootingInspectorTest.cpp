@@ -1,8 +1,9 @@
 // Guards against an inspector that shows what the file does not hold or writes what the user did not
 // ask for: EXIF and sizes that are not the file's, an attribute undo that loses photos' earlier values,
 // white-balance controls that write the wrong record for a RAW or a JPEG name, a capture time written
-// unlike the rest of the interface, a depth section for a photo without depth, and a page choice that
-// leaves the crop page with an unsaved draft.
+// unlike the rest of the interface, a depth section for a photo without depth, a page choice that
+// leaves the crop page with an unsaved draft, and a group for the next photos out of reach until some
+// photo is chosen.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -227,6 +228,28 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   inputs.onAssignAttribute = nullptr;
   settle();
   EXPECT_FALSE(page->rows()->findChild<QToolButton*>()->isEnabled());
+}
+
+// A group for the next photos needs no photo chosen: the attributes page offers it, with nothing
+// selected, exactly while the opened shooting is the one capturing, and it opens the window's sheet.
+TEST_F(ShootingInspectorTest, TheCaptureGroupIsOfferedWithoutPhotosWhileCapturing) {
+  ASSERT_TRUE(open());  // nothing taken yet
+  int presented = 0;
+  context.presentCaptureGroup = [&] { ++presented; };
+  build();
+  choose(Pane::attributes);
+  auto* page = inspector->attributesPage();
+  EXPECT_FALSE(page->captureGroupButton()->isVisible()) << "not while the shooting does not capture";
+  inputs.captureGroupActive = true;
+  inputs.onCreateCaptureGroup = [](const std::string&) {};
+  page->refresh();
+  settle();
+  ASSERT_TRUE(page->captureGroupButton()->isVisible());
+  EXPECT_TRUE(page->captureGroupButton()->isEnabled());
+  EXPECT_TRUE(page->hint()->isVisible()) << "no photos to act on";
+  screenshot(*inspector, "inspector-capture-group");
+  page->captureGroupButton()->click();
+  EXPECT_EQ(presented, 1);
 }
 
 TEST_F(ShootingInspectorTest, WhiteBalanceWritesTheRawOverrideForADngNameAndTheShiftForAJpeg) {

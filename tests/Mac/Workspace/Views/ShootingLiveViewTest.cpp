@@ -278,30 +278,33 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   f.model().session.set(std::nullopt);
 }
 
-// The capture-group sheet has one way in, the group menu, and only while the opened shooting is the one
-// capturing; it sends the trimmed name once, and nothing when cancelled or blank.
-TEST(ShootingLiveView, TheGroupMenuOpensTheCaptureGroupSheetWhichSendsTheTrimmedName) {
+// The group menu holds what acts on the photos and nothing else, also while the opened shooting is the
+// one capturing; the capture-group sheet (reached from the inspector) sends the trimmed name once, and
+// nothing when cancelled or blank.
+TEST(ShootingLiveView, TheGroupMenuActsOnPhotosAndTheCaptureGroupSheetSendsTheTrimmedName) {
   ViewOverShooting f;
-  const QString title = QString::fromStdString(L::text("shooting.live.group.capture.menu"));
-  const auto captureEntry = [&]() -> QAction* {
-    auto* menu = new QMenu(&f.view());
-    fillShootingGroupMenu(menu, f.view().context(), {f.photoIDs[0]});
-    for (QAction* action : menu->actions()) {
-      if (action->text() == title) return action;
-    }
-    return nullptr;
-  };
-  EXPECT_EQ(captureEntry(), nullptr) << "not offered while the opened shooting does not capture";
-
   std::vector<std::string> created;
   ShootingLiveViewInputs inputs = f.view().inputs();
-  inputs.captureGroupActive = true;
-  inputs.onCreateCaptureGroup = [&](const std::string& name) { created.push_back(name); };
-  f.view().setInputs(inputs);
-  QAction* capture = captureEntry();
-  ASSERT_NE(capture, nullptr);
+  const UUID portraits = UUID::random();
+  inputs.liveGroups = {{portraits, "Portraits"}};
+  inputs.onCreateLiveGroup = [](const std::string&, const std::set<std::string>&) { return true; };
+  for (const bool capturing : {false, true}) {
+    inputs.captureGroupActive = capturing;
+    inputs.onCreateCaptureGroup = nullptr;
+    if (capturing) inputs.onCreateCaptureGroup = [&](const std::string& name) { created.push_back(name); };
+    f.view().setInputs(inputs);
+    auto* menu = new QMenu(&f.view());
+    fillShootingGroupMenu(menu, f.view().context(), {f.photoIDs[0]});
+    std::vector<std::string> titles;
+    for (QAction* action : menu->actions())
+      titles.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{L::text("shooting.live.unassigned"), "Portraits", "-",
+                                                L::text("shooting.live.group.new.menu")}))
+        << "capturing " << capturing;
+  }
+
   for (const char* typed : {"   ", "  Portraits at the lake "}) {
-    capture->trigger();
+    f.view().presentCaptureGroup();
     auto* sheet = qobject_cast<QDialog*>(f.view().presented("captureGroupSheet"));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);

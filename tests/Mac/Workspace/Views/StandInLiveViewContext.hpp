@@ -32,6 +32,7 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
   std::function<void(const std::set<std::string>& photoIDs)> beginOriginalExport;
   std::function<void(const std::set<std::string>& photoIDs)> beginConvertExport;
   std::function<void()> presentAttributeEditor;
+  std::function<void()> presentCaptureGroup;
   // The filmstrip's.
   std::function<int()> filmstripEffectiveColumns;
   std::function<void()> revealSelection;
@@ -59,7 +60,8 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
     return shownInputs ? shownInputs() : none;
   }
   ShootingLiveViewCommands* commands() override {
-    const bool any = requestTrash || beginOriginalExport || beginConvertExport || presentAttributeEditor;
+    const bool any = requestTrash || beginOriginalExport || beginConvertExport || presentAttributeEditor ||
+                     presentCaptureGroup;
     return any ? &commands_ : nullptr;
   }
   ShootingFilmstripPart* filmstrip() override {
@@ -101,7 +103,9 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
     void presentAttributeEditor() override {
       if (c.presentAttributeEditor) c.presentAttributeEditor();
     }
-    void presentCaptureGroup() override {}
+    void presentCaptureGroup() override {
+      if (c.presentCaptureGroup) c.presentCaptureGroup();
+    }
     StandInLiveViewContext& c;
   };
   struct Filmstrip final : ShootingFilmstripPart {
