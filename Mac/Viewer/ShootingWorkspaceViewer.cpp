@@ -385,10 +385,8 @@ bool ShootingWorkspaceViewer::cachedLargeMatches(const std::string& id, const st
   const auto entry = previewCache_.find(id);
   if (entry == previewCache_.end()) return false;
   const std::lock_guard lock(stampLock_);
-  const auto stamp = stampMemory_.find(path);
-  if (stamp == stampMemory_.end() || DispatchQueue::main().now() - stamp->second.at >= stampReuse)
-    return false;
-  return ShootingPreviewPolicy::cacheIdentity(id, stamp->second.stamp) == entry->second.identity;
+  const auto stamp = stampMemory_.cached(path, DispatchQueue::main().now());
+  return stamp && ShootingPreviewPolicy::cacheIdentity(id, *stamp) == entry->second.identity;
 }
 
 std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::restoreWarmFitDisplay(

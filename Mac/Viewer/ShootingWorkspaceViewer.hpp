@@ -16,6 +16,7 @@
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Receiver/ShootingStampMemory.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerRemovalHost.hpp"
@@ -345,7 +346,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::set<std::int64_t> viewerLoadRecoveryTickets_;
   ShootingViewerRawTicket viewerRawTicketBox_;
   mutable std::mutex stampLock_;
-  std::map<std::string, StampMemoryEntry> stampMemory_;
+  ShootingStampMemory stampMemory_;  // guarded by stampLock_, on the main queue's clock
   std::optional<std::pair<std::string, ImageBitmapRef>> developPreviewBase_;
 
   ShootingPreviewScheduler previewFocus_;

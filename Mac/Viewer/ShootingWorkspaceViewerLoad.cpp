@@ -63,9 +63,7 @@ std::string ShootingWorkspaceViewer::fileIdentity(const std::string& photoID, co
 std::optional<ShootingFileStamp> ShootingWorkspaceViewer::cachedStamp(const std::string& path) const {
   const auto now = DispatchQueue::main().now();
   const std::lock_guard lock(stampLock_);
-  const auto found = stampMemory_.find(path);
-  if (found == stampMemory_.end() || now - found->second.at >= stampReuse) return std::nullopt;
-  return found->second.stamp;
+  return stampMemory_.cached(path, now);
 }
 
 std::optional<ShootingFileStamp> ShootingWorkspaceViewer::currentOriginalStamp(const std::string& path,
@@ -74,16 +72,15 @@ std::optional<ShootingFileStamp> ShootingWorkspaceViewer::currentOriginalStamp(c
   {
     const std::lock_guard lock(stampLock_);
     if (bypass) {
-      stampMemory_.erase(path);
-    } else if (const auto found = stampMemory_.find(path);
-               found != stampMemory_.end() && now - found->second.at < stampReuse) {
-      return found->second.stamp;
+      stampMemory_.invalidate(path);
+    } else if (const auto found = stampMemory_.cached(path, now)) {
+      return found;
     }
   }
   const auto stamp = ShootingFileStampReader::read(path);
   if (!stamp) return std::nullopt;
   const std::lock_guard lock(stampLock_);
-  stampMemory_[path] = StampMemoryEntry{*stamp, now};
+  stampMemory_.store(path, *stamp, now);
   return stamp;
 }
 
@@ -198,7 +195,7 @@ std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
     const auto stamp = ShootingFileStampReader::read(url);
     if (stamp) {
       const std::lock_guard lock(stampLock_);
-      stampMemory_[url.string()] = StampMemoryEntry{*stamp, DispatchQueue::main().now()};
+      stampMemory_.store(url.string(), *stamp, DispatchQueue::main().now());
     }
     const std::string identity = stamp ? ShootingPreviewPolicy::cacheIdentity(photoID, *stamp) : photoID;
     const bool diskCache = storesPreviewDiskCache(kind) && sessionID.has_value();
