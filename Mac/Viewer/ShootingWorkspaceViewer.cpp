@@ -394,9 +394,8 @@ std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::restoreWarmFitDispl
   if (const auto entry = previewCache_.find(photoID); entry != previewCache_.end()) {
     const auto& large = entry->second.large;
     const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
-    const auto edge = longEdge(shown);
-    if (ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(large.editRevision, editToken) && edge >= 1 &&
-        edge <= screenMaxEdge) {
+    if (ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) &&
+        ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
       return large;
     }
   }
@@ -414,9 +413,8 @@ std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::warmFitDisplay(
   if (const auto entry = previewCache_.find(photoID); entry != previewCache_.end()) {
     const auto& large = entry->second.large;
     const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
-    const auto edge = longEdge(shown);
-    if (ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(large.editRevision, editToken) && edge >= 1 &&
-        edge <= screenMaxEdge) {
+    if (ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) &&
+        ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
       if (longEdge(large.sourceImage) > screenMaxEdge && large.screenProxy) {
         auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
             large.screenProxy, ShootingDisplayGeometry::sourcePixelSize(large));

@@ -103,17 +103,19 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
     ticket = viewerRawTicketBox_.increment();
   }
   const std::string token = currentViewerEditToken(id);
-  if (!forceReload && !nativeZoomDemandActive_ && warmFitDisplay(id, token)) {
-    if (auto warm = warmFitDisplay(id, token)) {
-      publishLargePreview(warm);
-      largePreviewIsFinal_ = !raw;
-      loadingOriginalResolution.set(false);
-      setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-      viewerWork_ = ShootingViewerWork::idle();
-      pumpPreviewPrefetch();
-      pumpFitPrefetch();
-      return;
-    }
+  // warmFitDisplay answers only a fit of usable size whose edit token matches; it is not looked up when
+  // the rule would refuse it anyway.
+  const auto warm = forceReload || nativeZoomDemandActive_ ? std::nullopt : warmFitDisplay(id, token);
+  if (ShootingWarmFitReusePolicy::shouldReuseFitWithoutNativeDevelop(warm.has_value(), warm.has_value(),
+                                                                     forceReload, nativeZoomDemandActive_)) {
+    publishLargePreview(warm);
+    largePreviewIsFinal_ = !raw;
+    loadingOriginalResolution.set(false);
+    setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    viewerWork_ = ShootingViewerWork::idle();
+    pumpPreviewPrefetch();
+    pumpFitPrefetch();
+    return;
   }
   if (raw) {
     beginNativeViewerWork(id, ticket);
