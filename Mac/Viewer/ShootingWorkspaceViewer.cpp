@@ -16,6 +16,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceDraftScope.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
@@ -605,8 +606,9 @@ std::string editToken(const LiveShootingSession* record, const std::string& phot
 
 }  // namespace
 
-ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string& photoID) const {
-  if (shootingPreviewApplies(photoID))
+ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string& photoID,
+                                                              bool viewerDevelop) const {
+  if (ShootingWhiteBalanceDraftScope::usesShootingDraft(viewerDevelop) && shootingPreviewApplies(photoID))
     return host_->shootingPreviewBalance().value_or(ShootingWhiteBalance::asShot());
   const LiveShootingSession* record = host_->reviewingLiveSessionID() ? host_->reviewedShooting() : nullptr;
   std::optional<ShootingWhiteBalance> override;

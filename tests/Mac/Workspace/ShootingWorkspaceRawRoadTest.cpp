@@ -227,6 +227,12 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   const std::string id = committed[0];
   ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
   const auto asShot = shown(id);
+  fs::path file;
+  for (const auto& item : model().filmstripItems.value()) {
+    if (item.id == id) file = item.path;
+  }
+  const auto cellKey = [&] { return assembly->thumbnails()->filmstripDevelopedRenderKey(id, file, "none"); };
+  const std::string storedCell = cellKey();
 
   edits().previewShootingWhiteBalance(ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 3200, 0},
                                       true);
@@ -237,6 +243,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
     return grey[2] - grey[0] > 30;
   }));
   EXPECT_FALSE(store->session(placed.sessionID)->whiteBalance) << "a preview stores nothing";
+  EXPECT_EQ(cellKey(), storedCell) << "the photo's cell keeps the stored balance while it is previewed";
   screenshot(shown(id), "viewer-shooting-preview-3200K");
 
   std::vector<ShootingWhiteBalanceProgress> runs;
@@ -246,6 +253,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   edits().applyShootingWhiteBalanceToAllPhotos();
   ASSERT_TRUE(runUntil([&] { return store->session(placed.sessionID)->whiteBalance.has_value(); }));
   EXPECT_EQ(store->session(placed.sessionID)->whiteBalance->temperatureKelvin, 3200.0);
+  EXPECT_NE(cellKey(), storedCell) << "applied, the balance reaches the cell";
   EXPECT_FALSE(edits().shootingPreviewActive.value());
   ASSERT_TRUE(runUntil([&] { return !runs.empty() && !edits().whiteBalanceProgress.value(); }));
   EXPECT_EQ(runs.front().completed, 0);
