@@ -157,7 +157,8 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
 
     // ShootingRawDevelopment.corrected: the bitmap with a rendered white-balance shift and develop
     // settings applied; none leaves the input as it is. Any thread.
-    // The RAW white balance the photo develops with (the viewer's rule).
+    // The RAW white balance the photo's thumbnails develop with: the stored one, never a previewed
+    // shooting balance (the viewer's rule for a develop other than its own).
     virtual ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) = 0;
     virtual ImageBitmapRef correctedRendered(const ImageBitmapRef& image,
                                              const ShootingRenderedWhiteBalance& balance,

@@ -2,14 +2,15 @@
 
 namespace kelmora {
 
-std::optional<ShootingFileStamp> ShootingStampMemory::cached(const std::string& path, Date now) const {
+std::optional<ShootingFileStamp> ShootingStampMemory::cached(const std::string& path,
+                                                             Clock::time_point now) const {
   const auto it = values.find(path);
   if (it == values.end()) return std::nullopt;
-  if (now.secondsSince(it->second.at) >= reuseInterval) return std::nullopt;
+  if (now - it->second.at >= reuseInterval) return std::nullopt;
   return it->second.stamp;
 }
 
-void ShootingStampMemory::store(const std::string& path, ShootingFileStamp stamp, Date at) {
+void ShootingStampMemory::store(const std::string& path, ShootingFileStamp stamp, Clock::time_point at) {
   values[path] = Entry{stamp, at};
 }
 

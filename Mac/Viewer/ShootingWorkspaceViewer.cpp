@@ -16,6 +16,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
+#include "Shared/Develop/ShootingWhiteBalanceDraftScope.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
@@ -385,10 +386,8 @@ bool ShootingWorkspaceViewer::cachedLargeMatches(const std::string& id, const st
   const auto entry = previewCache_.find(id);
   if (entry == previewCache_.end()) return false;
   const std::lock_guard lock(stampLock_);
-  const auto stamp = stampMemory_.find(path);
-  if (stamp == stampMemory_.end() || DispatchQueue::main().now() - stamp->second.at >= stampReuse)
-    return false;
-  return ShootingPreviewPolicy::cacheIdentity(id, stamp->second.stamp) == entry->second.identity;
+  const auto stamp = stampMemory_.cached(path, DispatchQueue::main().now());
+  return stamp && ShootingPreviewPolicy::cacheIdentity(id, *stamp) == entry->second.identity;
 }
 
 std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::restoreWarmFitDisplay(
@@ -396,9 +395,8 @@ std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::restoreWarmFitDispl
   if (const auto entry = previewCache_.find(photoID); entry != previewCache_.end()) {
     const auto& large = entry->second.large;
     const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
-    const auto edge = longEdge(shown);
-    if (ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(large.editRevision, editToken) && edge >= 1 &&
-        edge <= screenMaxEdge) {
+    if (ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) &&
+        ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
       return large;
     }
   }
@@ -416,9 +414,8 @@ std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::warmFitDisplay(
   if (const auto entry = previewCache_.find(photoID); entry != previewCache_.end()) {
     const auto& large = entry->second.large;
     const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
-    const auto edge = longEdge(shown);
-    if (ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(large.editRevision, editToken) && edge >= 1 &&
-        edge <= screenMaxEdge) {
+    if (ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) &&
+        ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
       if (longEdge(large.sourceImage) > screenMaxEdge && large.screenProxy) {
         auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
             large.screenProxy, ShootingDisplayGeometry::sourcePixelSize(large));
@@ -609,8 +606,9 @@ std::string editToken(const LiveShootingSession* record, const std::string& phot
 
 }  // namespace
 
-ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string& photoID) const {
-  if (shootingPreviewApplies(photoID))
+ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string& photoID,
+                                                              bool viewerDevelop) const {
+  if (ShootingWhiteBalanceDraftScope::usesShootingDraft(viewerDevelop) && shootingPreviewApplies(photoID))
     return host_->shootingPreviewBalance().value_or(ShootingWhiteBalance::asShot());
   const LiveShootingSession* record = host_->reviewingLiveSessionID() ? host_->reviewedShooting() : nullptr;
   std::optional<ShootingWhiteBalance> override;

@@ -16,6 +16,7 @@
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Receiver/ShootingStampMemory.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerRemovalHost.hpp"
@@ -167,9 +168,10 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
                                                            ShootingViewerIntent intent);
   std::optional<ShootingRawRenderRequest> rawCompareRequest(const std::filesystem::path& url,
                                                             const std::string& photoID);
-  // The RAW white balance the viewer develops the photo with: the shooting-wide preview where it
-  // applies, else the photo's own or the shooting's.
-  ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) const;
+  // The RAW white balance the photo develops with: for the viewer's own develop (`viewerDevelop`) the
+  // shooting-wide preview where it applies; else, and for every other develop, the photo's own or the
+  // shooting's stored balance.
+  ShootingWhiteBalance rawWhiteBalance(const std::string& photoID, bool viewerDevelop = true) const;
   // The decoder cannot read the file: it keeps its embedded preview, with a one-line notice.
   void showEmbeddedPreviewOnly(const std::string& photoID, const std::filesystem::path& url);
   void beginNativeViewerWork(const std::string& photoID, std::int64_t ticket);
@@ -345,7 +347,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::set<std::int64_t> viewerLoadRecoveryTickets_;
   ShootingViewerRawTicket viewerRawTicketBox_;
   mutable std::mutex stampLock_;
-  std::map<std::string, StampMemoryEntry> stampMemory_;
+  ShootingStampMemory stampMemory_;  // guarded by stampLock_, on the main queue's clock
   std::optional<std::pair<std::string, ImageBitmapRef>> developPreviewBase_;
 
   ShootingPreviewScheduler previewFocus_;

@@ -63,9 +63,7 @@ std::string ShootingWorkspaceViewer::fileIdentity(const std::string& photoID, co
 std::optional<ShootingFileStamp> ShootingWorkspaceViewer::cachedStamp(const std::string& path) const {
   const auto now = DispatchQueue::main().now();
   const std::lock_guard lock(stampLock_);
-  const auto found = stampMemory_.find(path);
-  if (found == stampMemory_.end() || now - found->second.at >= stampReuse) return std::nullopt;
-  return found->second.stamp;
+  return stampMemory_.cached(path, now);
 }
 
 std::optional<ShootingFileStamp> ShootingWorkspaceViewer::currentOriginalStamp(const std::string& path,
@@ -74,16 +72,15 @@ std::optional<ShootingFileStamp> ShootingWorkspaceViewer::currentOriginalStamp(c
   {
     const std::lock_guard lock(stampLock_);
     if (bypass) {
-      stampMemory_.erase(path);
-    } else if (const auto found = stampMemory_.find(path);
-               found != stampMemory_.end() && now - found->second.at < stampReuse) {
-      return found->second.stamp;
+      stampMemory_.invalidate(path);
+    } else if (const auto found = stampMemory_.cached(path, now)) {
+      return found;
     }
   }
   const auto stamp = ShootingFileStampReader::read(path);
   if (!stamp) return std::nullopt;
   const std::lock_guard lock(stampLock_);
-  stampMemory_[path] = StampMemoryEntry{*stamp, now};
+  stampMemory_.store(path, *stamp, now);
   return stamp;
 }
 
@@ -106,17 +103,19 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
     ticket = viewerRawTicketBox_.increment();
   }
   const std::string token = currentViewerEditToken(id);
-  if (!forceReload && !nativeZoomDemandActive_ && warmFitDisplay(id, token)) {
-    if (auto warm = warmFitDisplay(id, token)) {
-      publishLargePreview(warm);
-      largePreviewIsFinal_ = !raw;
-      loadingOriginalResolution.set(false);
-      setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-      viewerWork_ = ShootingViewerWork::idle();
-      pumpPreviewPrefetch();
-      pumpFitPrefetch();
-      return;
-    }
+  // warmFitDisplay answers only a fit of usable size whose edit token matches; it is not looked up when
+  // the rule would refuse it anyway.
+  const auto warm = forceReload || nativeZoomDemandActive_ ? std::nullopt : warmFitDisplay(id, token);
+  if (ShootingWarmFitReusePolicy::shouldReuseFitWithoutNativeDevelop(warm.has_value(), warm.has_value(),
+                                                                     forceReload, nativeZoomDemandActive_)) {
+    publishLargePreview(warm);
+    largePreviewIsFinal_ = !raw;
+    loadingOriginalResolution.set(false);
+    setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    viewerWork_ = ShootingViewerWork::idle();
+    pumpPreviewPrefetch();
+    pumpFitPrefetch();
+    return;
   }
   if (raw) {
     beginNativeViewerWork(id, ticket);
@@ -198,7 +197,7 @@ std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
     const auto stamp = ShootingFileStampReader::read(url);
     if (stamp) {
       const std::lock_guard lock(stampLock_);
-      stampMemory_[url.string()] = StampMemoryEntry{*stamp, DispatchQueue::main().now()};
+      stampMemory_.store(url.string(), *stamp, DispatchQueue::main().now());
     }
     const std::string identity = stamp ? ShootingPreviewPolicy::cacheIdentity(photoID, *stamp) : photoID;
     const bool diskCache = storesPreviewDiskCache(kind) && sessionID.has_value();

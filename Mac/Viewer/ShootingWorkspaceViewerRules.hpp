@@ -19,7 +19,6 @@ inline constexpr std::int64_t videoPosterMaxPixel = 360;
 inline constexpr std::size_t viewerJPEGLimit = 24;
 inline constexpr std::size_t previewCacheKeep = 5;
 inline constexpr std::string_view versionExternalToken = "version-external";
-inline constexpr std::chrono::seconds stampReuse{2};
 inline constexpr std::chrono::milliseconds pressureResumeDelay{2500};
 inline constexpr double nativeAdequateFraction = 0.9;
 

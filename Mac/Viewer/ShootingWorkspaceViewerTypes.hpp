@@ -58,12 +58,6 @@ struct ViewerJPEGEntry {
   ShootingDisplayImage image;
 };
 
-// A file stamp and when it was read (`stampMemory`).
-struct StampMemoryEntry {
-  ShootingFileStamp stamp;
-  DispatchQueue::Clock::time_point at;
-};
-
 // A fit prefetch result: the bitmap (at most 3200 on its long edge) and the photo's upright size.
 struct FitPrefetchResult {
   ImageBitmapRef image;

@@ -41,8 +41,18 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
 }
 
 void ImageCaptureBackgroundShootingService::presentBegunSession() {
+  const auto& current = session.value();
+  // A begin of the session already on screen (the phone asks again) is no opening: the photo the user
+  // looks at stays selected, as does one chosen before the workspace was shown.
+  const bool opening = workspaceSuppressed.value() || !current ||
+                       workspaceMachine_.surface != ShootingWorkspaceMachine::Surface::of(current->sessionID);
+  const bool hasSelection = selectedPhotoID.value() && item(*selectedPhotoID.value()) != nullptr;
   workspaceSuppressed = false;
-  if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
+  if (current) workspaceMachine_.open(current->sessionID);
+  if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
+    if (onStatusChanged) onStatusChanged();
+    return;
+  }
   std::vector<std::string> ids;
   for (const auto& shown : filmstripItems.value()) ids.push_back(shown.id);
   if (const auto chosen = ShootingOpenSelectionPolicy::liveCapturePhotoID(ids, followLatest.value())) {

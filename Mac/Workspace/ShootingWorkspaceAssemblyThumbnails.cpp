@@ -247,7 +247,8 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
 
   ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) override {
     auto v = s_->viewer.lock();
-    return v ? v->rawWhiteBalance(photoID) : ShootingWhiteBalance::asShot();
+    // The strip's develops are not the viewer's: a previewed shooting balance is not theirs to show.
+    return v ? v->rawWhiteBalance(photoID, false) : ShootingWhiteBalance::asShot();
   }
 
   // Thumbnails show a rendered photo's stored shift as the viewer does, then its develop settings. Any

@@ -4,14 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "Shared/Viewer/ShootingViewerPresentationRevision.hpp"
+
 namespace kelmora {
 
 // What kind of bitmap the viewer shows and how the footer words its size ("JPEG · 6000 × 4000",
 // "Medium · 2400 × 1600 | Original lädt …"). The texts are the program's own literals. Pure; any thread.
 namespace ShootingViewerDisplayedResolutionStatus {
 
-enum class Role { thumbnail, medium, original, jpeg };
-enum class ResourceHint { thumbnail, medium, original };
+// The viewer's own names for the kind of bitmap on screen and the resource it believes it shows.
+using Role = ShootingViewerDisplayedBitmapRole;
+using ResourceHint = ShootingViewerDisplayedResourceHint;
 
 // Thumbnail and screen edges the footer uses.
 inline constexpr std::int64_t thumbMaxEdge = 512;

@@ -34,6 +34,7 @@
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Filmstrip/FilmstripVisibleViewport.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+#include "Shared/Workspace/ShootingOpenSelectionPolicy.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
 
 namespace kelmora {
@@ -124,7 +125,8 @@ void ShootingFilmstripView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
   const auto& model = *context_.workspace()->model();
   const auto pending = model.filmstripEnsureVisiblePendingGeneration();
-  const bool opening = model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
+  const bool opening = ShootingOpenSelectionPolicy::requiresEnsureVisibleOnWorkspaceAppear &&
+                       model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
   if ((!opening && !pending) || !model.selectedPhotoID.value()) return;
   const std::int64_t remembered = model.filmstripEnsureVisibleGeneration();
   QPointer<ShootingFilmstripView> self(this);

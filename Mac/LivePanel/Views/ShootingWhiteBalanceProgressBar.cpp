@@ -85,9 +85,7 @@ void ShootingWhiteBalanceProgressBar::refresh() {
   notice_->setVisible(notice);
   if (progress) {
     const auto& value = **edits_->whiteBalanceProgress;
-    const double fraction =
-        value.total <= 0 ? 1.0 : static_cast<double>(value.completed) / static_cast<double>(value.total);
-    indicator_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kSteps + 0.5));
+    indicator_->setValue(static_cast<int>(std::clamp(value.fraction(), 0.0, 1.0) * kSteps + 0.5));
     count_->setText(QString::fromStdString(
         L::format("shooting.wb.progress.count", {std::int64_t{value.completed}, std::int64_t{value.total}})));
   }

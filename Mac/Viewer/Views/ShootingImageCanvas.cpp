@@ -17,6 +17,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/Viewer/ShootingFocusRing.hpp"
+#include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
 namespace kelmora {
 
@@ -150,7 +151,9 @@ void ShootingImageCanvas::beginHold() {
 }
 
 void ShootingImageCanvas::endHold() {
-  if (!awaitingPresentation_ && !presentationHoldActive_) return;
+  if (!ShootingViewerPresentationPolicy::shouldRecommitPresentation(awaitingPresentation_,
+                                                                    presentationHoldActive_))
+    return;
   const bool wasHeld = presentationHoldActive_;
   presentationHoldActive_ = false;
   presentationHoldCrop_.reset();

@@ -120,6 +120,22 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   EXPECT_FALSE(model->workspaceSuppressed.value());
   ASSERT_EQ(model->filmstripItems.value().size(), 1u);
   EXPECT_EQ(model->selectedPhotoID.value(), model->filmstripItems.value()[0].id);
+
+  // Asked again while the workspace shows the session, the photo the user chose stays selected: the
+  // automatic choice is only for a workspace that opens without a selection.
+  cameras->addFile(device.id, test::scriptedFile("IMG_0002.JPG", start.addingSeconds(40)));
+  ASSERT_TRUE(test::runMainUntil(clock, [&] {
+    settle();
+    return model->filmstripItems.value().size() == 2u;
+  }));
+  const auto& items = model->filmstripItems.value();
+  const std::string automatic = model->followLatest.value() ? items.back().id : items.front().id;
+  const std::string chosen = automatic == items.front().id ? items.back().id : items.front().id;
+  model->selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
+  service->begin(wire, true);
+  settle();
+  EXPECT_FALSE(model->workspaceSuppressed.value());
+  EXPECT_EQ(model->selectedPhotoID.value(), chosen);
 }
 
 TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
@@ -41,6 +43,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/ControlledMemoryPressure.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/Dispatch/TestGate.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -256,6 +259,12 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   const std::string id = committed[0];
   ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
   const auto asShot = shown(id);
+  fs::path file;
+  for (const auto& item : model().filmstripItems.value()) {
+    if (item.id == id) file = item.path;
+  }
+  const auto cellKey = [&] { return assembly->thumbnails()->filmstripDevelopedRenderKey(id, file, "none"); };
+  const std::string storedCell = cellKey();
 
   edits().previewShootingWhiteBalance(ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 3200, 0},
                                       true);
@@ -266,6 +275,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
     return grey[2] - grey[0] > 30;
   }));
   EXPECT_FALSE(store->session(placed.sessionID)->whiteBalance) << "a preview stores nothing";
+  EXPECT_EQ(cellKey(), storedCell) << "the photo's cell keeps the stored balance while it is previewed";
   screenshot(shown(id), "viewer-shooting-preview-3200K");
 
   std::vector<ShootingWhiteBalanceProgress> runs;
@@ -275,6 +285,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   edits().applyShootingWhiteBalanceToAllPhotos();
   ASSERT_TRUE(runUntil([&] { return store->session(placed.sessionID)->whiteBalance.has_value(); }));
   EXPECT_EQ(store->session(placed.sessionID)->whiteBalance->temperatureKelvin, 3200.0);
+  EXPECT_NE(cellKey(), storedCell) << "applied, the balance reaches the cell";
   EXPECT_FALSE(edits().shootingPreviewActive.value());
   ASSERT_TRUE(runUntil([&] { return !runs.empty() && !edits().whiteBalanceProgress.value(); }));
   EXPECT_EQ(runs.front().completed, 0);
@@ -343,12 +354,46 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
   }
 }
 
+// Holds the process's one RAW render slot with a render of its own until released, so no RAW photo
+// develops meanwhile; every other render waits for the slot in the scheduler as it would behind a
+// long develop.
+class RawRenderSlotHeld {
+ public:
+  RawRenderSlotHeld()
+      : thread_([this] {
+          ShootingRawDevelopScheduleRequest request;
+          request.photoID = "slot-holder";
+          request.renderKey = "slot-holder";
+          (void)ShootingRawDevelopScheduler::shared().run(request, [this]() -> ImageBitmapRef {
+            gate_.pass();
+            return nullptr;
+          });
+        }) {}
+  ~RawRenderSlotHeld() { release(); }
+  RawRenderSlotHeld(const RawRenderSlotHeld&) = delete;
+  RawRenderSlotHeld& operator=(const RawRenderSlotHeld&) = delete;
+
+  bool held() { return gate_.waitArrived(); }
+  void release() {
+    gate_.open();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  test::TestGate gate_;
+  std::thread thread_;
+};
+
 // While a selected RAW photo develops, its interim picture is its developed thumbnail: an edited photo
-// must not flash its as-shot look.
+// must not flash its as-shot look. The photo must not have developed before it is selected (a fit
+// prefetch of the neighbour that lands first leaves nothing to stand in for, and its picture is shown
+// at once), so every develop waits behind a held render slot until the interim picture is shown.
 TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhileItDevelops) {
+  RawRenderSlotHeld slot;
+  ASSERT_TRUE(slot.held());
   ASSERT_TRUE(open());
-  ASSERT_TRUE(runUntil([&] { return shown(committed[0]) != nullptr; }));
   const std::string id = committed[1];
+  ASSERT_NE(model().selectedPhotoID.value(), id);
   fs::path file;
   for (const auto& item : model().filmstripItems.value()) {
     if (item.id == id) file = item.path;
@@ -367,6 +412,10 @@ TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhile
   model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   EXPECT_TRUE(runUntil([&] { return std::find(widths.begin(), widths.end(), 40) != widths.end(); }))
       << "widths shown: " << widths.size();
+  // Once the develop may run, its picture (the 600-pixel sensor) takes the interim one's place.
+  slot.release();
+  EXPECT_TRUE(runUntil([&] { return !widths.empty() && widths.back() == 600; }))
+      << "last width: " << (widths.empty() ? 0 : widths.back());
 }
 
 TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsEmbeddedPreview) {

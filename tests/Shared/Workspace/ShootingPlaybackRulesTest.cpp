@@ -15,6 +15,7 @@
 #include "Shared/Workspace/ShootingPlaybackPhase.hpp"
 #include "Shared/Workspace/ShootingPlaybackRoute.hpp"
 #include "Shared/Workspace/ShootingPlaybackScrub.hpp"
+#include "Shared/Workspace/ShootingPlaybackSession.hpp"
 #include "Shared/Workspace/ShootingPlaybackToken.hpp"
 #include "Shared/Workspace/ShootingPlaybackTransportPolicy.hpp"
 
@@ -205,6 +206,34 @@ TEST(ShootingPlaybackPhaseTest, PhasesAndTheVideoPreviewRule) {
   EXPECT_FALSE(ShootingPlaybackRules::previewReadsVideoFile(Type::livePhoto, false, false));
   EXPECT_TRUE(ShootingPlaybackTransportPolicy::installsPeriodicObserver(Type::video));
   EXPECT_FALSE(ShootingPlaybackTransportPolicy::installsPeriodicObserver(Type::livePhoto));
+}
+
+// The same asset from the same file plays on in its player; another asset, or the same one from another
+// file, is a new item that starts afresh, never still marked ended from the last one.
+TEST(ShootingPlaybackSessionTest, OnlyANewAssetOrFileMakesANewItem) {
+  const auto first = ShootingPlaybackSession{}.switchAsset("v1", Type::video, "/a/v1.mov", "local");
+  EXPECT_EQ(first, (ShootingPlaybackSession{"v1", Type::video, "/a/v1.mov", "local", 1, 1, 1, true, false}));
+  EXPECT_EQ(first.acceptViewUpdate(), first);
+
+  const auto ended = first.stop();
+  EXPECT_EQ(ended, (ShootingPlaybackSession{"v1", Type::video, "/a/v1.mov", "local", 1, 1, 0, false, true}));
+  EXPECT_EQ(ended.setPlaying(true).playing, true);
+
+  // Again from the same file: playing, nothing else changes (it stays ended until a new item).
+  const auto again = ended.switchAsset("v1", Type::video, "/a/v1.mov", "network");
+  EXPECT_EQ(again, ended.setPlaying(true));
+
+  struct Case {
+    const char* name;
+    std::string asset, url;
+  };
+  for (const Case& c :
+       {Case{"otherAsset", "v2", "/a/v2.mov"}, Case{"sameAssetOtherFile", "v1", "/b/v1.mov"}}) {
+    SCOPED_TRACE(c.name);
+    const auto next = ended.switchAsset(c.asset, Type::livePhoto, c.url, "external");
+    EXPECT_EQ(next,
+              (ShootingPlaybackSession{c.asset, Type::livePhoto, c.url, "external", 2, 2, 1, true, false}));
+  }
 }
 
 }  // namespace
