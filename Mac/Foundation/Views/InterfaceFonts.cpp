@@ -1,5 +1,8 @@
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
+
 namespace kelmora::InterfaceFonts {
 
 namespace {
@@ -30,6 +33,13 @@ QFont title2(const QFont& body) {
 }
 QFont title3(const QFont& body) {
   return scaled(body, 15);
+}
+
+void makeSmallControl(QAbstractButton& button) {
+  const QFont label = subheadline(button.font());
+  button.setFont(label);
+  const int side = QFontMetrics(label).height();
+  button.setIconSize(QSize(side, side));
 }
 
 }  // namespace kelmora::InterfaceFonts

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+class QAbstractButton;
+
 namespace kelmora::InterfaceFonts {
 
 // Text styles relative to the widget's body font, in the proportions of the design (13 pt body), so
@@ -12,5 +14,9 @@ QFont caption(const QFont& body);      // 10 pt
 QFont subheadline(const QFont& body);  // 11 pt
 QFont title2(const QFont& body);       // 17 pt
 QFont title3(const QFont& body);       // 15 pt
+
+// A button at the small control size: its label in the 11 pt style and a symbol to match, for the
+// secondary actions that sit beside a row's text rather than lead it.
+void makeSmallControl(QAbstractButton& button);
 
 }  // namespace kelmora::InterfaceFonts

@@ -17,6 +17,7 @@
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
@@ -212,6 +213,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
   } else {
     auto* show = new QPushButton(catalogText("mac.phones.show_code"), workspace);
     show->setObjectName("showPairingCode");
+    InterfaceFonts::makeSmallControl(*show);
     connect(show, &QPushButton::clicked, this, [this] { host_.showPairingCode(); });
     auto* row = new QHBoxLayout;
     row->addWidget(show);
@@ -326,6 +328,7 @@ QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& grou
   if (group.folderPath) {
     auto* openFolder = new QPushButton(symbolIcon("folder"), catalogText("mac.folder.open"), card);
     openFolder->setObjectName("groupOpenFolder");
+    InterfaceFonts::makeSmallControl(*openFolder);
     openFolder->setToolTip(catalogText("mac.folder.open_finder"));
     openFolder->setAccessibleName(catalogText("mac.folder.open_finder"));
     std::string path = *group.folderPath;

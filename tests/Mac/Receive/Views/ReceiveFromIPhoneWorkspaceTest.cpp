@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -266,6 +267,9 @@ TEST(ReceiveFromIPhoneWorkspace, TodaysFolderHeaderOpensWithItsSymbolCountsAndCu
   EXPECT_FALSE(open[0]->icon().isNull()) << "the folder symbol";
   EXPECT_EQ(open[0]->toolTip().toStdString(), L::text("mac.folder.open_finder"));
   EXPECT_EQ(open[0]->accessibleName().toStdString(), L::text("mac.folder.open_finder"));
+  // The small control size: the label at 11 of the body's 13 points, the symbol as tall as its line.
+  EXPECT_NEAR(open[0]->font().pointSizeF(), f.workspace->font().pointSizeF() * 11 / 13, 0.01);
+  EXPECT_EQ(open[0]->iconSize().height(), QFontMetrics(open[0]->font()).height());
   std::vector<QString> values;
   for (QPushButton* toggle : f.workspace->findChildren<QPushButton*>("groupDisclosure"))
     if (toggle->isVisibleTo(f.workspace)) values.push_back(toggle->accessibleDescription());
@@ -505,7 +509,10 @@ TEST(ReceiveFromIPhoneWorkspace, EmptyStatesAndAPairingPhone) {
   auto tiles = tilesOf(f.workspace);
   ASSERT_EQ(tiles.size(), 1u);
   EXPECT_EQ(tiles[0]->statusText(), QString::fromStdString(L::text("mac.phones.awaiting_code")));
-  EXPECT_NE(f.workspace->findChild<QPushButton*>("showPairingCode"), nullptr);
+  auto* show = f.workspace->findChild<QPushButton*>("showPairingCode");
+  ASSERT_NE(show, nullptr);
+  EXPECT_NEAR(show->font().pointSizeF(), f.workspace->font().pointSizeF() * 11 / 13, 0.01)
+      << "small control size";
   EXPECT_EQ(f.workspace->findChild<QWidget*>("todaySection"), nullptr);
 }
 
