@@ -21,6 +21,7 @@
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
@@ -382,6 +383,17 @@ void ShootingWorkspaceViewer::cancelNativeRawBackgroundPrepare(const std::string
   nativeRawBackgroundWork_ = DispatchWorkItem();
 }
 
+bool ShootingWorkspaceViewer::largePreviewIsNative(const std::string& photoID,
+                                                   const std::filesystem::path& url) const {
+  if (!largePreviewIsFinal_ || largePreviewTokenLocked() != photoID || !largePreview->has_value())
+    return false;
+  const auto source = ShootingDisplayGeometry::sourceCGImage(*largePreview);
+  if (!source || source->width() < 1 || source->height() < 1) return false;
+  const auto meta = ShootingImageFileProbes::imageMeta(url);
+  const auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+  return isNativeResolution(longEdge(source), std::max(width, height));
+}
+
 bool ShootingWorkspaceViewer::inspectionPreviewMatchesSelection() const {
   const auto selectedID = selected();
   if (!inspectionPreview->has_value() || inspectionIdentity_ != selectedID || !selectedID) return false;
@@ -505,12 +517,35 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     const std::string key = request->cacheKey(identity);
     const std::int64_t rev = whiteBalanceRevision();
     namespace Events = ShootingNativeRawDebugStatusReducer::Events;
-    // A published native that matches returned above; here only a develop under way can be joined.
-    if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(key, viewerNativeInFlightKey_,
-                                                                   inspectionInFlightKey_, false, false)) {
-      noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
-      return;
+    if (!trimmingWhitespaceAndNewlines(key).empty()) {
+      // A final large preview of the current edit that already shows the original's detail is the
+      // native picture: no render is needed.
+      const auto& shown = *largePreview;
+      if (largePreviewIsNative(id, url) && shown->editRevision &&
+          *shown->editRevision == currentViewerEditToken(id)) {
+        if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown))
+          adoptInspectionNative(source, id, gen, rev, key, url, "");
+        return;
+      }
+      // A render of the same recipe already runs (the viewer's own or an earlier inspection): it is
+      // joined and moved up to the zoom's priority instead of started twice.
+      if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(key, viewerNativeInFlightKey_,
+                                                                     inspectionInFlightKey_, false, false)) {
+        loadingOriginalResolution.set(true);
+        ShootingRawDevelopment::raisePriority(key, ShootingRawDevelopPriority::interactiveNative,
+                                              largePreview->has_value());
+        noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
+        return;
+      }
     }
+    if (!bypassCache) {
+      if (const auto cached = ShootingRawDevelopment::cachedImage(key)) {
+        noteNativeRaw(Events::CacheHit{}, id, gen, rev);
+        adoptInspectionNative(cached, id, gen, rev, key, url, "");
+        return;
+      }
+    }
+    if (!ShootingViewerRenderFlightPolicy::shouldEnqueue(inspectionInFlightKey_, key)) return;
     inspectionInFlightKey_ = key;
     // A new edit revision of the same photo is tracked afresh, so its develop is not taken for stale.
     const auto& status = *nativeRawStatus;
@@ -519,6 +554,11 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
       noteNativeRaw(Events::SelectionChanged{id, gen, rev, true, false}, "", 0, 0);
     }
     noteNativeRaw(Events::DevelopStarted{trigger}, id, gen, rev);
+    // A develop the user waits for runs above one started ahead of a zoom that may never come.
+    const auto priority = trigger == ShootingNativeRawTrigger::zoom
+                              ? ShootingRawDevelopPriority::interactiveNative
+                              : ShootingRawDevelopPriority::speculativeNative;
+    const bool usable = largePreview->has_value();
     const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
     nativeRenderThread().submit([=] {
       const auto cancelled = [weak, gen] {
@@ -527,11 +567,9 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
       };
       const auto started = ShootingNativeRawClock::now();
       std::optional<ShootingRawDevelopWorkMetrics> metrics;
-      const auto image = cancelled()
-                             ? nullptr
-                             : ShootingRawDevelopment::image(url, *request, identity,
-                                                             ShootingRawDevelopPriority::interactiveNative,
-                                                             id, gen, rev, true, cancelled, &metrics);
+      const auto image = cancelled() ? nullptr
+                                     : ShootingRawDevelopment::image(url, *request, identity, priority, id,
+                                                                     gen, rev, usable, cancelled, &metrics);
       const double seconds = std::chrono::duration<double>(ShootingNativeRawClock::now() - started).count();
       const bool gaveUp = !image && cancelled();
       weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& viewer) {

@@ -1,0 +1,149 @@
+// Guards the inspection bitmap of a RAW photo against a native develop started when the picture is
+// already at hand (a final large preview at native detail, or a develop kept in the cache), a second
+// develop started beside one that runs, and a develop started ahead of a zoom that competes with one the
+// user waits for. Real DNG files, developed by the real decoder and scheduler.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Platform/Dispatch/MainQueue.hpp"
+#include "tests/Mac/Viewer/ViewerHostDefaults.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The workspace model as far as the inspection asks it: one filmstrip photo and the selection.
+struct InspectionModel {
+  std::vector<ShootingFilmstripItem> items;
+  std::optional<std::string> selected;
+};
+
+struct InspectionHost final : test::ViewerHostDefaults {
+  InspectionModel& m;
+  explicit InspectionHost(InspectionModel& model) : m(model) {}
+  const std::vector<ShootingFilmstripItem>& filmstripItems() override { return m.items; }
+  std::vector<std::string> visibleFilmstripIDs() override { return {m.items.front().id}; }
+  std::optional<std::string> selectedPhotoID() override { return m.selected; }
+  void setSelectedPhotoID(const std::string& id) override { m.selected = id; }
+  std::int64_t workspaceGeneration() override { return 1; }
+};
+
+class InspectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetCaches();
+    ShootingRawDevelopScheduler::shared().setTraceSink([this](const std::string& line) {
+      std::lock_guard hold(lock);
+      if (line.starts_with("RAW_SCHED_ENQUEUE")) enqueued.push_back(line);
+    });
+  }
+  void TearDown() override {
+    const std::weak_ptr<ShootingWorkspaceViewer> gone = viewer;
+    if (viewer) viewer->releaseShootingViewerResources("test");
+    viewer.reset();
+    EXPECT_TRUE(test::runMainUntil([&] { return gone.expired() && test::backgroundDrained(); }));
+    ShootingRawDevelopScheduler::shared().setTraceSink({});
+    resetCaches();
+  }
+  static void resetCaches() {
+    ShootingFitDisplayCache::removeAll();
+    ShootingImageResourceLedger::shared().resetForTests();
+    ShootingImageResourceManager::shared().resetForTests();
+  }
+  // Opens the viewer on a chart DNG of that size and waits for its fitted develop.
+  void openChart(int width, int height) {
+    raw = dir / (std::to_string(width) + ".dng");
+    testing::RawChart chart;
+    chart.width = width;
+    chart.height = height;
+    ASSERT_TRUE(testing::writeRawChart(raw, chart));
+    ShootingFilmstripItem item;
+    item.id = "R";
+    item.path = raw.string();
+    item.mediaType = ShootingMediaType::photo;
+    model.items = {item};
+    viewer = ShootingWorkspaceViewer::make(std::make_shared<InspectionHost>(model));
+    viewer->beginViewerSelection("R", raw.string());
+    ASSERT_TRUE(test::runMainUntil([&] {
+      return *viewer->viewerPreviewTier == ShootingPreviewTier::largePreviewReady &&
+             viewer->cachedDevelopedFullFrame("R", raw) != nullptr && test::backgroundDrained();
+    }));
+    std::lock_guard hold(lock);
+    enqueued.clear();
+  }
+  std::vector<std::string> enqueuedLines() {
+    std::lock_guard hold(lock);
+    return enqueued;
+  }
+
+  MainQueueTestClock clock;  // holds back the delayed background develop: each test starts its own
+  test::TempDir dir;
+  fs::path raw;
+  InspectionModel model;
+  std::shared_ptr<ShootingWorkspaceViewer> viewer;
+  std::mutex lock;
+  std::vector<std::string> enqueued;
+};
+
+// The original's 600 px fit the screen, so a final fitted develop of the current edit is already the
+// native picture.
+TEST_F(InspectionTest, AFinalLargePreviewAtNativeDetailIsAdoptedWithoutADevelop) {
+  openChart(600, 400);
+  EXPECT_FALSE(viewer->largePreviewIsNative("R", raw)) << "a preview not yet final is never the native";
+  viewer->setLargePreviewIsFinal(true);
+  ASSERT_TRUE(viewer->largePreviewIsNative("R", raw));
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  EXPECT_TRUE(viewer->inspectionPreviewMatchesSelection());
+  EXPECT_EQ(viewer->inspectionPreview->value().sourceImage, viewer->largePreview->value().sourceImage);
+  EXPECT_FALSE(*viewer->loadingOriginalResolution);
+  ASSERT_TRUE(test::runMainUntil([] { return test::backgroundDrained(); }));
+  EXPECT_TRUE(enqueuedLines().empty());
+}
+
+// A 4000 px original is fitted at 3200 px, short of native. A develop started ahead of a zoom waits at
+// the speculative priority; the zoom that follows joins it (one develop) and shows the busy state; once
+// kept, the develop is adopted from the cache at once without a second one.
+TEST_F(InspectionTest, AnAutomaticDevelopIsSpeculativeAZoomJoinsItAndTheCacheServesTheNext) {
+  openChart(4000, 2600);
+  ASSERT_FALSE(viewer->largePreviewIsNative("R", raw));
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
+  ASSERT_TRUE(test::runMainUntil([&] { return !enqueuedLines().empty(); }));
+  EXPECT_NE(enqueuedLines().front().find("priority=Auto"), std::string::npos) << enqueuedLines().front();
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  EXPECT_TRUE(*viewer->loadingOriginalResolution);
+  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  EXPECT_FALSE(*viewer->loadingOriginalResolution);
+  EXPECT_EQ(viewer->inspectionPreview->value().sourceImage->width(), 4000);
+  EXPECT_EQ(enqueuedLines().size(), 1u);
+
+  viewer->clearInspectionPreview("test");
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  EXPECT_TRUE(viewer->inspectionPreviewMatchesSelection()) << "a kept develop is adopted in the call";
+  ASSERT_TRUE(test::runMainUntil([] { return test::backgroundDrained(); }));
+  EXPECT_EQ(enqueuedLines().size(), 1u);
+}
+
+// A zoom with nothing running develops at the interactive priority.
+TEST_F(InspectionTest, AZoomDevelopsAtTheInteractivePriority) {
+  openChart(4000, 2600);
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  EXPECT_TRUE(*viewer->loadingOriginalResolution);
+  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  ASSERT_EQ(enqueuedLines().size(), 1u);
+  EXPECT_NE(enqueuedLines().front().find("priority=Zoom"), std::string::npos) << enqueuedLines().front();
+}
+
+}  // namespace
+}  // namespace kelmora
