@@ -669,14 +669,19 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
     deliver(placeholder, token, ShootingCompareDisplayTier::placeholder);
   }
   const std::int64_t workspace = workspaceGeneration();
-  // A RAW the decoder refuses loads like a still (its embedded preview) rather than staying blank.
-  if (isRawPath(url)) {
-    if (auto request = rawCompareRequest(url, photoID)) {
-      requestCompareRaw(photoID, url, *request, ticket, workspace, std::move(completion));
-      return;
-    }
+  if (!isRawPath(url)) {
+    requestCompareStill(photoID, url, ticket, workspace, std::move(completion));
+    return;
   }
-  requestCompareStill(photoID, url, ticket, workspace, std::move(completion));
+  // A RAW photo with nothing to develop (the decoder refused it) ends the pane's load at once: the pane
+  // keeps its placeholder, and is never handed the camera's preview as a developed picture.
+  if (auto request = rawCompareRequest(url, photoID)) {
+    requestCompareRaw(photoID, url, *request, ticket, workspace, std::move(completion));
+    return;
+  }
+  weakAsync(DispatchQueue::main(), weak_from_this(), [=](ShootingWorkspaceViewer&) {
+    if (completion) completion(ticket, photoID, std::nullopt, token, ShootingCompareDisplayTier::placeholder);
+  });
 }
 
 void ShootingWorkspaceViewer::requestCompareStill(const std::string& photoID,
@@ -737,11 +742,8 @@ void ShootingWorkspaceViewer::requestCompareRaw(const std::string& photoID, cons
     const auto meta = ShootingImageFileProbes::imageMeta(url);
     weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& self) {
       if (!self.compareTicketCurrent(photoID, ticket, workspace)) return;
-      if (undevelopable) {
-        self.rawUndevelopable_.insert(url.string());
-        self.requestCompareStill(photoID, url, ticket, workspace, completion);
-        return;
-      }
+      // Later requests for the file skip the develop the decoder refuses.
+      if (undevelopable) self.rawUndevelopable_.insert(url.string());
       const std::string revision = self.viewerEditToken(photoID);
       if (!image) {
         if (completion)
