@@ -888,6 +888,21 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
   EXPECT_EQ(shown->bitmap, placeholder->bitmap);
   EXPECT_FALSE(viewer.compareCachedDisplay(raw)) << "the camera's preview is not kept as its large preview";
   test::saveScreenshot(*f.window, "workspace-compare-refused-raw");
+
+  // Once refused, the file is not offered to the decoder again: a new load ends with no picture at once.
+  const auto item = std::ranges::find(f.model().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
+  ASSERT_FALSE(viewer.rawCompareRequest(item->path, raw));
+  std::vector<std::pair<bool, ShootingCompareDisplayTier>> deliveries;
+  viewer.requestCompareDisplay(
+      raw, item->path, 77,
+      [&](std::int64_t, const std::string&, const std::optional<ShootingDisplayImage>& image,
+          const std::string&, ShootingCompareDisplayTier tier) {
+        deliveries.push_back({image.has_value(), tier});
+      });
+  ASSERT_TRUE(test::settle([&] { return deliveries.size() == 2; }));
+  EXPECT_EQ(deliveries, (std::vector<std::pair<bool, ShootingCompareDisplayTier>>{
+                            {true, ShootingCompareDisplayTier::placeholder},
+                            {false, ShootingCompareDisplayTier::placeholder}}));
 }
 
 }  // namespace
