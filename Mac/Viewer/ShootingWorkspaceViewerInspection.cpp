@@ -580,6 +580,11 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
           if (metrics) viewer.nativeRawMetrics.set(metrics);
         } else if (gaveUp || (metrics && metrics->cancelReason)) {
           viewer.noteNativeRaw(Events::Cancelled{}, id, gen, rev);
+          // A develop that was called off (a speculative one cleared away by an interactive request)
+          // did not fail: the busy state ends without the failure notice, and a zoom asks again.
+          if (!viewer.inspectionInFlightKey_ || *viewer.inspectionInFlightKey_ == key)
+            viewer.clearInspectionBusyKeepingFitIfPossible("cancelled");
+          return;
         } else {
           viewer.noteNativeRaw(Events::Failed{}, id, gen, rev);
         }

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "Mac/Develop/ShootingRawDevelopScheduler.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
@@ -47,6 +51,7 @@ class InspectionTest : public ::testing::Test {
     ShootingRawDevelopScheduler::shared().setTraceSink([this](const std::string& line) {
       std::lock_guard hold(lock);
       if (line.starts_with("RAW_SCHED_ENQUEUE")) enqueued.push_back(line);
+      if (line.starts_with("RAW_SCHED_PREEMPT_BACKGROUND")) ++preempted;
     });
   }
   void TearDown() override {
@@ -95,6 +100,7 @@ class InspectionTest : public ::testing::Test {
   std::shared_ptr<ShootingWorkspaceViewer> viewer;
   std::mutex lock;
   std::vector<std::string> enqueued;
+  std::atomic<int> preempted{0};
 };
 
 // The original's 600 px fit the screen, so a final fitted develop of the current edit is already the
@@ -143,6 +149,48 @@ TEST_F(InspectionTest, AZoomDevelopsAtTheInteractivePriority) {
   ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
   ASSERT_EQ(enqueuedLines().size(), 1u);
   EXPECT_NE(enqueuedLines().front().find("priority=Zoom"), std::string::npos) << enqueuedLines().front();
+}
+
+// A develop started ahead of a zoom waits while another render holds the scheduler's one slot; an
+// interactive request arriving then clears it away. That is no failure: the busy state ends without
+// "shooting.wb.rawFailed", and a zoom afterwards develops the picture.
+TEST_F(InspectionTest, ASpeculativeDevelopClearedAwayByAnInteractiveOneIsNotReportedAsFailed) {
+  openChart(4000, 2600);
+  auto& scheduler = ShootingRawDevelopScheduler::shared();
+  std::promise<void> running, release;
+  auto gate = release.get_future().share();
+  std::thread holder([&, gate] {
+    ShootingRawDevelopScheduleRequest hold;
+    hold.photoID = "other";
+    hold.renderKey = "test-holds-the-slot";
+    hold.priority = ShootingRawDevelopPriority::interactiveFit;
+    (void)scheduler.run(hold, [&, gate]() -> ImageBitmapRef {
+      running.set_value();
+      gate.wait();
+      return nullptr;
+    });
+  });
+  running.get_future().wait();
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
+  ASSERT_TRUE(test::runMainUntil([&] { return enqueuedLines().size() == 2; }));
+  std::thread interactive([&] {
+    ShootingRawDevelopScheduleRequest fit;
+    fit.photoID = "another";
+    fit.renderKey = "test-interactive";
+    fit.priority = ShootingRawDevelopPriority::interactiveFit;
+    (void)scheduler.run(fit, [] { return ImageBitmapRef{}; });
+  });
+  ASSERT_TRUE(test::runMainUntil([&] { return preempted == 1; }));
+  release.set_value();
+  holder.join();
+  interactive.join();
+  ASSERT_TRUE(
+      test::runMainUntil([&] { return !*viewer->loadingOriginalResolution && test::backgroundDrained(); }));
+  EXPECT_FALSE(viewer->rawPreviewNotice->has_value()) << **viewer->rawPreviewNotice;
+  EXPECT_FALSE(viewer->inspectionPreviewMatchesSelection());
+
+  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
 }
 
 }  // namespace
