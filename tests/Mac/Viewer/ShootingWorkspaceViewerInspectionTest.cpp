@@ -1,7 +1,8 @@
 // Guards the inspection bitmap of a RAW photo against a native develop started when the picture is
 // already at hand (a final large preview at native detail, or a develop kept in the cache), a second
-// develop started beside one that runs, and a develop started ahead of a zoom that competes with one the
-// user waits for. Real DNG files, developed by the real decoder and scheduler.
+// develop started beside one that runs, a develop started ahead of a zoom that competes with one the
+// user waits for, and such a develop, called off, reported as failed. Real DNG files, developed by the
+// real decoder and scheduler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ class InspectionTest : public ::testing::Test {
       std::lock_guard hold(lock);
       if (line.starts_with("RAW_SCHED_ENQUEUE")) enqueued.push_back(line);
       if (line.starts_with("RAW_SCHED_PREEMPT_BACKGROUND")) ++preempted;
+      if (line.starts_with("RAW_SCHED_PRIORITY_CHANGE")) raised.push_back(line);
     });
   }
   void TearDown() override {
@@ -88,6 +90,33 @@ class InspectionTest : public ::testing::Test {
     std::lock_guard hold(lock);
     enqueued.clear();
   }
+  // Holds the scheduler's one render slot with a render of another photo until `release`, so that
+  // the viewer's develops wait in the queue.
+  struct SlotHolder {
+    std::promise<void> running, release;
+    std::thread thread;
+    SlotHolder() {
+      auto gate = release.get_future().share();
+      thread = std::thread([this, gate] {
+        ShootingRawDevelopScheduleRequest hold;
+        hold.photoID = "other";
+        hold.renderKey = "test-holds-the-slot";
+        hold.priority = ShootingRawDevelopPriority::interactiveFit;
+        (void)ShootingRawDevelopScheduler::shared().run(hold, [this, gate]() -> ImageBitmapRef {
+          running.set_value();
+          gate.wait();
+          return nullptr;
+        });
+      });
+      running.get_future().wait();
+    }
+    ~SlotHolder() { letGo(); }  // also when an assertion left the test early
+    void letGo() {
+      if (!thread.joinable()) return;
+      release.set_value();
+      thread.join();
+    }
+  };
   std::vector<std::string> enqueuedLines() {
     std::lock_guard hold(lock);
     return enqueued;
@@ -101,6 +130,7 @@ class InspectionTest : public ::testing::Test {
   std::mutex lock;
   std::vector<std::string> enqueued;
   std::atomic<int> preempted{0};
+  std::vector<std::string> raised;
 };
 
 // The original's 600 px fit the screen, so a final fitted develop of the current edit is already the
@@ -124,21 +154,28 @@ TEST_F(InspectionTest, AFinalLargePreviewAtNativeDetailIsAdoptedWithoutADevelop)
 TEST_F(InspectionTest, AnAutomaticDevelopIsSpeculativeAZoomJoinsItAndTheCacheServesTheNext) {
   openChart(4000, 2600);
   ASSERT_FALSE(viewer->largePreviewIsNative("R", raw));
+  SlotHolder holder;
   viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
-  ASSERT_TRUE(test::runMainUntil([&] { return !enqueuedLines().empty(); }));
-  EXPECT_NE(enqueuedLines().front().find("priority=Auto"), std::string::npos) << enqueuedLines().front();
+  ASSERT_TRUE(test::runMainUntil([&] { return enqueuedLines().size() == 2; }));
+  EXPECT_NE(enqueuedLines().back().find("priority=Auto"), std::string::npos) << enqueuedLines().back();
   viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
   EXPECT_TRUE(*viewer->loadingOriginalResolution);
+  {
+    std::lock_guard hold(lock);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_NE(raised.front().find("priority=Zoom"), std::string::npos) << raised.front();
+  }
+  holder.letGo();
   ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
   EXPECT_FALSE(*viewer->loadingOriginalResolution);
   EXPECT_EQ(viewer->inspectionPreview->value().sourceImage->width(), 4000);
-  EXPECT_EQ(enqueuedLines().size(), 1u);
+  EXPECT_EQ(enqueuedLines().size(), 2u) << "one develop of the photo";
 
   viewer->clearInspectionPreview("test");
   viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
   EXPECT_TRUE(viewer->inspectionPreviewMatchesSelection()) << "a kept develop is adopted in the call";
   ASSERT_TRUE(test::runMainUntil([] { return test::backgroundDrained(); }));
-  EXPECT_EQ(enqueuedLines().size(), 1u);
+  EXPECT_EQ(enqueuedLines().size(), 2u);
 }
 
 // A zoom with nothing running develops at the interactive priority.
@@ -156,21 +193,7 @@ TEST_F(InspectionTest, AZoomDevelopsAtTheInteractivePriority) {
 // "shooting.wb.rawFailed", and a zoom afterwards develops the picture.
 TEST_F(InspectionTest, ASpeculativeDevelopClearedAwayByAnInteractiveOneIsNotReportedAsFailed) {
   openChart(4000, 2600);
-  auto& scheduler = ShootingRawDevelopScheduler::shared();
-  std::promise<void> running, release;
-  auto gate = release.get_future().share();
-  std::thread holder([&, gate] {
-    ShootingRawDevelopScheduleRequest hold;
-    hold.photoID = "other";
-    hold.renderKey = "test-holds-the-slot";
-    hold.priority = ShootingRawDevelopPriority::interactiveFit;
-    (void)scheduler.run(hold, [&, gate]() -> ImageBitmapRef {
-      running.set_value();
-      gate.wait();
-      return nullptr;
-    });
-  });
-  running.get_future().wait();
+  SlotHolder holder;
   viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
   ASSERT_TRUE(test::runMainUntil([&] { return enqueuedLines().size() == 2; }));
   std::thread interactive([&] {
@@ -178,11 +201,10 @@ TEST_F(InspectionTest, ASpeculativeDevelopClearedAwayByAnInteractiveOneIsNotRepo
     fit.photoID = "another";
     fit.renderKey = "test-interactive";
     fit.priority = ShootingRawDevelopPriority::interactiveFit;
-    (void)scheduler.run(fit, [] { return ImageBitmapRef{}; });
+    (void)ShootingRawDevelopScheduler::shared().run(fit, [] { return ImageBitmapRef{}; });
   });
   ASSERT_TRUE(test::runMainUntil([&] { return preempted == 1; }));
-  release.set_value();
-  holder.join();
+  holder.letGo();
   interactive.join();
   ASSERT_TRUE(
       test::runMainUntil([&] { return !*viewer->loadingOriginalResolution && test::backgroundDrained(); }));
