@@ -107,6 +107,12 @@ std::pair<bool, bool> KelmoraDepthBokehRenderer::frameStatus(const std::string& 
   return {!found->second->planes->levels.empty(), found->second->protection.has_value()};
 }
 
+void KelmoraDepthBokehRenderer::clearPrepared() {
+  std::lock_guard guard(stateLock_);
+  prepared_.clear();
+  preparedOrder_.clear();
+}
+
 std::shared_ptr<const PreparedDepthFrame> KelmoraDepthBokehRenderer::frame(const std::string& id) const {
   std::lock_guard guard(stateLock_);
   auto found = prepared_.find(id);

@@ -64,6 +64,9 @@ class KelmoraDepthBokehRenderer {
   // (false, false) otherwise.
   std::pair<bool, bool> frameStatus(const std::string& id, int sourceWidth, int sourceHeight) const;
 
+  // Drops every prepared frame (a render under way keeps the one it holds). Any thread.
+  void clearPrepared();
+
   // Prepares `id`: refuses a thumbnail (longer side at most 320), keeps a complete frame or one from a
   // larger preview, otherwise stores the pyramid frame (then calls `onPyramid` while still current) and
   // replaces it with the full frame once the protection map is built. Asks `stillCurrent` between steps

@@ -284,6 +284,10 @@ Scale scaleFor(int nativeWidth, int nativeHeight, const ShootingRawRenderRequest
           std::max(1, int(std::lround(nativeHeight * factor)))};
 }
 
+bool raisePriority(const std::string& renderKey, ShootingRawDevelopPriority priority, bool hasUsablePreview) {
+  return ShootingRawDevelopScheduler::shared().raisePriority(renderKey, priority, hasUsablePreview);
+}
+
 ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRequest& request,
                      const std::string& fileIdentity, ShootingRawDevelopPriority schedulePriority,
                      const std::string& photoID, std::int64_t generation, std::int64_t revision,

@@ -61,6 +61,10 @@ ImageBitmapRef image(const std::filesystem::path& url, const ShootingRawRenderRe
                      bool hasUsablePreview, const CancelTest& isCancelled = {},
                      std::optional<ShootingRawDevelopWorkMetrics>* workMetrics = nullptr);
 
+// Moves a waiting or running develop under `renderKey` up to `priority` in the shared scheduler, so a
+// caller that joins it need not start its own; false when none got a higher priority. Any thread.
+bool raisePriority(const std::string& renderKey, ShootingRawDevelopPriority priority, bool hasUsablePreview);
+
 // A rendered photo with its rendered white balance (adapted from the 6500 K reference neutral to the
 // shifted target) and develop settings applied. The input itself when nothing applies; any thread.
 ImageBitmapRef corrected(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,

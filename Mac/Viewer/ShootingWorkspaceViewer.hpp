@@ -196,6 +196,9 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void cancelNativeRawBackgroundPrepare(const std::string& reason);
   void ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger trigger);
   bool inspectionPreviewMatchesSelection() const;
+  // Whether the final large preview of the photo already shows the original of `url` at native detail
+  // (isNativeResolution of its source bitmap against the file's upright long edge).
+  bool largePreviewIsNative(const std::string& photoID, const std::filesystem::path& url) const;
   // Folds one event about (photo, generation, revision) into `nativeRawStatus`.
   void noteNativeRaw(const ShootingNativeRawDebugStatusReducer::Event& event, const std::string& photoID,
                      std::int64_t generation, std::int64_t revision);

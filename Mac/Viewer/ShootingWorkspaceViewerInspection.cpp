@@ -21,6 +21,7 @@
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 #include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
@@ -382,6 +383,17 @@ void ShootingWorkspaceViewer::cancelNativeRawBackgroundPrepare(const std::string
   nativeRawBackgroundWork_ = DispatchWorkItem();
 }
 
+bool ShootingWorkspaceViewer::largePreviewIsNative(const std::string& photoID,
+                                                   const std::filesystem::path& url) const {
+  if (!largePreviewIsFinal_ || largePreviewTokenLocked() != photoID || !largePreview->has_value())
+    return false;
+  const auto source = ShootingDisplayGeometry::sourceCGImage(*largePreview);
+  if (!source || source->width() < 1 || source->height() < 1) return false;
+  const auto meta = ShootingImageFileProbes::imageMeta(url);
+  const auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+  return isNativeResolution(longEdge(source), std::max(width, height));
+}
+
 bool ShootingWorkspaceViewer::inspectionPreviewMatchesSelection() const {
   const auto selectedID = selected();
   if (!inspectionPreview->has_value() || inspectionIdentity_ != selectedID || !selectedID) return false;
@@ -505,12 +517,35 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     const std::string key = request->cacheKey(identity);
     const std::int64_t rev = whiteBalanceRevision();
     namespace Events = ShootingNativeRawDebugStatusReducer::Events;
-    // A published native that matches returned above; here only a develop under way can be joined.
-    if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(key, viewerNativeInFlightKey_,
-                                                                   inspectionInFlightKey_, false, false)) {
-      noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
-      return;
+    if (!trimmingWhitespaceAndNewlines(key).empty()) {
+      // A final large preview of the current edit that already shows the original's detail is the
+      // native picture: no render is needed.
+      const auto& shown = *largePreview;
+      if (largePreviewIsNative(id, url) && shown->editRevision &&
+          *shown->editRevision == currentViewerEditToken(id)) {
+        if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown))
+          adoptInspectionNative(source, id, gen, rev, key, url, "");
+        return;
+      }
+      // A render of the same recipe already runs (the viewer's own or an earlier inspection): it is
+      // joined and moved up to the zoom's priority instead of started twice.
+      if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(key, viewerNativeInFlightKey_,
+                                                                     inspectionInFlightKey_, false, false)) {
+        loadingOriginalResolution.set(true);
+        ShootingRawDevelopment::raisePriority(key, ShootingRawDevelopPriority::interactiveNative,
+                                              largePreview->has_value());
+        noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
+        return;
+      }
     }
+    if (!bypassCache) {
+      if (const auto cached = ShootingRawDevelopment::cachedImage(key)) {
+        noteNativeRaw(Events::CacheHit{}, id, gen, rev);
+        adoptInspectionNative(cached, id, gen, rev, key, url, "");
+        return;
+      }
+    }
+    if (!ShootingViewerRenderFlightPolicy::shouldEnqueue(inspectionInFlightKey_, key)) return;
     inspectionInFlightKey_ = key;
     // A new edit revision of the same photo is tracked afresh, so its develop is not taken for stale.
     const auto& status = *nativeRawStatus;
@@ -519,6 +554,11 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
       noteNativeRaw(Events::SelectionChanged{id, gen, rev, true, false}, "", 0, 0);
     }
     noteNativeRaw(Events::DevelopStarted{trigger}, id, gen, rev);
+    // A develop the user waits for runs above one started ahead of a zoom that may never come.
+    const auto priority = trigger == ShootingNativeRawTrigger::zoom
+                              ? ShootingRawDevelopPriority::interactiveNative
+                              : ShootingRawDevelopPriority::speculativeNative;
+    const bool usable = largePreview->has_value();
     const std::weak_ptr<ShootingWorkspaceViewer> weak = weak_from_this();
     nativeRenderThread().submit([=] {
       const auto cancelled = [weak, gen] {
@@ -527,11 +567,9 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
       };
       const auto started = ShootingNativeRawClock::now();
       std::optional<ShootingRawDevelopWorkMetrics> metrics;
-      const auto image = cancelled()
-                             ? nullptr
-                             : ShootingRawDevelopment::image(url, *request, identity,
-                                                             ShootingRawDevelopPriority::interactiveNative,
-                                                             id, gen, rev, true, cancelled, &metrics);
+      const auto image = cancelled() ? nullptr
+                                     : ShootingRawDevelopment::image(url, *request, identity, priority, id,
+                                                                     gen, rev, usable, cancelled, &metrics);
       const double seconds = std::chrono::duration<double>(ShootingNativeRawClock::now() - started).count();
       const bool gaveUp = !image && cancelled();
       weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& viewer) {
@@ -542,6 +580,11 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
           if (metrics) viewer.nativeRawMetrics.set(metrics);
         } else if (gaveUp || (metrics && metrics->cancelReason)) {
           viewer.noteNativeRaw(Events::Cancelled{}, id, gen, rev);
+          // A develop that was called off (a speculative one cleared away by an interactive request)
+          // did not fail: the busy state ends without the failure notice, and a zoom asks again.
+          if (!viewer.inspectionInFlightKey_ || *viewer.inspectionInFlightKey_ == key)
+            viewer.clearInspectionBusyKeepingFitIfPossible("cancelled");
+          return;
         } else {
           viewer.noteNativeRaw(Events::Failed{}, id, gen, rev);
         }
@@ -631,14 +674,19 @@ void ShootingWorkspaceViewer::requestCompareDisplay(const std::string& photoID, 
     deliver(placeholder, token, ShootingCompareDisplayTier::placeholder);
   }
   const std::int64_t workspace = workspaceGeneration();
-  // A RAW the decoder refuses loads like a still (its embedded preview) rather than staying blank.
-  if (isRawPath(url)) {
-    if (auto request = rawCompareRequest(url, photoID)) {
-      requestCompareRaw(photoID, url, *request, ticket, workspace, std::move(completion));
-      return;
-    }
+  if (!isRawPath(url)) {
+    requestCompareStill(photoID, url, ticket, workspace, std::move(completion));
+    return;
   }
-  requestCompareStill(photoID, url, ticket, workspace, std::move(completion));
+  // A RAW photo with nothing to develop (the decoder refused it) ends the pane's load at once: the pane
+  // keeps its placeholder, and is never handed the camera's preview as a developed picture.
+  if (auto request = rawCompareRequest(url, photoID)) {
+    requestCompareRaw(photoID, url, *request, ticket, workspace, std::move(completion));
+    return;
+  }
+  weakAsync(DispatchQueue::main(), weak_from_this(), [=](ShootingWorkspaceViewer&) {
+    if (completion) completion(ticket, photoID, std::nullopt, token, ShootingCompareDisplayTier::placeholder);
+  });
 }
 
 void ShootingWorkspaceViewer::requestCompareStill(const std::string& photoID,
@@ -699,11 +747,8 @@ void ShootingWorkspaceViewer::requestCompareRaw(const std::string& photoID, cons
     const auto meta = ShootingImageFileProbes::imageMeta(url);
     weakAsync(DispatchQueue::main(), weak, [=](ShootingWorkspaceViewer& self) {
       if (!self.compareTicketCurrent(photoID, ticket, workspace)) return;
-      if (undevelopable) {
-        self.rawUndevelopable_.insert(url.string());
-        self.requestCompareStill(photoID, url, ticket, workspace, completion);
-        return;
-      }
+      // Later requests for the file skip the develop the decoder refuses.
+      if (undevelopable) self.rawUndevelopable_.insert(url.string());
       const std::string revision = self.viewerEditToken(photoID);
       if (!image) {
         if (completion)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
@@ -32,6 +33,8 @@ class ShootingEditsViewerHost {
   virtual std::string fileIdentity(const std::string& photoID, const std::string& path) = 0;
   // isDisplayingOriginalVersion: false while a stored version of the photo is on screen.
   virtual bool isDisplayingOriginalVersion(const std::string& photoID) = 0;
+  // The viewer's inspection queue, where depth files are read beside its other file reads.
+  virtual DispatchQueue inspectionQueue() = 0;
   // viewerEditTokenIgnoringDevelopDraft of the photo; none: no fit display is looked up by it.
   virtual std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) = 0;
   // The viewer's undeveloped fit bitmap of the photo (developPreviewBase it armed), if any.

@@ -51,6 +51,14 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
     };
     readDepth = [](const std::string& path) { return ShootingWorkspaceDepthHooks::read(path); };
     auto renderer = std::make_shared<KelmoraDepthBokehRenderer>();
+    prepareDepth = [renderer](const DepthRenderRequest& request, const std::function<bool()>& stillCurrent,
+                              const std::function<void()>& onPyramid) {
+      ShootingWorkspaceDepthHooks::prepare(*renderer, request, stillCurrent, onPyramid);
+    };
+    depthFrameStatus = [renderer](const std::string& id, int width, int height) {
+      return renderer->frameStatus(id, width, height);
+    };
+    clearDepthFrames = [renderer] { renderer->clearPrepared(); };
     renderDepth = [renderer](const DepthRenderRequest& request) {
       return ShootingWorkspaceDepthHooks::render(*renderer, request);
     };
@@ -146,6 +154,10 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
   bool isDisplayingOriginalVersion(const std::string& id) override {
     auto v = s_->viewer.lock();
     return !v || v->isDisplayingOriginalVersion(id);
+  }
+  DispatchQueue inspectionQueue() override {
+    auto v = s_->viewer.lock();
+    return v ? v->inspectionQueue() : fallbackInspection_;
   }
   std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& id) override {
     auto v = s_->viewer.lock();
@@ -264,6 +276,8 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
 
  private:
   const AssemblyState s_;
+  // Only while the viewer is being torn down: a read queued then finds no selection to answer.
+  const DispatchQueue fallbackInspection_ = DispatchQueue::serial("app.kelmora.mac.shooting-inspection");
 };
 
 }  // namespace

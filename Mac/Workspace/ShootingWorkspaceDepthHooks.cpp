@@ -18,22 +18,23 @@ KelmoraDepthFileRead ShootingWorkspaceDepthHooks::read(const std::string& path) 
   return result;
 }
 
+void ShootingWorkspaceDepthHooks::prepare(KelmoraDepthBokehRenderer& renderer,
+                                          const DepthRenderRequest& request,
+                                          const std::function<bool()>& stillCurrent,
+                                          const std::function<void()>& onPyramid) {
+  if (!request.preview) return;
+  (void)renderer.prepare(request.id, request.preview, request.map, request.mattes, stillCurrent, onPyramid);
+}
+
 DepthRenderResult ShootingWorkspaceDepthHooks::render(KelmoraDepthBokehRenderer& renderer,
                                                       const DepthRenderRequest& request) {
   if (!request.preview) return {};
-  DepthRenderResult prepared;
-  const auto [pyramid, protection] =
-      renderer.frameStatus(request.id, request.preview->width(), request.preview->height());
-  if (!pyramid || !protection)
-    prepared = renderer.prepare(request.id, request.preview, request.map, request.mattes);
   DepthRenderResult result =
       renderer.render(request.id, request.preview, request.map, request.mattes, request.edit, request.mode,
                       request.overlay, request.stressFocus);
   result.perf.loadDepthMs = request.loadDepthMs;
   result.perf.loadMattesMs = request.loadMattesMs;
   result.perf.reason = request.reason;
-  prepared.logs.insert(prepared.logs.end(), result.logs.begin(), result.logs.end());
-  result.logs = std::move(prepared.logs);
   return result;
 }
 

@@ -54,7 +54,9 @@ struct WhiteBalanceBaseline {
 // Threads: everything is called on the main queue and changes its fields there, except the
 // white-balance drain, which runs on a render thread of its own ("kelmora.wbThumbs") and reads only the
 // fields behind `whiteBalanceThumbLock` (copies of the run and of the viewer facts it needs), and the
-// depth read and render, which run on "<app>.mac.depth-prepare" and "<app>.mac.depth-render" with copies.
+// depth work, which runs with copies: the file read on the viewer's inspection queue, the frame
+// preparation on "<app>.mac.depth-prepare" (reading depthPrepareToken_ under depthPrepareLock_) and
+// the renders on "<app>.mac.depth-render".
 // Every posted or delayed closure holds the component weakly and does nothing once it is gone. Timers
 // run on the main queue (MainQueueTestClock drives them in tests). Made with `make`, owned by shared_ptr.
 class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorkspaceEdits> {
@@ -76,7 +78,18 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
                                  const std::string& fileIdentity,
                                  const std::optional<ShootingDevelopSettings>& develop)>
         corrected;
-    std::function<KelmoraDepthFileRead(const std::string& path)> readDepth;           // depth queue
+    std::function<KelmoraDepthFileRead(const std::string& path)> readDepth;  // the viewer's inspection queue
+    // Makes the renderer's frame of the request's photo and preview: calls `onPyramid` once the blur
+    // pyramid is stored (renders may start then) and gives up when `stillCurrent` answers false. Depth
+    // prepare queue. Absent, nothing is prepared.
+    std::function<void(const DepthRenderRequest& request, const std::function<bool()>& stillCurrent,
+                       const std::function<void()>& onPyramid)>
+        prepareDepth;
+    // (pyramid, protection) of the renderer's frame of the photo for a preview of that size. Main queue.
+    // Absent, every frame counts as complete and requests render at once.
+    std::function<std::pair<bool, bool>(const std::string& photoID, int width, int height)> depthFrameStatus;
+    // Empties the renderer's prepared frames, so that none of another photo survives. Main queue.
+    std::function<void()> clearDepthFrames;
     std::function<DepthRenderResult(const DepthRenderRequest& request)> renderDepth;  // depth render queue
     // The display surface of the renderer behind `renderDepth`; absent, every frame is a bitmap.
     std::function<std::shared_ptr<KelmoraDepthDisplaySurface>()> depthDisplay;  // main queue
@@ -137,7 +150,6 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
                       bool startRead);
   void pumpDepthLoad();
   // Playback of the photo began: its queued depth load is dropped and a running preparation made stale.
-  // (The depth renderer and its prepared frames are not built yet.)
   void invalidateDepthForPlayback(const std::string& photoID);
   void scheduleDepthRender(KelmoraDepthRenderReason reason, Clock::time_point event,
                            std::optional<KelmoraDepthStatusAction> statusAction);
@@ -272,6 +284,11 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void registerDepthUndo(const std::string& photoID, const std::optional<KelmoraDepthEdit>& before);
   // An undo or redo step: remembers the edit and, for the selected photo, shows it.
   void restoreDepthEdit(const std::string& photoID, const std::optional<KelmoraDepthEdit>& edit);
+  // Prepares the request's frame on the depth prepare queue; the newest request of the photo renders
+  // once the pyramid is ready and again when the frame is complete.
+  void beginDepthPrepare(const DepthRenderRequest& request);
+  void finishDepthPrepare(std::int64_t token, const DepthRenderRequest& request);
+  bool depthPrepareTokenIs(std::int64_t token) const;
   void enqueueDepthInteractive(DepthRenderRequest request);
   void startDepthRender(DepthRenderRequest request);
   // `completedAt`: seconds since the epoch when the render returned on its queue.

@@ -79,6 +79,7 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
     surface->retarget(photoID, depthRenderGeneration_);
     surface->clear();
   }
+  if (host_->clearDepthFrames) host_->clearDepthFrames();
   depthPreview = nullptr;
   depthPreviewID = std::nullopt;
   clearDepthInteractionStatus();
@@ -111,7 +112,7 @@ void ShootingWorkspaceEdits::pumpDepthLoad() {
   depthLoadQueued_.reset();
   depthLoadInFlight_ = true;
   auto read = host_->readDepth;
-  weakAsync(depthPrepareQueue_, weak_from_this(), [load, read](ShootingWorkspaceEdits& self) {
+  weakAsync(host_->inspectionQueue(), weak_from_this(), [load, read](ShootingWorkspaceEdits& self) {
     std::error_code error;
     std::optional<KelmoraDepthFileRead> result;
     if (std::filesystem::exists(load.path, error) && read) result = read(load.path);
@@ -171,10 +172,65 @@ void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason
   request.event = event;
   request.accepted = Clock::now();
   depthLatestRequest_ = request;
-  // The CPU renderer keeps no prepared frames, so every frame counts as prepared and renders at once.
-  depthPreparePhase_ = DepthPreparePhase::prepared;
+
+  const auto [pyramid, protection] =
+      host_->depthFrameStatus ? host_->depthFrameStatus(request.id, bitmap->width(), bitmap->height())
+                              : std::pair{true, true};
+  if (protection) {
+    depthPreparePhase_ = DepthPreparePhase::prepared;
+    depthPreparePhotoID_ = request.id;
+    enqueueDepthInteractive(std::move(request));
+  } else if (depthPreparePhase_ == DepthPreparePhase::preparing && depthPreparePhotoID_ == request.id) {
+    // Without the pyramid the running preparation renders the newest request once it has one.
+    if (pyramid) enqueueDepthInteractive(std::move(request));
+  } else {
+    beginDepthPrepare(request);
+  }
+}
+
+bool ShootingWorkspaceEdits::depthPrepareTokenIs(std::int64_t token) const {
+  std::lock_guard lock(depthPrepareLock_);
+  return depthPrepareToken_ == token;
+}
+
+void ShootingWorkspaceEdits::beginDepthPrepare(const DepthRenderRequest& request) {
+  depthPreparePhase_ = DepthPreparePhase::preparing;
   depthPreparePhotoID_ = request.id;
-  enqueueDepthInteractive(std::move(request));
+  std::int64_t token;
+  {
+    std::lock_guard lock(depthPrepareLock_);
+    token = depthPrepareToken_;
+  }
+  auto prepare = host_->prepareDepth;
+  weakAsync(depthPrepareQueue_, weak_from_this(), [request, token, prepare](ShootingWorkspaceEdits& self) {
+    if (!self.depthPrepareTokenIs(token)) return;
+    const std::weak_ptr<ShootingWorkspaceEdits> weak = self.weak_from_this();
+    const auto stillCurrent = [weak, token] {
+      auto edits = weak.lock();
+      return edits && edits->depthPrepareTokenIs(token);
+    };
+    const auto onPyramid = [weak, token, id = request.id] {
+      weakAsync(DispatchQueue::main(), weak, [token, id](ShootingWorkspaceEdits& edits) {
+        if (!edits.depthPrepareTokenIs(token) || edits.host_->selectedPhotoID() != id) return;
+        if (edits.depthLatestRequest_ && edits.depthLatestRequest_->id == id)
+          edits.enqueueDepthInteractive(*edits.depthLatestRequest_);
+      });
+    };
+    if (prepare) prepare(request, stillCurrent, onPyramid);
+    weakAsync(DispatchQueue::main(), weak,
+              [token, request](ShootingWorkspaceEdits& edits) { edits.finishDepthPrepare(token, request); });
+  });
+}
+
+void ShootingWorkspaceEdits::finishDepthPrepare(std::int64_t token, const DepthRenderRequest& request) {
+  if (!depthPrepareTokenIs(token) || host_->selectedPhotoID() != request.id) return;
+  const bool complete =
+      request.preview && host_->depthFrameStatus &&
+      host_->depthFrameStatus(request.id, request.preview->width(), request.preview->height()).second;
+  depthPreparePhase_ = complete ? DepthPreparePhase::prepared : DepthPreparePhase::failed;
+  // Renders made from the pyramid alone lack the protection of the mattes: the newest is made again.
+  if (depthLatestRequest_ && depthLatestRequest_->id == request.id)
+    enqueueDepthInteractive(*depthLatestRequest_);
 }
 
 void ShootingWorkspaceEdits::enqueueDepthInteractive(DepthRenderRequest request) {

@@ -42,6 +42,7 @@ struct EditsHostDefaults : ShootingWorkspaceEdits::Host {
     return photoID;
   }
   bool isDisplayingOriginalVersion(const std::string& /*photoID*/) override { return true; }
+  DispatchQueue inspectionQueue() override { return inspection; }
   std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& /*photoID*/) override {
     return std::nullopt;
   }
@@ -73,6 +74,8 @@ struct EditsHostDefaults : ShootingWorkspaceEdits::Host {
   void removeFilmstripBitmap(const std::string& /*photoID*/) override {}
   bool insertMissingOriginal(const std::string& /*path*/) override { return false; }
   void noteThumbnailFailed(const std::string& /*photoID*/, std::int64_t /*generation*/) override {}
+
+  DispatchQueue inspection = DispatchQueue::serial("kelmora.test.inspection");
 };
 
 }  // namespace kelmora::test

@@ -1,10 +1,16 @@
 // Guards against a depth status pill that never ends, ends at the wrong time or is ended by an older
-// operation's timer; refocus renders that queue up behind a drag; depth edits that are not persisted or
-// are written into a shooting that does not hold the photo.
+// operation's timer; refocus renders that queue up behind a drag; a photo's frame prepared again for
+// every render instead of once per load, or a render that waits for the whole preparation; depth edits
+// that are not persisted or are written into a shooting that does not hold the photo.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+
+#include "Mac/Depth/KelmoraDepthBokehRenderer.hpp"
+#include "Mac/Workspace/ShootingWorkspaceDepthHooks.hpp"
+#include "Shared/Depth/KelmoraMapSample.hpp"
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Depth/DepthDisplayFakes.hpp"
@@ -23,6 +29,18 @@ KelmoraDisparityMap flatMap() {
   map.width = 4;
   map.height = 4;
   map.values.assign(16, 0.5f);
+  return map;
+}
+
+// A map with a near square in a far ground, as a portrait's disparity has.
+KelmoraDisparityMap sceneMap() {
+  KelmoraDisparityMap map;
+  map.width = 16;
+  map.height = 12;
+  for (int y = 0; y < map.height; ++y)
+    for (int x = 0; x < map.width; ++x) map.values.push_back(x > 4 && x < 11 && y > 3 && y < 9 ? 1.0f : 0.2f);
+  map.typeFourCC = "fdis";
+  KelmoraDisparityStatistics::of(map.values).applyTo(map);
   return map;
 }
 
@@ -312,6 +330,118 @@ TEST_F(DepthTest, AFrameOnTheDisplaySurfaceSucceedsOnceDrawnAndTheWatchdogWaitsF
   EXPECT_TRUE(*edits->depthPreview);
   EXPECT_FALSE(surface->latest());
   EXPECT_FALSE(canvas->showsMetal);
+}
+
+// The workspace over the real refocus renderer: a photo's first load prepares its frame once on the
+// prepare queue and shows nothing refocused; a focus click renders from that frame without preparing
+// again; the depth file is read on the viewer's inspection queue; selecting another photo drops the
+// frame.
+TEST_F(DepthTest, ALoadPreparesTheFrameOnceAndClicksRenderFromIt) {
+  auto renderer = std::make_shared<KelmoraDepthBokehRenderer>();
+  std::atomic<int> prepares{0}, renders{0};
+  std::atomic<bool> readOnInspection{false};
+  host.readDepth = [&, queue = host.inspection](const std::string&) {
+    readOnInspection = queue.isCurrent();
+    KelmoraDepthFileRead read;
+    read.disparityPresent = true;
+    read.map = sceneMap();
+    return read;
+  };
+  host.prepareDepth = [&, renderer](const DepthRenderRequest& request, const std::function<bool()>& current,
+                                    const std::function<void()>& onPyramid) {
+    ++prepares;
+    ShootingWorkspaceDepthHooks::prepare(*renderer, request, current, onPyramid);
+  };
+  host.depthFrameStatus = [renderer](const std::string& id, int w, int h) {
+    return renderer->frameStatus(id, w, h);
+  };
+  host.clearDepthFrames = [renderer] { renderer->clearPrepared(); };
+  host.renderDepth = [&, renderer](const DepthRenderRequest& request) {
+    ++renders;
+    return ShootingWorkspaceDepthHooks::render(*renderer, request);
+  };
+  loadP();
+  EXPECT_TRUE(readOnInspection);
+  ASSERT_TRUE(test::runMainUntil([&] { return renderer->frameStatus("p", 400, 300).second; }));
+  ASSERT_TRUE(test::runMainUntil([] { return test::backgroundDrained(); }));
+  EXPECT_EQ(prepares, 1);
+  EXPECT_EQ(renders, 0) << "a photo without an edit is only prepared";
+  EXPECT_FALSE(*edits->depthPreview);
+
+  edits->setDepthFocus({0.5, 0.5});
+  ASSERT_TRUE(test::runMainUntil([&] { return phase() == Phase::success; }));
+  EXPECT_TRUE(*edits->depthPreview);
+  EXPECT_EQ(*edits->depthPreviewID, "p");
+  edits->setDepthAperture(2.0f);
+  ASSERT_TRUE(test::runMainUntil([&] { return renders == 2 && phase() == Phase::success; }));
+  EXPECT_EQ(prepares, 1);
+
+  select("q");
+  EXPECT_EQ(renderer->frameStatus("p", 400, 300), (std::pair{false, false}));
+}
+
+// A click while the frame is being prepared renders as soon as the blur pyramid exists and once more
+// when the frame is complete; after that a click renders at once. A preparation overtaken by another
+// photo is told to give up.
+TEST_F(DepthTest, AClickDuringThePreparationRendersAtThePyramidAndAgainWhenComplete) {
+  std::promise<void> pyramidGo, completeGo;
+  auto pyramidGate = pyramidGo.get_future().share(), completeGate = completeGo.get_future().share();
+  std::atomic<bool> pyramid{false}, protection{false}, gaveUp{false};
+  std::atomic<int> prepares{0}, renders{0};
+  host.prepareDepth = [&, pyramidGate, completeGate](const DepthRenderRequest&,
+                                                     const std::function<bool()>& current,
+                                                     const std::function<void()>& onPyramid) {
+    if (++prepares > 1) return;
+    pyramidGate.wait();
+    pyramid = true;
+    onPyramid();
+    completeGate.wait();
+    if (!current()) {
+      gaveUp = true;
+      return;
+    }
+    protection = true;
+  };
+  host.depthFrameStatus = [&](const std::string&, int, int) {
+    return std::pair<bool, bool>{pyramid, protection};
+  };
+  host.renderDepth = [&](const DepthRenderRequest& request) {
+    ++renders;
+    return DepthRenderResult{request.preview};
+  };
+  loadP();
+  edits->setDepthFocus({0.5, 0.5});
+  edits->setDepthFocus({0.4, 0.5});
+  MainQueue::drain();  // the preparation waits at its gate, so nothing else can come back
+  EXPECT_EQ(renders, 0);
+  EXPECT_EQ(phase(), Phase::processing);
+  pyramidGo.set_value();
+  ASSERT_TRUE(test::runMainUntil([&] { return renders == 1 && phase() == Phase::success; }));
+  completeGo.set_value();
+  ASSERT_TRUE(test::runMainUntil([&] { return renders == 2 && test::backgroundDrained(); }));
+  edits->setDepthFocus({0.3, 0.5});
+  ASSERT_TRUE(test::runMainUntil([&] { return renders == 3 && phase() == Phase::success; }));
+  EXPECT_EQ(prepares, 1);
+  EXPECT_FALSE(gaveUp);
+}
+
+TEST_F(DepthTest, APreparationOvertakenByAnotherPhotoGivesUp) {
+  std::promise<void> go;
+  auto gate = go.get_future().share();
+  std::atomic<int> asked{0}, gaveUp{0};
+  host.prepareDepth = [&, gate](const DepthRenderRequest& request, const std::function<bool()>& current,
+                                const std::function<void()>&) {
+    if (request.id != "p") return;
+    ++asked;
+    gate.wait();
+    if (!current()) ++gaveUp;
+  };
+  host.depthFrameStatus = [](const std::string&, int, int) { return std::pair{false, false}; };
+  loadP();
+  ASSERT_TRUE(test::runMainUntil([&] { return asked == 1; }));
+  select("q");
+  go.set_value();
+  ASSERT_TRUE(test::runMainUntil([&] { return gaveUp == 1; }));
 }
 
 }  // namespace

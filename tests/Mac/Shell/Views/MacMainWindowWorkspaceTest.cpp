@@ -1,8 +1,9 @@
 // Guards against a shooting that cannot be opened from the shootings section, left again with Ctrl+3
 // or come back to fitted, a workspace view rebuilt on every refresh (losing its state), a view handed
 // equal host values, an Edit menu whose undo and redo do not reach the workspace's review marks, a
-// crop edit closed with Apply, Cancel or Restore that leaves the viewer zoomed in, and the viewer's
-// mode chips left above the viewer (or lost) while a group is browsed.
+// crop edit closed with Apply, Cancel or Restore that leaves the viewer zoomed in, the viewer's mode
+// chips left above the viewer (or lost) while a group is browsed, and a compare pane that passes off a
+// refused RAW file's camera preview as its developed picture.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -52,10 +53,12 @@
 #include "Mac/Workspace/Views/ShootingSelectionWorkflowControls.hpp"
 #include "Mac/Workspace/Views/ShootingVideoSurface.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/Media/VideoFrameReader.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/Develop/ShootingNativeRawDebugStatus.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Views/ShootingInterimFilmstrip.hpp"
 
@@ -830,6 +833,72 @@ TEST(MacMainWindowWorkspace, WhileAGroupIsBrowsedTheModeChipsSitInTheWorkflowRow
     return f.window->workspaceHost()->view()->findChild<ShootingSelectionWorkflowControls*>() == nullptr;
   }));
   EXPECT_TRUE(aboveSingle->isVisible()) << "the switcher is back above the viewer";
+}
+
+// A RAW file the decoder refuses, compared beside a still: its pane asks for a develop, none comes, and
+// the pane ends its load keeping the interim picture it showed (the filmstrip's), at the placeholder
+// tier; it is never handed the camera's preview as a developed picture.
+TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
+  WindowOverShooting f;
+  std::vector<std::uint8_t> rgba(120 * 80 * 4, 255);
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 40, rgba[i + 1] = 160, rgba[i + 2] = 90;
+  const auto jpeg =
+      ImageEncoder::encode(**ImageBitmap::fromStraightRGBA(120, 80, rgba), ImageEncodeOptions{});
+  ASSERT_TRUE(jpeg);
+  const auto file = f.sandbox.tmpDir() / "tiled.dng";
+  testing::RawChart tiled;
+  tiled.tileSide = 128;  // uncompressed, in tiles: LibRaw refuses it
+  ASSERT_TRUE(testing::writeRawChart(file, tiled));
+  ASSERT_TRUE(testing::appendJpegPreview(file, *jpeg, 120, 80));
+  const std::string raw = f.commit("e", "IMG_0005.dng", file);
+  ASSERT_TRUE(f.open());
+  auto& viewer = *f.adapter->workspaceAssembly()->viewer();
+  ShootingViewerArea* area = nullptr;
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    ShootingWorkspaceHost* host = f.window->workspaceHost();
+    area = host && host->view() ? dynamic_cast<ShootingViewerArea*>(host->view()->viewer()) : nullptr;
+    return area != nullptr && viewer.comparePlaceholderDisplay(raw).has_value() &&
+           f.model().selectedPhotoID.value() == f.photoIDs[0];
+  }));
+  // Both photos selected, the still in front: compare mode puts the still left (focused, the viewer's
+  // picture) and the RAW right, where the pane loads on its own.
+  f.model().togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
+  if (f.model().selectedPhotoID.value() != f.photoIDs[0]) {
+    f.model().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+    f.model().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  }
+  ASSERT_EQ(f.model().selectedPhotoID.value(), f.photoIDs[0]);
+  ASSERT_EQ(f.model().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));
+  auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
+  ASSERT_NE(compare, nullptr);
+  compare->click();
+  ASSERT_EQ(area->viewerMode(), ShootingViewerMode::compare);
+  auto& panes = area->comparePanes();
+  ASSERT_TRUE(test::settle([&] {
+    const auto& binding = panes.binding(ShootingCompareSide::right);
+    return binding.photoID == raw && !binding.isLoading && test::backgroundDrained();
+  }));
+  const auto& binding = panes.binding(ShootingCompareSide::right);
+  EXPECT_EQ(binding.tier, ShootingCompareDisplay::Tier::placeholder);
+  EXPECT_TRUE(binding.hasImage) << "the filmstrip's picture stays";
+  // (The filmstrip may have made its picture afresh meanwhile: the pane keeps the one it was given.)
+  ASSERT_TRUE(panes.image(ShootingCompareSide::right));
+  EXPECT_FALSE(viewer.compareCachedDisplay(raw)) << "the camera's preview is not kept as its large preview";
+  test::saveScreenshot(*f.window, "workspace-compare-refused-raw");
+
+  // Once refused, the file is not offered to the decoder again: a new load ends with no picture at once.
+  const auto item = std::ranges::find(f.model().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
+  ASSERT_FALSE(viewer.rawCompareRequest(item->path, raw));
+  std::vector<std::pair<bool, ShootingCompareDisplayTier>> deliveries;
+  viewer.requestCompareDisplay(
+      raw, item->path, 77,
+      [&](std::int64_t, const std::string&, const std::optional<ShootingDisplayImage>& image,
+          const std::string&, ShootingCompareDisplayTier tier) {
+        deliveries.push_back({image.has_value(), tier});
+      });
+  ASSERT_TRUE(test::settle([&] { return !deliveries.empty() && !deliveries.back().first; }));
+  for (const auto& [image, tier] : deliveries) EXPECT_EQ(tier, ShootingCompareDisplayTier::placeholder);
 }
 
 }  // namespace
