@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
@@ -22,7 +23,6 @@
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "Shared/Viewer/ShootingViewerEditRevision.hpp"
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
 namespace kelmora {
@@ -138,7 +138,7 @@ void ShootingWorkspaceViewer::setViewerPreviewTier(ShootingPreviewTier tier) {
   const bool wantsFit = tier == ShootingPreviewTier::thumbnailOnly ||
                         tier == ShootingPreviewTier::loadingLargePreview ||
                         tier == ShootingPreviewTier::loadingInspection;
-  ShootingViewerInteractiveDemand::fit().setActive(wantsFit);
+  ShootingViewerInteractiveDemand::shared().setFitActive(wantsFit);
 }
 
 void ShootingWorkspaceViewer::publishLargePreview(std::optional<ShootingDisplayImage> image) {
@@ -197,7 +197,7 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   // RAW renders of the photo shown before stop through their cancel tests (generation and ticket).
 
   nativeZoomDemandActive_ = false;
-  ShootingViewerInteractiveDemand::native().setActive(false);
+  ShootingViewerInteractiveDemand::shared().setNativeActive(false);
   nativeZoomDemandRenderKey_.clear();
 
   const std::optional<std::string> current = selected();
@@ -276,7 +276,7 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   ++fitPrefetchGeneration_;
   fitPrefetchInflightIDs_.clear();
   fitPrefetchInflightPriority_.clear();
-  ShootingViewerInteractiveDemand::fit().setActive(true);
+  ShootingViewerInteractiveDemand::shared().setFitActive(true);
   const auto window = fitWindow(id);
   std::erase_if(fitPrefetchAttempted_, [&](const std::string& key) {
     return std::none_of(window.begin(), window.end(),

@@ -8,6 +8,7 @@
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/Develop/ShootingRawRenderThread.hpp"
+#include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
@@ -22,7 +23,6 @@
 #include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Text/UnicodeText.hpp"
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
 
 namespace kelmora {
@@ -188,7 +188,7 @@ void ShootingWorkspaceViewer::ensureNativeDetailForZoomDemand(double magnificati
     return;
   }
   nativeZoomDemandActive_ = true;
-  ShootingViewerInteractiveDemand::native().setActive(true);
+  ShootingViewerInteractiveDemand::shared().setNativeActive(true);
   nativeZoomDemandRenderKey_ = key;
   loadingOriginalResolution.set(true);
   ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);

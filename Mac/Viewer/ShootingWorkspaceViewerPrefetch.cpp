@@ -5,6 +5,7 @@
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Develop/ShootingRawRenderThread.hpp"
+#include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageMemoryPressure.hpp"
@@ -21,7 +22,6 @@
 #include "Shared/Develop/ShootingRawViewerPolicies.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Viewer/ShootingImageResourceBudgetPolicy.hpp"
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
 
@@ -109,7 +109,7 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
   }
   if (playbackOccupies(*selectedID)) return;
   // A fit the user is waiting for (a gesture, a slider) keeps every lane for itself.
-  if (ShootingViewerInteractiveDemand::fit().isActive()) return;
+  if (ShootingViewerInteractiveDemand::shared().isFitActive()) return;
   if (std::ssize(fitPrefetchInflightIDs_) >= ShootingFitPrefetchPolicy::maxConcurrent) return;
   const bool reserved = ShootingFitPrefetchPolicy::interactiveFitLaneReserved(rawValue(*viewerPreviewTier));
   const auto lanes = fitPrefetchLaneOccupancy();

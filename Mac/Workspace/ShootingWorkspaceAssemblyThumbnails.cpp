@@ -9,6 +9,7 @@
 
 #include "Mac/Develop/ShootingDevelopRender.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -16,7 +17,6 @@
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 
 namespace kelmora {
 
@@ -242,7 +242,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
                           tier == ShootingPreviewTier::loadingInspection;
     auto e = s_->edits.lock();
     return !laneBusy && !(e && e->whiteBalanceDraftActive()) && !v->nativeZoomDemandActive() &&
-           !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::fit().isActive();
+           !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::shared().isFitActive();
   }
 
   ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) override {

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
 #include "Mac/ImagePipeline/ShootingCALayerContentsBitmap.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
@@ -19,7 +20,6 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Viewer/ViewerHostDefaults.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
@@ -295,6 +295,8 @@ TEST_F(ShootingWorkspaceViewerTest, WhileTheViewerWaitsForItsOwnPictureNoNeighbo
                         Case{Tier::largePreviewReady, true}, Case{Tier::developingNativeRaw, true}}) {
     SCOPED_TRACE(std::string(rawValue(c.tier)));
     viewer->setViewerPreviewTier(c.tier);
+    // The flag the RAW render scheduler reads to hold speculative develops back.
+    EXPECT_EQ(ShootingViewerInteractiveDemand::shared().isFitActive(), !c.starts);
     viewer->pumpFitPrefetch();
     viewer->pumpFitPrefetch();  // a second pass while the first job runs starts nothing more
     const auto lanes = viewer->fitPrefetchLaneOccupancy();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Shared/Viewer/ShootingViewerInteractiveDemand.hpp"
 #include "Shared/Viewer/ShootingZoomDetailCachePolicy.hpp"
 
 namespace kelmora {
@@ -68,22 +67,6 @@ TEST(ShootingViewerEditRevisionTest, ZoomDetailBindingRules) {
   EXPECT_FALSE(mayReuseLocalDetail("k", "j", 4601, 4600, "a", "a"));
   EXPECT_FALSE(shouldReuse(0, 0));
   EXPECT_TRUE(shouldReuse(5, 5));
-}
-
-TEST(ShootingViewerEditRevisionTest, DemandFlagWakesTheSchedulerOncePerChange) {
-  int wakes = 0;
-  ShootingViewerInteractiveDemand::setWakeHook([&] { ++wakes; });
-  auto& fit = ShootingViewerInteractiveDemand::fit();
-  fit.setActive(false);
-  const int start = wakes;
-  fit.setActive(true);
-  fit.setActive(true);
-  EXPECT_TRUE(fit.isActive());
-  EXPECT_FALSE(ShootingViewerInteractiveDemand::native().isActive());
-  EXPECT_EQ(wakes - start, 1);
-  fit.setActive(false);
-  EXPECT_EQ(wakes - start, 2);
-  ShootingViewerInteractiveDemand::setWakeHook({});
 }
 
 }  // namespace
