@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
@@ -40,14 +41,14 @@ void setColour(QLabel& label, const QColor& colour) {
 }
 
 constexpr int kBarSteps = 1000;
+constexpr int kTransferSheetWidth = 520;
 
 }  // namespace
 
 ShootingTransferSheetView::ShootingTransferSheetView(Actions actions, QWidget* parent)
     : QDialog(parent), actions_(std::move(actions)) {
   setObjectName("shootingTransferSheet");
-  setFixedWidth(520);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new FixedWidthSheetLayout(kTransferSheetWidth, this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(14);
   heading_ = plainLabel({}, this);

@@ -15,6 +15,7 @@
 #include "Mac/CatalogEditor/Views/ShootingAttributeEditorSheet.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
@@ -115,8 +116,7 @@ ShootingCreateSheet::ShootingCreateSheet(ReceiverLiveSide& live, ShootingPresetS
       flow_(std::make_unique<ShootingCreateFlow>(hooksOver(live, presets), std::move(defaultName),
                                                  defaultDate, allowsLiveStart)) {
   setWindowTitle(createSheetText("shooting.create.title"));
-  setFixedWidth(kSheetWidth);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new FixedWidthSheetLayout(kSheetWidth, this);
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(14);
 

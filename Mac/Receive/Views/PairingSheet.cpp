@@ -3,13 +3,11 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
 namespace kelmora {
@@ -38,10 +36,9 @@ std::string PairingSheet::formattedSAS(const std::optional<std::string>& code) {
 
 PairingSheet::PairingSheet(QWidget* parent) : QDialog(parent) {
   setWindowTitle(catalogText("mac.pairing.sheet_title"));
-  // As wide as designed; taller when the allowance and a wrong-code line are shown, never clipped.
-  setFixedWidth(420);
-  setMinimumHeight(300);
-  auto* layout = new QVBoxLayout(this);
+  // As wide and tall as designed; taller when the allowance and a wrong-code line are shown, never
+  // clipped, and never resizable by hand.
+  auto* layout = new FixedWidthSheetLayout(420, this, 300);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(20);
 
@@ -124,7 +121,6 @@ void PairingSheet::setCode(const std::optional<std::string>& code,
   peer_->setVisible(!peerHint_.empty());
   updateChangedLine();
   updateAllowButton();
-  fitHeight();
 }
 
 void PairingSheet::setHold(bool allowHeld, bool requestReplaced) {
@@ -132,7 +128,6 @@ void PairingSheet::setHold(bool allowHeld, bool requestReplaced) {
   replaced_ = requestReplaced;
   updateChangedLine();
   updateAllowButton();
-  fitHeight();
 }
 
 void PairingSheet::updateChangedLine() {
@@ -150,15 +145,6 @@ void PairingSheet::setConsent(bool allowed, const std::optional<std::string>& wr
   notice_->setText(notice ? qtext(*wrongCodeNotice) : QString());
   notice_->setVisible(notice);
   updateAllowButton();
-  fitHeight();
-}
-
-void PairingSheet::fitHeight() {
-  QLayout* lines = layout();
-  if (lines == nullptr) return;
-  lines->activate();
-  const int needed = std::max(minimumSizeHint().height(), heightForWidth(width()));
-  if (height() < needed) resize(width(), needed);
 }
 
 void PairingSheet::updateAllowButton() {

@@ -49,8 +49,6 @@ class PairingSheet : public QDialog {
  private:
   void updateAllowButton();
   void updateChangedLine();
-  // Grows the sheet to what its lines now need at its fixed width; a shown sheet does not grow by itself.
-  void fitHeight();
 
   QLabel* code_ = nullptr;
   QLabel* peer_ = nullptr;

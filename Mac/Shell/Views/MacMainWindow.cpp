@@ -30,6 +30,7 @@
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
+#include "Mac/Foundation/Views/CentreWhenFramed.hpp"
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
@@ -809,6 +810,7 @@ void MacMainWindow::syncSheet(const QString& name, bool shown, const std::functi
     QRect placed(QPoint(0, 0), sheet->size());
     placed.moveCenter(frameGeometry().center());
     sheet->move(placed.topLeft());
+    CentreWhenFramed::install(*sheet);
     sheet->open();
     sheet->raise();
   } else if (!shown && sheet) {

@@ -7,19 +7,25 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
+
+namespace {
+
+constexpr int kGroupSheetWidth = 360;
+
+}  // namespace
 
 ShootingGroupMenuSheet::ShootingGroupMenuSheet(QWidget* parent,
                                                std::function<void(const std::string& name)> onCreate)
     : QDialog(parent), onCreate_(std::move(onCreate)) {
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedWidth(360);
   const QString title = QString::fromStdString(L::text("shooting.live.group.new"));
   setWindowTitle(title);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new FixedWidthSheetLayout(kGroupSheetWidth, this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(14);
   auto* heading = new QLabel(title, this);

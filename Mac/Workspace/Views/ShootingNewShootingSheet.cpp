@@ -10,11 +10,14 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
 namespace {
+
+constexpr int kNewShootingSheetWidth = 420;
 
 QString catalog(std::string_view key) {
   return QString::fromStdString(L::text(key));
@@ -31,9 +34,8 @@ ShootingNewShootingSheet::ShootingNewShootingSheet(QWidget* parent, std::set<std
     : QDialog(parent), photoIDs_(std::move(photoIDs)), offered_(date), onCreate_(std::move(onCreate)) {
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedWidth(420);
   setWindowTitle(catalog("shooting.history.new"));
-  auto* column = new QVBoxLayout(this);
+  auto* column = new FixedWidthSheetLayout(kNewShootingSheetWidth, this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(14);
 

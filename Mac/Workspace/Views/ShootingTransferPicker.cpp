@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingNewShootingSheet.hpp"
@@ -23,6 +24,7 @@ QString catalog(std::string_view key) {
   return QString::fromStdString(L::text(key));
 }
 
+constexpr int kPickerWidth = 420;
 constexpr int kListMaximumHeight = 280;
 
 // A row button: the shooting's name over its detail line. Both are labels that never read markup
@@ -77,9 +79,8 @@ ShootingTransferPicker::ShootingTransferPicker(QWidget* parent, std::set<std::st
       onCreateShooting_(std::move(onCreateShooting)) {
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedWidth(420);
   setWindowTitle(catalog("shooting.transfer.choose"));
-  auto* column = new QVBoxLayout(this);
+  auto* column = new FixedWidthSheetLayout(kPickerWidth, this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
 

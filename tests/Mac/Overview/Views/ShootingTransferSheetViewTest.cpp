@@ -1,7 +1,8 @@
 // Guards against a library-copy sheet that shows the wrong fill (over-full, or empty when only files
 // are counted), lets Escape or Return take a decision the user did not make (closing while copying or
 // asking, deleting the original on Return), offers a Reveal with nothing to show, keeps Cancel live
-// after it was pressed, or is not shown over the overview while a copy runs in the real window.
+// after it was pressed, is not shown over the overview while a copy runs in the real window, or can be
+// resized.
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -182,6 +183,22 @@ struct LibrarySheet : test::OverviewWindowFixture {
         [&] { return sheet() != nullptr && sheet()->transfer() && sheet()->transfer()->phase.kind == kind; });
   }
 };
+
+// Over the overview the sheet is 520 wide and exactly as tall as its phase, minimum and maximum size
+// alike: a height left free made it a resizable window, which a window manager framed with a resize
+// handle, a thin strip under it.
+TEST(ShootingTransferSheetWindow, TheSheetIsAsLargeAsItsPhaseSoNoResizeHandle) {
+  LibrarySheet f;
+  f.adapter->live().shootingActions().moveLiveShootingToLibrary(f.harbour, f.archive);
+  ASSERT_TRUE(f.phaseIs(Kind::confirm));
+  QApplication::processEvents();
+  ShootingTransferSheetView& sheet = *f.sheet();
+  EXPECT_EQ(sheet.minimumSize(), sheet.maximumSize());
+  EXPECT_EQ(sheet.width(), 520);
+  EXPECT_EQ(sheet.height(), sheet.sizeHint().height());
+  sheet.findChild<QPushButton*>("transferKeep")->click();
+  ASSERT_TRUE(test::settle([&] { return f.sheet() == nullptr; }));
+}
 
 TEST(ShootingTransferSheetWindow, AMoveShowsTheSheetOverTheOverviewUntilTheUserKeepsBoth) {
   LibrarySheet f;

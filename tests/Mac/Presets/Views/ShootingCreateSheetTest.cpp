@@ -1,6 +1,6 @@
 // Guards the creation sheet over the real live side: a preset that does not reach the new shooting's
 // file (catalog under fresh IDs, white balance, raised revision), a shooting that is not opened or not
-// made live, and a start that ends another live shooting without asking.
+// made live, a start that ends another live shooting without asking, and a sheet that can be resized.
 #include "Mac/Presets/Views/ShootingCreateSheet.hpp"
 
 #include <QCheckBox>
@@ -193,6 +193,33 @@ TEST_F(CreateSheetTest, TheMainWindowShowsTheRealSheets) {
   manager->doneButton()->click();
   test::settleEvents();
   EXPECT_FALSE(*window.model().showShootingPresets);
+}
+
+// The sheet is 440 wide and exactly as tall as its form, its minimum and maximum size alike: a height
+// left free made it a resizable window, which a window manager framed with a resize handle, a thin
+// strip under the sheet. A long preset name is squeezed into the sheet rather than widening it.
+TEST_F(CreateSheetTest, TheSheetIsAsLargeAsItsContentSoNoResizeHandle) {
+  presets->create(std::string(120, 'W'), std::nullopt);
+  auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "window-test.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = defaults;
+  MacMainWindow window(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+  window.show();
+  window.model().newShooting();
+  window.refreshNow();
+  test::settleEvents();
+  auto* create = dynamic_cast<ShootingCreateSheet*>(window.visibleSheet("newLiveSheet"));
+  ASSERT_NE(create, nullptr);
+  ASSERT_EQ(create->presetPicker()->count(), 2);
+  EXPECT_EQ(create->minimumSize(), create->maximumSize());
+  EXPECT_EQ(create->width(), 440);
+  EXPECT_EQ(create->height(), create->sizeHint().height());
+  EXPECT_GE(create->createButton()->geometry().bottom(), create->height() - 20 - 1)
+      << "no empty space below the buttons";
+  test::savePresetScreenshot(*create, "shooting-create-sheet-long-preset");
 }
 
 }  // namespace

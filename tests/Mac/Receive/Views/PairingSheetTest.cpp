@@ -1,7 +1,7 @@
 // Guards against a pairing sheet that shows another code than the phone derives, renders a phone's
 // name as markup, keeps a stale code, lets a click meant for one phone's code pair the phone whose code
-// has just replaced it, or whose refuse button or Escape does not refuse the phone; and a help sheet
-// that does not close with Return.
+// has just replaced it, whose refuse button or Escape does not refuse the phone, or that can be resized;
+// and a help sheet that does not close with Return.
 #include "Mac/Receive/Views/PairingSheet.hpp"
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Mac/Foundation/L.hpp"
@@ -363,6 +364,41 @@ TEST(PairingSheet, InTheWindowAPhoneTakingTheShownOnesPlaceKeepsTheSheetSaysSoAn
 
 // The running application's path: the real receiver's code opens the window's sheet, the sheet follows
 // the receiver, and Escape refuses the phone with "pairing_rejected".
+// In the window the sheet is 420 wide and exactly as tall as its lines, never below 300, with its
+// minimum and maximum size alike: a height left free made it a resizable window, which a window manager
+// framed with a resize handle, a thin strip under it. A wrong-code line makes it taller, still fixed.
+TEST(PairingSheet, InTheWindowTheSheetIsAsLargeAsItsLinesSoNoResizeHandle) {
+  test::ShellPairingHarness harness;
+  ASSERT_TRUE(harness.listen());
+  const auto shown = openWindow(harness);
+  MacMainWindow& window = *shown;
+  auto phone = harness.connect("PHONE-G", "Gil's iPhone");
+  ASSERT_TRUE(phone->sendHello(false));
+  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  window.refreshNow();
+  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_NE(sheet, nullptr);
+  const auto expectFixedToLines = [&](const char* when) {
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize()) << when;
+    EXPECT_EQ(sheet->width(), 420) << when;
+    EXPECT_EQ(sheet->height(), std::max(300, sheet->heightForWidth(420))) << when;
+  };
+  expectFixedToLines("code shown");
+  const int before = sheet->height();
+
+  std::string wrong = *phone->pairingCode();
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  ASSERT_TRUE(phone->sendPairRequest(wrong));
+  ASSERT_TRUE(phone->waitForRecord<PairResultPayload>(MessageType::pairResult));
+  window.refreshNow();
+  ASSERT_TRUE(sheet->noticeLabel()->isVisibleTo(sheet));
+  expectFixedToLines("wrong-code line shown");
+  EXPECT_GT(sheet->height(), before);
+}
+
 TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
   test::ShellPairingHarness harness;
   ASSERT_TRUE(harness.listen());

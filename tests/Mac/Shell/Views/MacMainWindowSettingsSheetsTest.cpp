@@ -1,6 +1,6 @@
 // Guards against a main window that does not ask for the computer name on first run, asks again after
-// it was confirmed, shows a name sheet that can be resized or stands off-centre, or shows the shooting
-// destination sheet without the real receive section.
+// it was confirmed, shows a name sheet that can be resized or stands off-centre, places a sheet off-centre
+// once it is framed, or shows the shooting destination sheet without the real receive section.
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -117,6 +117,24 @@ TEST(MacMainWindowSettingsSheets, NameSheetIsAsLargeAsItsContentSoNoResizeHandle
   QApplication::processEvents();
   EXPECT_TRUE(sheet->genericWarning()->isVisible());
   test::saveReceiveScreenshot(*sheet, "name-setup-sheet-generic");
+}
+
+// A sheet the window places is centred frame over frame once the window manager has framed it: placed
+// before it was shown, on its size without title bar, it stood low by half its title bar.
+TEST(MacMainWindowSettingsSheets, ASheetIsCentredOverItsWindowOnceFramed) {
+  Fixture f;
+  MacIdentity::confirm("Darkroom");
+  auto window = f.open();
+  window->move(160, 90);
+  QApplication::processEvents();
+  window->model().showPairingHelp.set(true);
+  window->refreshNow();
+  QDialog* sheet = window->visibleSheet("pairingHelpSheet");
+  ASSERT_NE(sheet, nullptr);
+  QApplication::processEvents();
+  ASSERT_NE(sheet->frameGeometry(), sheet->geometry()) << "the platform frames no window";
+  const QPoint off = sheet->frameGeometry().center() - window->frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
 }
 
 TEST(MacMainWindowSettingsSheets, DestinationSheetHostsThePaddedReceiveSection) {

@@ -1,6 +1,7 @@
 // Guards the group menu against assignments that cannot be undone to the groups the photos had, an
 // undo step registered for an assignment that never happened (or for the part that did not), labels
-// that name a group not every photo is in, and group names read as menu shortcuts.
+// that name a group not every photo is in, group names read as menu shortcuts, and a new-group sheet
+// that can be resized.
 #include "Mac/Workspace/Views/ShootingGroupMenu.hpp"
 
 #include <QLineEdit>
@@ -156,6 +157,25 @@ TEST_F(ShootingGroupMenuTest, NewGroupSheetSendsTheTrimmedNameAndReportsAFailure
   ASSERT_NE(sheet, nullptr);
   sheet->cancelButton()->click();
   EXPECT_EQ(created.size(), 2u);
+}
+
+// The new-group sheet is 360 wide and exactly as tall as its content, minimum and maximum size alike:
+// a height left free made it a resizable window, which a window manager framed with a resize handle.
+TEST_F(ShootingGroupMenuTest, NewGroupSheetIsAsLargeAsItsContentSoNoResizeHandle) {
+  inputs.onCreateLiveGroup = [](const std::string&, const IDSet&) { return true; };
+  window->show();
+  QMenu menu(window.get());
+  fillShootingGroupMenu(&menu, context, {ids[3]}, {});
+  QAction* create = entry(menu, QString::fromStdString(L::text("shooting.live.group.new.menu")));
+  ASSERT_NE(create, nullptr);
+  create->trigger();
+  auto* sheet = shown<ShootingGroupMenuSheet>();
+  ASSERT_NE(sheet, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+  EXPECT_EQ(sheet->width(), 360);
+  EXPECT_EQ(sheet->height(), sheet->sizeHint().height());
+  sheet->cancelButton()->click();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Guards the transfer picker and the new-shooting sheet against a choice that reaches the host with
 // the wrong shooting or photos (or reaches it after Escape), a picker that opens where no transfer is
 // possible, a list that pushes Cancel out of reach, names read as markup, and a sheet that confirms a
-// blank name, trims what the user typed, or closes on a stray Escape.
+// blank name, trims what the user typed, or closes on a stray Escape; and against either of them being
+// a resizable window.
 #include "Mac/Workspace/Views/ShootingTransferPicker.hpp"
 
 #include <QDateEdit>
@@ -156,6 +157,39 @@ TEST_F(ShootingTransferPickerTest, NewShootingSheetConfirmsWithReturnOnlyWithANa
   const QDateTime when =
       QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(created[0].date.secondsSince1970() * 1000.0));
   EXPECT_EQ(when.date(), QDate(2026, 3, 4));
+}
+
+// Picker and sheet are 420 wide and exactly as tall as their content, minimum and maximum size alike,
+// however many shootings the picker lists: a height left free made each a resizable window, which a
+// window manager framed with a resize handle, a thin strip under it.
+TEST_F(ShootingTransferPickerTest, PickerAndSheetAreAsLargeAsTheirContentSoNoResizeHandle) {
+  auto expectFixedToContent = [](QDialog& dialog, const std::string& what) {
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << what;
+    EXPECT_EQ(dialog.width(), 420) << what;
+    EXPECT_EQ(dialog.height(), dialog.sizeHint().height()) << what;
+  };
+  const std::vector<LibraryShootTransferChoice> two = choices;
+  std::vector<LibraryShootTransferChoice> many;
+  for (int i = 0; i < 30; ++i) many.push_back({UUID::random(), std::string(80, 'W'), Date::now(), i});
+  for (const auto& [what, listed] : {std::pair{"none", std::vector<LibraryShootTransferChoice>{}},
+                                     std::pair{"two", two}, std::pair{"many long", many}}) {
+    choices = listed;
+    auto* picker = open({ids[0]});
+    ASSERT_NE(picker, nullptr) << what;
+    QCoreApplication::processEvents();
+    expectFixedToContent(*picker, std::string("picker, ") + what);
+    picker->close();
+    settle();
+  }
+  choices = two;
+  open({ids[0]})->newShootingButton()->click();
+  settle();
+  auto* sheet = shown<ShootingNewShootingSheet>();
+  ASSERT_NE(sheet, nullptr);
+  QCoreApplication::processEvents();
+  expectFixedToContent(*sheet, "new-shooting sheet");
+  sheet->close();
+  settle();
 }
 
 TEST_F(ShootingTransferPickerTest, SheetCancelOnlyCloses) {
