@@ -50,6 +50,22 @@ struct CreateSheetTest : ::testing::Test, test::PresetViewFixture {
     test::settleEvents();
     return sheet;
   }
+  // The assembled main window, its name already confirmed, with the New Shooting sheet asked for.
+  std::unique_ptr<MacMainWindow> openWindowAtTheNewShootingSheet() {
+    auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "window-test.json",
+                                               Defaults::Options{.autoFlushDelay = std::nullopt});
+    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    auto window =
+        std::make_unique<MacMainWindow>(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
+                                        std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
+    window->show();
+    window->model().newShooting();
+    window->refreshNow();
+    test::settleEvents();
+    return window;
+  }
   std::optional<UUID> liveID() {
     const auto& status = live().status().liveShootingStatus.value();
     return status ? std::optional(status->sessionID) : std::nullopt;
@@ -167,17 +183,8 @@ TEST_F(CreateSheetTest, TheAttributeEditorComesFirstAndTheSheetClosesAfterIt) {
 }
 
 TEST_F(CreateSheetTest, TheMainWindowShowsTheRealSheets) {
-  auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "window-test.json",
-                                             Defaults::Options{.autoFlushDelay = std::nullopt});
-  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-  MacMainWindowModel::Environment environment;
-  environment.defaults = defaults;
-  MacMainWindow window(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
-  window.show();
-  window.model().newShooting();
-  window.refreshNow();
-  test::settleEvents();
+  auto shown = openWindowAtTheNewShootingSheet();
+  MacMainWindow& window = *shown;
   auto* create = window.findChild<ShootingCreateSheet*>("newLiveSheet");
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create->nameField()->text().toStdString(), window.model().newLiveName);
@@ -200,17 +207,8 @@ TEST_F(CreateSheetTest, TheMainWindowShowsTheRealSheets) {
 // strip under the sheet. A long preset name is squeezed into the sheet rather than widening it.
 TEST_F(CreateSheetTest, TheSheetIsAsLargeAsItsContentSoNoResizeHandle) {
   presets->create(std::string(120, 'W'), std::nullopt);
-  auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "window-test.json",
-                                             Defaults::Options{.autoFlushDelay = std::nullopt});
-  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-  MacMainWindowModel::Environment environment;
-  environment.defaults = defaults;
-  MacMainWindow window(*adapter, std::make_shared<PlaceholderIPhoneDiscovery>(),
-                       std::make_shared<PlaceholderIPhoneSend>(), std::move(environment));
-  window.show();
-  window.model().newShooting();
-  window.refreshNow();
-  test::settleEvents();
+  auto shown = openWindowAtTheNewShootingSheet();
+  MacMainWindow& window = *shown;
   auto* create = dynamic_cast<ShootingCreateSheet*>(window.visibleSheet("newLiveSheet"));
   ASSERT_NE(create, nullptr);
   ASSERT_EQ(create->presetPicker()->count(), 2);

@@ -362,8 +362,6 @@ TEST(PairingSheet, InTheWindowAPhoneTakingTheShownOnesPlaceKeepsTheSheetSaysSoAn
   }
 }
 
-// The running application's path: the real receiver's code opens the window's sheet, the sheet follows
-// the receiver, and Escape refuses the phone with "pairing_rejected".
 // In the window the sheet is 420 wide and exactly as tall as its lines, never below 300, with its
 // minimum and maximum size alike: a height left free made it a resizable window, which a window manager
 // framed with a resize handle, a thin strip under it. A wrong-code line makes it taller, still fixed.
@@ -399,6 +397,8 @@ TEST(PairingSheet, InTheWindowTheSheetIsAsLargeAsItsLinesSoNoResizeHandle) {
   EXPECT_GT(sheet->height(), before);
 }
 
+// The running application's path: the real receiver's code opens the window's sheet, the sheet follows
+// the receiver, and Escape refuses the phone with "pairing_rejected".
 TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
   test::ShellPairingHarness harness;
   ASSERT_TRUE(harness.listen());
