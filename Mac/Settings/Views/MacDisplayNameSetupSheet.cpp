@@ -6,13 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextBoundaryFinder>
-#include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/FixedWidthSheetLayout.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Security/MacIdentity.hpp"
 #include "Shared/Identity/ComputerDisplayName.hpp"
@@ -39,14 +38,9 @@ QString MacDisplayNameSetupSheet::firstCharacters(const QString& text, int maxim
 MacDisplayNameSetupSheet::MacDisplayNameSetupSheet(MacReceiverService& receiver, QWidget* parent)
     : QDialog(parent), receiver_(receiver) {
   setWindowTitle(qt(L::text("mac.setup.name_title")));
-  setFixedWidth(kWidth);
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new FixedWidthSheetLayout(kWidth, this);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(16);
-  // The sheet is as large as its content, and the window manager is told so (minimum and maximum size
-  // alike): a height left free made it a resizable window, which a window manager decorates with a
-  // resize handle, a thin strip under the sheet that only stretched empty space below Continue.
-  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   auto* title = new QLabel(qt(L::text("mac.setup.name_title")), this);
   title->setTextFormat(Qt::PlainText);
@@ -101,19 +95,7 @@ MacDisplayNameSetupSheet::MacDisplayNameSetupSheet(MacReceiverService& receiver,
 
 void MacDisplayNameSetupSheet::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  framed_ = false;
   centreOverWindow();
-}
-
-void MacDisplayNameSetupSheet::moveEvent(QMoveEvent* event) {
-  QDialog::moveEvent(event);
-  // Shown before the window manager framed it (or its window), the sheet was centred on sizes without
-  // title bars, and the move that follows framing left it below the centre: centred once more as soon
-  // as its frame is known.
-  if (!framed_ && event->spontaneous() && frameGeometry() != geometry()) {
-    framed_ = true;
-    centreOverWindow();
-  }
 }
 
 bool MacDisplayNameSetupSheet::eventFilter(QObject* watched, QEvent* event) {

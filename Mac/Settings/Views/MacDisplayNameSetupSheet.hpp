@@ -35,7 +35,6 @@ class MacDisplayNameSetupSheet : public QDialog {
   // closes it some other way.
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
   // Follows its window: a move or resize of the window centres the sheet over it again.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,7 +47,6 @@ class MacDisplayNameSetupSheet : public QDialog {
   QLineEdit* field_ = nullptr;
   QLabel* warning_ = nullptr;
   QPushButton* continue_ = nullptr;
-  bool framed_ = false;  // centred since the window manager framed the sheet
 };
 
 }  // namespace kelmora
