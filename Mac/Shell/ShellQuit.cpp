@@ -22,36 +22,26 @@ const Logger& quitLog() {
   return log;
 }
 
-const char* key(ShellQuit::Work work) {
-  switch (work) {
-    case ShellQuit::Work::importOrTransfer:
-      return "mac.quit.work.import";
-    case ShellQuit::Work::conversion:
-      return "mac.quit.work.conversion";
-    case ShellQuit::Work::liveShooting:
-      return "mac.quit.work.live";
-    case ShellQuit::Work::arrivingFile:
-      return "mac.quit.work.arriving";
-    case ShellQuit::Work::handOff:
-      return "mac.quit.work.handoff";
-  }
-  return "";
-}
+// What the question names for each kind of work, and the word the log uses for it.
+struct QuitWorkNames {
+  const char* key;
+  const char* log;
+};
 
-const char* logName(ShellQuit::Work work) {
+QuitWorkNames quitWorkNames(ShellQuit::Work work) {
   switch (work) {
     case ShellQuit::Work::importOrTransfer:
-      return "import";
+      return {"mac.quit.work.import", "import"};
     case ShellQuit::Work::conversion:
-      return "conversion";
+      return {"mac.quit.work.conversion", "conversion"};
     case ShellQuit::Work::liveShooting:
-      return "live";
+      return {"mac.quit.work.live", "live"};
     case ShellQuit::Work::arrivingFile:
-      return "arriving";
+      return {"mac.quit.work.arriving", "arriving"};
     case ShellQuit::Work::handOff:
-      return "handOff";
+      return {"mac.quit.work.handoff", "handOff"};
   }
-  return "";
+  return {"", ""};
 }
 
 ShellQuit::Work fromReceiver(ShellRunningWork work) {
@@ -93,7 +83,7 @@ std::string ShellQuit::question(const std::vector<Work>& work) {
   std::string named;
   for (Work piece : work) {
     if (!named.empty()) named += ", ";
-    named += L::text(key(piece));
+    named += L::text(quitWorkNames(piece).key);
   }
   return L::format("mac.quit.message", {named});
 }
@@ -102,7 +92,7 @@ void ShellQuit::endWorkThenFinish() {
   if (ending_) return;
   ending_ = true;
   std::string names;
-  for (Work piece : running()) names += std::string(names.empty() ? "" : ",") + logName(piece);
+  for (Work piece : running()) names += std::string(names.empty() ? "" : ",") + quitWorkNames(piece).log;
   quitLog().notice("SHELL quit ends running work", {logPublic("work", names.empty() ? "none" : names)});
   if (hooks_.ending) hooks_.ending();
   receiver_.endRunningWork();
