@@ -88,9 +88,10 @@ struct LiveShootingEnqueueRequest {
 };
 
 // The phone's record of every photo it took on for a live shooting and how far each has got. A plain
-// value the live sender owns and stores; it never removes an entry (see docs/live-transfer-book.md on
-// growth). Operations that find no entry do nothing. Names of a shooting and an identity act on the
-// first entry of that shooting with that identity as its whole, case-sensitive primary identity.
+// value the live sender owns and stores; it never removes an entry (see "Live transfer book" in
+// docs/companion-records.md on growth). Operations that find no entry do nothing. Names of a shooting and an
+// identity act on the first entry of that shooting with that identity as its whole, case-sensitive primary
+// identity.
 struct LiveShootingTransferBook {
   std::vector<LiveShootingTrackedPhoto> photos;  // in the order first queued
   std::optional<UUID> lastSessionID;

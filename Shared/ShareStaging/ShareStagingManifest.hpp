@@ -17,7 +17,7 @@
 
 // The records of a share-extension hand-off: "manifest.json" in a staging folder names the staged items
 // and their files, the destination the user chose and how far the hand-off got. See
-// docs/share-staging-manifest.md for the file.
+// docs/companion-records.md ("Share staging manifest") for the file.
 namespace kelmora {
 
 // One staged file. `relativePath` comes from the file and is joined to the staging folder only through
