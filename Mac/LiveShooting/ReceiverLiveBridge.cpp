@@ -13,6 +13,7 @@
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/TransferAnswerQueue.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -119,6 +120,21 @@ struct ReceiverLiveBridge::BegunCommit {
   }
 };
 
+// The two gates a finished photo's answer waits behind, passed in either order and from any thread: its
+// lane began the commit, and the write that holds the photo ended (a commit that needed no write, a
+// failed sync or a bridge gone pass both). The last one through releases the answer.
+class ReceiverLiveBridge::AnswerGates {
+ public:
+  explicit AnswerGates(std::function<void()> release) : release_(std::move(release)) {}
+  void pass() {
+    if (gates_.fetch_sub(1) == 1) release_();
+  }
+
+ private:
+  std::atomic<int> gates_{2};
+  std::function<void()> release_;
+};
+
 ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, LiveShootingStore& store,
                                        const ShootingLibraryCatalog* catalog,
                                        std::shared_ptr<CameraTransferHooks> camera)
@@ -130,29 +146,12 @@ ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, Liv
 
 ReceiverLiveBridge::~ReceiverLiveBridge() = default;
 
-void ReceiverLiveBridge::install(MacReceiverService::Options& options,
-                                 const std::shared_ptr<ReceiverLiveBridge>& bridge) {
-  std::weak_ptr<ReceiverLiveBridge> weak = bridge;
-  options.liveShootingBridge = [weak](const std::shared_ptr<ClientSession>& session, MessageType type,
-                                      std::vector<std::uint8_t> payload) {
-    if (auto self = weak.lock()) self->handle(session, type, std::move(payload));
-  };
-  auto authorizedBefore = std::move(options.onAuthorizedPeer);
-  options.onAuthorizedPeer = [weak, authorizedBefore](const std::string& deviceID, const std::string& name) {
-    if (authorizedBefore) authorizedBefore(deviceID, name);
-    if (auto self = weak.lock(); self && !self->detached_)
-      self->coordinator_.noteAuthorizedPeer(deviceID, name);
-  };
-  auto disconnectedBefore = std::move(options.onPeerDisconnected);
-  options.onPeerDisconnected = [weak, disconnectedBefore](const std::string& deviceID) {
-    if (disconnectedBefore) disconnectedBefore(deviceID);
-    if (auto self = weak.lock(); self && !self->detached_) self->coordinator_.notePeerDisconnected(deviceID);
-  };
-  auto removedBefore = std::move(options.onSessionRemoved);
-  options.onSessionRemoved = [weak, removedBefore](const std::shared_ptr<ClientSession>& session) {
-    if (removedBefore) removedBefore(session);
-    if (auto self = weak.lock()) self->sessionRemoved(session);
-  };
+void ReceiverLiveBridge::peerAuthorized(const std::string& deviceID, const std::string& name) {
+  if (!detached_) coordinator_.noteAuthorizedPeer(deviceID, name);
+}
+
+void ReceiverLiveBridge::peerDisconnected(const std::string& deviceID) {
+  if (!detached_) coordinator_.notePeerDisconnected(deviceID);
 }
 
 void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& receiver) {
@@ -271,8 +270,8 @@ void ReceiverLiveBridge::sendLiveFrame(MessageType type, const std::string& json
   }
 }
 
-void ReceiverLiveBridge::handle(const std::shared_ptr<ClientSession>& session, MessageType type,
-                                std::vector<std::uint8_t> payload) {
+void ReceiverLiveBridge::liveShootingFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                                           std::span<const std::uint8_t> payload) {
   if (detached_) return;
   if (isLivePhotoFrame(type)) {
     handleLivePhotoFrame(session, type, payload);
@@ -324,7 +323,32 @@ LiveShootingInbound* ReceiverLiveBridge::inbound(const UUID& sessionID) {
 
 void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
                                               std::span<const std::uint8_t> payload) {
-  if (camera_ && session->authorized() && !camera_->sourceRelayConnected()) {
+  noteLivePhotoConnection(*session);
+  const auto deviceID = authenticatedDevice(*session);
+  if (!deviceID) {
+    if (type == MessageType::liveShootingPhotoHeader)
+      sendLivePhotoFailure(session, std::nullopt, "unauthenticated");
+    return;
+  }
+
+  if (type == MessageType::liveShootingPhotoHeader) {
+    receivePhotoHeader(session, *deviceID, payload);
+    return;
+  }
+
+  auto* current = inbound(session->id);
+  if (!current) return;
+  if (type == MessageType::liveShootingPhotoChunk) {
+    receivePhotoChunk(session, *current, payload);
+    return;
+  }
+
+  // Completion: its body is not read.
+  receivePhotoEnd(session, *deviceID);
+}
+
+void ReceiverLiveBridge::noteLivePhotoConnection(const ClientSession& session) {
+  if (camera_ && session.authorized() && !camera_->sourceRelayConnected()) {
     bool any = false;
     for (const auto& other : sessions()) {
       if (other->authorized()) {
@@ -334,59 +358,55 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     }
     camera_->noteMainConnection(any, "livePhoto");
   }
-  const auto deviceID = authenticatedDevice(*session);
-  if (!deviceID) {
-    if (type == MessageType::liveShootingPhotoHeader)
-      sendLivePhotoFailure(session, std::nullopt, "unauthenticated");
+}
+
+void ReceiverLiveBridge::receivePhotoHeader(const std::shared_ptr<ClientSession>& session,
+                                            const std::string& deviceID,
+                                            std::span<const std::uint8_t> payload) {
+  // Only one photo at a time per connection. The one in progress is given up without an answer: its
+  // sender gave it up itself by starting the next one, and a phone keeps a photo it heard nothing about
+  // to send again, while a "failed" answer would make it stop trying.
+  if (auto earlier = takeInbound(session->id)) earlier->abort();
+  auto header = decodeLinkPayload<LiveShootingPhotoHeaderPayload>(payload);
+  if (!header) {
+    sendLivePhotoFailure(session, std::nullopt, "malformed");
     return;
   }
-
-  if (type == MessageType::liveShootingPhotoHeader) {
-    // Only one photo at a time per connection. The one in progress is given up without an answer: its
-    // sender gave it up itself by starting the next one, and a phone keeps a photo it heard nothing about
-    // to send again, while a "failed" answer would make it stop trying.
-    if (auto earlier = takeInbound(session->id)) earlier->abort();
-    auto header = decodeLinkPayload<LiveShootingPhotoHeaderPayload>(payload);
-    if (!header) {
-      sendLivePhotoFailure(session, std::nullopt, "malformed");
-      return;
-    }
-    std::optional<std::filesystem::path> directory = stagingDirectory;
-    if (!directory) {
-      if (auto standard = LiveShootingInbound::defaultDirectory()) directory = *standard;
-    }
-    std::optional<FileSystemError> createError;
-    auto created =
-        directory ? LiveShootingInbound::create(*header, *deviceID, *directory, &createError) : nullptr;
-    if (!created) {
-      // No room for even the staging file is the same full disk as a failed chunk: say so, since sending
-      // again does not help until the user frees space.
-      sendLivePhotoFailure(session, *header,
-                           createError == FileSystemError::noSpace
-                               ? std::string(LiveShootingPhotoReason::diskFull)
-                               : std::string("rejected"));
-      return;
-    }
-    // The writer may wait a little for this photo, so that one write takes it with the others.
-    created->holdWhileOpen(coordinator_.expectIncoming(header->sessionID));
-    std::lock_guard guard(inboundLock_);
-    inbounds_[session->id] = std::move(created);
+  std::optional<std::filesystem::path> directory = stagingDirectory;
+  if (!directory) {
+    if (auto standard = LiveShootingInbound::defaultDirectory()) directory = *standard;
+  }
+  std::optional<FileSystemError> createError;
+  auto created =
+      directory ? LiveShootingInbound::create(*header, deviceID, *directory, &createError) : nullptr;
+  if (!created) {
+    // No room for even the staging file is the same full disk as a failed chunk: say so, since sending
+    // again does not help until the user frees space.
+    sendLivePhotoFailure(session, *header,
+                         createError == FileSystemError::noSpace
+                             ? std::string(LiveShootingPhotoReason::diskFull)
+                             : std::string("rejected"));
     return;
   }
+  // The writer may wait a little for this photo, so that one write takes it with the others.
+  created->holdWhileOpen(coordinator_.expectIncoming(header->sessionID));
+  std::lock_guard guard(inboundLock_);
+  inbounds_[session->id] = std::move(created);
+}
 
-  auto* current = inbound(session->id);
-  if (!current) return;
-  if (type == MessageType::liveShootingPhotoChunk) {
-    if (current->append(payload)) return;
-    auto failed = takeInbound(session->id);
-    const auto header = failed->header();
-    const std::string reason = writeFailureReason(*failed, LiveShootingPhotoReason::interrupted);
-    failed->abort();
-    sendLivePhotoFailure(session, header, reason);
-    return;
-  }
+void ReceiverLiveBridge::receivePhotoChunk(const std::shared_ptr<ClientSession>& session,
+                                           LiveShootingInbound& current,
+                                           std::span<const std::uint8_t> payload) {
+  if (current.append(payload)) return;
+  auto failed = takeInbound(session->id);
+  const auto header = failed->header();
+  const std::string reason = writeFailureReason(*failed, LiveShootingPhotoReason::interrupted);
+  failed->abort();
+  sendLivePhotoFailure(session, header, reason);
+}
 
-  // Completion: its body is not read.
+void ReceiverLiveBridge::receivePhotoEnd(const std::shared_ptr<ClientSession>& session,
+                                         const std::string& deviceID) {
   auto finished = takeInbound(session->id);
   if (!finished->whole()) {
     const auto header = finished->header();
@@ -395,6 +415,12 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
     sendLivePhotoFailure(session, header, reason);
     return;
   }
+  commitPhoto(session, deviceID, std::move(finished));
+}
+
+void ReceiverLiveBridge::commitPhoto(const std::shared_ptr<ClientSession>& session,
+                                     const std::string& deviceID,
+                                     std::unique_ptr<LiveShootingInbound> finished) {
   // The connection goes on receiving while the photo is made durable and the write that holds it is
   // under way, so one write takes what every phone sent meanwhile. The answer still goes out only once
   // that write ended, in the order of the connection's photos, and no thread of the pool waits for the
@@ -402,9 +428,8 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
   // and the write's end releases the answer (as does the commit's begin when it needed no write, or the
   // sync that failed), whichever comes last.
   auto begun = std::make_shared<BegunCommit>();
-  auto gates = std::make_shared<std::atomic<int>>(2);
   std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
-  const auto release = session->answers->addHeld(
+  const auto gates = std::make_shared<AnswerGates>(session->answers->addHeld(
       [weak, begun, session]() -> TransferAnswerQueue::Delivery {
         auto self = weak.lock();
         if (!self) return {};  // dropping the commit finishes it in the store
@@ -419,11 +444,9 @@ void ReceiverLiveBridge::handleLivePhotoFrame(const std::shared_ptr<ClientSessio
           sendEncodedFrame(*session, MessageType::liveShootingPhotoResult, json);
         };
       },
-      kLivePhotoAnswersWaiting);
-  auto pass = [gates, release] {
-    if (gates->fetch_sub(1) == 1) release();
-  };
-  lanes_->run(session->id, [weak, begun, pass, photo = std::move(finished), deviceID = *deviceID,
+      kLivePhotoAnswersWaiting));
+  auto pass = [gates] { gates->pass(); };
+  lanes_->run(session->id, [weak, begun, pass, photo = std::move(finished), deviceID,
                             sessionDevice = session->deviceID().value_or("")]() mutable {
     auto self = weak.lock();
     // After `self`, so that the photo and the store's word it holds go while the bridge is still held.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
-#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/MessageType.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
@@ -26,6 +26,7 @@ class LiveCommitLanes;
 class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
+class MacReceiverService;
 class ShootingLibraryCatalog;
 
 // The live-shooting side of the receiver: the only way between the coordinator and the phones. It
@@ -33,8 +34,9 @@ class ShootingLibraryCatalog;
 // context, the change callbacks), routes the phones' joins and requests behind one guard, and receives
 // live photos (header, chunks, completion) one at a time per connection, answering each with a result.
 //
-// Use: create it, `install` it into the receiver's options before `MacReceiverService::make`, then
-// `attach` the made receiver (which also wires the coordinator). Every closure holds the bridge and
+// Use: create it, hand it to the receiver's options (`MacReceiverService::Options::liveShooting`, which
+// holds it weakly) before `MacReceiverService::make`, then `attach` the made receiver (which also wires
+// the coordinator). Every closure holds the bridge and
 // the receiver weakly. The coordinator, store and catalog are not owned and must outlive the bridge.
 //
 // Threads: joins and requests on the main queue; photo frames on their connection's serial queue; a
@@ -42,13 +44,14 @@ class ShootingLibraryCatalog;
 // threads that may wait for the disk), its answer on the connection's answer queue once its write ended. The
 // per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
 // file work or a send.
-class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridge> {
+class ReceiverLiveBridge : public LiveShootingFrameSink,
+                           public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
   // `camera` is told that the companion's main connection is up when live photos arrive.
   ReceiverLiveBridge(LiveShootingCoordinator& coordinator, LiveShootingStore& store,
                      const ShootingLibraryCatalog* catalog, std::shared_ptr<CameraTransferHooks> camera);
-  ~ReceiverLiveBridge();
+  ~ReceiverLiveBridge() override;
   ReceiverLiveBridge(const ReceiverLiveBridge&) = delete;
   ReceiverLiveBridge& operator=(const ReceiverLiveBridge&) = delete;
 
@@ -68,9 +71,6 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   // still being committed on a commit lane keeps the coordinator it calls.
   std::shared_ptr<const void> keepAlive;
 
-  // Sets the receiver's live hooks (frames and requests, authorized peers, disconnects, removals).
-  static void install(MacReceiverService::Options& options,
-                      const std::shared_ptr<ReceiverLiveBridge>& bridge);
   // Wires the coordinator's closures to `receiver` and publishes once. Main queue; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);
   // The owner is going: no frame, request or peer notice is taken from now on and the catalog is no
@@ -87,9 +87,12 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   void sendLiveFrame(MessageType type, const std::string& json,
                      const std::optional<std::string>& deviceID) const;
 
-  // Frames and requests of kinds 31 to 45 as the receiver routes them.
-  void handle(const std::shared_ptr<ClientSession>& session, MessageType type,
-              std::vector<std::uint8_t> payload);
+  // Frames and requests of kinds 31 to 45 as the receiver routes them; nothing once detached.
+  void liveShootingFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                         std::span<const std::uint8_t> payload) override;
+  // Told to the coordinator (its participants' connection state); nothing once detached.
+  void peerAuthorized(const std::string& deviceID, const std::string& name) override;
+  void peerDisconnected(const std::string& deviceID) override;
   // Photo frames (35, 36, 37), on the session's connection queue.
   void handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
                             std::span<const std::uint8_t> payload);
@@ -98,13 +101,23 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
                             const std::optional<LiveShootingPhotoHeaderPayload>& header,
                             const std::string& reason) const;
   // The session is gone: its photo in progress is aborted on its queue.
-  void sessionRemoved(const std::shared_ptr<ClientSession>& session);
+  void sessionRemoved(const std::shared_ptr<ClientSession>& session) override;
 
  private:
   void handleRequest(const std::shared_ptr<ClientSession>& session, MessageType type,
                      std::span<const std::uint8_t> payload);
   static void sendEncodedFrame(const ClientSession& session, MessageType type, const std::string& json);
   std::vector<std::shared_ptr<ClientSession>> sessions() const;
+  // The cases of a photo's frames, on the session's connection queue.
+  void noteLivePhotoConnection(const ClientSession& session);
+  void receivePhotoHeader(const std::shared_ptr<ClientSession>& session, const std::string& deviceID,
+                          std::span<const std::uint8_t> payload);
+  void receivePhotoChunk(const std::shared_ptr<ClientSession>& session, LiveShootingInbound& current,
+                         std::span<const std::uint8_t> payload);
+  void receivePhotoEnd(const std::shared_ptr<ClientSession>& session, const std::string& deviceID);
+  // A whole photo: its answer held on the session's answer queue, its sync and commit on its lane.
+  void commitPhoto(const std::shared_ptr<ClientSession>& session, const std::string& deviceID,
+                   std::unique_ptr<LiveShootingInbound> finished);
   std::unique_ptr<LiveShootingInbound> takeInbound(const UUID& sessionID);
   LiveShootingInbound* inbound(const UUID& sessionID);
 
@@ -119,6 +132,7 @@ class ReceiverLiveBridge : public std::enable_shared_from_this<ReceiverLiveBridg
   std::map<UUID, std::unique_ptr<LiveShootingInbound>> inbounds_;  // guarded by inboundLock_
 
   struct BegunCommit;
+  class AnswerGates;
   // Where finished photos are made durable and committed, a lane per connection. Last, so that it goes
   // first: the jobs it still runs then find the bridge gone.
   std::unique_ptr<LiveCommitLanes> lanes_;

@@ -221,7 +221,7 @@ void ReceiverLiveSide::observeReviewsAndMounts(Environment& environment) {
 }
 
 void ReceiverLiveSide::install(MacReceiverService::Options& options) {
-  ReceiverLiveBridge::install(options, bridge_);
+  options.liveShooting = bridge_;
 }
 
 void ReceiverLiveSide::attach(const std::shared_ptr<MacReceiverService>& receiver) {

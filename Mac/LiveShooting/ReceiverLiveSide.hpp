@@ -96,7 +96,7 @@ class ReceiverLiveSide : public ObservableObject,
   ReceiverLiveSide(const ReceiverLiveSide&) = delete;
   ReceiverLiveSide& operator=(const ReceiverLiveSide&) = delete;
 
-  // Sets the receiver's live hooks; before MacReceiverService::make.
+  // Hands the bridge to the receiver's options (held weakly there); before MacReceiverService::make.
   void install(MacReceiverService::Options& options);
   // Wires the coordinator to `receiver`, publishes the status and pushes the directory; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);

@@ -38,6 +38,7 @@ namespace kelmora {
 class CameraTransferHooks;
 class ConsoleSessionMonitor;
 class Defaults;
+class LiveShootingFrameSink;
 class MacDeviceTransferLocationPermissions;
 class MacFolderBrowseService;
 class MacPersistentDestinationStore;
@@ -105,14 +106,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
     std::shared_ptr<CameraTransferHooks> cameraTransfer;    // default: inert
     // The process's launch arguments: "--tls-acl-probe" runs the key-access probe before each start.
     std::vector<std::string> launchArguments;
-    // Live-shooting frames and requests (types 31 to 45) of authorized sessions; default: ignored.
-    std::function<void(const std::shared_ptr<ClientSession>&, MessageType, std::vector<std::uint8_t>)>
-        liveShootingBridge;
-    // A device just authorized by pairing or hello, and an authorized session that went away.
-    std::function<void(const std::string& deviceID, const std::string& name)> onAuthorizedPeer;
-    std::function<void(const std::string& deviceID)> onPeerDisconnected;
-    // A session was dropped (removed or stopped); what it was receiving must be given up. Main queue.
-    std::function<void(const std::shared_ptr<ClientSession>&)> onSessionRemoved;
+    // Live shooting: its frames and requests (types 31 to 45), authorized peers, peers that went away
+    // and dropped sessions. Held weakly; default none: ignored.
+    std::weak_ptr<LiveShootingFrameSink> liveShooting;
     // Where a device chosen by the phone's new save-to-folder session should be shown.
     std::function<void(const std::string& deviceID)> onPresentReceiveDevice;
     // Runs the taking of a ready connection's pairing code, which must run on the main queue; unset, it

@@ -2,6 +2,7 @@
 
 #include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Link/KelmoraConnectionJson.hpp"
+#include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
@@ -73,8 +74,8 @@ void MacReceiverService::handleControl(const std::shared_ptr<ClientSession>& ses
     default:
       break;
   }
-  if (isLiveRequest(type) && session->authenticatedDeviceID() && options_.liveShootingBridge) {
-    options_.liveShootingBridge(session, type, payload);
+  if (isLiveRequest(type) && session->authenticatedDeviceID()) {
+    if (const auto live = options_.liveShooting.lock()) live->liveShootingFrame(session, type, payload);
   }
 }
 
@@ -136,7 +137,9 @@ void MacReceiverService::handleHello(const std::shared_ptr<ClientSession>& sessi
   helloLog().info(trusted ? "RECV hello authorized" : "RECV hello pairing",
                   {logPublic("session", session->shortID())});
 
-  if (trusted && options_.onAuthorizedPeer) options_.onAuthorizedPeer(hello.deviceID, name);
+  if (trusted) {
+    if (const auto live = options_.liveShooting.lock()) live->peerAuthorized(hello.deviceID, name);
+  }
   refreshPeerUI();
   rebuildPairedDeviceFolders();
 }

@@ -6,6 +6,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Link/KelmoraConnectionJson.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
+#include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Receiver/PairingChallengeDisplay.hpp"
@@ -177,7 +178,7 @@ void MacReceiverService::completePairing(const std::shared_ptr<ClientSession>& s
   setStatus(ReceiverStatusKind::pairing, L::format("mac.status.paired", {name}));
   refreshPairingChallengeUI(std::nullopt);
   sendJSON(*session->relay, MessageType::saveDirectoryInfo, folders_->saveDirectoryInfo(deviceID));
-  if (options_.onAuthorizedPeer) options_.onAuthorizedPeer(deviceID, name);
+  if (const auto live = options_.liveShooting.lock()) live->peerAuthorized(deviceID, name);
   refreshPeerUI();
   rebuildPairedDeviceFolders();
   if (!firstPairing) return;

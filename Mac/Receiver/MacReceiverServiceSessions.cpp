@@ -8,6 +8,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/IncomingFileWriter.hpp"
+#include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Security/KelmoraTLSParameters.hpp"
@@ -145,8 +146,8 @@ void MacReceiverService::routeFrame(const std::shared_ptr<ClientSession>& sessio
   if (isLivePhotoFrame(type)) {
     const bool authorized = session->noteTransferFrame(true);
     // Live-photo intake answers unauthorized senders itself; without it nothing is staged at all.
-    if (options_.liveShootingBridge) {
-      options_.liveShootingBridge(session, type, std::vector<std::uint8_t>(payload.begin(), payload.end()));
+    if (const auto live = options_.liveShooting.lock()) {
+      live->liveShootingFrame(session, type, payload);
     } else if (!authorized) {
       sessionLog().notice("RECV live photo frame refused", {logPublic("session", session->shortID())});
     }
@@ -163,7 +164,7 @@ void MacReceiverService::dropWriter(const std::shared_ptr<ClientSession>& sessio
   session->relay->queue().async([session] {
     if (session->writer) session->writer->cleanup(false);
   });
-  if (options_.onSessionRemoved) options_.onSessionRemoved(session);
+  if (const auto live = options_.liveShooting.lock()) live->sessionRemoved(session);
 }
 
 void MacReceiverService::removeSession(const std::shared_ptr<ClientSession>& session) {
@@ -178,7 +179,9 @@ void MacReceiverService::removeSession(const std::shared_ptr<ClientSession>& ses
   dropWriter(session);
   if (!removed) return;
   noteMainConnection("connectionClosed");
-  if (wasAuthorized && deviceID && options_.onPeerDisconnected) options_.onPeerDisconnected(*deviceID);
+  if (wasAuthorized && deviceID) {
+    if (const auto live = options_.liveShooting.lock()) live->peerDisconnected(*deviceID);
+  }
   sessionLog().info("RECV session removed", {logPublic("session", session->shortID())});
 
   // The writers of the device's other sessions are read on their queues; ask there before clearing.

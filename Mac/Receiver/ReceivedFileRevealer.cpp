@@ -63,7 +63,7 @@ void ReceivedFileRevealer::openHistoryDestination(const std::string& folderPath)
     if (onAlert_) onAlert_({"mac.alert.missing_folder_title", "mac.alert.missing_folder_body", {folderPath}});
     return;
   }
-  launcher_({"xdg-open", ReceivedHistoryPath::persistedFile(folderPath)});
+  SystemWorkspace::revealFolder(ReceivedHistoryPath::persistedFile(folderPath), launcher_);
 }
 
 }  // namespace kelmora

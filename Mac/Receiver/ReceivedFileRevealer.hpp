@@ -17,12 +17,12 @@ struct ReceivedHistoryAlert {
   friend bool operator==(const ReceivedHistoryAlert&, const ReceivedHistoryAlert&) = default;
 };
 
-// Shows a received file in the file manager (SystemWorkspace::reveal, through the launcher), opens it in its
-// application, or opens a history folder. Missing
-// items are handed to `onAlert` (the views show the alert). The launcher runs an argument vector (never
-// a shell) and reports success; the default one runs it through ChildProcess with a short time limit
-// (blocking: call off the main queue). The opener starts a file's default application; the default one
-// is the desktop's (SystemWorkspace::open).
+// Shows a received file in the file manager (SystemWorkspace::reveal), opens it in its application, or
+// opens a history folder in the file manager (SystemWorkspace::revealFolder); both file manager calls go
+// through the launcher. Missing items are handed to `onAlert` (the views show the alert). The launcher
+// runs an argument vector (never a shell) and reports success; the default one runs it through
+// ChildProcess with a short time limit (blocking: call off the main queue). The opener starts a file's
+// default application; the default one is the desktop's (SystemWorkspace::open).
 class ReceivedFileRevealer {
  public:
   using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
@@ -36,7 +36,7 @@ class ReceivedFileRevealer {
   // Empty path: nothing. Existing file: opened in its default application. Otherwise the missing-file
   // alert.
   void openReceivedFile(const ReceivedTransferRecord& record);
-  // Empty path: nothing. Existing item: opened. Otherwise the missing-folder alert.
+  // Empty path: nothing. Existing item: opened in the file manager. Otherwise the missing-folder alert.
   void openHistoryDestination(const std::string& folderPath);
 
  private:

@@ -2,7 +2,8 @@
 // or inherit another phone's token; files from unpaired phones; an impostor's hello that ends a paired
 // phone's transfer; files lost, duplicated, overwritten or changed in transit; save-to-folder messages
 // acted on for another phone's session; a resend of a file never answered stored twice; a history that
-// forgets what the last second before a kill brought.
+// forgets what the last second before a kill brought; a live side handed an unpaired phone's requests or
+// left untold of a pairing or a phone that went away.
 
 #include "Mac/Receiver/MacReceiverService.hpp"
 
@@ -25,6 +26,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/IncomingPartialFiles.hpp"
+#include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -159,8 +161,10 @@ struct Receiver {
   // The user at the computer allows every pairing unless `userAllows` is false (the allowance's own
   // tests); `consentLifetime` is how long a shown code waits for it.
   explicit Receiver(std::unique_ptr<ConsoleSessionMonitor> console = nullptr, bool userAllows = true,
-                    std::chrono::milliseconds consentLifetime = std::chrono::minutes(2)) {
+                    std::chrono::milliseconds consentLifetime = std::chrono::minutes(2),
+                    std::weak_ptr<LiveShootingFrameSink> liveShooting = {}) {
     MacReceiverService::Options options;
+    options.liveShooting = std::move(liveShooting);
     options.listenHost = "127.0.0.1";
     options.advertise = false;
     options.consoleMonitor = console ? std::move(console) : ConsoleSessionMonitor::makeAlwaysActive();
@@ -191,6 +195,34 @@ struct Receiver {
     auto ack = phone.waitForRecord<HelloAckPayload>(MessageType::helloAck);
     return ack && !ack->requiresPairing;
   }
+};
+
+// Live shooting as the receiver sees it: what it was told, in order, into a log that outlives it.
+struct RecordingLiveSink final : LiveShootingFrameSink {
+  struct Log {
+    std::mutex lock;
+    std::vector<std::string> events;
+    void add(std::string event) {
+      std::lock_guard guard(lock);
+      events.push_back(std::move(event));
+    }
+    std::vector<std::string> snapshot() {
+      std::lock_guard guard(lock);
+      return events;
+    }
+  };
+  explicit RecordingLiveSink(std::shared_ptr<Log> log) : log(std::move(log)) {}
+  void liveShootingFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
+                         std::span<const std::uint8_t>) override {
+    log->add(
+        fmt::format("frame {} {}", static_cast<int>(type), session->authorized() ? "paired" : "unpaired"));
+  }
+  void peerAuthorized(const std::string& deviceID, const std::string& name) override {
+    log->add("authorized " + deviceID + " " + name);
+  }
+  void peerDisconnected(const std::string& deviceID) override { log->add("disconnected " + deviceID); }
+  void sessionRemoved(const std::shared_ptr<ClientSession>&) override { log->add("removed"); }
+  std::shared_ptr<Log> log;
 };
 
 // The login session as a test drives it.
@@ -1252,6 +1284,48 @@ TEST(ReceiverHistory, RevealingAFileThatIsGoneAsksTheViewsForTheMissingFileAlert
   EXPECT_EQ((*receiver.service->historyAlert)->titleKey, "mac.alert.missing_title");
   EXPECT_EQ((*receiver.service->historyAlert)->bodyArguments,
             (std::vector<std::string>{"IMG_1.JPG", record.finalPath}));
+}
+
+// The live side must hear every photo frame (it answers an unpaired sender itself), requests only of
+// paired phones, each pairing and each paired phone that went away; and once it is gone, nothing.
+TEST(ReceiverLiveShooting, TheLiveSideHearsFramesPeersAndDroppedSessionsWhileItLives) {
+  const auto log = std::make_shared<RecordingLiveSink::Log>();
+  auto sink = std::make_shared<RecordingLiveSink>(log);
+  Receiver receiver(nullptr, true, std::chrono::minutes(2), sink);
+  const auto eventsReach = [&](std::size_t count) {
+    return MainQueue::runUntil([&] { return log->snapshot().size() >= count; }, 5s);
+  };
+  const int header = static_cast<int>(MessageType::liveShootingPhotoHeader);
+  const int join = static_cast<int>(MessageType::joinLiveShootingSession);
+
+  ReceiverTestPhone phone("PHONE-L", "Lena");
+  ASSERT_TRUE(phone.connect(receiver.port()));
+  phone.hello(std::nullopt);
+  ASSERT_TRUE(phone.waitFor(MessageType::helloAck));
+  phone.send(MessageType::liveShootingPhotoHeader, {'{', '}'});
+  ASSERT_TRUE(eventsReach(1));
+  phone.send(MessageType::joinLiveShootingSession, {'{', '}'});  // unpaired: dropped before the pairing
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->pairingSAS->has_value(); }, 5s));
+  phone.pairRequest(phone.pairingCode());
+  auto result = phone.waitForRecord<PairResultPayload>(MessageType::pairResult);
+  ASSERT_TRUE(result && result->success);
+  ASSERT_TRUE(eventsReach(2));
+  phone.send(MessageType::joinLiveShootingSession, {'{', '}'});
+  ASSERT_TRUE(eventsReach(3));
+  phone.disconnect();
+  ASSERT_TRUE(eventsReach(5));
+  EXPECT_EQ(log->snapshot(), (std::vector<std::string>{
+                                 fmt::format("frame {} unpaired", header), "authorized PHONE-L Lena",
+                                 fmt::format("frame {} paired", join), "removed", "disconnected PHONE-L"}));
+
+  // Held weakly: once its owner lets it go, the receiver tells it nothing and carries on.
+  sink.reset();
+  ReceiverTestPhone again("PHONE-L", "Lena");
+  ASSERT_TRUE(receiver.connectTrusted(again, *result->pairingToken));
+  again.send(MessageType::liveShootingPhotoHeader, {'{', '}'});
+  again.disconnect();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->connectedPeers->empty(); }, 5s));
+  EXPECT_EQ(log->snapshot().size(), 5u);
 }
 
 TEST(ReceiverControl, PingSpeedProbeAndIncompatibleHello) {

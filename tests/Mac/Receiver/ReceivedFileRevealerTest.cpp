@@ -65,6 +65,30 @@ TEST(ReceivedFileRevealerTest, ShowsTheFileAsOneEncodedItemOrFallsBackToItsFolde
   EXPECT_TRUE(recorder.alerts.empty());
 }
 
+TEST(ReceivedFileRevealerTest, OpensAHistoryFolderInTheFileManagerOrFallsBackToXdgOpen) {
+  test::TempDir dir{"reveal-folder"};
+  const fs::path folder = dir / "Wedding, \"day 2\"";
+  fs::create_directories(folder);
+
+  Recorder recorder;
+  recorder.revealer().openHistoryDestination(folder.string());
+  ASSERT_EQ(recorder.launched.size(), 1u);
+  EXPECT_EQ(recorder.launched[0].front(), "gdbus");
+  EXPECT_EQ(recorder.launched[0].at(recorder.launched[0].size() - 3),
+            "org.freedesktop.FileManager1.ShowFolders");
+  EXPECT_EQ(recorder.launched[0].at(recorder.launched[0].size() - 2),
+            "['" + SystemWorkspace::fileURI(folder) + "']");
+
+  recorder.fileManagerAnswers = false;
+  recorder.launched.clear();
+  recorder.revealer().openHistoryDestination(folder.string() + "/");
+  ASSERT_EQ(recorder.launched.size(), 2u);
+  EXPECT_EQ(recorder.launched[1], (std::vector<std::string>{"xdg-open", folder.string()}))
+      << "the folder's own path, as the history keeps it";
+  EXPECT_TRUE(recorder.alerts.empty());
+  EXPECT_TRUE(recorder.opened.empty());
+}
+
 TEST(ReceivedFileRevealerTest, MissingItemsRaiseTheirAlerts) {
   Recorder recorder;
   ReceivedTransferRecord record;

@@ -56,7 +56,7 @@ class LiveReceiverHarness {
     options.advertise = false;
     options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
     options.cameraTransfer = camera;
-    ReceiverLiveBridge::install(options, bridge_);
+    options.liveShooting = bridge_;
     service_ = MacReceiverService::make(std::move(options));
     allowance_ = std::make_unique<AllowEveryPairing>(*service_);
     bridge_->attach(service_);
