@@ -46,6 +46,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -1201,7 +1202,8 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
 
 TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) {
   auto& defaults = *Defaults::standard();
-  const DefaultsKey<std::string> placementKey{"shooting.workspace.filmstripPlacement", "leading"};
+  // The pane writes the keys the workspace view reads its placement and columns from.
+  const auto& placementKey = ShootingWorkspaceSettings::filmstripPlacement;
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
@@ -1217,6 +1219,9 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   EXPECT_TRUE(pane->filterList()->isVisible());
   EXPECT_TRUE(pane->sortButton()->isVisible());
   screenshot("filmstrip-chrome-leading");
+  pane->columnsButton()->click();
+  EXPECT_EQ(defaults.get(ShootingWorkspaceSettings::filmstripColumns), 1);
+  EXPECT_EQ(pane->columnsButton()->accessibleDescription(), "1");
   // The selected placement writes nothing; the other one writes its raw value.
   defaults.remove(placementKey.name);
   pane->placementButton(FilmstripPlacement::leading)->click();
