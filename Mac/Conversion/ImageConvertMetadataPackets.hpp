@@ -38,9 +38,7 @@ ImageConvertBytes kelmoraXMPPacket(const ImageConvertAttributePairs& pairs);
 // no description end tag.
 ImageConvertBytes mergeXMP(const ImageConvertBytes& existing, const ImageConvertBytes& kelmoraPacket);
 
-// The walk below cuts EXIF and XMP out of an encoded JPEG. The conversion does not need it: webPPackets
-// takes both blocks from the metadata editor, which already holds them as bytes, the same blocks our
-// JPEG, PNG and TIFF writer attaches, so no carrier JPEG is encoded only to be cut apart again.
+// No conversion step calls the walk: webPPackets takes EXIF and XMP from the metadata editor directly.
 //
 // Finds the next segment with `marker` at or after `offset` (advanced past it). Stops at SOS or EOI, a
 // length below 2, or a segment running past the data; gives its payload without the length bytes.

@@ -223,6 +223,58 @@ __m128 bilinearQuad(__m128 a, __m128 b, __m128 c, __m128 d, __m128 tx, __m128 ty
   return _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), ty));
 }
 
+// Per lane of a quad: blurred or not, its radius, nearness and side. A lane that is not blurred (or past
+// the row's end) borrows a blurred lane's radius, so the quad's taps still lie side by side; its
+// result is dropped. None is blurred when `anyBlurred` is negative.
+struct QuadLanes {
+  QuadLanes(const float* radius, const std::int8_t* kind, const float* near, std::size_t rowStart, int x,
+            int lanes, const WindowBounds& run, float tolerance)
+      : lanes(lanes) {
+    for (int l = 0; l < lanes; ++l) {
+      const float radiusHere = radius[x + l];
+      const std::int8_t side = kind[x + l];
+      if (side == 0 || !(radiusHere >= KelmoraDepthGather::minimumRadius)) continue;
+      blurred[l] = true;
+      if (anyBlurred < 0) anyBlurred = l;
+      r[l] = radiusHere;
+      z[l] = near[rowStart + x + l];
+      nearer[l] = side > 0 ? -1 : 0;
+      // Every tap's nearness lies within the run's bounds, so when those pass the test so do the taps.
+      const bool all = run.bounded && (side > 0 ? run.low - run.margin >= z[l] - tolerance
+                                                : run.high + run.margin <= z[l] + tolerance);
+      takesAll[l] = all ? -1 : 0;
+    }
+    if (anyBlurred < 0) return;
+    for (int l = 0; l < 4; ++l) {
+      if (!blurred[l]) r[l] = r[anyBlurred];
+    }
+  }
+
+  // The blurred lanes' weighted sums as their pixels, into the quad's four pixels at `out`; a lane
+  // whose taps were all refused keeps its own colour.
+  void store(__m128 sumR, __m128 sumG, __m128 sumB, __m128 sumW, std::uint8_t* out) const {
+    alignas(16) float sr[4], sg[4], sb[4], sw[4];
+    _mm_store_ps(sr, sumR);
+    _mm_store_ps(sg, sumG);
+    _mm_store_ps(sb, sumB);
+    _mm_store_ps(sw, sumW);
+    for (int l = 0; l < lanes; ++l) {
+      if (!blurred[l] || !(sw[l] > 0)) continue;
+      std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(l);
+      pixel[0] = channelByte(sr[l] / sw[l]);
+      pixel[1] = channelByte(sg[l] / sw[l]);
+      pixel[2] = channelByte(sb[l] / sw[l]);
+      pixel[3] = 255;
+    }
+  }
+
+  int lanes;
+  bool blurred[4] = {false, false, false, false};
+  float r[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0};
+  std::int32_t nearer[4] = {0, 0, 0, 0}, takesAll[4] = {-1, -1, -1, -1};
+  int anyBlurred = -1;
+};
+
 // Four neighbouring pixels at a time, one per lane, each lane doing gatherPixel's scalar arithmetic
 // for its pixel, tap after tap. A tap a lane refuses adds +0 there, which leaves its sums (never -0:
 // they start at +0 and add products of non-negative colours) as they were.
@@ -251,34 +303,12 @@ void gatherRowPlanes(const std::uint8_t* rgba, const float* red, const float* gr
     }
     const int lanes = std::min(4, width - x);
     std::memcpy(out + 4 * static_cast<std::size_t>(x), rgba + (rowStart + x) * 4, 4 * lanes);
-    // Per lane: blurred or not, its radius, nearness and side. A lane that is not blurred (or past
-    // the row's end) borrows a blurred lane's radius, so the quad's taps still lie side by side; its
-    // result is dropped.
-    bool blurred[4] = {false, false, false, false};
-    float r[4] = {0, 0, 0, 0}, z[4] = {0, 0, 0, 0};
-    std::int32_t nearer[4] = {0, 0, 0, 0}, takesAll[4] = {-1, -1, -1, -1};
-    int anyBlurred = -1;
-    for (int l = 0; l < lanes; ++l) {
-      const float radiusHere = radius[x + l];
-      const std::int8_t side = kind[x + l];
-      if (side == 0 || !(radiusHere >= KelmoraDepthGather::minimumRadius)) continue;
-      blurred[l] = true;
-      if (anyBlurred < 0) anyBlurred = l;
-      r[l] = radiusHere;
-      z[l] = near[rowStart + x + l];
-      nearer[l] = side > 0 ? -1 : 0;
-      // Every tap's nearness lies within the run's bounds, so when those pass the test so do the taps.
-      const bool all = run.bounded && (side > 0 ? run.low - run.margin >= z[l] - tolerance
-                                                : run.high + run.margin <= z[l] + tolerance);
-      takesAll[l] = all ? -1 : 0;
-    }
-    if (anyBlurred < 0) continue;
-    for (int l = 0; l < 4; ++l) {
-      if (!blurred[l]) r[l] = r[anyBlurred];
-    }
-    const __m128 vr = _mm_loadu_ps(r), vz = _mm_loadu_ps(z);
-    const __m128 nearLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(nearer)));
-    const __m128 sureLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(takesAll)));
+    const QuadLanes quad(radius, kind, near, rowStart, x, lanes, run, tolerance);
+    if (quad.anyBlurred < 0) continue;
+    const __m128 vr = _mm_loadu_ps(quad.r), vz = _mm_loadu_ps(quad.z);
+    const __m128 nearLanes = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quad.nearer)));
+    const __m128 sureLanes =
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quad.takesAll)));
     const bool testsNone = _mm_movemask_ps(sureLanes) == 0xf;
     const __m128 lowBound = _mm_sub_ps(vz, _mm_set1_ps(tolerance));
     const __m128 highBound = _mm_add_ps(vz, _mm_set1_ps(tolerance));
@@ -344,19 +374,7 @@ void gatherRowPlanes(const std::uint8_t* rgba, const float* red, const float* gr
       sumB = _mm_add_ps(sumB, _mm_and_ps(accepted, _mm_mul_ps(_mm_set1_ps(tap.weight), vb0)));
       sumW = _mm_add_ps(sumW, weight);
     }
-    alignas(16) float sr[4], sg[4], sb[4], sw[4];
-    _mm_store_ps(sr, sumR);
-    _mm_store_ps(sg, sumG);
-    _mm_store_ps(sb, sumB);
-    _mm_store_ps(sw, sumW);
-    for (int l = 0; l < lanes; ++l) {
-      if (!blurred[l] || !(sw[l] > 0)) continue;
-      std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x + l);
-      pixel[0] = channelByte(sr[l] / sw[l]);
-      pixel[1] = channelByte(sg[l] / sw[l]);
-      pixel[2] = channelByte(sb[l] / sw[l]);
-      pixel[3] = 255;
-    }
+    quad.store(sumR, sumG, sumB, sumW, out + 4 * static_cast<std::size_t>(x));
   }
 }
 

@@ -449,6 +449,53 @@ constexpr int wideBlockPixels = 256;
   return wideEnd;
 }
 
+// The block means of max(Y, 0) of the exposed, straight colour: one value of `luminances` for each
+// f × f block of `image`. False when cancelled.
+bool blockMeanLuminances(const FloatImage& image, int f, const std::optional<float>& exposureGain,
+                         FloatImage& luminances, ComputePool& pool, const CancelCheck& cancel) {
+  const int width = image.width(), height = image.height(), channels = image.channels();
+  const int smallWidth = luminances.width(), smallHeight = luminances.height();
+  const float gain = exposureGain.value_or(1.0f);
+  const bool exposed = exposureGain.has_value();
+  return pool.parallelFor(
+      smallHeight,
+      [&](int begin, int end) {
+        std::vector<float> planes(5 * static_cast<std::size_t>(width));
+        float* const r = planes.data();
+        float* const g = r + width;
+        float* const b = g + width;
+        float* const lum = b + width;
+        float* const columns = lum + width;
+        for (int ys = begin; ys < end; ++ys) {
+          float* sums = luminances.row(ys);
+          const int y0 = ys * f, y1 = std::min(height, y0 + f);
+          std::fill_n(columns, width, 0.0f);
+          for (int y = y0; y < y1; ++y) {
+            const float* in = image.row(y);
+            const int done = channels == 3 && hasWideGathers()
+                                 ? maskLuminanceWide(in, width, exposed ? &gain : nullptr, lum)
+                                 : 0;
+            maskLuminanceRow(in + done * channels, width - done, channels, exposed ? &gain : nullptr, r, g, b,
+                             lum + done);
+            addRow(lum, columns, width);
+          }
+          // The block's rows summed down each column first (a loop over whole rows, which
+          // vectorises), then its columns, once a block row.
+          for (int x = 0, xs = 0; x < width; ++xs) {
+            float sum = sums[xs];
+            for (const int blockEnd = std::min(width, x + f); x < blockEnd; ++x) sum += columns[x];
+            sums[xs] = sum;
+          }
+          if (f == 1) continue;
+          for (int xs = 0; xs < smallWidth; ++xs) {
+            const int cells = (y1 - y0) * (std::min(width, (xs + 1) * f) - xs * f);
+            sums[xs] /= static_cast<float>(cells);
+          }
+        }
+      },
+      cancel, std::max(1, maskBandSourceRows / f));
+}
+
 }  // namespace
 
 ShootingDevelopToneRows::~ShootingDevelopToneRows() {
@@ -465,6 +512,70 @@ bool ShootingDevelopToneRows::wideRowsInUse() {
 
 int ShootingDevelopToneRows::maskReduction(int width, int height) {
   return std::max(1, static_cast<int>(toneMaskSigma(width, height) / reducedMaskSigma));
+}
+
+bool ShootingDevelopToneRows::makeHighlightShadowGain(ShootingDevelopToneRows& rows, const FloatImage& image,
+                                                      const ShootingDevelopRender::Plan& plan,
+                                                      ComputePool& pool, const CancelCheck& cancel) {
+  rows.highlightShadow_ = true;
+  const float shadow = static_cast<float>(plan.highlightShadow->shadowAmount) * shadowStops;
+  const float highlight = static_cast<float>(plan.highlightShadow->highlightAmount - 1.0) * highlightStops;
+  const int width = image.width(), height = image.height();
+  const int f = maskReduction(width, height);
+  const int smallWidth = (width + f - 1) / f, smallHeight = (height + f - 1) / f;
+  FloatImage luminances = ScratchImages::take(smallWidth, smallHeight, 1);
+  std::fill(luminances.samples().begin(), luminances.samples().end(), 0.0f);
+  if (!blockMeanLuminances(image, f, rows.exposureGain_, luminances, pool, cancel)) return false;
+  const float sigma = toneMaskSigma(width, height);
+  float smallSigma = sigma;
+  if (f > 1) {
+    // The block mean and the bilinear read-back widen the bell by about (f² − 1)/12 + f²/6.
+    const float widened = (static_cast<float>(f * f) - 1.0f) / 12.0f + static_cast<float>(f * f) / 6.0f;
+    smallSigma = std::sqrt(std::max(sigma * sigma - widened, 0.25f)) / static_cast<float>(f);
+  }
+  auto blurred = std::make_optional(ScratchImages::take(smallWidth, smallHeight, 1));
+  const bool smoothed = GaussianBlur::applyInto(luminances, smallSigma, *blurred, pool, cancel);
+  ScratchImages::give(std::move(luminances));
+  if (!smoothed) return false;
+  // The neighbourhood's perceptual level → the step's gain, 2^stops, where the mask is made; a
+  // reduced mask is then read across to the full width once, so that each image row only blends two
+  // of its rows, a loop over whole rows, instead of reading two columns for every pixel.
+  FloatImage wide = f == 1 ? FloatImage{} : ScratchImages::take(width, smallHeight, 1);
+  std::vector<int> column(f == 1 ? 0 : static_cast<std::size_t>(width));
+  std::vector<float> columnWeight(column.size());
+  for (std::size_t x = 0; x < column.size(); ++x) {
+    const float u = std::clamp((static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f, 0.0f,
+                               static_cast<float>(smallWidth - 1));
+    const int i = std::min(static_cast<int>(u), smallWidth - 1);
+    column[x] = i;
+    columnWeight[x] = u - static_cast<float>(i);
+  }
+  if (!pool.parallelFor(
+          blurred->height(),
+          [&](int begin, int end) {
+            std::vector<float> across(static_cast<std::size_t>(smallWidth) + 1);
+            for (int y = begin; y < end; ++y) {
+              float* m = blurred->row(y);
+              gainRow(m, smallWidth, shadow, highlight);
+              if (f == 1) continue;
+              std::copy_n(m, smallWidth, across.data());
+              // The last column's right neighbour is itself.
+              across[static_cast<std::size_t>(smallWidth)] = m[smallWidth - 1];
+              widenRow(across.data(), column.data(), columnWeight.data(), width, wide.row(y));
+            }
+          },
+          cancel, std::max(1, maskBandSourceRows / f))) {
+    ScratchImages::give(std::move(wide));
+    return false;
+  }
+  if (f == 1) {
+    rows.gain_ = std::move(*blurred);
+  } else {
+    ScratchImages::give(std::move(*blurred));
+    rows.gain_ = std::move(wide);
+  }
+  rows.reduction_ = f;
+  return true;
 }
 
 std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const FloatImage& image,
@@ -502,107 +613,7 @@ std::optional<ShootingDevelopToneRows> ShootingDevelopToneRows::make(const Float
     }
   }
   if (plan.vibranceAmount) rows.vibrance_ = static_cast<float>(*plan.vibranceAmount);
-  if (plan.highlightShadow) {
-    rows.highlightShadow_ = true;
-    const float shadow = static_cast<float>(plan.highlightShadow->shadowAmount) * shadowStops;
-    const float highlight = static_cast<float>(plan.highlightShadow->highlightAmount - 1.0) * highlightStops;
-    const int width = image.width(), height = image.height(), channels = image.channels();
-    const int f = maskReduction(width, height);
-    const int smallWidth = (width + f - 1) / f, smallHeight = (height + f - 1) / f;
-    FloatImage luminances = ScratchImages::take(smallWidth, smallHeight, 1);
-    std::fill(luminances.samples().begin(), luminances.samples().end(), 0.0f);
-    const float gain = rows.exposureGain_.value_or(1.0f);
-    const bool exposed = rows.exposureGain_.has_value();
-    // The block means of max(Y, 0) of the exposed, straight colour.
-    if (!pool.parallelFor(
-            smallHeight,
-            [&](int begin, int end) {
-              std::vector<float> planes(5 * static_cast<std::size_t>(width));
-              float* const r = planes.data();
-              float* const g = r + width;
-              float* const b = g + width;
-              float* const lum = b + width;
-              float* const columns = lum + width;
-              for (int ys = begin; ys < end; ++ys) {
-                float* sums = luminances.row(ys);
-                const int y0 = ys * f, y1 = std::min(height, y0 + f);
-                std::fill_n(columns, width, 0.0f);
-                for (int y = y0; y < y1; ++y) {
-                  const float* in = image.row(y);
-                  const int done = channels == 3 && hasWideGathers()
-                                       ? maskLuminanceWide(in, width, exposed ? &gain : nullptr, lum)
-                                       : 0;
-                  maskLuminanceRow(in + done * channels, width - done, channels, exposed ? &gain : nullptr, r,
-                                   g, b, lum + done);
-                  addRow(lum, columns, width);
-                }
-                // The block's rows summed down each column first (a loop over whole rows, which
-                // vectorises), then its columns, once a block row.
-                for (int x = 0, xs = 0; x < width; ++xs) {
-                  float sum = sums[xs];
-                  for (const int blockEnd = std::min(width, x + f); x < blockEnd; ++x) sum += columns[x];
-                  sums[xs] = sum;
-                }
-                if (f == 1) continue;
-                for (int xs = 0; xs < smallWidth; ++xs) {
-                  const int cells = (y1 - y0) * (std::min(width, (xs + 1) * f) - xs * f);
-                  sums[xs] /= static_cast<float>(cells);
-                }
-              }
-            },
-            cancel, std::max(1, maskBandSourceRows / f))) {
-      return std::nullopt;
-    }
-    const float sigma = toneMaskSigma(width, height);
-    float smallSigma = sigma;
-    if (f > 1) {
-      // The block mean and the bilinear read-back widen the bell by about (f² − 1)/12 + f²/6.
-      const float widened = (static_cast<float>(f * f) - 1.0f) / 12.0f + static_cast<float>(f * f) / 6.0f;
-      smallSigma = std::sqrt(std::max(sigma * sigma - widened, 0.25f)) / static_cast<float>(f);
-    }
-    auto blurred = std::make_optional(ScratchImages::take(smallWidth, smallHeight, 1));
-    const bool smoothed = GaussianBlur::applyInto(luminances, smallSigma, *blurred, pool, cancel);
-    ScratchImages::give(std::move(luminances));
-    if (!smoothed) return std::nullopt;
-    // The neighbourhood's perceptual level → the step's gain, 2^stops, where the mask is made; a
-    // reduced mask is then read across to the full width once, so that each image row only blends two
-    // of its rows, a loop over whole rows, instead of reading two columns for every pixel.
-    FloatImage wide = f == 1 ? FloatImage{} : ScratchImages::take(width, smallHeight, 1);
-    std::vector<int> column(f == 1 ? 0 : static_cast<std::size_t>(width));
-    std::vector<float> columnWeight(column.size());
-    for (std::size_t x = 0; x < column.size(); ++x) {
-      const float u = std::clamp((static_cast<float>(x) + 0.5f) / static_cast<float>(f) - 0.5f, 0.0f,
-                                 static_cast<float>(smallWidth - 1));
-      const int i = std::min(static_cast<int>(u), smallWidth - 1);
-      column[x] = i;
-      columnWeight[x] = u - static_cast<float>(i);
-    }
-    if (!pool.parallelFor(
-            blurred->height(),
-            [&](int begin, int end) {
-              std::vector<float> across(static_cast<std::size_t>(smallWidth) + 1);
-              for (int y = begin; y < end; ++y) {
-                float* m = blurred->row(y);
-                gainRow(m, smallWidth, shadow, highlight);
-                if (f == 1) continue;
-                std::copy_n(m, smallWidth, across.data());
-                // The last column's right neighbour is itself.
-                across[static_cast<std::size_t>(smallWidth)] = m[smallWidth - 1];
-                widenRow(across.data(), column.data(), columnWeight.data(), width, wide.row(y));
-              }
-            },
-            cancel, std::max(1, maskBandSourceRows / f))) {
-      ScratchImages::give(std::move(wide));
-      return std::nullopt;
-    }
-    if (f == 1) {
-      rows.gain_ = std::move(*blurred);
-    } else {
-      ScratchImages::give(std::move(*blurred));
-      rows.gain_ = std::move(wide);
-    }
-    rows.reduction_ = f;
-  }
+  if (plan.highlightShadow && !makeHighlightShadowGain(rows, image, plan, pool, cancel)) return std::nullopt;
   rows.active_ = rows.exposureGain_ || rows.highlightShadow_ || rows.colorControls_ ||
                  !rows.toneTable_.empty() || rows.vibrance_;
   return rows;

@@ -67,6 +67,10 @@ class ShootingDevelopToneRows {
 
  private:
   ShootingDevelopToneRows() = default;
+  // The highlight/shadow step's gain mask into `rows`; false when cancelled.
+  static bool makeHighlightShadowGain(ShootingDevelopToneRows& rows, const FloatImage& image,
+                                      const ShootingDevelopRender::Plan& plan, ComputePool& pool,
+                                      const CancelCheck& cancel);
   void sampleGain(int y, float* gain) const;
 
   bool active_ = false;

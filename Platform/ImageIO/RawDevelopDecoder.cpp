@@ -269,6 +269,147 @@ class FloatImageSink final : public RawDevelopDecoder::RowSink {
   RawDevelopDecoder::Placement placement_;
 };
 
+// One half-size decode: each output pixel made from one 2 × 2 cell of photosites, by the layout of the
+// sensor. It reads the unpacked file's own values within the crop and writes `height` rows of `width`
+// pixels, upright, into `out`.
+struct HalfSizePass {
+  const libraw_rawdata_t& rawdata;
+  const libraw_image_sizes_t& sizes;
+  const RawSensorSites& sites;
+  DngCropRect crop;
+  const FloatMatrix& toSRGB;
+  const NeutralHighlight& highlight;
+  std::uint16_t white;
+  int width;
+  int height;
+  RawDevelopDecoder::Placement placement;
+  float* out;
+  std::ptrdiff_t step;
+
+  bool xtrans(const RawDevelopDecoder::Options& options, const RawDevelopDecoder::CancelCheck& cancel) const;
+  bool bayer(const RawDevelopDecoder::Options& options, const RawDevelopDecoder::CancelCheck& cancel) const;
+  // Three or four colour values at every site, as LibRaw keeps them for a linear file.
+  bool colourSites(const RawDevelopDecoder::Options& options,
+                   const RawDevelopDecoder::CancelCheck& cancel) const;
+};
+
+bool HalfSizePass::xtrans(const RawDevelopDecoder::Options& options,
+                          const RawDevelopDecoder::CancelCheck& cancel) const {
+  // An X-Trans 2 × 2 cell may hold no red or no blue site; the 4 × 4 block around it (the cell and one
+  // site on every side) holds at least three of each. Each channel is its sites' mean there: the
+  // sites the demosaic makes the cell's four pixels from.
+  const std::size_t pitch = sizes.raw_pitch / 2;
+  const int visibleWidth = sizes.width, visibleHeight = sizes.height;
+  return eachBand(options, cancel, height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      float* d = out + placement.rowStart(y) * 3;
+      const RawSensorSites::Site* phases[4];
+      const std::uint16_t* lines[4];
+      for (int dy = 0; dy < 4; ++dy) {
+        const int row = std::clamp(crop.y + y * 2 - 1 + dy, 0, visibleHeight - 1);
+        phases[dy] = sites.periodRow(row);
+        lines[dy] =
+            rawdata.raw_image + static_cast<std::size_t>(row + sizes.top_margin) * pitch + sizes.left_margin;
+      }
+      for (int x = 0; x < width; ++x, d += step) {
+        float sum[3] = {0, 0, 0};
+        int count[3] = {0, 0, 0};
+        bool clipped = false;
+        for (int dx = 0; dx < 4; ++dx) {
+          const int col = std::clamp(crop.x + x * 2 - 1 + dx, 0, visibleWidth - 1);
+          const int phase = col % sites.periodCols();
+          for (int dy = 0; dy < 4; ++dy) {
+            const auto& site = phases[dy][phase];
+            const std::uint16_t value = lines[dy][col];
+            clipped = clipped || value >= white;
+            sum[site.channel] += (static_cast<float>(value) - site.black) * site.scale;
+            ++count[site.channel];
+          }
+        }
+        float rgb[3];
+        for (int ch = 0; ch < 3; ++ch)
+          rgb[ch] = count[ch] > 0 ? sum[ch] / static_cast<float>(count[ch]) : 0.0f;
+        if (clipped) {
+          highlight.apply(rgb[0], rgb[1], rgb[2], d);
+        } else {
+          toSRGB.apply(rgb[0], rgb[1], rgb[2], d);
+        }
+      }
+    }
+  });
+}
+
+bool HalfSizePass::bayer(const RawDevelopDecoder::Options& options,
+                         const RawDevelopDecoder::CancelCheck& cancel) const {
+  const std::size_t pitch = sizes.raw_pitch / 2;
+  const BinnedCells layout = binnedCells(sites, crop);
+  return eachBand(options, cancel, height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      float* d = out + placement.rowStart(y) * 3;
+      const BinnedCell* cells =
+          layout.cells.data() + static_cast<std::size_t>((y % layout.rows) * layout.cols);
+      const std::uint16_t* top = rawdata.raw_image +
+                                 static_cast<std::size_t>(crop.y + y * 2 + sizes.top_margin) * pitch +
+                                 sizes.left_margin + crop.x;
+      const std::uint16_t* bottom = top + pitch;
+      for (int x = 0, k = 0; x < width; ++x, d += step) {
+        const BinnedCell& cell = cells[k];
+        if (++k == layout.cols) k = 0;
+        const std::uint16_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], e = bottom[2 * x + 1];
+        const float s[4] = {(static_cast<float>(a) - cell.black[0]) * cell.scale[0],
+                            (static_cast<float>(b) - cell.black[1]) * cell.scale[1],
+                            (static_cast<float>(c) - cell.black[2]) * cell.scale[2],
+                            (static_cast<float>(e) - cell.black[3]) * cell.scale[3]};
+        float rgb[3];
+        for (int ch = 0; ch < 3; ++ch) {
+          const float* w = cell.weight[ch];
+          rgb[ch] = w[0] * s[0] + w[1] * s[1] + w[2] * s[2] + w[3] * s[3];
+        }
+        if (std::max({a, b, c, e}) >= white) {
+          highlight.apply(rgb[0], rgb[1], rgb[2], d);
+        } else {
+          toSRGB.apply(rgb[0], rgb[1], rgb[2], d);
+        }
+      }
+    }
+  });
+}
+
+bool HalfSizePass::colourSites(const RawDevelopDecoder::Options& options,
+                               const RawDevelopDecoder::CancelCheck& cancel) const {
+  const std::size_t stride = rawdata.color3_image ? 3 : 4;
+  const std::uint16_t* base =
+      rawdata.color3_image ? &rawdata.color3_image[0][0] : &rawdata.color4_image[0][0];
+  const std::size_t rowSamples = sizes.raw_pitch / 2;
+  return eachBand(options, cancel, height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      float* d = out + placement.rowStart(y) * 3;
+      for (int x = 0; x < width; ++x, d += step) {
+        float sum[3] = {0, 0, 0};
+        bool clipped = false;
+        for (int dy = 0; dy < 2; ++dy) {
+          const int row = crop.y + y * 2 + dy;
+          for (int dx = 0; dx < 2; ++dx) {
+            const int col = crop.x + x * 2 + dx;
+            const std::uint16_t* p = base + static_cast<std::size_t>(row + sizes.top_margin) * rowSamples +
+                                     static_cast<std::size_t>(col + sizes.left_margin) * stride;
+            for (int ch = 0; ch < 3; ++ch) {
+              const auto& site = sites.at(row, col, ch);
+              clipped = clipped || p[ch] >= white;
+              sum[ch] += (static_cast<float>(p[ch]) - site.black) * site.scale;
+            }
+          }
+        }
+        if (clipped) {
+          highlight.apply(sum[0] / 4, sum[1] / 4, sum[2] / 4, d);
+        } else {
+          toSRGB.apply(sum[0] / 4, sum[1] / 4, sum[2] / 4, d);
+        }
+      }
+    }
+  });
+}
+
 }  // namespace
 
 std::ptrdiff_t RawDevelopDecoder::Placement::rowStart(int y) const {
@@ -458,115 +599,15 @@ std::expected<RawLinearImage, ImageIOError> RawDevelopDecoder::decodeHalfSize(co
   image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
   float* const out = image.rgb.data();
   const std::ptrdiff_t step = placement.step() * 3;
+  const HalfSizePass pass{rawdata, sizes, sites,  crop,      toSRGB, highlight,
+                          white,   width, height, placement, out,    step};
   bool done = false;
   if (sites.layout() == RawSensorSites::Layout::xtrans) {
-    // An X-Trans 2 × 2 cell may hold no red or no blue site; the 4 × 4 block around it (the cell and one
-    // site on every side) holds at least three of each. Each channel is its sites' mean there: the
-    // sites the demosaic makes the cell's four pixels from.
-    const std::size_t pitch = sizes.raw_pitch / 2;
-    const int visibleWidth = sizes.width, visibleHeight = sizes.height;
-    done = eachBand(options, cancel, height, [&](int begin, int end) {
-      for (int y = begin; y < end; ++y) {
-        float* d = out + placement.rowStart(y) * 3;
-        const RawSensorSites::Site* phases[4];
-        const std::uint16_t* lines[4];
-        for (int dy = 0; dy < 4; ++dy) {
-          const int row = std::clamp(crop.y + y * 2 - 1 + dy, 0, visibleHeight - 1);
-          phases[dy] = sites.periodRow(row);
-          lines[dy] = rawdata.raw_image + static_cast<std::size_t>(row + sizes.top_margin) * pitch +
-                      sizes.left_margin;
-        }
-        for (int x = 0; x < width; ++x, d += step) {
-          float sum[3] = {0, 0, 0};
-          int count[3] = {0, 0, 0};
-          bool clipped = false;
-          for (int dx = 0; dx < 4; ++dx) {
-            const int col = std::clamp(crop.x + x * 2 - 1 + dx, 0, visibleWidth - 1);
-            const int phase = col % sites.periodCols();
-            for (int dy = 0; dy < 4; ++dy) {
-              const auto& site = phases[dy][phase];
-              const std::uint16_t value = lines[dy][col];
-              clipped = clipped || value >= white;
-              sum[site.channel] += (static_cast<float>(value) - site.black) * site.scale;
-              ++count[site.channel];
-            }
-          }
-          float rgb[3];
-          for (int ch = 0; ch < 3; ++ch)
-            rgb[ch] = count[ch] > 0 ? sum[ch] / static_cast<float>(count[ch]) : 0.0f;
-          if (clipped) {
-            highlight.apply(rgb[0], rgb[1], rgb[2], d);
-          } else {
-            toSRGB.apply(rgb[0], rgb[1], rgb[2], d);
-          }
-        }
-      }
-    });
+    done = pass.xtrans(options, cancel);
   } else if (sites.layout() == RawSensorSites::Layout::bayer) {
-    const std::size_t pitch = sizes.raw_pitch / 2;
-    const BinnedCells layout = binnedCells(sites, crop);
-    done = eachBand(options, cancel, height, [&](int begin, int end) {
-      for (int y = begin; y < end; ++y) {
-        float* d = out + placement.rowStart(y) * 3;
-        const BinnedCell* cells =
-            layout.cells.data() + static_cast<std::size_t>((y % layout.rows) * layout.cols);
-        const std::uint16_t* top = rawdata.raw_image +
-                                   static_cast<std::size_t>(crop.y + y * 2 + sizes.top_margin) * pitch +
-                                   sizes.left_margin + crop.x;
-        const std::uint16_t* bottom = top + pitch;
-        for (int x = 0, k = 0; x < width; ++x, d += step) {
-          const BinnedCell& cell = cells[k];
-          if (++k == layout.cols) k = 0;
-          const std::uint16_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x], e = bottom[2 * x + 1];
-          const float s[4] = {(static_cast<float>(a) - cell.black[0]) * cell.scale[0],
-                              (static_cast<float>(b) - cell.black[1]) * cell.scale[1],
-                              (static_cast<float>(c) - cell.black[2]) * cell.scale[2],
-                              (static_cast<float>(e) - cell.black[3]) * cell.scale[3]};
-          float rgb[3];
-          for (int ch = 0; ch < 3; ++ch) {
-            const float* w = cell.weight[ch];
-            rgb[ch] = w[0] * s[0] + w[1] * s[1] + w[2] * s[2] + w[3] * s[3];
-          }
-          if (std::max({a, b, c, e}) >= white) {
-            highlight.apply(rgb[0], rgb[1], rgb[2], d);
-          } else {
-            toSRGB.apply(rgb[0], rgb[1], rgb[2], d);
-          }
-        }
-      }
-    });
+    done = pass.bayer(options, cancel);
   } else {
-    const std::size_t stride = rawdata.color3_image ? 3 : 4;
-    const std::uint16_t* base =
-        rawdata.color3_image ? &rawdata.color3_image[0][0] : &rawdata.color4_image[0][0];
-    const std::size_t rowSamples = sizes.raw_pitch / 2;
-    done = eachBand(options, cancel, height, [&](int begin, int end) {
-      for (int y = begin; y < end; ++y) {
-        float* d = out + placement.rowStart(y) * 3;
-        for (int x = 0; x < width; ++x, d += step) {
-          float sum[3] = {0, 0, 0};
-          bool clipped = false;
-          for (int dy = 0; dy < 2; ++dy) {
-            const int row = crop.y + y * 2 + dy;
-            for (int dx = 0; dx < 2; ++dx) {
-              const int col = crop.x + x * 2 + dx;
-              const std::uint16_t* p = base + static_cast<std::size_t>(row + sizes.top_margin) * rowSamples +
-                                       static_cast<std::size_t>(col + sizes.left_margin) * stride;
-              for (int ch = 0; ch < 3; ++ch) {
-                const auto& site = sites.at(row, col, ch);
-                clipped = clipped || p[ch] >= white;
-                sum[ch] += (static_cast<float>(p[ch]) - site.black) * site.scale;
-              }
-            }
-          }
-          if (clipped) {
-            highlight.apply(sum[0] / 4, sum[1] / 4, sum[2] / 4, d);
-          } else {
-            toSRGB.apply(sum[0] / 4, sum[1] / 4, sum[2] / 4, d);
-          }
-        }
-      }
-    });
+    done = pass.colourSites(options, cancel);
   }
   if (!done) return std::unexpected(ImageIOError::decodeFailed);
   return image;

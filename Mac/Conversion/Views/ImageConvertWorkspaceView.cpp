@@ -228,6 +228,13 @@ QWidget* ImageConvertWorkspaceView::makeListPane() {
   panel_ = panel;
   panel_->setObjectName("listPanel");
 
+  panel_->addWidget(makeEmptyState());
+  panel_->addWidget(makeImageList());
+  column->addWidget(panel_, 1);
+  return pane;
+}
+
+QWidget* ImageConvertWorkspaceView::makeEmptyState() {
   auto* empty = new QWidget(panel_);
   empty->setObjectName("emptyState");
   auto* emptyColumn = new QVBoxLayout(empty);
@@ -268,8 +275,10 @@ QWidget* ImageConvertWorkspaceView::makeListPane() {
   emptyColumn->addWidget(choose, 0, Qt::AlignHCenter);
   centredWrapped(formats);
   emptyColumn->addStretch(1);
-  panel_->addWidget(empty);
+  return empty;
+}
 
+QWidget* ImageConvertWorkspaceView::makeImageList() {
   auto* listBox = new QWidget(panel_);
   auto* listColumn = new QVBoxLayout(listBox);
   listColumn->setContentsMargins(4, 4, 4, 4);
@@ -323,9 +332,7 @@ QWidget* ImageConvertWorkspaceView::makeListPane() {
   bar->addStretch(1);
   bar->addWidget(selectionRemove_);
   listColumn->addWidget(selectionBar_);
-  panel_->addWidget(listBox);
-  column->addWidget(panel_, 1);
-  return pane;
+  return listBox;
 }
 
 void ImageConvertWorkspaceView::scheduleRefresh() {

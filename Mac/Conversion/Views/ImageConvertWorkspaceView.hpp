@@ -77,6 +77,9 @@ class ImageConvertWorkspaceView : public QWidget {
 
  private:
   QWidget* makeListPane();
+  // The list pane's two pages: what an empty list shows, and the list with its selection bar.
+  QWidget* makeEmptyState();
+  QWidget* makeImageList();
   void scheduleRefresh();
   void takePendingSelection();
   void enforceDestinationModeIfNeeded();

@@ -29,6 +29,7 @@ class QDropEvent;
 
 namespace kelmora {
 
+class ImageCaptureBackgroundShootingService;
 class ShootingLiveViewContext;
 
 // The filmstrip's scroll area: one widget that lays out every cell, group header or marker and the end
@@ -147,6 +148,10 @@ class ShootingFilmstripView : public QAbstractScrollArea {
     std::map<std::string, PhotoCropGeometry> crops;
     std::set<std::string> missing;
   };
+
+  // The model asked for a reveal that nothing has answered yet (for `generation`, when given).
+  static bool revealPending(const ImageCaptureBackgroundShootingService& model);
+  static bool revealPendingFor(const ImageCaptureBackgroundShootingService& model, std::int64_t generation);
 
   void modelChanged();
   // Lays the strip out afresh unless only what the cells show changed (refreshItemsInPlace).

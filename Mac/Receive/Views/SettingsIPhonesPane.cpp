@@ -172,56 +172,68 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   styleFont(receiveTitle, 1.0, true);
   receive->addWidget(receiveTitle);
   const std::string deviceID = device.deviceID;
-  auto folderLine = [&](const char* titleKey, const std::string& path, std::optional<std::string> note,
-                        bool warning, const char* objectName, bool preferred) {
-    auto* line = new DashboardCard(detail);
-    line->setObjectName(objectName);
-    auto* h = new QHBoxLayout(line);
-    h->setContentsMargins(10, 10, 10, 10);
-    h->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(plainLabel(catalogText(titleKey), line));
-    // Cut in its middle, one line: a long path never pushes the row's buttons out of the pane.
-    auto* shown = new MiddleElidedLabel(qtext(displayPath(path)), line);
-    shown->setObjectName("folderPath");
-    makeSelectableOnPointer(shown);
-    shown->setToolTip(plainToolTip(qtext(path)));
-    if (warning) {
-      colour(shown, warningColor());
-    } else {
-      makeSecondary(shown);
-    }
-    texts->addWidget(shown);
-    if (note) {
-      QLabel* noteLabel = plainLabel(qtext(*note), line);
-      noteLabel->setObjectName("folderNote");
-      colour(noteLabel, warningColor());
-      texts->addWidget(noteLabel);
-    }
-    h->addLayout(texts, 1);
-    auto* open = new QPushButton(catalogText("mac.folder.open_finder"), line);
-    open->setObjectName("openFolder");
-    connect(open, &QPushButton::clicked, this, [this, deviceID, preferred] {
-      preferred ? receiver_.openPreferredDirectory(deviceID) : receiver_.openFallbackDirectory(deviceID);
-    });
-    h->addWidget(open);
-    auto* change = new QPushButton(catalogText("mac.folder.change"), line);
-    change->setObjectName("changeFolder");
-    connect(change, &QPushButton::clicked, this, [this, deviceID, preferred] {
-      preferred ? receiver_.choosePreferredDirectory(deviceID) : receiver_.chooseFallbackDirectory(deviceID);
-    });
-    h->addWidget(change);
-    receive->addWidget(line);
-  };
-  folderLine("mac.folder.target", device.preferredPath, device.preferredAccessNote, false, "preferredLine",
-             true);
-  folderLine("mac.folder.fallback", device.fallbackPath,
-             device.usingFallbackNow ? std::optional<std::string>(L::text("mac.folder.fallback_active"))
-                                     : std::nullopt,
-             device.usingFallbackNow, "fallbackLine", false);
+  addFolderLine(receive, detail, deviceID, "mac.folder.target", device.preferredPath,
+                device.preferredAccessNote, false, "preferredLine", true);
+  addFolderLine(receive, detail, deviceID, "mac.folder.fallback", device.fallbackPath,
+                device.usingFallbackNow ? std::optional<std::string>(L::text("mac.folder.fallback_active"))
+                                        : std::nullopt,
+                device.usingFallbackNow, "fallbackLine", false);
   column->addLayout(receive);
 
+  addIdentity(column, detail, device);
+  column->addStretch(1);
+  scroll->setWidget(detail);
+  return scroll;
+}
+
+void SettingsIPhonesPane::addFolderLine(QVBoxLayout* receive, QWidget* detail, const std::string& deviceID,
+                                        const char* titleKey, const std::string& path,
+                                        std::optional<std::string> note, bool warning, const char* objectName,
+                                        bool preferred) {
+  auto* line = new DashboardCard(detail);
+  line->setObjectName(objectName);
+  auto* h = new QHBoxLayout(line);
+  h->setContentsMargins(10, 10, 10, 10);
+  h->setSpacing(10);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(plainLabel(catalogText(titleKey), line));
+  // Cut in its middle, one line: a long path never pushes the row's buttons out of the pane.
+  auto* shown = new MiddleElidedLabel(qtext(displayPath(path)), line);
+  shown->setObjectName("folderPath");
+  makeSelectableOnPointer(shown);
+  shown->setToolTip(plainToolTip(qtext(path)));
+  if (warning) {
+    colour(shown, warningColor());
+  } else {
+    makeSecondary(shown);
+  }
+  texts->addWidget(shown);
+  if (note) {
+    QLabel* noteLabel = plainLabel(qtext(*note), line);
+    noteLabel->setObjectName("folderNote");
+    colour(noteLabel, warningColor());
+    texts->addWidget(noteLabel);
+  }
+  h->addLayout(texts, 1);
+  auto* open = new QPushButton(catalogText("mac.folder.open_finder"), line);
+  open->setObjectName("openFolder");
+  connect(open, &QPushButton::clicked, this, [this, deviceID, preferred] {
+    preferred ? receiver_.openPreferredDirectory(deviceID) : receiver_.openFallbackDirectory(deviceID);
+  });
+  h->addWidget(open);
+  auto* change = new QPushButton(catalogText("mac.folder.change"), line);
+  change->setObjectName("changeFolder");
+  connect(change, &QPushButton::clicked, this, [this, deviceID, preferred] {
+    preferred ? receiver_.choosePreferredDirectory(deviceID) : receiver_.chooseFallbackDirectory(deviceID);
+  });
+  h->addWidget(change);
+  receive->addWidget(line);
+}
+
+void SettingsIPhonesPane::addIdentity(QVBoxLayout* column, QWidget* detail,
+                                      const PairedDeviceFolderRow& device) {
+  const std::string deviceID = device.deviceID;
   auto* identity = new QVBoxLayout;
   identity->setSpacing(6);
   QLabel* idTitle = plainLabel(catalogText("mac.device.id"), detail);
@@ -246,27 +258,27 @@ QWidget* SettingsIPhonesPane::makeDetail(const PairedDeviceFolderRow& device) {
   auto* forget = new QPushButton(catalogText("mac.device.forget"), detail);
   forget->setObjectName("forgetDevice");
   const std::string deviceName = device.name;
-  connect(forget, &QPushButton::clicked, this, [this, deviceID, deviceName] {
-    QMessageBox confirm(QMessageBox::Warning,
-                        qtext(L::format("mac.device.forget_title", {CatalogArgument(deviceName)})),
-                        qtext(L::format("mac.device.forget_message", {CatalogArgument(deviceName)})),
-                        QMessageBox::NoButton, this);
-    confirm.setObjectName("forgetConfirmation");
-    confirm.setTextFormat(Qt::PlainText);
-    QPushButton* yes = confirm.addButton(catalogText("mac.device.forget"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = confirm.addButton(catalogText("common.cancel"), QMessageBox::RejectRole);
-    // Return keeps the pairing: forgetting is the destructive choice.
-    confirm.setDefaultButton(cancel);
-    confirm.setEscapeButton(cancel);
-    confirm.exec();
-    if (confirm.clickedButton() == yes) receiver_.forgetDevice(deviceID);
-  });
+  connect(forget, &QPushButton::clicked, this,
+          [this, deviceID, deviceName] { confirmForget(deviceID, deviceName); });
   idRow->addWidget(forget);
   identity->addLayout(idRow);
   column->addLayout(identity);
-  column->addStretch(1);
-  scroll->setWidget(detail);
-  return scroll;
+}
+
+void SettingsIPhonesPane::confirmForget(const std::string& deviceID, const std::string& deviceName) {
+  QMessageBox confirm(QMessageBox::Warning,
+                      qtext(L::format("mac.device.forget_title", {CatalogArgument(deviceName)})),
+                      qtext(L::format("mac.device.forget_message", {CatalogArgument(deviceName)})),
+                      QMessageBox::NoButton, this);
+  confirm.setObjectName("forgetConfirmation");
+  confirm.setTextFormat(Qt::PlainText);
+  QPushButton* yes = confirm.addButton(catalogText("mac.device.forget"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = confirm.addButton(catalogText("common.cancel"), QMessageBox::RejectRole);
+  // Return keeps the pairing: forgetting is the destructive choice.
+  confirm.setDefaultButton(cancel);
+  confirm.setEscapeButton(cancel);
+  confirm.exec();
+  if (confirm.clickedButton() == yes) receiver_.forgetDevice(deviceID);
 }
 
 }  // namespace kelmora

@@ -10,6 +10,7 @@
 
 class QListWidget;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace kelmora {
 
@@ -44,6 +45,13 @@ class SettingsIPhonesPane : public QWidget {
 
  private:
   QWidget* makeDetail(const struct PairedDeviceFolderRow& row);
+  // The detail's parts: one folder with its open and change buttons (the preferred or the fallback
+  // folder), the identifier with the forget button, and the question before forgetting.
+  void addFolderLine(QVBoxLayout* receive, QWidget* detail, const std::string& deviceID, const char* titleKey,
+                     const std::string& path, std::optional<std::string> note, bool warning,
+                     const char* objectName, bool preferred);
+  void addIdentity(QVBoxLayout* column, QWidget* detail, const PairedDeviceFolderRow& device);
+  void confirmForget(const std::string& deviceID, const std::string& deviceName);
 
   MacReceiverService& receiver_;
   std::shared_ptr<Defaults> defaults_;

@@ -217,6 +217,13 @@ class MacToIPhoneSendSection::DropArea final : public ReceiveWidgets::DashboardC
   MacToIPhoneSendSection* section_;
 };
 
+// The section's text styles, taken once from its own font.
+struct MacToIPhoneSendSection::Fonts {
+  QFont body;
+  QFont subheadline;
+  QFont caption;
+};
+
 MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
                                                MacIPhoneDiscoveryService& discovery, QWidget* parent,
                                                FileChooser chooser)
@@ -227,8 +234,7 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   setObjectName("sendToIPhoneSection");
   setFocusPolicy(Qt::StrongFocus);
   const QFont body = font();
-  const QFont subheadline = InterfaceFonts::subheadline(body);
-  const QFont caption = InterfaceFonts::caption(body);
+  const Fonts fonts{body, InterfaceFonts::subheadline(body), InterfaceFonts::caption(body)};
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -241,7 +247,27 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   auto* column = new QVBoxLayout(content);
   column->setSpacing(12);
 
-  // The drop area.
+  buildDropArea(content, column, fonts);
+  buildFilesCard(content, column, fonts);
+  buildPhoneList(content, column, fonts);
+  buildSendState(content, column, fonts);
+
+  connect(choose_, &QPushButton::clicked, this, [this] { choose(); });
+  connect(clear_, &QPushButton::clicked, this, [this] { model_.clearAll(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancel(); });
+  connect(again_, &QPushButton::clicked, this, [this] { model_.sendAgain(); });
+  connect(forgetKey_, &QPushButton::clicked, this, [this] { model_.forgetChangedPhoneKey(); });
+  connect(send_, &QPushButton::clicked, this, [this] {
+    if (!model_.selectedPhoneID()) return;
+    if (auto phone = discovery_.phone(*model_.selectedPhoneID())) model_.send(*phone);
+  });
+
+  modelChanges_ = model_.changes().subscribe([this] { refresh(); });
+  phoneChanges_ = discovery_.changes().subscribe([this] { refresh(); });
+  refresh();
+}
+
+void MacToIPhoneSendSection::buildDropArea(QWidget* content, QVBoxLayout* column, const Fonts& fonts) {
   dropArea_ = new DropArea(this);
   dropArea_->setParent(content);
   dropArea_->setAccessibleName(ReceiveWidgets::catalogText("mac.send_to_iphone.drop_here"));
@@ -253,11 +279,11 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   dropIcon_->setObjectName("dropIcon");
   dropIcon_->setAccessibleName({});
   drop->addWidget(dropIcon_, 0, Qt::AlignHCenter);
-  auto* dropTitle = sectionLabel(dropArea_, "dropTitle", InterfaceFonts::headline(body));
+  auto* dropTitle = sectionLabel(dropArea_, "dropTitle", InterfaceFonts::headline(fonts.body));
   dropTitle->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.drop_here"));
   dropTitle->setAlignment(Qt::AlignHCenter);
   drop->addWidget(dropTitle);
-  auto* orChoose = sectionLabel(dropArea_, "dropSubtitle", subheadline);
+  auto* orChoose = sectionLabel(dropArea_, "dropSubtitle", fonts.subheadline);
   orChoose->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.or_choose"));
   orChoose->setAlignment(Qt::AlignHCenter);
   ReceiveWidgets::makeSecondary(orChoose);
@@ -266,13 +292,14 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   choose_->setObjectName("chooseFiles");
   choose_->setAccessibleDescription(ReceiveWidgets::catalogText("mac.send_to_iphone.choose_files_hint"));
   drop->addWidget(choose_, 0, Qt::AlignHCenter);
-  dropRejection_ = sectionLabel(dropArea_, "dropRejection", caption);
+  dropRejection_ = sectionLabel(dropArea_, "dropRejection", fonts.caption);
   dropRejection_->setAlignment(Qt::AlignHCenter);
   setSectionTextColor(dropRejection_, sendNoticeColor());
   drop->addWidget(dropRejection_);
   column->addWidget(dropArea_);
+}
 
-  // The chosen files.
+void MacToIPhoneSendSection::buildFilesCard(QWidget* content, QVBoxLayout* column, const Fonts& fonts) {
   filesCard_ = new ReceiveWidgets::DashboardCard(content);
   filesCard_->setObjectName("selectedFiles");
   auto* files = new QVBoxLayout(filesCard_);
@@ -280,20 +307,20 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   files->setContentsMargins(14, 14, 14, 14);
   auto* filesHeader = new QHBoxLayout;
   auto* filesTitle =
-      sectionLabel(filesCard_, "selectedFilesTitle", weightedFont(subheadline, QFont::DemiBold));
+      sectionLabel(filesCard_, "selectedFilesTitle", weightedFont(fonts.subheadline, QFont::DemiBold));
   filesTitle->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.selected_files"));
   filesHeader->addWidget(filesTitle);
   filesHeader->addStretch();
   clear_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.clear_all"), filesCard_);
   clear_->setObjectName("clearFiles");
-  clear_->setFont(caption);
+  clear_->setFont(fonts.caption);
   filesHeader->addWidget(clear_);
   files->addLayout(filesHeader);
   auto* summaryBlock = new QVBoxLayout;
   summaryBlock->setSpacing(2);
-  summary_ = sectionLabel(filesCard_, "sendSummary", subheadline);
+  summary_ = sectionLabel(filesCard_, "sendSummary", fonts.subheadline);
   ReceiveWidgets::makeSecondary(summary_);
-  breakdown_ = sectionLabel(filesCard_, "sendBreakdown", caption);
+  breakdown_ = sectionLabel(filesCard_, "sendBreakdown", fonts.caption);
   ReceiveWidgets::makeSecondary(breakdown_);
   summaryBlock->addWidget(summary_);
   summaryBlock->addWidget(breakdown_);
@@ -302,32 +329,34 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   fileRows_->setSpacing(6);
   files->addLayout(fileRows_);
   column->addWidget(filesCard_);
+}
 
-  // The phones.
+void MacToIPhoneSendSection::buildPhoneList(QWidget* content, QVBoxLayout* column, const Fonts& fonts) {
   phoneList_ = new QVBoxLayout;
   phoneList_->setSpacing(0);
   column->addLayout(phoneList_);
-  phoneUnavailable_ = sectionLabel(content, "phoneUnavailable", caption);
+  phoneUnavailable_ = sectionLabel(content, "phoneUnavailable", fonts.caption);
   setSectionTextColor(phoneUnavailable_, sendNoticeColor());
   column->addWidget(phoneUnavailable_);
+}
 
-  // The send controls.
+void MacToIPhoneSendSection::buildSendState(QWidget* content, QVBoxLayout* column, const Fonts& fonts) {
   statusCard_ = new ReceiveWidgets::DashboardCard(content, true);
   statusCard_->setObjectName("transferStatus");
   auto* status = new QVBoxLayout(statusCard_);
   status->setSpacing(8);
   status->setContentsMargins(14, 14, 14, 14);
-  status_ = sectionLabel(statusCard_, "sendStatus", weightedFont(subheadline, QFont::Medium));
+  status_ = sectionLabel(statusCard_, "sendStatus", weightedFont(fonts.subheadline, QFont::Medium));
   status->addWidget(status_);
-  choosingDestination_ = sectionLabel(statusCard_, "choosingDestination", caption);
+  choosingDestination_ = sectionLabel(statusCard_, "choosingDestination", fonts.caption);
   choosingDestination_->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.choosing_destination"));
   ReceiveWidgets::makeSecondary(choosingDestination_);
   status->addWidget(choosingDestination_);
-  progressFile_ = sectionLabel(statusCard_, "progressFile", subheadline, false);
+  progressFile_ = sectionLabel(statusCard_, "progressFile", fonts.subheadline, false);
   progressFile_->setSizePolicy(QSizePolicy::Ignored,
                                QSizePolicy::Preferred);  // a long name never widens the section
   status->addWidget(progressFile_);
-  progressBytes_ = sectionLabel(statusCard_, "progressBytes", caption);
+  progressBytes_ = sectionLabel(statusCard_, "progressBytes", fonts.caption);
   ReceiveWidgets::makeSecondary(progressBytes_);
   status->addWidget(progressBytes_);
   progressBar_ = new QProgressBar(statusCard_);
@@ -344,15 +373,15 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   completed->setSpacing(4);
   completed->setContentsMargins(14, 14, 14, 14);
   auto* completedTitle =
-      sectionLabel(completedCard_, "completedTitle", weightedFont(subheadline, QFont::DemiBold));
+      sectionLabel(completedCard_, "completedTitle", weightedFont(fonts.subheadline, QFont::DemiBold));
   completedTitle->setText(ReceiveWidgets::catalogText("mac.send_to_iphone.completed"));
   completed->addWidget(completedTitle);
-  completedDetail_ = sectionLabel(completedCard_, "completedDetail", subheadline);
+  completedDetail_ = sectionLabel(completedCard_, "completedDetail", fonts.subheadline);
   ReceiveWidgets::makeSecondary(completedDetail_);
   completed->addWidget(completedDetail_);
   column->addWidget(completedCard_);
 
-  result_ = sectionLabel(content, "sendResult", subheadline);
+  result_ = sectionLabel(content, "sendResult", fonts.subheadline);
   column->addWidget(result_);
   forgetKey_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.phone_key_forget"), content);
   forgetKey_->setObjectName("forgetPhoneKey");
@@ -374,20 +403,6 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   buttons->addStretch();
   column->addLayout(buttons);
   column->addStretch();
-
-  connect(choose_, &QPushButton::clicked, this, [this] { choose(); });
-  connect(clear_, &QPushButton::clicked, this, [this] { model_.clearAll(); });
-  connect(cancel_, &QPushButton::clicked, this, [this] { model_.cancel(); });
-  connect(again_, &QPushButton::clicked, this, [this] { model_.sendAgain(); });
-  connect(forgetKey_, &QPushButton::clicked, this, [this] { model_.forgetChangedPhoneKey(); });
-  connect(send_, &QPushButton::clicked, this, [this] {
-    if (!model_.selectedPhoneID()) return;
-    if (auto phone = discovery_.phone(*model_.selectedPhoneID())) model_.send(*phone);
-  });
-
-  modelChanges_ = model_.changes().subscribe([this] { refresh(); });
-  phoneChanges_ = discovery_.changes().subscribe([this] { refresh(); });
-  refresh();
 }
 
 MacToIPhoneSendSection::~MacToIPhoneSendSection() = default;

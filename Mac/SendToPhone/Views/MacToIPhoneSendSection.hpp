@@ -64,6 +64,13 @@ class MacToIPhoneSendSection : public QWidget {
  private:
   class DropArea;
   friend class DropArea;
+  struct Fonts;
+
+  // The section top to bottom, each part added to `column` in `content`.
+  void buildDropArea(QWidget* content, QVBoxLayout* column, const Fonts& fonts);
+  void buildFilesCard(QWidget* content, QVBoxLayout* column, const Fonts& fonts);
+  void buildPhoneList(QWidget* content, QVBoxLayout* column, const Fonts& fonts);
+  void buildSendState(QWidget* content, QVBoxLayout* column, const Fonts& fonts);
 
   void setDropTargeted(bool targeted);
   void choose();

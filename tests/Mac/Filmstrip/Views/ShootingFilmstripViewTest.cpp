@@ -46,6 +46,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -65,6 +66,7 @@
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tests/Support/Views/ToolTipAsShown.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -81,25 +83,32 @@ std::string photoID(int i) {
   return id;
 }
 
+// One shooting of 2,000 photos, newest first by capture; their files are copied in by the test.
+LiveShootingSession bigShooting() {
+  LiveShootingSession placed = test::makeShooting("Big", 1'000);
+  for (int i = 0; i < kPhotos; ++i) {
+    LiveShootingPhoto fields;
+    fields.photoID = photoID(i);
+    fields.sessionID = placed.sessionID;
+    fields.sourceDeviceID = "phone-1";
+    fields.filename = "IMG_" + photoID(i) + ".jpg";
+    fields.committedName = fields.filename;
+    fields.receivedAt = Date::fromSecondsSince1970(2'000 + i);
+    fields.captureDate = Date::fromSecondsSince1970(10'000 - i);  // newest first by capture
+    placed.photos.push_back(LiveShootingPhoto::make(fields));
+  }
+  return placed;
+}
+
 // A library in a temporary XDG tree holding one shooting of 2,000 JPEGs (a few made with vips and
 // ImageMagick, copied), the real store and the assembled workspace over it, and the filmstrip part in a
 // plain window.
-class ShootingFilmstripViewTest : public ::testing::Test {
+class ShootingFilmstripViewTest : public ::testing::Test,
+                                  protected test::MainQueueTestClockFirst,
+                                  protected test::ShootingWorkspaceFixture {
  protected:
-  test::XdgSandbox sandbox;
-  MainQueueTestClock clock;
-  fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
-  fs::path appData = sandbox.dataHome() / "Kelmora";
-  LiveShootingSession placed = test::makeShooting("Big", 1'000);
-  std::unique_ptr<ShootingDeletionTombstone> tombstone;
-  std::unique_ptr<LiveShootingStore> store;
-  std::shared_ptr<ShootingSessionIndex> index;
-  std::shared_ptr<ShootingPhotoFlags> flags;
-  std::unique_ptr<ShootingTransferLedger> ledger;
-  std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
-  test::ControlledMemoryPressure memoryPressure;  // never the machine's
-  std::unique_ptr<ShootingWorkspaceAssembly> assembly;
-  testing::ImageFixtures fixtures;
+  ShootingFilmstripViewTest() : ShootingWorkspaceFixture(bigShooting()) {}
+
   ShootingLiveViewInputs inputs;
   kelmora::test::StandInLiveViewContext context;
   std::unique_ptr<QWidget> window;
@@ -108,7 +117,6 @@ class ShootingFilmstripViewTest : public ::testing::Test {
   std::set<std::string> warmup;  // the cold warm-up of the opening
 
   void SetUp() override {
-    fs::create_directories(library);
     std::vector<fs::path> sources;
     for (const auto& [name, size] : {std::pair{"wide.jpg", "120 80"}, std::pair{"small.jpg", "90 60"},
                                      std::pair{"tall.jpg", "80 120"}}) {
@@ -124,40 +132,9 @@ class ShootingFilmstripViewTest : public ::testing::Test {
     const fs::path container = library / "Shootings" / placed.sessionID.string();
     fs::create_directories(container / "Originals");
     for (int i = 0; i < kPhotos; ++i) {
-      LiveShootingPhoto fields;
-      fields.photoID = photoID(i);
-      fields.sessionID = placed.sessionID;
-      fields.sourceDeviceID = "phone-1";
-      fields.filename = "IMG_" + photoID(i) + ".jpg";
-      fields.committedName = fields.filename;
-      fields.receivedAt = Date::fromSecondsSince1970(2'000 + i);
-      fields.captureDate = Date::fromSecondsSince1970(10'000 - i);  // newest first by capture
-      placed.photos.push_back(LiveShootingPhoto::make(fields));
       fs::copy_file(sources[i % 7 == 3 ? 2 : i % sources.size()],
-                    container / "Originals" / fields.committedName);
+                    container / "Originals" / placed.photos[i].committedName);
     }
-    test::placeShooting(library, placed);
-
-    tombstone = std::make_unique<ShootingDeletionTombstone>(appData);
-    LiveShootingStore::Locations locations{library, std::nullopt};
-    locations.tombstone = tombstone.get();
-    store = std::make_unique<LiveShootingStore>(locations);
-    index = ShootingSessionIndex::make({appData, {}, {}});
-    flags = ShootingPhotoFlags::make({appData / std::string(ShootingPhotoFlags::fileName)});
-    ShootingTransferLedger::Options ledgerOptions;
-    ledgerOptions.file = appData / std::string(ShootingTransferLedger::fileName);
-    ledger = std::make_unique<ShootingTransferLedger>(ledgerOptions);
-    ShootingWorkspaceAssembly::Options options;
-    options.environment.store = store.get();
-    options.environment.defaults = std::make_shared<Defaults>(
-        "app.kelmora", sandbox.configHome() / "defaults.json", Defaults::Options{std::nullopt});
-    options.environment.sessionIndex = index.get();
-    options.environment.tombstone = tombstone.get();
-    options.flags = flags.get();
-    options.ledger = ledger.get();
-    options.memoryPressure = memoryPressure.options();
-    assembly = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-    assembly->model()->setUndoManager(undo);
 
     inputs.workspace = assembly.get();
     context.shownWorkspace = assembly.get();
@@ -191,13 +168,9 @@ class ShootingFilmstripViewTest : public ::testing::Test {
 
   void TearDown() override {
     window.reset();
-    assembly.reset();
-    test::flush(ShootingThumbnailStore::queue());
-    test::flush(ShootingDevelopedThumbnailCache::writeQueue());
-    MainQueue::runUntilIdle();
+    closeWorkspace();
   }
 
-  ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
   ShootingWorkspaceThumbnails& thumbnails() { return *assembly->thumbnails(); }
   ShootingFilmstripView& strip() { return pane->strip(); }
   QWidget* viewport() { return strip().viewport(); }
@@ -1201,7 +1174,8 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
 
 TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) {
   auto& defaults = *Defaults::standard();
-  const DefaultsKey<std::string> placementKey{"shooting.workspace.filmstripPlacement", "leading"};
+  // The pane writes the keys the workspace view reads its placement and columns from.
+  const auto& placementKey = ShootingWorkspaceSettings::filmstripPlacement;
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
@@ -1217,6 +1191,9 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   EXPECT_TRUE(pane->filterList()->isVisible());
   EXPECT_TRUE(pane->sortButton()->isVisible());
   screenshot("filmstrip-chrome-leading");
+  pane->columnsButton()->click();
+  EXPECT_EQ(defaults.get(ShootingWorkspaceSettings::filmstripColumns), 1);
+  EXPECT_EQ(pane->columnsButton()->accessibleDescription(), "1");
   // The selected placement writes nothing; the other one writes its raw value.
   defaults.remove(placementKey.name);
   pane->placementButton(FilmstripPlacement::leading)->click();
