@@ -12,6 +12,7 @@
 
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripChromeSymbols.hpp"
+#include "Mac/Filmstrip/Views/ShootingFilmstripSettings.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -34,10 +35,6 @@ namespace {
 void showIcon(QToolButton* button, const QIcon& icon) {
   if (button->icon().cacheKey() != icon.cacheKey()) button->setIcon(icon);
 }
-
-inline const DefaultsKey<std::string> placementKey{"shooting.workspace.filmstripPlacement", "leading"};
-inline const DefaultsKey<std::int64_t> columnsDefault{"shooting.filmstrip.columns",
-                                                      FilmstripLayoutSettings::defaultColumnsPreference};
 
 QString text(std::string_view key) {
   return QString::fromStdString(L::text(key));
@@ -119,7 +116,8 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
       auto defaults = Defaults::standard();
       const std::string raw(rawValue(placement));
       // Choosing the place the strip already has writes nothing.
-      if (defaults->get(placementKey) != raw) defaults->set(placementKey, raw);
+      if (defaults->get(ShootingFilmstripSettings::placement) != raw)
+        defaults->set(ShootingFilmstripSettings::placement, raw);
       refreshChrome();
     });
     toggleRow->addWidget(button);
@@ -143,7 +141,7 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   columnsButton_->setAccessibleName(text("shooting.filmstrip.columns.title"));
   connect(columnsButton_, &QToolButton::clicked, this, [this] {
     const int next = FilmstripLayoutSettings::preferredColumns(columnsPreference_) == 2 ? 1 : 2;
-    Defaults::standard()->set(columnsDefault, next);
+    Defaults::standard()->set(ShootingFilmstripSettings::columns, next);
     columnsPreference_ = next;
     view_->setStrip(placement_, columnsPreference_, false);
     refreshChrome();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Mac/Filmstrip/Views/ShootingFilmstripSettings.hpp"
 #include "Platform/Defaults/DefaultsKey.hpp"
 #include "Shared/Workspace/ShootingWorkspaceLayout.hpp"
 
@@ -13,16 +14,15 @@ namespace kelmora::ShootingWorkspaceSettings {
 
 // The inspector's page: "adjustments", "crop", "attributes", "files" or "test".
 inline const DefaultsKey<std::string> inspectorPane{"shooting.workspace.inspectorPane", "adjustments"};
-// "bottom" puts the filmstrip under the viewer; any other text keeps it at the leading edge.
-inline const DefaultsKey<std::string> filmstripPlacement{"shooting.workspace.filmstripPlacement", "leading"};
+// The filmstrip's placement and columns are its own pane's settings, named here beside the others.
+inline const DefaultsKey<std::string>& filmstripPlacement = ShootingFilmstripSettings::placement;
 inline const DefaultsKey<double> filmstripHeightBottom{"shooting.workspace.filmstripHeightBottom",
                                                        ShootingWorkspaceLayout::defaultBottomFilmstripHeight};
 inline const DefaultsKey<double> filmstripWidthLeading{"shooting.workspace.filmstripWidthLeading",
                                                        ShootingWorkspaceLayout::defaultLeadingFilmstripWidth};
 inline const DefaultsKey<double> inspectorWidth{"shooting.workspace.inspectorWidth",
                                                 ShootingWorkspaceLayout::defaultInspectorWidth};
-// 1 or 2, the filmstrip's columns toggle.
-inline const DefaultsKey<std::int64_t> filmstripColumns{"shooting.filmstrip.columns", 2};
+inline const DefaultsKey<std::int64_t>& filmstripColumns = ShootingFilmstripSettings::columns;
 inline const DefaultsKey<bool> cropGuideGridEnabled{"shooting.crop.guideGrid.enabled", true};
 // Lines of the crop guide grid; readers keep them within 0 to 10.
 inline const DefaultsKey<std::int64_t> cropGuideGridHorizontal{"shooting.crop.guideGrid.horizontal", 2};
