@@ -81,7 +81,7 @@ struct MinimalModel {
   std::optional<std::string> selected;
   std::atomic<std::int64_t> generation{1};
 
-  std::shared_ptr<ShootingWorkspaceViewer::Host> host();
+  ShootingWorkspaceViewer::Providers host();
 
   int viewportFirst = 0;
   std::shared_ptr<ShootingWorkspaceThumbnails::Host> thumbnailsHost();
@@ -99,8 +99,8 @@ struct MinimalViewerHost final : test::ViewerHostDefaults {
   std::int64_t workspaceGeneration() override { return m.generation.load(); }
 };
 
-std::shared_ptr<ShootingWorkspaceViewer::Host> MinimalModel::host() {
-  return std::make_shared<MinimalViewerHost>(*this);
+ShootingWorkspaceViewer::Providers MinimalModel::host() {
+  return test::viewerProviders(std::make_shared<MinimalViewerHost>(*this));
 }
 
 // The filmstrip thumbnails over the same filmstrip, with a viewport of eight photos at `viewportFirst`

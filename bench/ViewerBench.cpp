@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
       host->items.push_back(item);
       host->ids.push_back(item.id);
     }
-    auto viewer = ShootingWorkspaceViewer::make(host);
+    auto viewer = ShootingWorkspaceViewer::make(test::viewerProviders(host));
     RoadFigures figures;
     for (int i = 0; i < 9; ++i) {
       const auto& item = host->items[static_cast<std::size_t>(i) % host->items.size()];

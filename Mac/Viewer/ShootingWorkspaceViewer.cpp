@@ -44,13 +44,13 @@ const T* photoEntry(const std::optional<std::map<std::string, T>>& map, const st
 
 // The version the viewer shows for the photo in the reviewed shooting (the temporary view first), or
 // none when nothing is reviewed or the photo has no such version.
-const ShootingPhotoVersion* displayedVersion(ShootingWorkspaceViewer::Host& host,
-                                             const std::string& photoID) {
-  const auto reviewing = host.reviewingLiveSessionID();
-  const LiveShootingSession* record = reviewing ? host.reviewedShooting() : nullptr;
+const ShootingPhotoVersion* displayedVersion(ShootingViewerModelHost& model,
+                                             ShootingViewerRemovalHost& removal, const std::string& photoID) {
+  const auto reviewing = model.reviewingLiveSessionID();
+  const LiveShootingSession* record = reviewing ? model.reviewedShooting() : nullptr;
   if (!record) return nullptr;
   std::optional<UUID> temporary;
-  if (host.temporaryViewPhotoID() == photoID) temporary = host.temporaryViewVersionID();
+  if (removal.temporaryViewPhotoID() == photoID) temporary = removal.temporaryViewVersionID();
   const auto version = ShootingPhotoVersionEngine::resolvedDisplayVersionID(photoID, temporary, *record);
   if (!version) return nullptr;
   const auto* versions = photoEntry(record->photoVersions, photoID);
@@ -62,12 +62,15 @@ const ShootingPhotoVersion* displayedVersion(ShootingWorkspaceViewer::Host& host
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(std::shared_ptr<Host> host) {
-  return std::shared_ptr<ShootingWorkspaceViewer>(new ShootingWorkspaceViewer(std::move(host)));
+std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(Providers providers) {
+  return std::shared_ptr<ShootingWorkspaceViewer>(new ShootingWorkspaceViewer(std::move(providers)));
 }
 
-ShootingWorkspaceViewer::ShootingWorkspaceViewer(std::shared_ptr<Host> host)
-    : host_(std::move(host)),
+ShootingWorkspaceViewer::ShootingWorkspaceViewer(Providers providers)
+    : model_(std::move(providers.model)),
+      edits_(std::move(providers.edits)),
+      thumbnails_(std::move(providers.thumbnails)),
+      removal_(std::move(providers.removal)),
       previewQueue_(labelled(".usb-preview")),
       viewerPreviewQueue_(labelled(".mac.viewer-preview")),
       inspectionQueue_(labelled(".mac.shooting-inspection")) {}
@@ -81,7 +84,7 @@ ShootingWorkspaceViewer::~ShootingWorkspaceViewer() {
 // ---- Host reads ----
 
 const std::vector<ShootingFilmstripItem>& ShootingWorkspaceViewer::items() const {
-  return host_->filmstripItems();
+  return model_->filmstripItems();
 }
 
 const ShootingFilmstripItem* ShootingWorkspaceViewer::item(const std::string& id) const {
@@ -91,44 +94,44 @@ const ShootingFilmstripItem* ShootingWorkspaceViewer::item(const std::string& id
 }
 
 std::vector<std::string> ShootingWorkspaceViewer::visibleIDs() const {
-  return host_->visibleFilmstripIDs();
+  return model_->visibleFilmstripIDs();
 }
 
 std::optional<std::string> ShootingWorkspaceViewer::selected() const {
-  return host_->selectedPhotoID();
+  return model_->selectedPhotoID();
 }
 
 std::optional<UUID> ShootingWorkspaceViewer::sessionForLoads() const {
-  if (auto reviewing = host_->reviewingLiveSessionID()) return reviewing;
-  return host_->sessionID();
+  if (auto reviewing = model_->reviewingLiveSessionID()) return reviewing;
+  return model_->sessionID();
 }
 
 std::int64_t ShootingWorkspaceViewer::workspaceGeneration() const {
-  return host_->workspaceGeneration();
+  return model_->workspaceGeneration();
 }
 
 std::int64_t ShootingWorkspaceViewer::whiteBalanceRevision() const {
-  return host_->whiteBalanceRevision();
+  return edits_->whiteBalanceRevision();
 }
 
 bool ShootingWorkspaceViewer::hasDevelopDraft(const std::string& id) const {
-  return host_->developDraft(id).has_value();
+  return edits_->developDraft(id).has_value();
 }
 
 bool ShootingWorkspaceViewer::whiteBalanceDraft() const {
-  return host_->whiteBalanceDraft();
+  return edits_->whiteBalanceDraft();
 }
 
 bool ShootingWorkspaceViewer::shootingPreviewActive() const {
-  return host_->shootingPreviewActive();
+  return edits_->shootingPreviewActive();
 }
 
 bool ShootingWorkspaceViewer::shootingPreviewApplies(const std::string& id) const {
-  return host_->shootingPreviewApplies(id);
+  return edits_->shootingPreviewApplies(id);
 }
 
 void ShootingWorkspaceViewer::log(const std::string& line) const {
-  host_->log(line);
+  model_->log(line);
 }
 
 // ---- Published values ----
@@ -217,14 +220,14 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
     }
   }
 
-  host_->setSelectedPhotoID(id);
+  model_->setSelectedPhotoID(id);
   ShootingImageResourceManager::shared().notePhotoSelected(id);
   scheduleCameraMetadataHydration(id, path);
 
-  host_->clearDevelopDraft();
+  edits_->clearDevelopDraft();
   developPreviewBase_.reset();
-  const auto temporaryPhoto = host_->temporaryViewPhotoID();
-  if (temporaryPhoto != id) host_->clearTemporaryView();
+  const auto temporaryPhoto = removal_->temporaryViewPhotoID();
+  if (temporaryPhoto != id) removal_->clearTemporaryView();
 
   viewerWork_ = ShootingViewerWork::idle();
   viewerLoadRecoveryTickets_.clear();
@@ -249,11 +252,11 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   const bool original = isDisplayingOriginalVersion(id);
   const std::optional<std::string> displayPath =
       original ? std::optional<std::string>(path) : resolvedVersionDisplayPath(id, path);
-  if (host_->takeMissingOriginal(path)) {
-    host_->photoFileExists(id, path);
+  if (thumbnails_->takeMissingOriginal(path)) {
+    thumbnails_->photoFileExists(id, path);
   }
   const bool hasDisplayPath = displayPath && !displayPath->empty();
-  if (hasDisplayPath) host_->refreshFileNeutral(id, *displayPath);
+  if (hasDisplayPath) edits_->refreshFileNeutral(id, *displayPath);
   inspectedURL.set(hasDisplayPath ? std::optional<std::filesystem::path>(*displayPath) : std::nullopt);
 
   clearInspectionPreview("reset");
@@ -284,7 +287,7 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   });
   reevaluateFitPrefetchPressure("selection");
 
-  std::optional<ShootingDisplayImage> immediate = host_->bitmapCache(id);
+  std::optional<ShootingDisplayImage> immediate = thumbnails_->bitmapCache(id);
   if (!immediate) {
     if (const auto* it = item(id); it && it->thumbReady) immediate = it->thumb;
   }
@@ -332,16 +335,16 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   if (playbackOccupies(id)) return;
   if (hasDisplayPath) queueLargePreview(id, *displayPath, false, false);
   if (!original) {
-    host_->resetDepthState();
+    edits_->resetDepthState();
   } else {
-    host_->startDepthLoad(id, path, gen, largePreviewIsFinal_);
+    edits_->startDepthLoad(id, path, gen, largePreviewIsFinal_);
   }
 }
 
 void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& reason) {
-  host_->releaseDevelopPreview();
+  edits_->releaseDevelopPreview();
   developPreviewBase_.reset();
-  host_->cancelShootingPreviewWork();
+  edits_->cancelShootingPreviewWork();
   ++viewerSelectionGeneration_;
   viewerRawTicketBox_.increment();
   viewerWork_ = ShootingViewerWork::idle();
@@ -369,14 +372,14 @@ void ShootingWorkspaceViewer::clearInspectionPreview(const std::string& reason) 
 
 std::optional<ShootingDisplayImage> ShootingWorkspaceViewer::immediateViewerBitmap(
     const std::string& id, const std::filesystem::path& url) {
-  if (auto cached = host_->bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
+  if (auto cached = thumbnails_->bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
   if (const auto* it = item(id);
       it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {
     return it->thumb;
   }
   // A developed selection JPEG stays valid while the photo's settings give its render key.
   if (const auto jpeg = viewerJPEGRAM_.find(id); jpeg != viewerJPEGRAM_.end()) {
-    if (jpeg->second.key == "portable" || jpeg->second.key == host_->developedThumbnailKey(id, url))
+    if (jpeg->second.key == "portable" || jpeg->second.key == thumbnails_->developedThumbnailKey(id, url))
       return jpeg->second.image;
   }
   return std::nullopt;
@@ -435,8 +438,8 @@ void ShootingWorkspaceViewer::armInteractiveFitDevelopBase(const std::string& ph
   // A RAW file would be looked up in the RAW develop cache first; nothing is ever developed into it yet.
   (void)url;
   std::optional<ShootingDevelopSettings> stored;
-  if (auto reviewing = host_->reviewingLiveSessionID(); reviewing && host_->store()) {
-    stored = host_->store()->edits().developSettings(*reviewing, photoID);
+  if (auto reviewing = model_->reviewingLiveSessionID(); reviewing && model_->store()) {
+    stored = model_->store()->edits().developSettings(*reviewing, photoID);
   }
   const auto settings = stored.value_or(ShootingDevelopSettings::identity());
   const auto edge = longEdge(fitImage);
@@ -466,7 +469,7 @@ void ShootingWorkspaceViewer::clearViewerBitmapCaches(const std::string&) {
   fitPrefetchPressureWasCritical_ = false;
   fitPrefetchPressureResumeWork_.cancel();
   fitPrefetchPressureResumeWork_ = DispatchWorkItem();
-  host_->resetColdThumbWarm();
+  thumbnails_->resetColdThumbWarm();
   ShootingFitDisplayCache::removeAll();
   std::optional<ShootingDisplayImage> previous = *largePreview;
   largePreview.set(std::nullopt);
@@ -513,7 +516,7 @@ void ShootingWorkspaceViewer::notePlaybackOccupiesVideo(bool occupies,
   if (moved) playbackOccupancyChanged.send();
   if (!occupies || !photoID || selected() != photoID) return;
   if (largePreviewTokenLocked() == *photoID) setLargePreviewToken("");
-  host_->invalidateDepthForPlayback(*photoID);
+  edits_->invalidateDepthForPlayback(*photoID);
 }
 
 bool ShootingWorkspaceViewer::playbackOccupies(const std::string& photoID) const {
@@ -533,7 +536,7 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
       break;
   }
   const auto sessionID = sessionForLoads();
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   if (!sessionID || !store) return std::nullopt;
   const auto session = store->session(*sessionID);
   if (!session) return std::nullopt;
@@ -544,17 +547,17 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
 }
 
 bool ShootingWorkspaceViewer::isDisplayingOriginalVersion(const std::string& photoID) const {
-  const auto* version = displayedVersion(*host_, photoID);
+  const auto* version = displayedVersion(*model_, *removal_, photoID);
   return !version || version->isOriginal;
 }
 
 std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
     const std::string& photoID, const std::string& fallbackPath) const {
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   if (!store) return fallbackPath;
-  const auto* found = displayedVersion(*host_, photoID);
+  const auto* found = displayedVersion(*model_, *removal_, photoID);
   if (!found || found->isOriginal) return fallbackPath;
-  const auto reviewing = host_->reviewingLiveSessionID();  // set: a version was found in its shooting
+  const auto reviewing = model_->reviewingLiveSessionID();  // set: a version was found in its shooting
   const auto source = store->versions().displaySourceForPhotoVersion(*reviewing, *found);
   std::optional<std::string> relative;
   if (const auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
@@ -570,8 +573,8 @@ std::optional<std::string> ShootingWorkspaceViewer::resolvedVersionDisplayPath(
 }
 
 ShootingDevelopSettings ShootingWorkspaceViewer::developSettings(const std::string& photoID) const {
-  if (auto draft = host_->developDraft(photoID)) return *draft;
-  LiveShootingStore* store = host_->store();
+  if (auto draft = edits_->developDraft(photoID)) return *draft;
+  LiveShootingStore* store = model_->store();
   if (const auto session = sessionForLoads(); session && store) {
     if (auto stored = store->edits().developSettings(*session, photoID)) return *stored;
   }
@@ -609,8 +612,8 @@ std::string editToken(const LiveShootingSession* record, const std::string& phot
 ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string& photoID,
                                                               bool viewerDevelop) const {
   if (ShootingWhiteBalanceDraftScope::usesShootingDraft(viewerDevelop) && shootingPreviewApplies(photoID))
-    return host_->shootingPreviewBalance().value_or(ShootingWhiteBalance::asShot());
-  const LiveShootingSession* record = host_->reviewingLiveSessionID() ? host_->reviewedShooting() : nullptr;
+    return edits_->shootingPreviewBalance().value_or(ShootingWhiteBalance::asShot());
+  const LiveShootingSession* record = model_->reviewingLiveSessionID() ? model_->reviewedShooting() : nullptr;
   std::optional<ShootingWhiteBalance> override;
   if (record) {
     if (const auto* wb = photoEntry(record->whiteBalanceOverrides, photoID)) override = *wb;
@@ -620,21 +623,21 @@ ShootingWhiteBalance ShootingWorkspaceViewer::rawWhiteBalance(const std::string&
 
 std::string ShootingWorkspaceViewer::currentViewerEditToken(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
-  const auto reviewing = host_->reviewingLiveSessionID();
-  const LiveShootingSession* record = reviewing ? host_->reviewedShooting() : nullptr;
-  return editToken(record, photoID, shootingPreviewApplies(photoID), host_->shootingPreviewBalance(),
-                   developSettings(photoID), host_->photoCrops(photoID));
+  const auto reviewing = model_->reviewingLiveSessionID();
+  const LiveShootingSession* record = reviewing ? model_->reviewedShooting() : nullptr;
+  return editToken(record, photoID, shootingPreviewApplies(photoID), edits_->shootingPreviewBalance(),
+                   developSettings(photoID), edits_->photoCrops(photoID));
 }
 
 std::string ShootingWorkspaceViewer::viewerEditTokenIgnoringDevelopDraft(const std::string& photoID) const {
   if (!isDisplayingOriginalVersion(photoID)) return std::string(versionExternalToken);
-  const auto reviewing = host_->reviewingLiveSessionID();
-  const LiveShootingSession* record = reviewing ? host_->reviewedShooting() : nullptr;
+  const auto reviewing = model_->reviewingLiveSessionID();
+  const LiveShootingSession* record = reviewing ? model_->reviewedShooting() : nullptr;
   std::optional<ShootingDevelopSettings> stored;
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   if (record && store) stored = store->edits().developSettings(record->sessionID, photoID);
-  return editToken(record, photoID, shootingPreviewApplies(photoID), host_->shootingPreviewBalance(), stored,
-                   host_->photoCrops(photoID));
+  return editToken(record, photoID, shootingPreviewApplies(photoID), edits_->shootingPreviewBalance(), stored,
+                   edits_->photoCrops(photoID));
 }
 
 void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string& photoID,
@@ -644,19 +647,19 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
   const bool needsModel = !it->cameraModelDisplay || it->cameraModelDisplay->empty();
   if (!needsModel && it->captureSource) return;
   if (!cameraMetadataHydratedIDs_.insert(photoID).second) return;
-  const auto session = host_->reviewingLiveSessionID();
+  const auto session = model_->reviewingLiveSessionID();
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     std::optional<std::string> display;
     if (needsModel) display = ShootingCameraMetadata::displayModel(ShootingCameraMetadataReader::read(path));
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
       if (!viewer.item(photoID)) return;
-      LiveShootingStore* store = viewer.host_->store();
+      LiveShootingStore* store = viewer.model_->store();
       if (session && store) {
         if (auto photo = store->intake().ensureCameraMetadata(*session, photoID, path)) {
           auto model = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
           auto source =
               ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);
-          viewer.host_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& entry) {
+          viewer.model_->updateFilmstripItem(photoID, [&](ShootingFilmstripItem& entry) {
             entry.cameraModelDisplay = model;
             entry.captureSource = source;
           });
@@ -664,7 +667,7 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
         }
       }
       if (needsModel && display && !display->empty()) {
-        viewer.host_->updateFilmstripItem(
+        viewer.model_->updateFilmstripItem(
             photoID, [&](ShootingFilmstripItem& entry) { entry.cameraModelDisplay = display; });
       }
     });
@@ -672,7 +675,8 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
 }
 
 ImageBitmapRef ShootingWorkspaceViewer::convertExportPreviewThumbnail(const std::string& photoID) {
-  if (auto cached = host_->bitmapCache(photoID); cached && !cached->filmstripPlaceholder && cached->bitmap) {
+  if (auto cached = thumbnails_->bitmapCache(photoID);
+      cached && !cached->filmstripPlaceholder && cached->bitmap) {
     return ShootingImageFileProbes::snapshotExportThumbnail(cached->bitmap);
   }
   if (const auto* it = item(photoID);

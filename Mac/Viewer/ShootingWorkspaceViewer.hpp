@@ -61,16 +61,18 @@ struct LiveShootingSession;
 // preview and says so in `rawPreviewNotice`.
 class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWorkspaceViewer> {
  public:
-  // What the viewer asks of the workspace, split by the part that answers: the model, the edits, the
-  // thumbnails and the removal component. The assembly's ViewerHost implements all four over them;
-  // tests implement them over plain fields. Every member is pure, so a host cannot leave one out.
-  class Host : public ShootingViewerModelHost,
-               public ShootingViewerEditsHost,
-               public ShootingViewerThumbnailsHost,
-               public ShootingViewerRemovalHost {};
+  // What the viewer asks of the workspace, one provider per part that answers: the model, the edits,
+  // the thumbnails and the removal component. The assembly gives it a small provider over each; tests
+  // may hand one object that answers all four. Every member of a provider is pure, so none can be left
+  // out. None is null.
+  struct Providers {
+    std::shared_ptr<ShootingViewerModelHost> model;
+    std::shared_ptr<ShootingViewerEditsHost> edits;
+    std::shared_ptr<ShootingViewerThumbnailsHost> thumbnails;
+    std::shared_ptr<ShootingViewerRemovalHost> removal;
+  };
 
-  // `host` must not be null.
-  static std::shared_ptr<ShootingWorkspaceViewer> make(std::shared_ptr<Host> host);
+  static std::shared_ptr<ShootingWorkspaceViewer> make(Providers providers);
   ~ShootingWorkspaceViewer();
   ShootingWorkspaceViewer(const ShootingWorkspaceViewer&) = delete;
   ShootingWorkspaceViewer& operator=(const ShootingWorkspaceViewer&) = delete;
@@ -289,7 +291,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void resetCameraMetadataHydration() { cameraMetadataHydratedIDs_.clear(); }
 
  private:
-  explicit ShootingWorkspaceViewer(std::shared_ptr<Host> host);
+  explicit ShootingWorkspaceViewer(Providers providers);
 
   // Compare panes: a still (or a RAW's embedded preview) through the preview queue, a RAW developed at
   // the fit size on a render thread of its own; each answers only while its ticket is the pane's latest.
@@ -332,7 +334,10 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void publishInspection(const std::string& id, ShootingDisplayImage image);
   static ShootingDisplayImage displayFromLoaded(const LoadedLargePreview& loaded);
 
-  const std::shared_ptr<Host> host_;
+  const std::shared_ptr<ShootingViewerModelHost> model_;
+  const std::shared_ptr<ShootingViewerEditsHost> edits_;
+  const std::shared_ptr<ShootingViewerThumbnailsHost> thumbnails_;
+  const std::shared_ptr<ShootingViewerRemovalHost> removal_;
   DispatchQueue previewQueue_;
   DispatchQueue viewerPreviewQueue_;
   DispatchQueue inspectionQueue_;

@@ -114,7 +114,7 @@ void ShootingWorkspaceViewer::failNativeViewer(const std::string& photoID, const
       exists ? ShootingViewerWork::Case::failed : ShootingViewerWork::Case::missingOriginal, ticket);
   viewerNativeInFlightKey_.reset();
   setViewerPreviewTier(ShootingPreviewTier::failed);
-  host_->clearShootingPreviewCommitShowsBusy();
+  edits_->clearShootingPreviewCommitShowsBusy();
   loadingOriginalResolution.set(false);
   rawPreviewNotice.set(L::text(exists ? "shooting.wb.rawFailed" : "shooting.storage.originalMissing"));
 }
@@ -139,11 +139,11 @@ void ShootingWorkspaceViewer::clearStickyIdleBusyFlagsIfNeeded() {
       running = self.viewerRawRunning_;
       queued = self.viewerRawQueued_;
     }
-    const bool commitBusy = self.host_->shootingPreviewCommitShowsBusy();
+    const bool commitBusy = self.edits_->shootingPreviewCommitShowsBusy();
     if (self.inspectionInFlightKey_ || running != 0 || queued != 0) return;
     if (!*self.loadingOriginalResolution && !commitBusy && !busyTier(*self.viewerPreviewTier)) return;
     if (*self.loadingOriginalResolution) self.loadingOriginalResolution.set(false);
-    if (commitBusy) self.host_->clearShootingPreviewCommitShowsBusy();
+    if (commitBusy) self.edits_->clearShootingPreviewCommitShowsBusy();
     if (busyTier(*self.viewerPreviewTier)) {
       self.setViewerPreviewTier(self.largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
                                                                : ShootingPreviewTier::thumbnailOnly);
@@ -230,7 +230,7 @@ void ShootingWorkspaceViewer::scheduleViewerRawUpgrade(const std::string& photoI
     if (largePreview->has_value()) setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
     return;
   }
-  const bool missing = !host_->photoFileExists(photoID, url.string());
+  const bool missing = !thumbnails_->photoFileExists(photoID, url.string());
   if (missing) {
     failNativeViewer(photoID, url, viewerRawTicketBox_.value());
     return;
@@ -480,7 +480,7 @@ void ShootingWorkspaceViewer::ensureInspectionPreview(bool bypassCache, Shooting
     return;
   }
   const std::int64_t gen = viewerSelectionGeneration_.load();
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   const auto rendered =
       store ? store->edits().renderedCorrection(id, url.filename().string(), sessionForLoads())
             : std::nullopt;
@@ -693,7 +693,7 @@ void ShootingWorkspaceViewer::requestCompareStill(const std::string& photoID,
                                                   const std::filesystem::path& url, std::int64_t ticket,
                                                   std::int64_t workspace, CompareCompletion completion) {
   const auto session = sessionForLoads();
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
       store ? store->edits().renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;

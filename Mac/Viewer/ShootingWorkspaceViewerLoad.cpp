@@ -125,7 +125,7 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
         largePreviewIsFinal_ = false;
       } else {
         const auto gen = viewerSelectionGeneration_.load();
-        const auto developedKey = host_->developedThumbnailKey(id, url);
+        const auto developedKey = thumbnails_->developedThumbnailKey(id, url);
         weakAsync(viewerPreviewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
           self.loadSelectionJPEG(id, url, developedKey, gen, ticket);
         });
@@ -140,18 +140,18 @@ void ShootingWorkspaceViewer::queueLargePreview(const std::string& id, const std
   const std::int64_t gen = viewerSelectionGeneration_.load();
   const auto session = sessionForLoads();
   const std::int64_t workspace = workspaceGeneration();
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
   const auto correction =
       store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
   const auto develop = developSettings(id);
   usbPreviewPending.set(*usbPreviewPending + 1);
-  host_->refreshQueueCounts();
+  model_->refreshQueueCounts();
   weakAsync(previewQueue_, weak_from_this(), [=](ShootingWorkspaceViewer& self) {
     if (self.workspaceGeneration() != workspace || self.largePreviewTokenLocked() != id) {
       weakAsync(DispatchQueue::main(), self.weak_from_this(), [](ShootingWorkspaceViewer& viewer) {
         PublishedWrite::setIfChanged(viewer.usbPreviewPending, std::max(0, *viewer.usbPreviewPending - 1));
-        viewer.host_->refreshQueueCounts();
+        viewer.model_->refreshQueueCounts();
       });
       return;
     }
@@ -173,14 +173,14 @@ void ShootingWorkspaceViewer::deliverLargePreview(const std::string& id, const s
     if (!loaded || !loaded->image) {
       setViewerPreviewTier(ShootingPreviewTier::failed);
       log("SHOOT preview failed id=" + id);
-      host_->pumpDepthLoadIfQueued();
+      edits_->pumpDepthLoadIfQueued();
     } else {
       rememberLargePreview(id, displayFromLoaded(*loaded), loaded->width, loaded->height, loaded->bytes,
                            loaded->orientation, loaded->identity);
       applyLargePreview(id, url);
     }
   }
-  host_->refreshQueueCounts();
+  model_->refreshQueueCounts();
 }
 
 std::optional<LoadedLargePreview> ShootingWorkspaceViewer::loadLargePreview(
@@ -350,14 +350,14 @@ void ShootingWorkspaceViewer::applyLargePreview(const std::string& id, const std
   const PreviewCacheEntry shown = entry->second;
   if (shown.bytes >= 1) {
     if (const auto* it = item(id); it && it->byteCount <= 0) {
-      host_->updateFilmstripItem(id,
-                                 [bytes = shown.bytes](ShootingFilmstripItem& e) { e.byteCount = bytes; });
+      model_->updateFilmstripItem(id,
+                                  [bytes = shown.bytes](ShootingFilmstripItem& e) { e.byteCount = bytes; });
     }
   }
   publishLargePreview(shown.large);
   largePreviewIsFinal_ = decision == ShootingViewerWhiteBalanceLivePreview::Publish::showAsFinal;
   setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-  host_->stageOpenViewerFilmstripThumb(id);
+  thumbnails_->stageOpenViewerFilmstripThumb(id);
   if (!isRawPath(url)) {
     const auto fit = shown.large.screenProxy ? shown.large.screenProxy : shown.large.sourceImage;
     const auto edge = longEdge(fit);
@@ -369,11 +369,11 @@ void ShootingWorkspaceViewer::applyLargePreview(const std::string& id, const std
       armInteractiveFitDevelopBase(id, url, fit);
     }
   }
-  if (selected() == id) host_->clearShootingPreviewCommitShowsBusy();
+  if (selected() == id) edits_->clearShootingPreviewCommitShowsBusy();
   inspectedURL.set(url);
   log("SHOOT preview ready id=" + id);
-  host_->pumpDepthLoadIfQueued();
-  host_->scheduleDepthRenderIfAvailable();
+  edits_->pumpDepthLoadIfQueued();
+  edits_->scheduleDepthRenderIfAvailable();
   pumpPreviewPrefetch();
   pumpFitPrefetch();
 }
@@ -411,8 +411,8 @@ void ShootingWorkspaceViewer::publishWorkingFitPreview(const std::string& photoI
   largePreviewIsFinal_ = false;
   loadingOriginalResolution.set(false);
   setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-  host_->stageOpenViewerFilmstripThumb(photoID);
-  host_->clearShootingPreviewCommitShowsBusy();
+  thumbnails_->stageOpenViewerFilmstripThumb(photoID);
+  edits_->clearShootingPreviewCommitShowsBusy();
   inspectedURL.set(url);
   pumpPreviewPrefetch();
   pumpFitPrefetch();

@@ -66,7 +66,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
     const std::string remembered = *selectedID;
     const std::int64_t workspace = workspaceGeneration();
     const auto session = sessionForLoads();
-    LiveShootingStore* store = host_->store();
+    LiveShootingStore* store = model_->store();
     const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
     const auto correction =
         store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
@@ -102,7 +102,7 @@ void ShootingWorkspaceViewer::pumpPreviewPrefetch() {
 void ShootingWorkspaceViewer::pumpFitPrefetch() {
   const auto selectedID = selected();
   if (!selectedID || !viewerReady(*largePreview, largePreviewIsFinal_, *viewerPreviewTier)) return;
-  const bool developDraftActive = host_->developDraft(*selectedID).has_value();
+  const bool developDraftActive = edits_->developDraft(*selectedID).has_value();
   if (!ShootingFitPrefetchPolicy::allowsBackgroundPrefetch(
           developDraftActive, whiteBalanceDraft(), nativeZoomDemandActive_, fitPrefetchPausedForPressure_)) {
     return;
@@ -142,7 +142,7 @@ void ShootingWorkspaceViewer::pumpFitPrefetch() {
     job.editToken = token;
     job.protect = protect;
     job.attemptKey = attempt;
-    LiveShootingStore* store = host_->store();
+    LiveShootingStore* store = model_->store();
     if (store)
       job.inputs.renderedCorrection =
           store->edits().renderedCorrection(id, url.filename().string(), sessionForLoads());

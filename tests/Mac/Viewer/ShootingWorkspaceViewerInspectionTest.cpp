@@ -81,7 +81,7 @@ class InspectionTest : public ::testing::Test {
     item.path = raw.string();
     item.mediaType = ShootingMediaType::photo;
     model.items = {item};
-    viewer = ShootingWorkspaceViewer::make(std::make_shared<InspectionHost>(model));
+    viewer = ShootingWorkspaceViewer::make(test::viewerProviders(std::make_shared<InspectionHost>(model)));
     viewer->beginViewerSelection("R", raw.string());
     ASSERT_TRUE(test::runMainUntil([&] {
       return *viewer->viewerPreviewTier == ShootingPreviewTier::largePreviewReady &&

@@ -59,7 +59,7 @@ struct FakeModel {
   std::optional<ShootingWhiteBalance> previewBalance;
   std::vector<std::string> log;
 
-  std::shared_ptr<ShootingWorkspaceViewer::Host> host();
+  ShootingWorkspaceViewer::Providers host();
 
   void add(const std::string& id, const fs::path& path, ShootingMediaType type = ShootingMediaType::photo) {
     ShootingFilmstripItem it;
@@ -110,8 +110,8 @@ struct FakeHost final : test::ViewerHostDefaults {
   void log(const std::string& line) override { m.log.push_back(line); }
 };
 
-std::shared_ptr<ShootingWorkspaceViewer::Host> FakeModel::host() {
-  return std::make_shared<FakeHost>(*this);
+ShootingWorkspaceViewer::Providers FakeModel::host() {
+  return test::viewerProviders(std::make_shared<FakeHost>(*this));
 }
 
 class ShootingWorkspaceViewerTest : public ::testing::Test {
