@@ -31,6 +31,7 @@
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
@@ -231,15 +232,19 @@ StepTiming step(ShootingWorkspaceViewer& viewer, MinimalModel& model, std::size_
 void settle(ShootingWorkspaceViewer& viewer) {
   MainQueue::runUntil(
       [&] {
-        return !viewer.previewPrefetchInflight() && viewer.fitPrefetchInflightIDs().empty() &&
-               *viewer.usbPreviewPending == 0;
+        return !viewer.prefetch().previewPrefetchInflight() &&
+               viewer.prefetch().fitPrefetchInflightIDs().empty() && *viewer.usbPreviewPending == 0;
       },
       std::chrono::seconds(120));
   // A completion may start the next job: settle until a drain starts nothing new.
-  for (int i = 0; i < 50 && (viewer.previewPrefetchInflight() || !viewer.fitPrefetchInflightIDs().empty());
+  for (int i = 0; i < 50 && (viewer.prefetch().previewPrefetchInflight() ||
+                             !viewer.prefetch().fitPrefetchInflightIDs().empty());
        ++i) {
     MainQueue::runUntil(
-        [&] { return viewer.fitPrefetchInflightIDs().empty() && !viewer.previewPrefetchInflight(); },
+        [&] {
+          return viewer.prefetch().fitPrefetchInflightIDs().empty() &&
+                 !viewer.prefetch().previewPrefetchInflight();
+        },
         std::chrono::seconds(120));
   }
 }

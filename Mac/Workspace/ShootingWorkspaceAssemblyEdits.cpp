@@ -17,6 +17,10 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
+#include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceDepthHooks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -176,7 +180,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
   }
   std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& id) override {
     auto v = s_->viewer.lock();
-    return v ? v->viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
+    return v ? v->facts().viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
   }
   ImageBitmapRef viewerDevelopBase(const std::string& id) override {
     auto v = s_->viewer.lock();
@@ -196,7 +200,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     if (auto v = s_->viewer.lock()) PublishedWrite::setIfChanged(v->loadingOriginalResolution, loading);
   }
   void queueLargePreview(const std::string& id, const std::string& path, bool bypass, bool force) override {
-    if (auto v = s_->viewer.lock()) v->queueLargePreview(id, path, bypass, force);
+    if (auto v = s_->viewer.lock()) v->load().queueLargePreview(id, path, bypass, force);
   }
   void removeFitAndPreviewEntries(const std::string& id, std::string_view) override {
     if (auto v = s_->viewer.lock()) v->removeFitAndPreviewEntries(id);
@@ -211,12 +215,12 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     if (auto v = s_->viewer.lock()) v->rawPreviewNotice = std::nullopt;
   }
   void pumpFitPrefetch() override {
-    if (auto v = s_->viewer.lock()) v->pumpFitPrefetch();
+    if (auto v = s_->viewer.lock()) v->prefetch().pumpFitPrefetch();
   }
   void reloadInspection(const std::string&, std::string_view reason) override {
     if (auto v = s_->viewer.lock()) {
       v->clearInspectionPreview(std::string(reason));
-      v->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+      v->inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
     }
   }
   void clearInspectionPreview(const std::string& reason) override {

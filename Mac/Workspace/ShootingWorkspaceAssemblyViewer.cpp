@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
@@ -231,7 +232,7 @@ std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState&
        std::make_shared<ViewerThumbnailsProvider>(state), std::make_shared<ViewerRemovalProvider>(state)});
   state->viewer = viewer;
   // Without the watch no cache is ever emptied and the fit prefetch never pauses when memory runs short.
-  viewer->installMemoryPressureWatch(std::move(pressure));
+  viewer->prefetch().installMemoryPressureWatch(std::move(pressure));
   return viewer;
 }
 
