@@ -349,91 +349,118 @@ void ShootingViewerInspection::ensureInspectionPreview(bool bypassCache, Shootin
     if (raw) screen_.loadingOriginalResolution.set(true);
   }
   if (raw) {
-    const auto request = facts_.rawViewerRequest(url, id, ShootingViewerIntent::inspectionNative);
-    if (!request) {
-      clearInspectionBusyKeepingFitIfPossible("noRequest");
-      return;
-    }
-    const std::string identity = reader_.fileIdentity(id, url.string());
-    const std::string key = request->cacheKey(identity);
-    const std::int64_t rev = edits_.whiteBalanceRevision();
-    namespace Events = ShootingNativeRawDebugStatusReducer::Events;
-    if (!trimmingWhitespaceAndNewlines(key).empty()) {
-      // A final large preview of the current edit that already shows the original's detail is the
-      // native picture: no render is needed.
-      const auto& shown = *screen_.largePreview;
-      if (largePreviewIsNative(id, url) && shown->editRevision &&
-          *shown->editRevision == facts_.currentViewerEditToken(id)) {
-        if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown))
-          adoptInspectionNative(source, id, gen, rev, key, url, "");
-        return;
-      }
-      // A render of the same recipe already runs (the viewer's own or an earlier inspection): it is
-      // joined and moved up to the zoom's priority instead of started twice.
-      if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(
-              key, screen_.viewerNativeInFlightKey, screen_.inspectionInFlightKey, false, false)) {
-        screen_.loadingOriginalResolution.set(true);
-        ShootingRawDevelopment::raisePriority(key, ShootingRawDevelopPriority::interactiveNative,
-                                              screen_.largePreview->has_value());
-        noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
-        return;
-      }
-    }
-    if (!bypassCache) {
-      if (const auto cached = ShootingRawDevelopment::cachedImage(key)) {
-        noteNativeRaw(Events::CacheHit{}, id, gen, rev);
-        adoptInspectionNative(cached, id, gen, rev, key, url, "");
-        return;
-      }
-    }
-    if (!ShootingViewerRenderFlightPolicy::shouldEnqueue(screen_.inspectionInFlightKey, key)) return;
-    screen_.inspectionInFlightKey = key;
-    // A new edit revision of the same photo is tracked afresh, so its develop is not taken for stale.
-    const auto& status = *screen_.nativeRawStatus;
-    if (status.photoID != id || status.generation != gen || status.revision != rev) {
-      screen_.nativeRawMetrics.set(std::nullopt);
-      noteNativeRaw(Events::SelectionChanged{id, gen, rev, true, false}, "", 0, 0);
-    }
-    noteNativeRaw(Events::DevelopStarted{trigger}, id, gen, rev);
-    // A develop the user waits for runs above one started ahead of a zoom that may never come.
-    const auto priority = trigger == ShootingNativeRawTrigger::zoom
-                              ? ShootingRawDevelopPriority::interactiveNative
-                              : ShootingRawDevelopPriority::speculativeNative;
-    const bool usable = screen_.largePreview->has_value();
-    const std::weak_ptr<ShootingViewerInspection> weak = screen_.lifetimeOf(this);
-    nativeRenderThread().submit([=] {
-      const auto cancelled = [weak, gen] {
-        const auto self = weak.lock();
-        return !self || self->screen_.viewerSelectionGeneration.load() != gen;
-      };
-      const auto started = ShootingNativeRawClock::now();
-      std::optional<ShootingRawDevelopWorkMetrics> metrics;
-      const auto image = cancelled() ? nullptr
-                                     : ShootingRawDevelopment::image(url, *request, identity, priority, id,
-                                                                     gen, rev, usable, cancelled, &metrics);
-      const double seconds = std::chrono::duration<double>(ShootingNativeRawClock::now() - started).count();
-      const bool gaveUp = !image && cancelled();
-      weakAsync(DispatchQueue::main(), weak, [=](ShootingViewerInspection& inspection) {
-        if (image && metrics && metrics->cacheHit) {
-          inspection.noteNativeRaw(Events::CacheHit{}, id, gen, rev);
-        } else if (image) {
-          inspection.noteNativeRaw(Events::Ready{seconds}, id, gen, rev);
-          if (metrics) inspection.screen_.nativeRawMetrics.set(metrics);
-        } else if (gaveUp || (metrics && metrics->cancelReason)) {
-          inspection.noteNativeRaw(Events::Cancelled{}, id, gen, rev);
-          // A develop that was called off (a speculative one cleared away by an interactive request)
-          // did not fail: the busy state ends without the failure notice, and a zoom asks again.
-          if (!inspection.screen_.inspectionInFlightKey || *inspection.screen_.inspectionInFlightKey == key)
-            inspection.clearInspectionBusyKeepingFitIfPossible("cancelled");
-          return;
-        } else {
-          inspection.noteNativeRaw(Events::Failed{}, id, gen, rev);
-        }
-        inspection.adoptInspectionNative(image, id, gen, rev, key, url, "");
-      });
-    });
+    ensureNativeInspection(id, url, gen, bypassCache, trigger);
     return;
   }
+  decodeInspectionStill(id, url, gen, bypassCache, rendered, developed, develop);
+}
+
+// A RAW photo's native picture: the final large preview when it already is one, a render of the same
+// recipe already running (joined), the develop cache, else a develop on the native render thread.
+void ShootingViewerInspection::ensureNativeInspection(const std::string& id, const std::filesystem::path& url,
+                                                      std::int64_t gen, bool bypassCache,
+                                                      ShootingNativeRawTrigger trigger) {
+  const auto request = facts_.rawViewerRequest(url, id, ShootingViewerIntent::inspectionNative);
+  if (!request) {
+    clearInspectionBusyKeepingFitIfPossible("noRequest");
+    return;
+  }
+  const std::string identity = reader_.fileIdentity(id, url.string());
+  const std::string key = request->cacheKey(identity);
+  const std::int64_t rev = edits_.whiteBalanceRevision();
+  namespace Events = ShootingNativeRawDebugStatusReducer::Events;
+  if (!trimmingWhitespaceAndNewlines(key).empty()) {
+    // A final large preview of the current edit that already shows the original's detail is the
+    // native picture: no render is needed.
+    const auto& shown = *screen_.largePreview;
+    if (largePreviewIsNative(id, url) && shown->editRevision &&
+        *shown->editRevision == facts_.currentViewerEditToken(id)) {
+      if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown))
+        adoptInspectionNative(source, id, gen, rev, key, url, "");
+      return;
+    }
+    // A render of the same recipe already runs (the viewer's own or an earlier inspection): it is
+    // joined and moved up to the zoom's priority instead of started twice.
+    if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(
+            key, screen_.viewerNativeInFlightKey, screen_.inspectionInFlightKey, false, false)) {
+      screen_.loadingOriginalResolution.set(true);
+      ShootingRawDevelopment::raisePriority(key, ShootingRawDevelopPriority::interactiveNative,
+                                            screen_.largePreview->has_value());
+      noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
+      return;
+    }
+  }
+  if (!bypassCache) {
+    if (const auto cached = ShootingRawDevelopment::cachedImage(key)) {
+      noteNativeRaw(Events::CacheHit{}, id, gen, rev);
+      adoptInspectionNative(cached, id, gen, rev, key, url, "");
+      return;
+    }
+  }
+  if (!ShootingViewerRenderFlightPolicy::shouldEnqueue(screen_.inspectionInFlightKey, key)) return;
+  screen_.inspectionInFlightKey = key;
+  // A new edit revision of the same photo is tracked afresh, so its develop is not taken for stale.
+  const auto& status = *screen_.nativeRawStatus;
+  if (status.photoID != id || status.generation != gen || status.revision != rev) {
+    screen_.nativeRawMetrics.set(std::nullopt);
+    noteNativeRaw(Events::SelectionChanged{id, gen, rev, true, false}, "", 0, 0);
+  }
+  noteNativeRaw(Events::DevelopStarted{trigger}, id, gen, rev);
+  startNativeDevelop(id, url, *request, identity, key, gen, rev, trigger);
+}
+
+// The develop on the native render thread; its result is adopted on the main queue unless it was called
+// off.
+void ShootingViewerInspection::startNativeDevelop(const std::string& id, const std::filesystem::path& url,
+                                                  const ShootingRawRenderRequest& request,
+                                                  const std::string& identity, const std::string& key,
+                                                  std::int64_t gen, std::int64_t rev,
+                                                  ShootingNativeRawTrigger trigger) {
+  namespace Events = ShootingNativeRawDebugStatusReducer::Events;
+  // A develop the user waits for runs above one started ahead of a zoom that may never come.
+  const auto priority = trigger == ShootingNativeRawTrigger::zoom
+                            ? ShootingRawDevelopPriority::interactiveNative
+                            : ShootingRawDevelopPriority::speculativeNative;
+  const bool usable = screen_.largePreview->has_value();
+  const std::weak_ptr<ShootingViewerInspection> weak = screen_.lifetimeOf(this);
+  nativeRenderThread().submit([=] {
+    const auto cancelled = [weak, gen] {
+      const auto self = weak.lock();
+      return !self || self->screen_.viewerSelectionGeneration.load() != gen;
+    };
+    const auto started = ShootingNativeRawClock::now();
+    std::optional<ShootingRawDevelopWorkMetrics> metrics;
+    const auto image = cancelled() ? nullptr
+                                   : ShootingRawDevelopment::image(url, request, identity, priority, id, gen,
+                                                                   rev, usable, cancelled, &metrics);
+    const double seconds = std::chrono::duration<double>(ShootingNativeRawClock::now() - started).count();
+    const bool gaveUp = !image && cancelled();
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingViewerInspection& inspection) {
+      if (image && metrics && metrics->cacheHit) {
+        inspection.noteNativeRaw(Events::CacheHit{}, id, gen, rev);
+      } else if (image) {
+        inspection.noteNativeRaw(Events::Ready{seconds}, id, gen, rev);
+        if (metrics) inspection.screen_.nativeRawMetrics.set(metrics);
+      } else if (gaveUp || (metrics && metrics->cancelReason)) {
+        inspection.noteNativeRaw(Events::Cancelled{}, id, gen, rev);
+        // A develop that was called off (a speculative one cleared away by an interactive request)
+        // did not fail: the busy state ends without the failure notice, and a zoom asks again.
+        if (!inspection.screen_.inspectionInFlightKey || *inspection.screen_.inspectionInFlightKey == key)
+          inspection.clearInspectionBusyKeepingFitIfPossible("cancelled");
+        return;
+      } else {
+        inspection.noteNativeRaw(Events::Failed{}, id, gen, rev);
+      }
+      inspection.adoptInspectionNative(image, id, gen, rev, key, url, "");
+    });
+  });
+}
+
+// A still decoded at the inspection size on the inspection queue, corrected as its fitted preview is.
+void ShootingViewerInspection::decodeInspectionStill(
+    const std::string& id, const std::filesystem::path& url, std::int64_t gen, bool bypassCache,
+    const std::optional<ShootingRenderedWhiteBalance>& rendered, bool developed,
+    const ShootingDevelopSettings& develop) {
   const std::int64_t rev = edits_.whiteBalanceRevision();
   const bool corrects = rendered || developed;
   weakAsync(inspectionQueue_, screen_.lifetimeOf(this), [=](ShootingViewerInspection& self) {

@@ -8,7 +8,10 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Shared/Develop/ShootingDevelopSettings.hpp"
 #include "Shared/Develop/ShootingNativeRawDebugStatus.hpp"
+#include "Shared/Develop/ShootingRawRenderRequest.hpp"
+#include "Shared/Develop/ShootingRenderedWhiteBalance.hpp"
 
 namespace kelmora {
 
@@ -69,6 +72,16 @@ class ShootingViewerInspection {
   void cancelNativeRawBackgroundPrepare(const std::string& reason);
 
  private:
+  // The steps of `ensureInspectionPreview`.
+  void ensureNativeInspection(const std::string& id, const std::filesystem::path& url, std::int64_t gen,
+                              bool bypassCache, ShootingNativeRawTrigger trigger);
+  void startNativeDevelop(const std::string& id, const std::filesystem::path& url,
+                          const ShootingRawRenderRequest& request, const std::string& identity,
+                          const std::string& key, std::int64_t gen, std::int64_t rev,
+                          ShootingNativeRawTrigger trigger);
+  void decodeInspectionStill(const std::string& id, const std::filesystem::path& url, std::int64_t gen,
+                             bool bypassCache, const std::optional<ShootingRenderedWhiteBalance>& rendered,
+                             bool developed, const ShootingDevelopSettings& develop);
   void publishInspection(const std::string& id, ShootingDisplayImage image);
 
   ShootingViewerScreen& screen_;
