@@ -28,10 +28,10 @@ struct ShootingViewerScreen;
 // starts on its own after a delay.
 //
 // Main thread, except the decode and the develop, which return to the main queue, where a result whose
-// selection generation, edit revision or render key moved on is dropped. Held by the viewer with the
-// screen, facts, reader and providers it is handed, which outlive it.
+// selection generation, edit revision or render key moved on is dropped.
 class ShootingViewerInspection {
  public:
+  // Held by the viewer; the screen, facts, reader and providers it is handed outlive it.
   ShootingViewerInspection(ShootingViewerScreen& screen, ShootingViewerPhotoFacts& facts,
                            ShootingViewerPreviewReader& reader, ShootingViewerModelHost& model,
                            ShootingViewerEditsHost& edits, DispatchQueue inspectionQueue);
