@@ -31,6 +31,7 @@
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
@@ -81,7 +82,7 @@ struct MinimalModel {
   std::optional<std::string> selected;
   std::atomic<std::int64_t> generation{1};
 
-  std::shared_ptr<ShootingWorkspaceViewer::Host> host();
+  ShootingWorkspaceViewer::Providers host();
 
   int viewportFirst = 0;
   std::shared_ptr<ShootingWorkspaceThumbnails::Host> thumbnailsHost();
@@ -99,8 +100,8 @@ struct MinimalViewerHost final : test::ViewerHostDefaults {
   std::int64_t workspaceGeneration() override { return m.generation.load(); }
 };
 
-std::shared_ptr<ShootingWorkspaceViewer::Host> MinimalModel::host() {
-  return std::make_shared<MinimalViewerHost>(*this);
+ShootingWorkspaceViewer::Providers MinimalModel::host() {
+  return test::viewerProviders(std::make_shared<MinimalViewerHost>(*this));
 }
 
 // The filmstrip thumbnails over the same filmstrip, with a viewport of eight photos at `viewportFirst`
@@ -231,15 +232,19 @@ StepTiming step(ShootingWorkspaceViewer& viewer, MinimalModel& model, std::size_
 void settle(ShootingWorkspaceViewer& viewer) {
   MainQueue::runUntil(
       [&] {
-        return !viewer.previewPrefetchInflight() && viewer.fitPrefetchInflightIDs().empty() &&
-               *viewer.usbPreviewPending == 0;
+        return !viewer.prefetch().previewPrefetchInflight() &&
+               viewer.prefetch().fitPrefetchInflightIDs().empty() && *viewer.usbPreviewPending == 0;
       },
       std::chrono::seconds(120));
   // A completion may start the next job: settle until a drain starts nothing new.
-  for (int i = 0; i < 50 && (viewer.previewPrefetchInflight() || !viewer.fitPrefetchInflightIDs().empty());
+  for (int i = 0; i < 50 && (viewer.prefetch().previewPrefetchInflight() ||
+                             !viewer.prefetch().fitPrefetchInflightIDs().empty());
        ++i) {
     MainQueue::runUntil(
-        [&] { return viewer.fitPrefetchInflightIDs().empty() && !viewer.previewPrefetchInflight(); },
+        [&] {
+          return viewer.prefetch().fitPrefetchInflightIDs().empty() &&
+                 !viewer.prefetch().previewPrefetchInflight();
+        },
         std::chrono::seconds(120));
   }
 }

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -106,12 +108,13 @@ void settleViewer(ShootingWorkspaceViewer& viewer) {
   for (int i = 0; i < 50; ++i) {
     MainQueue::runUntil(
         [&] {
-          return !viewer.previewPrefetchInflight() && viewer.fitPrefetchInflightIDs().empty() &&
-                 *viewer.usbPreviewPending == 0;
+          return !viewer.prefetch().previewPrefetchInflight() &&
+                 viewer.prefetch().fitPrefetchInflightIDs().empty() && *viewer.usbPreviewPending == 0;
         },
         std::chrono::seconds(120));
     MainQueue::runUntilIdle();
-    if (!viewer.previewPrefetchInflight() && viewer.fitPrefetchInflightIDs().empty()) return;
+    if (!viewer.prefetch().previewPrefetchInflight() && viewer.prefetch().fitPrefetchInflightIDs().empty())
+      return;
   }
 }
 
@@ -226,7 +229,7 @@ int main(int argc, char** argv) {
       host->items.push_back(item);
       host->ids.push_back(item.id);
     }
-    auto viewer = ShootingWorkspaceViewer::make(host);
+    auto viewer = ShootingWorkspaceViewer::make(test::viewerProviders(host));
     RoadFigures figures;
     for (int i = 0; i < 9; ++i) {
       const auto& item = host->items[static_cast<std::size_t>(i) % host->items.size()];
@@ -246,8 +249,8 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       in.command = in.command.next(ShootingZoomCommand::hundred());
       view->apply(in);
-      viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
-      driveUntil([&] { return viewer->inspectionPreviewMatchesSelection(); });
+      viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+      driveUntil([&] { return viewer->inspection().inspectionPreviewMatchesSelection(); });
       const auto decoded = Clock::now();
       in.image = *viewer->inspectionPreview;
       view->apply(in);

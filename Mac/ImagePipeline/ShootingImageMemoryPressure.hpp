@@ -7,7 +7,7 @@
 namespace kelmora {
 
 // The measures of the memory-pressure steps the viewer runs on the image caches
-// (ShootingWorkspaceViewer::handleMemoryPressure, its resume probe and its soft budget), and the level
+// (ShootingViewerPrefetch::handleMemoryPressure, its resume probe and its soft budget), and the level
 // name its ledger lines carry.
 namespace ShootingImageMemoryPressure {
 

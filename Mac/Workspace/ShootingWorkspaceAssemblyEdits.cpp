@@ -17,6 +17,10 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
+#include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceDepthHooks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -36,36 +40,43 @@ const std::vector<ShootingFilmstripItem>& noItems() {
   return empty;
 }
 
-// The edits' host: the model's filmstrip, selection, store and undo manager, the viewer's previews,
-// tokens and inspection bitmap, the thumbnails' generation, cells and missing originals. Main queue,
-// except `fileIdentity` and `corrected`, which the white-balance queue calls: the first reads the
-// viewer's locked stamp memory, the second is pure.
-class EditsHost final : public ShootingWorkspaceEdits::Host {
- public:
-  explicit EditsHost(AssemblyState state) : s_(std::move(state)) {
-    // Rendered photos show their stored shift as the viewer does, then their develop settings.
-    corrected = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                   const std::string& identity, const std::optional<ShootingDevelopSettings>& develop) {
-      return ShootingRawDevelopment::corrected(image, balance, identity, develop,
-                                               ShootingDevelopRender::Quality::interactive);
-    };
-    readDepth = [](const std::string& path) { return ShootingWorkspaceDepthHooks::read(path); };
-    auto renderer = std::make_shared<KelmoraDepthBokehRenderer>();
-    prepareDepth = [renderer](const DepthRenderRequest& request, const std::function<bool()>& stillCurrent,
-                              const std::function<void()>& onPyramid) {
-      ShootingWorkspaceDepthHooks::prepare(*renderer, request, stillCurrent, onPyramid);
-    };
-    depthFrameStatus = [renderer](const std::string& id, int width, int height) {
-      return renderer->frameStatus(id, width, height);
-    };
-    clearDepthFrames = [renderer] { renderer->clearPrepared(); };
-    renderDepth = [renderer](const DepthRenderRequest& request) {
-      return ShootingWorkspaceDepthHooks::render(*renderer, request);
-    };
-    depthDisplay = [renderer] { return renderer->display(); };
-  }
+// The edits' hooks: rendered photos show their stored shift as the viewer does, then their develop
+// settings; depth files are read, prepared and rendered by one bokeh renderer. `corrected` is pure and
+// called on the white-balance queue.
+std::shared_ptr<const ShootingWorkspaceEdits::Hooks> makeEditsHooks() {
+  auto hooks = std::make_shared<ShootingWorkspaceEdits::Hooks>();
+  hooks->corrected = [](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
+                        const std::string& identity, const std::optional<ShootingDevelopSettings>& develop) {
+    return ShootingRawDevelopment::corrected(image, balance, identity, develop,
+                                             ShootingDevelopRender::Quality::interactive);
+  };
+  hooks->readDepth = [](const std::string& path) { return ShootingWorkspaceDepthHooks::read(path); };
+  auto renderer = std::make_shared<KelmoraDepthBokehRenderer>();
+  hooks->prepareDepth = [renderer](const DepthRenderRequest& request,
+                                   const std::function<bool()>& stillCurrent,
+                                   const std::function<void()>& onPyramid) {
+    ShootingWorkspaceDepthHooks::prepare(*renderer, request, stillCurrent, onPyramid);
+  };
+  hooks->depthFrameStatus = [renderer](const std::string& id, int width, int height) {
+    return renderer->frameStatus(id, width, height);
+  };
+  hooks->clearDepthFrames = [renderer] { renderer->clearPrepared(); };
+  hooks->renderDepth = [renderer](const DepthRenderRequest& request) {
+    return ShootingWorkspaceDepthHooks::render(*renderer, request);
+  };
+  hooks->depthDisplay = [renderer] { return renderer->display(); };
+  return hooks;
+}
 
-  // ---- the model ----
+// The edits' providers, one per part that answers, each over the assembly's state. Main queue, except
+// the viewer's `fileIdentity`, which the white-balance queue calls: it reads the viewer's locked stamp
+// memory.
+
+// The model's filmstrip, selection, store and undo manager.
+class EditsModelProvider final : public ShootingEditsModelHost {
+ public:
+  explicit EditsModelProvider(AssemblyState state) : s_(std::move(state)) {}
+
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     auto m = s_->model.lock();
     return m ? m->filmstripItems.value() : noItems();
@@ -113,7 +124,15 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
     if (auto m = s_->model.lock()) m->noteContentModified(ids, at);
   }
 
-  // ---- the viewer ----
+ private:
+  const AssemblyState s_;
+};
+
+// The viewer's previews, tokens and inspection bitmap.
+class EditsViewerProvider final : public ShootingEditsViewerHost {
+ public:
+  explicit EditsViewerProvider(AssemblyState state) : s_(std::move(state)) {}
+
   std::string largePreviewToken() override {
     auto v = s_->viewer.lock();
     return v ? v->largePreviewToken() : std::string{};
@@ -161,7 +180,7 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
   }
   std::optional<std::string> viewerEditTokenIgnoringDevelopDraft(const std::string& id) override {
     auto v = s_->viewer.lock();
-    return v ? v->viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
+    return v ? v->facts().viewerEditTokenIgnoringDevelopDraft(id) : std::string{};
   }
   ImageBitmapRef viewerDevelopBase(const std::string& id) override {
     auto v = s_->viewer.lock();
@@ -181,7 +200,7 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
     if (auto v = s_->viewer.lock()) PublishedWrite::setIfChanged(v->loadingOriginalResolution, loading);
   }
   void queueLargePreview(const std::string& id, const std::string& path, bool bypass, bool force) override {
-    if (auto v = s_->viewer.lock()) v->queueLargePreview(id, path, bypass, force);
+    if (auto v = s_->viewer.lock()) v->load().queueLargePreview(id, path, bypass, force);
   }
   void removeFitAndPreviewEntries(const std::string& id, std::string_view) override {
     if (auto v = s_->viewer.lock()) v->removeFitAndPreviewEntries(id);
@@ -196,12 +215,12 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
     if (auto v = s_->viewer.lock()) v->rawPreviewNotice = std::nullopt;
   }
   void pumpFitPrefetch() override {
-    if (auto v = s_->viewer.lock()) v->pumpFitPrefetch();
+    if (auto v = s_->viewer.lock()) v->prefetch().pumpFitPrefetch();
   }
   void reloadInspection(const std::string&, std::string_view reason) override {
     if (auto v = s_->viewer.lock()) {
       v->clearInspectionPreview(std::string(reason));
-      v->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+      v->inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
     }
   }
   void clearInspectionPreview(const std::string& reason) override {
@@ -232,7 +251,17 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
       ShootingThumbnailDiskCache::removePhoto(manifest->libraryID, *shootingID, id);
   }
 
-  // ---- the thumbnails ----
+ private:
+  const AssemblyState s_;
+  // Only while the viewer is being torn down: a read queued then finds no selection to answer.
+  const DispatchQueue fallbackInspection_ = DispatchQueue::serial("app.kelmora.mac.shooting-inspection");
+};
+
+// The thumbnails' generation, cells and missing originals.
+class EditsThumbnailsProvider final : public ShootingEditsThumbnailsHost {
+ public:
+  explicit EditsThumbnailsProvider(AssemblyState state) : s_(std::move(state)) {}
+
   std::int64_t thumbGeneration() override {
     auto t = s_->thumbnails.lock();
     return t ? t->thumbGeneration() : 0;
@@ -276,14 +305,15 @@ class EditsHost final : public ShootingWorkspaceEdits::Host {
 
  private:
   const AssemblyState s_;
-  // Only while the viewer is being torn down: a read queued then finds no selection to answer.
-  const DispatchQueue fallbackInspection_ = DispatchQueue::serial("app.kelmora.mac.shooting-inspection");
 };
 
 }  // namespace
 
 std::shared_ptr<ShootingWorkspaceEdits> makeAssemblyEdits(const AssemblyState& state) {
-  auto edits = ShootingWorkspaceEdits::make(std::make_shared<EditsHost>(state));
+  auto edits = ShootingWorkspaceEdits::make(
+      {std::make_shared<EditsModelProvider>(state), std::make_shared<EditsViewerProvider>(state),
+       std::make_shared<EditsThumbnailsProvider>(state)},
+      makeEditsHooks());
   state->edits = edits;
   return edits;
 }

@@ -8,6 +8,7 @@
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -45,7 +46,7 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
     }
   }
   void pumpFitPrefetch() override {
-    if (auto v = s_->viewer.lock()) v->pumpFitPrefetch();
+    if (auto v = s_->viewer.lock()) v->prefetch().pumpFitPrefetch();
   }
 
   // ---- the thumbnails ----

@@ -14,6 +14,9 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
+#include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
@@ -200,7 +203,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   ImageBitmapRef viewerFullFrameImage(const std::string& id, const std::string& token) override {
     auto v = s_->viewer.lock();
-    return v ? v->viewerFullFrameCGImage(id, token) : ImageBitmapRef{};
+    return v ? v->load().viewerFullFrameCGImage(id, token) : ImageBitmapRef{};
   }
   std::vector<std::string> viewerRawRenderKeys(const std::string& id,
                                                const std::filesystem::path& file) override {
@@ -210,14 +213,14 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     const auto stamp = v->currentOriginalStamp(file.string(), false);
     const std::string identity = stamp ? ShootingPreviewPolicy::cacheIdentity(id, *stamp) : id;
     for (const auto intent : {ShootingViewerIntent::fitDisplay, ShootingViewerIntent::inspectionNative}) {
-      if (const auto request = v->rawViewerRequest(file, id, intent))
+      if (const auto request = v->facts().rawViewerRequest(file, id, intent))
         keys.push_back(request->cacheKey(identity));
     }
     return keys;
   }
   ImageBitmapRef cachedDevelopedFullFrame(const std::string& id, const std::filesystem::path& file) override {
     auto v = s_->viewer.lock();
-    return v ? v->cachedDevelopedFullFrame(id, file) : nullptr;
+    return v ? v->load().cachedDevelopedFullFrame(id, file) : nullptr;
   }
   std::optional<ShootingDisplayImage> previewCacheImage(const std::string& id) override {
     auto v = s_->viewer.lock();
@@ -231,7 +234,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   int fitPrefetchInFlightCount() override {
     auto v = s_->viewer.lock();
-    return v ? static_cast<int>(v->fitPrefetchInflightIDs().size()) : 0;
+    return v ? static_cast<int>(v->prefetch().fitPrefetchInflightIDs().size()) : 0;
   }
   bool viewerAllowsBackgroundWork() override {
     auto v = s_->viewer.lock();
@@ -242,7 +245,8 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
                           tier == ShootingPreviewTier::loadingInspection;
     auto e = s_->edits.lock();
     return !laneBusy && !(e && e->whiteBalanceDraftActive()) && !v->nativeZoomDemandActive() &&
-           !v->fitPrefetchPausedForPressure() && !ShootingViewerInteractiveDemand::shared().isFitActive();
+           !v->prefetch().fitPrefetchPausedForPressure() &&
+           !ShootingViewerInteractiveDemand::shared().isFitActive();
   }
 
   ShootingWhiteBalance rawWhiteBalance(const std::string& photoID) override {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
@@ -20,14 +21,14 @@ const std::vector<ShootingFilmstripItem>& noItems() {
   return empty;
 }
 
-// The viewer's host: the model's filmstrip, selection and shooting, the edits' drafts, previews and depth,
-// the thumbnails' bitmap cache and missing originals, the removal component's temporary version view.
-// Main queue, except `workspaceGeneration`, which reads the assembly's atomic copy.
-class ViewerHost final : public ShootingWorkspaceViewer::Host {
- public:
-  explicit ViewerHost(AssemblyState state) : s_(std::move(state)) {}
+// The viewer's providers, one per part that answers, each over the assembly's state. Main queue, except
+// `workspaceGeneration`, which reads the assembly's atomic copy.
 
-  // ---- the model ----
+// The model's filmstrip, selection and shooting.
+class ViewerModelProvider final : public ShootingViewerModelHost {
+ public:
+  explicit ViewerModelProvider(AssemblyState state) : s_(std::move(state)) {}
+
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     auto m = s_->model.lock();
     return m ? m->filmstripItems.value() : noItems();
@@ -74,7 +75,15 @@ class ViewerHost final : public ShootingWorkspaceViewer::Host {
     if (auto m = s_->model.lock()) m->icbg(line);
   }
 
-  // ---- the edits ----
+ private:
+  const AssemblyState s_;
+};
+
+// The edits' drafts, previews and depth.
+class ViewerEditsProvider final : public ShootingViewerEditsHost {
+ public:
+  explicit ViewerEditsProvider(AssemblyState state) : s_(std::move(state)) {}
+
   std::optional<PhotoCropGeometry> photoCrops(const std::string& id) override {
     auto e = s_->edits.lock();
     if (!e) return std::nullopt;
@@ -151,7 +160,15 @@ class ViewerHost final : public ShootingWorkspaceViewer::Host {
     if (auto e = s_->edits.lock()) e->shootingPreviewCommitShowsBusy = false;
   }
 
-  // ---- the thumbnails ----
+ private:
+  const AssemblyState s_;
+};
+
+// The thumbnails' bitmap cache and missing originals.
+class ViewerThumbnailsProvider final : public ShootingViewerThumbnailsHost {
+ public:
+  explicit ViewerThumbnailsProvider(AssemblyState state) : s_(std::move(state)) {}
+
   std::optional<ShootingDisplayImage> bitmapCache(const std::string& id) override {
     auto t = s_->thumbnails.lock();
     return t ? t->bitmapCache().get(id) : std::nullopt;
@@ -178,7 +195,15 @@ class ViewerHost final : public ShootingWorkspaceViewer::Host {
     return t->filmstripDevelopedRenderKey(id, original, "none");
   }
 
-  // ---- the removal component, which owns the temporary view of a version ----
+ private:
+  const AssemblyState s_;
+};
+
+// The removal component, which owns the temporary view of a version.
+class ViewerRemovalProvider final : public ShootingViewerRemovalHost {
+ public:
+  explicit ViewerRemovalProvider(AssemblyState state) : s_(std::move(state)) {}
+
   std::optional<std::string> temporaryViewPhotoID() override {
     auto r = s_->removal.lock();
     return r ? r->temporaryViewPhotoID.value() : std::nullopt;
@@ -202,10 +227,12 @@ class ViewerHost final : public ShootingWorkspaceViewer::Host {
 
 std::shared_ptr<ShootingWorkspaceViewer> makeAssemblyViewer(const AssemblyState& state,
                                                             MemoryPressureSource::Options pressure) {
-  auto viewer = ShootingWorkspaceViewer::make(std::make_shared<ViewerHost>(state));
+  auto viewer = ShootingWorkspaceViewer::make(
+      {std::make_shared<ViewerModelProvider>(state), std::make_shared<ViewerEditsProvider>(state),
+       std::make_shared<ViewerThumbnailsProvider>(state), std::make_shared<ViewerRemovalProvider>(state)});
   state->viewer = viewer;
   // Without the watch no cache is ever emptied and the fit prefetch never pauses when memory runs short.
-  viewer->installMemoryPressureWatch(std::move(pressure));
+  viewer->prefetch().installMemoryPressureWatch(std::move(pressure));
   return viewer;
 }
 

@@ -14,12 +14,17 @@ DispatchQueue labelledQueue(std::string_view suffix) {
 
 }  // namespace
 
-std::shared_ptr<ShootingWorkspaceEdits> ShootingWorkspaceEdits::make(std::shared_ptr<Host> host) {
-  return std::shared_ptr<ShootingWorkspaceEdits>(new ShootingWorkspaceEdits(std::move(host)));
+std::shared_ptr<ShootingWorkspaceEdits> ShootingWorkspaceEdits::make(Providers providers,
+                                                                     std::shared_ptr<const Hooks> hooks) {
+  return std::shared_ptr<ShootingWorkspaceEdits>(
+      new ShootingWorkspaceEdits(std::move(providers), std::move(hooks)));
 }
 
-ShootingWorkspaceEdits::ShootingWorkspaceEdits(std::shared_ptr<Host> host)
-    : host_(std::move(host)),
+ShootingWorkspaceEdits::ShootingWorkspaceEdits(Providers providers, std::shared_ptr<const Hooks> hooks)
+    : model_(std::move(providers.model)),
+      viewer_(std::move(providers.viewer)),
+      thumbnails_(std::move(providers.thumbnails)),
+      hooks_(hooks ? std::move(hooks) : std::make_shared<const Hooks>()),
       depthPrepareQueue_(labelledQueue(".mac.depth-prepare")),
       depthRenderQueue_(labelledQueue(".mac.depth-render")) {}
 
@@ -52,10 +57,10 @@ void ShootingWorkspaceEdits::dismissShootingEdits() {
 // only when it holds the photo. A photo of neither stays edited in memory; writing it into another
 // shooting would leave a stray entry there.
 std::optional<UUID> ShootingWorkspaceEdits::persistTarget(const std::string& photoID) const {
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   if (store == nullptr) return std::nullopt;
   std::optional<LiveShootingSession> shooting;
-  if (auto reviewing = host_->reviewingLiveSessionID()) {
+  if (auto reviewing = model_->reviewingLiveSessionID()) {
     shooting = store->session(*reviewing);
   } else {
     shooting = store->currentActive();

@@ -48,8 +48,9 @@ struct WhiteBalanceBaseline {
 
 // The per-photo edits of the shooting workspace: crops, depth refocus with its status pill, white
 // balance with its write timers and background thumbnail runs, and the intake of edits made outside.
-// The workspace model owns one and reaches it through `Host`, which hands over what the model keeps
-// (filmstrip, selection, viewer bitmaps, caches, the store, the undo manager).
+// The workspace model owns one and reaches it through its `Providers`, which hand over what the model,
+// the viewer and the thumbnails keep (filmstrip, selection, viewer bitmaps, caches, the store, the undo
+// manager).
 //
 // Threads: everything is called on the main queue and changes its fields there, except the
 // white-balance drain, which runs on a render thread of its own ("kelmora.wbThumbs") and reads only the
@@ -63,16 +64,19 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
  public:
   using Clock = DispatchQueue::Clock;
 
-  // What the component asks of the workspace, split by the part that answers: the model, the viewer
-  // and the thumbnails. The assembly's EditsHost implements all three over them; tests implement them
-  // over plain containers. Every member is pure, so a host cannot leave one out.
-  class Host : public ShootingEditsModelHost,
-               public ShootingEditsViewerHost,
-               public ShootingEditsThumbnailsHost {
-   public:
-    // Subsystems not built yet, so their target varies: what a host sets here is used. Absent, a
-    // rendered photo's thumbnail is made without its correction, depth reads find nothing, and depth
-    // renders never finish (the status watchdog fails them).
+  // What the component asks of the workspace, one provider per part that answers: the model, the viewer
+  // and the thumbnails. The assembly gives it a small provider over each; tests may hand one object that
+  // answers all three. Every member of a provider is pure, so none can be left out. None is null.
+  struct Providers {
+    std::shared_ptr<ShootingEditsModelHost> model;
+    std::shared_ptr<ShootingEditsViewerHost> viewer;
+    std::shared_ptr<ShootingEditsThumbnailsHost> thumbnails;
+  };
+
+  // Subsystems not built yet, so their target varies: what a caller sets here is used. Absent, a
+  // rendered photo's thumbnail is made without its correction, depth reads find nothing, and depth
+  // renders never finish (the status watchdog fails them).
+  struct Hooks {
     // ShootingRawDevelopment.corrected; any thread (the white-balance queue).
     std::function<ImageBitmapRef(const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
                                  const std::string& fileIdentity,
@@ -95,8 +99,10 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
     std::function<std::shared_ptr<KelmoraDepthDisplaySurface>()> depthDisplay;  // main queue
   };
 
-  // `host` must not be null.
-  static std::shared_ptr<ShootingWorkspaceEdits> make(std::shared_ptr<Host> host);
+  // Every provider must be set; `hooks` may be null (none of them). The hooks are read where they are
+  // used, so a caller that keeps them may still change one before the component first needs it.
+  static std::shared_ptr<ShootingWorkspaceEdits> make(Providers providers,
+                                                      std::shared_ptr<const Hooks> hooks = nullptr);
   ShootingWorkspaceEdits(const ShootingWorkspaceEdits&) = delete;
   ShootingWorkspaceEdits& operator=(const ShootingWorkspaceEdits&) = delete;
 
@@ -253,7 +259,7 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   std::optional<std::set<std::string>> takeWhiteBalanceReloadIDs();
 
  private:
-  explicit ShootingWorkspaceEdits(std::shared_ptr<Host> host);
+  ShootingWorkspaceEdits(Providers providers, std::shared_ptr<const Hooks> hooks);
 
   enum class DepthPreparePhase { idle, preparing, prepared, failed };
   enum class WhiteBalanceOutcomeKind { image, missing, failed, viewerOwned };
@@ -321,7 +327,10 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   void scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID);
   const ShootingFilmstripItem* filmstripItem(const std::string& photoID) const;
 
-  const std::shared_ptr<Host> host_;
+  const std::shared_ptr<ShootingEditsModelHost> model_;
+  const std::shared_ptr<ShootingEditsViewerHost> viewer_;
+  const std::shared_ptr<ShootingEditsThumbnailsHost> thumbnails_;
+  const std::shared_ptr<const Hooks> hooks_;
   bool applyingUndo_ = false;
 
   // Develop drafts (main queue).

@@ -21,7 +21,7 @@ void ShootingWorkspaceEdits::rememberCrop(const std::optional<PhotoCropGeometry>
   });
 
   if (previous != stored && !applyingUndo_) {
-    UndoManager* manager = host_->undoManager();
+    UndoManager* manager = model_->undoManager();
     using State = std::optional<PhotoCropGeometry>;
     UndoableChange::registerChange<ShootingWorkspaceEdits, State>(
         manager, shared_from_this(), L::text("undo.crop"), previous,
@@ -39,35 +39,35 @@ void ShootingWorkspaceEdits::rememberCrop(const std::optional<PhotoCropGeometry>
 
   // Every bitmap showing the old geometry goes, also when nothing changed: the caller may be putting
   // back a crop a cached bitmap never showed.
-  host_->removeFitAndPreviewEntries(photoID, "cropChanged");
+  viewer_->removeFitAndPreviewEntries(photoID, "cropChanged");
 
-  const std::string token = host_->largePreviewToken();
-  auto preview = host_->largePreview();
+  const std::string token = viewer_->largePreviewToken();
+  auto preview = viewer_->largePreview();
   if (token == photoID && preview) {
-    preview->editRevision = host_->currentViewerEditToken(photoID);
+    preview->editRevision = viewer_->currentViewerEditToken(photoID);
     const bool cropBaked = preview->cropBakedRevision.has_value();
     if (cropBaked) {
-      host_->setLargePreview(std::nullopt);
-      host_->setLargePreviewIsFinal(false);
+      viewer_->setLargePreview(std::nullopt);
+      viewer_->setLargePreviewIsFinal(false);
     } else {
-      host_->setLargePreview(preview);  // restamped with the new edit token
+      viewer_->setLargePreview(preview);  // restamped with the new edit token
     }
-    for (const auto& item : host_->filmstripItems()) {
+    for (const auto& item : model_->filmstripItems()) {
       if (item.id == photoID) {
-        host_->queueLargePreview(photoID, item.path, true, true);
+        viewer_->queueLargePreview(photoID, item.path, true, true);
         break;
       }
     }
   }
 
   if (auto target = persistTarget(photoID)) {
-    if (auto changed = host_->store()->edits().setCrop(*target, photoID, stored)) {
-      host_->noteContentModified({photoID}, *changed);
+    if (auto changed = model_->store()->edits().setCrop(*target, photoID, stored)) {
+      model_->noteContentModified({photoID}, *changed);
     }
   }
 
-  host_->scheduleCroppedFilmstripThumb(photoID);
-  host_->pumpFitPrefetch();
+  thumbnails_->scheduleCroppedFilmstripThumb(photoID);
+  viewer_->pumpFitPrefetch();
 }
 
 }  // namespace kelmora

@@ -43,7 +43,7 @@ bool isFocusAction(KelmoraDepthStatusAction action) {
 }  // namespace
 
 std::shared_ptr<KelmoraDepthDisplaySurface> ShootingWorkspaceEdits::depthDisplaySurface() {
-  auto surface = host_->depthDisplay ? host_->depthDisplay() : nullptr;
+  auto surface = hooks_->depthDisplay ? hooks_->depthDisplay() : nullptr;
   if (surface && !depthDisplayWired_) {
     depthDisplayWired_ = true;
     std::weak_ptr<ShootingWorkspaceEdits> weak = weak_from_this();
@@ -66,7 +66,7 @@ void ShootingWorkspaceEdits::invalidateDepthForPlayback(const std::string& photo
 
 void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const std::string& path,
                                             std::int64_t generation, bool startRead) {
-  if (host_->playbackOccupiesVideo(photoID)) return;
+  if (viewer_->playbackOccupiesVideo(photoID)) return;
   {
     std::lock_guard lock(depthPrepareLock_);
     ++depthPrepareToken_;
@@ -79,7 +79,7 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
     surface->retarget(photoID, depthRenderGeneration_);
     surface->clear();
   }
-  if (host_->clearDepthFrames) host_->clearDepthFrames();
+  if (hooks_->clearDepthFrames) hooks_->clearDepthFrames();
   depthPreview = nullptr;
   depthPreviewID = std::nullopt;
   clearDepthInteractionStatus();
@@ -87,7 +87,7 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
   depthMattes_ = {};
 
   // Without a depth reader no file can offer depth, so every photo answers noDepth at once.
-  if (isDepthStillImage(path) && host_->readDepth) {
+  if (isDepthStillImage(path) && hooks_->readDepth) {
     depthAvailability = KelmoraDepthAvailability::loading;
     std::optional<KelmoraDepthEdit> edit;
     if (auto found = depthEdits_.find(photoID); found != depthEdits_.end()) edit = found->second;
@@ -104,23 +104,23 @@ void ShootingWorkspaceEdits::startDepthLoad(const std::string& photoID, const st
 
 void ShootingWorkspaceEdits::pumpDepthLoad() {
   if (depthLoadInFlight_ || !depthLoadQueued_) return;
-  if (host_->playbackOccupiesVideo(depthLoadQueued_->id)) {
+  if (viewer_->playbackOccupiesVideo(depthLoadQueued_->id)) {
     depthLoadQueued_.reset();
     return;
   }
   DepthLoad load = std::move(*depthLoadQueued_);
   depthLoadQueued_.reset();
   depthLoadInFlight_ = true;
-  auto read = host_->readDepth;
-  weakAsync(host_->inspectionQueue(), weak_from_this(), [load, read](ShootingWorkspaceEdits& self) {
+  auto read = hooks_->readDepth;
+  weakAsync(viewer_->inspectionQueue(), weak_from_this(), [load, read](ShootingWorkspaceEdits& self) {
     std::error_code error;
     std::optional<KelmoraDepthFileRead> result;
     if (std::filesystem::exists(load.path, error) && read) result = read(load.path);
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [load, result](ShootingWorkspaceEdits& self) {
       self.depthLoadInFlight_ = false;
-      const bool current = self.host_->viewerSelectionGeneration() == load.generation &&
-                           self.host_->selectedPhotoID() == load.id &&
-                           !(self.host_->playbackOccupiesVideo(load.id));
+      const bool current = self.viewer_->viewerSelectionGeneration() == load.generation &&
+                           self.model_->selectedPhotoID() == load.id &&
+                           !(self.viewer_->playbackOccupiesVideo(load.id));
       if (current && !result) {
         self.depthAvailability = KelmoraDepthAvailability::noDepth;
       } else if (current && result->map) {
@@ -129,7 +129,7 @@ void ShootingWorkspaceEdits::pumpDepthLoad() {
         self.depthLoadDepthMs_ = result->loadDepthMs;
         self.depthLoadMattesMs_ = result->loadMattesMs;
         self.depthAvailability = KelmoraDepthAvailability::available;
-        if (self.host_->largePreview()) {
+        if (self.viewer_->largePreview()) {
           self.scheduleDepthRender(KelmoraDepthRenderReason::initialLoad, Clock::now(), std::nullopt);
         }
       } else if (current) {
@@ -146,8 +146,8 @@ void ShootingWorkspaceEdits::pumpDepthLoad() {
 
 void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason, Clock::time_point event,
                                                  std::optional<KelmoraDepthStatusAction> statusAction) {
-  auto selected = host_->selectedPhotoID();
-  auto preview = host_->largePreview();
+  auto selected = model_->selectedPhotoID();
+  auto preview = viewer_->largePreview();
   ImageBitmapRef bitmap = preview ? preview->bitmap : nullptr;
   if (*depthAvailability != KelmoraDepthAvailability::available || !selected || !depthMap_ || !bitmap) return;
   if (!depthEdit.value() && reason != KelmoraDepthRenderReason::initialLoad) return;
@@ -174,8 +174,8 @@ void ShootingWorkspaceEdits::scheduleDepthRender(KelmoraDepthRenderReason reason
   depthLatestRequest_ = request;
 
   const auto [pyramid, protection] =
-      host_->depthFrameStatus ? host_->depthFrameStatus(request.id, bitmap->width(), bitmap->height())
-                              : std::pair{true, true};
+      hooks_->depthFrameStatus ? hooks_->depthFrameStatus(request.id, bitmap->width(), bitmap->height())
+                               : std::pair{true, true};
   if (protection) {
     depthPreparePhase_ = DepthPreparePhase::prepared;
     depthPreparePhotoID_ = request.id;
@@ -201,7 +201,7 @@ void ShootingWorkspaceEdits::beginDepthPrepare(const DepthRenderRequest& request
     std::lock_guard lock(depthPrepareLock_);
     token = depthPrepareToken_;
   }
-  auto prepare = host_->prepareDepth;
+  auto prepare = hooks_->prepareDepth;
   weakAsync(depthPrepareQueue_, weak_from_this(), [request, token, prepare](ShootingWorkspaceEdits& self) {
     if (!self.depthPrepareTokenIs(token)) return;
     const std::weak_ptr<ShootingWorkspaceEdits> weak = self.weak_from_this();
@@ -211,7 +211,7 @@ void ShootingWorkspaceEdits::beginDepthPrepare(const DepthRenderRequest& request
     };
     const auto onPyramid = [weak, token, id = request.id] {
       weakAsync(DispatchQueue::main(), weak, [token, id](ShootingWorkspaceEdits& edits) {
-        if (!edits.depthPrepareTokenIs(token) || edits.host_->selectedPhotoID() != id) return;
+        if (!edits.depthPrepareTokenIs(token) || edits.model_->selectedPhotoID() != id) return;
         if (edits.depthLatestRequest_ && edits.depthLatestRequest_->id == id)
           edits.enqueueDepthInteractive(*edits.depthLatestRequest_);
       });
@@ -223,10 +223,10 @@ void ShootingWorkspaceEdits::beginDepthPrepare(const DepthRenderRequest& request
 }
 
 void ShootingWorkspaceEdits::finishDepthPrepare(std::int64_t token, const DepthRenderRequest& request) {
-  if (!depthPrepareTokenIs(token) || host_->selectedPhotoID() != request.id) return;
+  if (!depthPrepareTokenIs(token) || model_->selectedPhotoID() != request.id) return;
   const bool complete =
-      request.preview && host_->depthFrameStatus &&
-      host_->depthFrameStatus(request.id, request.preview->width(), request.preview->height()).second;
+      request.preview && hooks_->depthFrameStatus &&
+      hooks_->depthFrameStatus(request.id, request.preview->width(), request.preview->height()).second;
   depthPreparePhase_ = complete ? DepthPreparePhase::prepared : DepthPreparePhase::failed;
   // Renders made from the pyramid alone lack the protection of the mattes: the newest is made again.
   if (depthLatestRequest_ && depthLatestRequest_->id == request.id)
@@ -236,7 +236,7 @@ void ShootingWorkspaceEdits::finishDepthPrepare(std::int64_t token, const DepthR
 void ShootingWorkspaceEdits::enqueueDepthInteractive(DepthRenderRequest request) {
   // An initial load of a photo without an edit has nothing to show beyond the plain preview.
   if (!request.edit && request.overlay == KelmoraDepthDebugOverlay::none) return;
-  if (!host_->renderDepth) return;  // no renderer: the status watchdog ends the operation
+  if (!hooks_->renderDepth) return;  // no renderer: the status watchdog ends the operation
   if (!depthRenderActive_) {
     startDepthRender(std::move(request));
   } else {
@@ -247,7 +247,7 @@ void ShootingWorkspaceEdits::enqueueDepthInteractive(DepthRenderRequest request)
 void ShootingWorkspaceEdits::startDepthRender(DepthRenderRequest request) {
   request.accepted = Clock::now();
   depthRenderActive_ = true;
-  auto render = host_->renderDepth;
+  auto render = hooks_->renderDepth;
   weakAsync(depthRenderQueue_, weak_from_this(), [request, render](ShootingWorkspaceEdits& self) {
     DepthRenderResult result = render(request);
     const double completedAt = epochSecondsNow();
@@ -290,7 +290,7 @@ KelmoraDepthFrameInfo ShootingWorkspaceEdits::depthFrameInfo(const DepthRenderRe
 
 void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request, DepthRenderResult result,
                                                double completedAt) {
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (depthRenderGeneration_ == request.generation && selected == request.id) {
     auto surface = depthDisplaySurface();
     const bool cropped = photoCrops->contains(request.id);
@@ -325,7 +325,7 @@ void ShootingWorkspaceEdits::finishDepthRender(const DepthRenderRequest& request
 
 void ShootingWorkspaceEdits::setDepthFocus(DepthPoint normalized) {
   const auto event = Clock::now();
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (*depthAvailability != KelmoraDepthAvailability::available || !depthMap_ || !selected) return;
   auto median = depthMap_->median(KelmoraDepthOrientation::storedPoint(normalized, depthMap_->orientation));
   if (!median) return;
@@ -342,7 +342,7 @@ void ShootingWorkspaceEdits::setDepthAperture(float aperture) {
       std::isnan(aperture) ? kDefaultAperture : std::clamp(aperture, kMinAperture, kMaxAperture);
   if (std::abs(clamped - *depthAperture) <= kControlTolerance) return;
   depthAperture = clamped;
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (!depthEdit.value() || !selected) return;
   KelmoraDepthEdit edit = **depthEdit;
   edit.aperture = clamped;
@@ -359,7 +359,7 @@ void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
   const float clamped = std::isnan(scale) ? 1.0f : std::clamp(scale, kMinBlurStrength, kMaxBlurStrength);
   if (std::abs(clamped - *depthBlurStrengthScale) <= kControlTolerance) return;
   depthBlurStrengthScale = clamped;
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (!depthEdit.value() || !selected) return;
   KelmoraDepthEdit edit = **depthEdit;
   edit.blurStrengthScale = clamped;
@@ -372,7 +372,7 @@ void ShootingWorkspaceEdits::setDepthBlurStrength(float scale) {
 }
 
 void ShootingWorkspaceEdits::resetDepthEdit() {
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (!selected) return;
   const auto before = depthEditOf(*selected);
   rememberDepthEdit(std::nullopt, *selected);
@@ -396,8 +396,8 @@ void ShootingWorkspaceEdits::rememberDepthEdit(const std::optional<KelmoraDepthE
   if (!target) return;
   std::optional<PortableDepthEdit> portable;
   if (edit) portable = edit->portable();
-  if (auto changed = host_->store()->edits().setEdit(*target, photoID, portable)) {
-    host_->noteContentModified({photoID}, *changed);
+  if (auto changed = model_->store()->edits().setEdit(*target, photoID, portable)) {
+    model_->noteContentModified({photoID}, *changed);
   }
 }
 

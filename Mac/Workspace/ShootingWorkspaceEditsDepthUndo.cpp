@@ -42,7 +42,7 @@ void ShootingWorkspaceEdits::registerDepthUndo(const std::string& photoID,
   if (depthEditOf(photoID) == before) return;
   using State = std::optional<KelmoraDepthEdit>;
   UndoableChange::registerChange<ShootingWorkspaceEdits, State>(
-      host_->undoManager(), shared_from_this(), L::text("undo.depth"), before,
+      model_->undoManager(), shared_from_this(), L::text("undo.depth"), before,
       [photoID](ShootingWorkspaceEdits& self) { return self.depthEditOf(photoID); },
       [photoID](ShootingWorkspaceEdits& self, const State& value) {
         self.applyingUndo_ = true;
@@ -53,7 +53,7 @@ void ShootingWorkspaceEdits::registerDepthUndo(const std::string& photoID,
 
 void ShootingWorkspaceEdits::restoreDepthEdit(const std::string& photoID,
                                               const std::optional<KelmoraDepthEdit>& edit) {
-  const bool selected = host_->selectedPhotoID() == photoID;
+  const bool selected = model_->selectedPhotoID() == photoID;
   if (!edit) {
     // For the photo on screen, as the reset button does (the preview of the edit goes too).
     if (selected) {

@@ -45,15 +45,15 @@ bool developsFromRawBase(const std::string& path) {
 }  // namespace
 
 const ShootingFilmstripItem* ShootingWorkspaceEdits::filmstripItem(const std::string& photoID) const {
-  for (const auto& item : host_->filmstripItems())
+  for (const auto& item : model_->filmstripItems())
     if (item.id == photoID) return &item;
   return nullptr;
 }
 
 std::optional<ShootingDevelopSettings> ShootingWorkspaceEdits::storedDevelopSettings(
     const std::string& photoID) const {
-  const auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  const auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (!reviewing || !store) return std::nullopt;
   auto stored = store->edits().developSettings(*reviewing, photoID);
   if (stored) stored = stored->normalized();
@@ -79,9 +79,9 @@ void ShootingWorkspaceEdits::releaseDevelopPreview() {
 
 void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
                                                    const ShootingDevelopSettings& settings, bool draft) {
-  const auto reviewing = host_->reviewingLiveSessionID();
+  const auto reviewing = model_->reviewingLiveSessionID();
   if (!reviewing) return;
-  if (!host_->isDisplayingOriginalVersion(photoID)) return;
+  if (!viewer_->isDisplayingOriginalVersion(photoID)) return;
   const ShootingDevelopSettings normalized = settings.normalized();
 
   if (draft) {
@@ -96,7 +96,7 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
   developDraft_.reset();
   const ShootingDevelopSettings previous =
       storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   const auto written =
       store ? store->edits().setDevelopSettings(*reviewing, photoID, normalized) : std::nullopt;
   // The store answers nothing both for an unchanged value and for one it could not keep; only what it
@@ -111,16 +111,16 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
     developPreviewBase_.reset();
     developDisplayRevision = *developDisplayRevision + 1;
     scheduleDevelopAwareFilmstripThumbRefresh(photoID);
-    const auto selected = host_->selectedPhotoID();
+    const auto selected = model_->selectedPhotoID();
     if (const auto* item = filmstripItem(photoID); item && selected == photoID)
-      host_->queueLargePreview(photoID, item->path, true, true);
+      viewer_->queueLargePreview(photoID, item->path, true, true);
     return;
   }
   if (developCommitFailure->has_value()) developCommitFailure = std::nullopt;
-  if (written) host_->noteContentModified({photoID}, *written);
+  if (written) model_->noteContentModified({photoID}, *written);
 
   if (previous != normalized && !applyingUndo_) {
-    UndoManager* manager = host_->undoManager();
+    UndoManager* manager = model_->undoManager();
     UndoableChange::registerChange<ShootingWorkspaceEdits, ShootingDevelopSettings>(
         manager, shared_from_this(), L::text("undo.develop"), previous,
         [photoID](ShootingWorkspaceEdits& self) {
@@ -137,25 +137,25 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
   }
 
   // Every bitmap of the old settings goes (fit display cache, fit prefetch keys, preview cache).
-  host_->removeFitAndPreviewEntries(photoID, "developCommit");
+  viewer_->removeFitAndPreviewEntries(photoID, "developCommit");
   scheduleDevelopAwareFilmstripThumbRefresh(photoID);
   developDisplayRevision = *developDisplayRevision + 1;
   whiteBalanceRevision = *whiteBalanceRevision + 1;
 
-  const auto inspection = host_->inspectionIdentity();
-  if (inspection && inspection->starts_with(photoID) && host_->inspectionPreview()) {
-    host_->clearInspectionPreview("developCommit");
+  const auto inspection = viewer_->inspectionIdentity();
+  if (inspection && inspection->starts_with(photoID) && viewer_->inspectionPreview()) {
+    viewer_->clearInspectionPreview("developCommit");
   }
 
-  const auto selected = host_->selectedPhotoID();
+  const auto selected = model_->selectedPhotoID();
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;
   const std::string path = item->path;
   if (developsFromRawBase(path)) {
-    host_->queueLargePreview(photoID, path, false, true);
+    viewer_->queueLargePreview(photoID, path, false, true);
     return;
   }
-  const bool zooming = host_->nativeZoomDemandActive();
+  const bool zooming = viewer_->nativeZoomDemandActive();
   bool handled = false;
   if (!zooming) {
     if (auto base = ensureDevelopPreviewBase(photoID, path)) {
@@ -166,19 +166,19 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
       handled = true;
       const double edge = longEdge(developed);
       if (edge >= 1 && edge <= screenMaxEdge) {
-        const auto shown = host_->largePreview();
+        const auto shown = viewer_->largePreview();
         const auto layout = ShootingDisplayGeometry::sourcePixelSize(shown);
         std::set<std::string> protect;
-        for (const auto& id : host_->visibleWindowIDs()) {
+        for (const auto& id : model_->visibleWindowIDs()) {
           if (protect.size() >= 15) break;
           protect.insert(id);
         }
-        ShootingFitDisplayCache::store(developed, photoID, host_->currentViewerEditToken(photoID),
+        ShootingFitDisplayCache::store(developed, photoID, viewer_->currentViewerEditToken(photoID),
                                        std::llround(layout.width), std::llround(layout.height), protect);
       }
     }
   }
-  if (!handled) host_->queueLargePreview(photoID, path, true, true);
+  if (!handled) viewer_->queueLargePreview(photoID, path, true, true);
 }
 
 void ShootingWorkspaceEdits::scheduleDevelopDraftPreview(const std::string& photoID,
@@ -194,11 +194,11 @@ void ShootingWorkspaceEdits::publishDevelopDraftPreview(const std::string& photo
                                                         const ShootingDevelopSettings& settings,
                                                         std::int64_t generation) {
   if (generation != developPreviewGeneration_) return;
-  const auto selected = host_->selectedPhotoID();
+  const auto selected = model_->selectedPhotoID();
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;
   if (developsFromRawBase(item->path)) {
-    host_->queueLargePreview(photoID, item->path, false, true);
+    viewer_->queueLargePreview(photoID, item->path, false, true);
     return;
   }
   const auto base = ensureDevelopPreviewBase(photoID, item->path);
@@ -213,32 +213,32 @@ ImageBitmapRef ShootingWorkspaceEdits::ensureDevelopPreviewBase(const std::strin
   ImageBitmapRef base;
   // The bitmaps on screen carry no develop step only while the stored settings are the identity.
   if (storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity()).isIdentity()) {
-    const std::string token = host_->largePreviewToken();
+    const std::string token = viewer_->largePreviewToken();
     if (token == photoID) {
-      const auto shown = host_->largePreview();
+      const auto shown = viewer_->largePreview();
       ImageBitmapRef proxy = ShootingDisplayGeometry::screenProxyCGImage(shown);
       if (!proxy) proxy = ShootingDisplayGeometry::sourceCGImage(shown);
       if (longEdge(proxy) >= 1 && longEdge(proxy) <= screenMaxEdge) base = proxy;
     }
     if (!base) {
-      if (const auto token = host_->viewerEditTokenIgnoringDevelopDraft(photoID)) {
+      if (const auto token = viewer_->viewerEditTokenIgnoringDevelopDraft(photoID)) {
         if (auto hit = ShootingFitDisplayCache::cached(photoID, *token)) base = hit->image;
       }
     }
-    if (!base) base = host_->viewerDevelopBase(photoID);
+    if (!base) base = viewer_->viewerDevelopBase(photoID);
   }
   if (!base) {
     // Blocking: the file's thumbnail, corrected for its rendered white balance as the viewer shows it.
     base = ShootingImageFileProbes::probedThumbnail(path, baseMaxPixel, true).thumbnail;
     if (!base) return nullptr;
-    const auto reviewing = host_->reviewingLiveSessionID();
-    LiveShootingStore* store = host_->store();
+    const auto reviewing = model_->reviewingLiveSessionID();
+    LiveShootingStore* store = model_->store();
     const std::string filename = std::filesystem::path(path).filename().string();
     const auto balance =
         store ? store->edits().renderedCorrection(photoID, filename, reviewing) : std::nullopt;
-    if (balance && host_->corrected) {
-      const std::string identity = host_->fileIdentity(photoID, path);
-      if (auto corrected = host_->corrected(base, *balance, identity, std::nullopt)) base = corrected;
+    if (balance && hooks_->corrected) {
+      const std::string identity = viewer_->fileIdentity(photoID, path);
+      if (auto corrected = hooks_->corrected(base, *balance, identity, std::nullopt)) base = corrected;
     }
   }
   developPreviewBase_ = std::make_pair(photoID, base);
@@ -247,7 +247,7 @@ ImageBitmapRef ShootingWorkspaceEdits::ensureDevelopPreviewBase(const std::strin
 
 ImageBitmapRef ShootingWorkspaceEdits::developAnalysisBaseImage(const std::optional<std::string>& photoID) {
   auto id = photoID;
-  if (!id) id = host_->selectedPhotoID();
+  if (!id) id = model_->selectedPhotoID();
   if (!id) return nullptr;
   if (developPreviewBase_ && developPreviewBase_->first == *id) return developPreviewBase_->second;
   const ShootingFilmstripItem* item = filmstripItem(*id);
@@ -259,7 +259,7 @@ void ShootingWorkspaceEdits::publishStampedDevelopPreview(const std::string& pho
                                                           const ImageBitmapRef& image) {
   if (!image) return;
   std::optional<ShootingDisplaySize> layout;
-  const auto shown = host_->largePreview();
+  const auto shown = viewer_->largePreview();
   if (const auto size = ShootingDisplayGeometry::sourcePixelSize(shown); size.width > 1 && size.height > 1) {
     layout = size;
   } else if (const ShootingFilmstripItem* item = filmstripItem(photoID)) {
@@ -269,10 +269,10 @@ void ShootingWorkspaceEdits::publishStampedDevelopPreview(const std::string& pho
   }
   const auto pixels = ShootingDisplayGeometry::resolvedLayoutPixels(*image, layout);
   ShootingDisplayImage display = ShootingDisplayGeometry::displayImage(image, image, pixels);
-  display.editRevision = host_->currentViewerEditToken(photoID);
-  host_->setLargePreview(display);
-  host_->setLargePreviewIsFinal(false);
-  (void)host_->stageOpenViewerFilmstripThumb(photoID);
+  display.editRevision = viewer_->currentViewerEditToken(photoID);
+  viewer_->setLargePreview(display);
+  viewer_->setLargePreviewIsFinal(false);
+  (void)thumbnails_->stageOpenViewerFilmstripThumb(photoID);
 }
 
 void ShootingWorkspaceEdits::scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID) {
@@ -281,14 +281,15 @@ void ShootingWorkspaceEdits::scheduleDevelopAwareFilmstripThumbRefresh(const std
     if (!item) return;
     const std::string path = item->path;
     if (self.photoCrops->contains(photoID)) {
-      self.host_->removeFilmstripBitmap(photoID);
-      self.host_->scheduleCroppedFilmstripThumb(photoID);
+      self.thumbnails_->removeFilmstripBitmap(photoID);
+      self.thumbnails_->scheduleCroppedFilmstripThumb(photoID);
       return;
     }
-    if (self.host_->stageOpenViewerFilmstripThumb(photoID)) return;
-    self.host_->removeFilmstripBitmap(photoID);
-    const auto selected = self.host_->selectedPhotoID();
-    self.host_->requestThumbnail(photoID, path, selected == photoID, self.host_->thumbGeneration(), true);
+    if (self.thumbnails_->stageOpenViewerFilmstripThumb(photoID)) return;
+    self.thumbnails_->removeFilmstripBitmap(photoID);
+    const auto selected = self.model_->selectedPhotoID();
+    self.thumbnails_->requestThumbnail(photoID, path, selected == photoID,
+                                       self.thumbnails_->thumbGeneration(), true);
   });
 }
 

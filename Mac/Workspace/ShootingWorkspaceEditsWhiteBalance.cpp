@@ -90,9 +90,9 @@ void ShootingWorkspaceEdits::previewShootingWhiteBalance(const std::optional<Sho
 }
 
 void ShootingWorkspaceEdits::refreshShootingPreview() {
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (!selected || !shootingPreviewApplies(*selected)) return;
-  host_->removePreviewCacheEntry(*selected);
+  viewer_->removePreviewCacheEntry(*selected);
   refreshCommittedViewer(selected);
 }
 
@@ -102,16 +102,16 @@ void ShootingWorkspaceEdits::discardShootingWhiteBalancePreview() {
   if (!*shootingPreviewActive) return;
   shootingPreviewActive = false;
   shootingPreviewBalance = std::nullopt;
-  if (auto selected = host_->selectedPhotoID()) {
-    host_->removePreviewCacheEntry(*selected);
+  if (auto selected = model_->selectedPhotoID()) {
+    viewer_->removePreviewCacheEntry(*selected);
     refreshCommittedViewer(selected);
   }
 }
 
 bool ShootingWorkspaceEdits::shootingPreviewApplies(const std::string& photoID) const {
   if (!*shootingPreviewActive) return false;
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (!reviewing || store == nullptr) return false;
   auto shooting = store->session(*reviewing);
   if (!shooting) return false;
@@ -125,8 +125,8 @@ bool ShootingWorkspaceEdits::shootingPreviewApplies(const std::string& photoID) 
 
 std::optional<ShootingWhiteBalance> ShootingWorkspaceEdits::committedPhotoWhiteBalance(
     const std::string& photoID) const {
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (!reviewing || store == nullptr) return std::nullopt;
   auto shooting = store->session(*reviewing);
   if (!shooting || !shooting->whiteBalanceOverrides) return std::nullopt;
@@ -137,8 +137,8 @@ std::optional<ShootingWhiteBalance> ShootingWorkspaceEdits::committedPhotoWhiteB
 
 std::optional<ShootingRenderedWhiteBalance> ShootingWorkspaceEdits::committedPhotoRenderedWhiteBalance(
     const std::string& photoID) const {
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (!reviewing || store == nullptr) return std::nullopt;
   auto shooting = store->session(*reviewing);
   if (!shooting || !shooting->renderedWhiteBalanceOverrides) return std::nullopt;
@@ -176,7 +176,7 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
   }
   queueWhiteBalance(change, draft);
   // Nothing is written without a shooting under review, so there is nothing to undo either.
-  if (draft || !host_->reviewingLiveSessionID()) return;
+  if (draft || !model_->reviewingLiveSessionID()) return;
   const bool unchanged = std::visit(
       [&](const auto& now) {
         using T = std::decay_t<decltype(now)>;
@@ -189,7 +189,7 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
       },
       change);
   if (unchanged || applyingUndo_) return;
-  UndoManager* manager = host_->undoManager();
+  UndoManager* manager = model_->undoManager();
   UndoableChange::registerChange<ShootingWorkspaceEdits, PendingWhiteBalance>(
       manager, shared_from_this(), L::text("undo.whiteBalance"), *previous,
       [before](ShootingWorkspaceEdits&) { return before(); },
@@ -205,8 +205,8 @@ void ShootingWorkspaceEdits::updatePhotoBalance(const PendingWhiteBalance& chang
 }
 
 void ShootingWorkspaceEdits::applyShootingWhiteBalanceToAllPhotos() {
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (!reviewing || store == nullptr) return;
   auto shooting = store->session(*reviewing);
   if (!shooting) return;
@@ -260,8 +260,8 @@ ShootingWhiteBalance ShootingWorkspaceEdits::manualWhiteBalanceSeed(
     currentTemperature = current->temperatureKelvin;
     currentTint = current->tint;
   }
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (reviewing && store != nullptr) {
     if (auto shooting = store->session(*reviewing)) {
       if (shooting->whiteBalance && shooting->whiteBalance->isManual()) {
@@ -292,7 +292,7 @@ void ShootingWorkspaceEdits::refreshFileNeutral(const std::string& photoID, cons
   suggestedFileNeutralTemperature = std::nullopt;
   suggestedFileNeutralTint = std::nullopt;
   if (!ShootingMediaRules::isRawFilename(path)) return;
-  if (!host_->photoFileExists(photoID, path)) return;
+  if (!model_->photoFileExists(photoID, path)) return;
   // The probe waits in the RAW scheduler, so it runs on a thread of its own; a newer selection
   // makes its answer stale.
   const std::int64_t generation = fileNeutralGeneration_.load();
@@ -314,7 +314,7 @@ void ShootingWorkspaceEdits::refreshFileNeutral(const std::string& photoID, cons
 }
 
 void ShootingWorkspaceEdits::queueWhiteBalance(const PendingWhiteBalance& change, bool draft) {
-  if (!host_->reviewingLiveSessionID()) return;
+  if (!model_->reviewingLiveSessionID()) return;
   rememberWhiteBalanceBaseline(change);
   whiteBalanceDraft_ = draft;
   pendingWhiteBalance_ = change;
@@ -322,8 +322,8 @@ void ShootingWorkspaceEdits::queueWhiteBalance(const PendingWhiteBalance& change
 }
 
 void ShootingWorkspaceEdits::rememberWhiteBalanceBaseline(const PendingWhiteBalance& change) {
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   if (!reviewing || store == nullptr) return;
   auto shooting = store->session(*reviewing);
   if (!shooting) return;
@@ -353,8 +353,8 @@ void ShootingWorkspaceEdits::scheduleWhiteBalanceRefresh(bool immediate) {
 void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
   whiteBalanceRefresh_ = DispatchWorkItem();
   std::set<std::string> targets;
-  auto reviewing = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto reviewing = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   const std::optional<PendingWhiteBalance> pending = pendingWhiteBalance_;
   bool written = false;
   if (reviewing && store != nullptr && pending) {
@@ -385,7 +385,7 @@ void ShootingWorkspaceEdits::applyWhiteBalanceRefresh() {
 }
 
 bool ShootingWorkspaceEdits::writeWhiteBalance(const PendingWhiteBalance& change, const UUID& sessionID) {
-  LiveShootingStore* store = host_->store();
+  LiveShootingStore* store = model_->store();
   if (store == nullptr) return false;
   return std::visit(
       [&](const auto& write) -> bool {
@@ -411,8 +411,8 @@ std::set<std::string> ShootingWorkspaceEdits::whiteBalanceRefreshTargets(
     const std::optional<PendingWhiteBalance>& change) const {
   if (!change) return {};
   if (std::holds_alternative<Action::ApplyAll>(*change)) {
-    auto reviewing = host_->reviewingLiveSessionID();
-    LiveShootingStore* store = host_->store();
+    auto reviewing = model_->reviewingLiveSessionID();
+    LiveShootingStore* store = model_->store();
     if (reviewing && store != nullptr) {
       if (auto shooting = store->session(*reviewing)) {
         return ShootingWhiteBalanceRefresh::affectedIDs(refreshState(*shooting), *change);
@@ -424,16 +424,16 @@ std::set<std::string> ShootingWorkspaceEdits::whiteBalanceRefreshTargets(
 }
 
 void ShootingWorkspaceEdits::refreshDraftViewer(const std::set<std::string>& photoIDs) {
-  auto selected = host_->selectedPhotoID();
+  auto selected = model_->selectedPhotoID();
   if (!selected || !photoIDs.contains(*selected)) return;
-  host_->removePreviewCacheEntry(*selected);
+  viewer_->removePreviewCacheEntry(*selected);
   refreshCommittedViewer(selected);
 }
 
 void ShootingWorkspaceEdits::refreshCommittedViewer(const std::optional<std::string>& photoID) {
   if (!photoID) return;
   const ShootingFilmstripItem* item = nullptr;
-  for (const auto& candidate : host_->filmstripItems()) {
+  for (const auto& candidate : model_->filmstripItems()) {
     if (candidate.id == *photoID) {
       item = &candidate;
       break;
@@ -441,11 +441,11 @@ void ShootingWorkspaceEdits::refreshCommittedViewer(const std::optional<std::str
   }
   if (item == nullptr) return;
   const std::string path = item->path;
-  if (host_->largePreviewToken() == *photoID) host_->setLargePreviewIsFinal(false);
-  if (!host_->largePreview()) host_->setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
-  const bool native = host_->nativeZoomDemandActive() || host_->inspectionPreview();
-  if (native) host_->setLoadingOriginalResolution(true);
-  host_->queueLargePreview(*photoID, path, true, true);
+  if (viewer_->largePreviewToken() == *photoID) viewer_->setLargePreviewIsFinal(false);
+  if (!viewer_->largePreview()) viewer_->setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
+  const bool native = viewer_->nativeZoomDemandActive() || viewer_->inspectionPreview();
+  if (native) viewer_->setLoadingOriginalResolution(true);
+  viewer_->queueLargePreview(*photoID, path, true, true);
 }
 
 }  // namespace kelmora

@@ -43,9 +43,9 @@ ShootingRawRenderThread& whiteBalanceThumbThread() {
 
 void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::string>& affected,
                                                        std::string_view reason, bool forceSelectedViewer) {
-  const auto visible = host_->visibleWindowIDs();
-  const auto order = host_->sortedFilmstripIDs();
-  const auto selected = host_->selectedPhotoID();
+  const auto visible = model_->visibleWindowIDs();
+  const auto order = model_->sortedFilmstripIDs();
+  const auto selected = model_->selectedPhotoID();
   const auto plan = ShootingWhiteBalanceThumbPlan::make(affected, selected, visible, order);
   const auto viewerID =
       ShootingViewerWhiteBalanceReload::viewerPhotoID(plan.viewer, selected, forceSelectedViewer);
@@ -55,26 +55,26 @@ void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::strin
   std::set<std::string> stale = affected;
   if (viewerID) stale.insert(*viewerID);
   for (const auto& id : stale) {
-    host_->removeViewerBitmaps(id);
+    viewer_->removeViewerBitmaps(id);
   }
-  host_->clearRawPreviewNotice();
+  viewer_->clearRawPreviewNotice();
 
   if (!affected.empty()) {
-    const std::int64_t generation = host_->advanceThumbGeneration();
+    const std::int64_t generation = thumbnails_->advanceThumbGeneration();
     beginWhiteBalanceThumbRefresh(plan, generation,
                                   ShootingWhiteBalanceProgressUI::shouldRevealProgressBar(
                                       reason, static_cast<std::int64_t>(affected.size())));
     whiteBalanceReloadIDs_ = affected;
-    host_->scheduleThumbReconcile(kReconcileDelay);
+    thumbnails_->scheduleThumbReconcile(kReconcileDelay);
   }
   refreshCommittedViewer(viewerID);
 }
 
 ShootingWorkspaceEdits::WhiteBalanceViewerMirror ShootingWorkspaceEdits::viewerMirror() const {
   WhiteBalanceViewerMirror mirror;
-  mirror.selectedPhotoID = host_->selectedPhotoID();
-  mirror.largePreviewToken = host_->largePreviewToken();
-  mirror.hasLargePreview = host_->largePreview().has_value();
+  mirror.selectedPhotoID = model_->selectedPhotoID();
+  mirror.largePreviewToken = viewer_->largePreviewToken();
+  mirror.hasLargePreview = viewer_->largePreview().has_value();
   return mirror;
 }
 
@@ -90,10 +90,10 @@ void ShootingWorkspaceEdits::beginWhiteBalanceThumbRefresh(const ShootingWhiteBa
   order.insert(order.end(), plan.background.begin(), plan.background.end());
   const std::set<std::string> wanted(order.begin(), order.end());
   std::map<std::string, std::string> paths;
-  for (const auto& item : host_->filmstripItems()) paths.emplace(item.id, item.path);
+  for (const auto& item : model_->filmstripItems()) paths.emplace(item.id, item.path);
   auto mirror = viewerMirror();
-  auto sessionID = host_->reviewingLiveSessionID();
-  LiveShootingStore* store = host_->store();
+  auto sessionID = model_->reviewingLiveSessionID();
+  LiveShootingStore* store = model_->store();
   std::int64_t ticket = 0;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);
@@ -140,8 +140,8 @@ void ShootingWorkspaceEdits::kickWhiteBalanceThumbDrain() {
 }
 
 void ShootingWorkspaceEdits::reprioritizeWhiteBalanceQueue() {
-  const auto visible = host_->visibleWindowIDs();
-  const auto order = host_->sortedFilmstripIDs();
+  const auto visible = model_->visibleWindowIDs();
+  const auto order = model_->sortedFilmstripIDs();
   reprioritizeWhiteBalanceQueue(visible, order);
 }
 
@@ -253,7 +253,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
         false, develop && !develop->isIdentity() ? develop : std::nullopt);
   }
   if (rawRequest) {
-    const std::string identity = host_->fileIdentity(photoID, *path);
+    const std::string identity = viewer_->fileIdentity(photoID, *path);
     image = ShootingRawDevelopment::cachedImage(rawRequest->cacheKey(identity));
     if (!image) image = fromDisk(rawRequest->cacheKey(versioned(identity)));
     if (!image) {
@@ -266,7 +266,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   } else if (surface == ShootingWhiteBalanceSurface::rendered) {
     std::optional<ShootingRenderedWhiteBalance> correction;
     if (store != nullptr) correction = store->edits().renderedCorrection(photoID, filename, sessionID);
-    const std::string identity = host_->fileIdentity(photoID, *path);
+    const std::string identity = viewer_->fileIdentity(photoID, *path);
     const std::string developToken =
         !develop || develop->isIdentity() ? std::string("dev0") : develop->cacheToken();
     image = fromDisk("rendered|" + correction.value_or(ShootingRenderedWhiteBalance{}).cacheToken() + "|" +
@@ -275,9 +275,9 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
     if (!image) {
       image = probe();
       if (!image) return {WhiteBalanceOutcomeKind::failed, nullptr};
-      if (host_->corrected) {
-        if (auto made = host_->corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}), identity,
-                                         develop)) {
+      if (hooks_->corrected) {
+        if (auto made = hooks_->corrected(image, correction.value_or(ShootingRenderedWhiteBalance{}),
+                                          identity, develop)) {
           image = std::move(made);
         }
       }
@@ -295,7 +295,7 @@ void ShootingWorkspaceEdits::finishWhiteBalanceThumb(const std::string& photoID,
                                                      const std::optional<ShootingDisplayImage>& image,
                                                      std::optional<std::int64_t> generation,
                                                      std::optional<std::int64_t> ticket) {
-  if (image && generation) host_->stageThumbnail(photoID, *image, *generation);
+  if (image && generation) thumbnails_->stageThumbnail(photoID, *image, *generation);
   auto mirror = viewerMirror();
   bool counts = false;
   std::int64_t runTicket = 0;
@@ -308,8 +308,8 @@ void ShootingWorkspaceEdits::finishWhiteBalanceThumb(const std::string& photoID,
     if (auto found = whiteBalanceThumbPaths_.find(photoID); found != whiteBalanceThumbPaths_.end())
       path = found->second;
   }
-  if (missing && !path.empty() && host_->insertMissingOriginal(path)) {
-    host_->noteThumbnailFailed(photoID, generation.value_or(host_->thumbGeneration()));
+  if (missing && !path.empty() && thumbnails_->insertMissingOriginal(path)) {
+    thumbnails_->noteThumbnailFailed(photoID, generation.value_or(thumbnails_->thumbGeneration()));
   }
   const auto& current = *whiteBalanceProgress;
   if (!counts || !current) return;

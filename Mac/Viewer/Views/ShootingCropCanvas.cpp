@@ -10,6 +10,7 @@
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -127,7 +128,7 @@ void ShootingCropCanvas::sync() {
   ImageBitmapRef detail;
   if (context_.workspace()) {
     auto& viewer = *context_.workspace()->viewer();
-    if (viewer.inspectionPreviewMatchesSelection()) {
+    if (viewer.inspection().inspectionPreviewMatchesSelection()) {
       const auto& inspection = viewer.inspectionPreview.value();
       detail = ShootingDisplayGeometry::sourceCGImage(inspection);
       if (!detail && inspection) detail = inspection->bitmap;
@@ -142,10 +143,10 @@ void ShootingCropCanvas::requestCropDetail() {
   const auto selected = context_.workspace()->model()->selectedPhotoID.value();
   if (!selected || !currentSession(context_)) return;
   auto& viewer = *context_.workspace()->viewer();
-  if (viewer.inspectionPreviewMatchesSelection()) return;
+  if (viewer.inspection().inspectionPreviewMatchesSelection()) return;
   if (cropDetailRequestedPhotoID_ == selected) return;
   cropDetailRequestedPhotoID_ = selected;
-  viewer.ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  viewer.inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
 }
 
 QRectF ShootingCropCanvas::imageRect() const {

@@ -48,6 +48,16 @@ const char* themeIcon(ShootingInspectorPane pane) {
 ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* parent)
     : ShootingInspectorPart(parent), context_(context) {
   state_ = std::make_unique<ShootingInspectorState>(ShootingInspectorState{context_});
+  makeCropSession();
+  buildLayout();
+
+  context_.cropSessionLink().setSession(crop_.get());
+  observe();
+  refresh();
+}
+
+// The crop session over the inspector's state, the workspace's edits and viewer, and the pane default.
+void ShootingInspector::makeCropSession() {
   QPointer<ShootingInspector> self(this);
   ShootingCropSession::Host host;
   host.selectedPhotoID = [this] { return state_->selectedPhotoID(); };
@@ -97,7 +107,10 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   };
   crop_ = std::make_unique<ShootingCropSession>(std::move(host));
   state_->crop = crop_.get();
+}
 
+// The pane tabs, the title with the review controls, the scrolled pages and the crop footer.
+void ShootingInspector::buildLayout() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -174,10 +187,6 @@ ShootingInspector::ShootingInspector(ShootingLiveViewContext& context, QWidget* 
   layout->addWidget(scroll, 1);
   footer_ = new ShootingCropFooter(*state_, this);
   layout->addWidget(footer_);
-
-  context_.cropSessionLink().setSession(crop_.get());
-  observe();
-  refresh();
 }
 
 ShootingInspector::~ShootingInspector() {

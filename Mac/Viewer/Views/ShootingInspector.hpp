@@ -50,6 +50,9 @@ class ShootingInspector : public ShootingInspectorPart {
   void refresh();
 
  private:
+  // The constructor's steps.
+  void makeCropSession();
+  void buildLayout();
   void scheduleRefresh();
   void observe();
 

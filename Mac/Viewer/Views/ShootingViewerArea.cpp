@@ -15,6 +15,8 @@
 
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Viewer/ShootingViewerCompare.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
@@ -430,7 +432,8 @@ std::optional<ShootingDisplayImage> ShootingViewerArea::displayImage() const {
   const auto kind = zoom_.kind.kind;
   const bool wantsNative = kind == ShootingZoomKind::Case::scale || kind == ShootingZoomKind::Case::hundred ||
                            viewerWantsNativeDetail_;
-  if (wantsNative && viewer.inspectionPreviewMatchesSelection() && viewer.inspectionPreview.value()) {
+  if (wantsNative && viewer.inspection().inspectionPreviewMatchesSelection() &&
+      viewer.inspectionPreview.value()) {
     return viewer.inspectionPreview.value();
   }
   return viewer.largePreview.value();
@@ -451,12 +454,12 @@ void ShootingViewerArea::handleNativeZoomDemand(double m, double s, double d) {
   if (!shown) shown = ShootingDisplayGeometry::sourceCGImage(large);
   const int fit = shown ? std::max(shown->width(), shown->height())
                         : static_cast<int>(ShootingViewerDisplayedResolutionStatus::screenMaxEdge);
-  const bool matches = viewer.inspectionPreviewMatchesSelection();
+  const bool matches = viewer.inspection().inspectionPreviewMatchesSelection();
   const bool holds =
       ShootingViewerNativeDemand::shouldRequestNative(fit, d, m, s, matches && viewerWantsNativeDetail_);
   if (holds) {
     viewerWantsNativeDetail_ = true;
-    viewer.ensureNativeDetailForZoomDemand(m, s, d, false);
+    viewer.inspection().ensureNativeDetailForZoomDemand(m, s, d, false);
   } else if (!matches) {
     viewerWantsNativeDetail_ = false;
   }
@@ -477,16 +480,17 @@ void ShootingViewerArea::zoomHundred() {
   zoom_ = zoom_.next(ShootingZoomCommand::hundred());
   viewerWantsNativeDetail_ = true;
   auto& viewer = b_->viewer();
-  viewer.ensureNativeDetailForCurrentZoom(ShootingZoomCommand::hundred(), zoomView_->devicePixelRatioF());
-  viewer.ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  viewer.inspection().ensureNativeDetailForCurrentZoom(ShootingZoomCommand::hundred(),
+                                                       zoomView_->devicePixelRatioF());
+  viewer.inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
   refresh();
 }
 
 void ShootingViewerArea::zoomBy(double factor) {
   zoom_ = zoom_.next(ShootingZoomCommand::scale(factor));
   viewerWantsNativeDetail_ = true;
-  b_->viewer().ensureNativeDetailForCurrentZoom(ShootingZoomCommand::scale(factor),
-                                                zoomView_->devicePixelRatioF());
+  b_->viewer().inspection().ensureNativeDetailForCurrentZoom(ShootingZoomCommand::scale(factor),
+                                                             zoomView_->devicePixelRatioF());
   refresh();
 }
 
@@ -847,7 +851,7 @@ void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {
   }
   auto& model = b_->model();
   model.blocksFollowLatestNavigation = false;
-  b_->viewer().setCompareRetainPhotoIDs({});
+  b_->viewer().compare().setCompareRetainPhotoIDs({});
   panes_.clearAll();
   viewerMode_ = ShootingViewerMode::single;
   refresh();

@@ -3,6 +3,7 @@
 // load whose late results the pane store drops by ticket and photo.
 #include <algorithm>
 
+#include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
@@ -91,7 +92,7 @@ void ShootingViewerArea::refreshCompareRetainIDs() {
   std::set<std::string> ids;
   if (compare_.leftID) ids.insert(*compare_.leftID);
   if (compare_.rightID) ids.insert(*compare_.rightID);
-  context_.workspace()->viewer()->setCompareRetainPhotoIDs(ids);
+  context_.workspace()->viewer()->compare().setCompareRetainPhotoIDs(ids);
 }
 
 void ShootingViewerArea::focusComparePhoto(const std::string& photoID) {
@@ -120,7 +121,7 @@ void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
   }
   const std::string path = item->path;
   const std::string desired = viewer.viewerEditToken(*p);
-  const auto cached = viewer.compareCachedDisplay(*p);
+  const auto cached = viewer.compare().compareCachedDisplay(*p);
   const bool selectionOwnsPane = model.selectedPhotoID.value() == p;
   const auto viewerImage = selectionOwnsPane ? displayImage() : std::nullopt;
   std::optional<ShootingDisplayImage> placeholder;
@@ -129,7 +130,7 @@ void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
   } else if (viewerImage) {
     placeholder = viewerImage;
   } else {
-    placeholder = viewer.comparePlaceholderDisplay(*p);
+    placeholder = viewer.compare().comparePlaceholderDisplay(*p);
   }
   const auto prepared = panes_.prepareAssignment(side, p, desired, placeholder);
   if (cached && cached->second == desired) {
@@ -148,7 +149,7 @@ void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
     const std::int64_t ticket = prepared.needsLoad ? prepared.ticket : b.loadTicket;
     if (ticket > 0) {
       std::weak_ptr<int> alive = alive_;
-      viewer.requestCompareDisplay(
+      viewer.compare().requestCompareDisplay(
           *p, path, ticket,
           [this, alive, side](std::int64_t t, const std::string& id,
                               const std::optional<ShootingDisplayImage>& image, const std::string& revision,

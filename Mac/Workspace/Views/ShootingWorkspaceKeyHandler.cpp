@@ -1,5 +1,6 @@
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyHandler.hpp"
 
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyPress.hpp"
@@ -119,9 +120,9 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
 }
 
 void requestNativeDetailAfterZoomToggle(ShootingWorkspaceViewer& viewer, const ShootingZoomKind& newKind) {
-  viewer.ensureNativeDetailForCurrentZoom(newKind);
+  viewer.inspection().ensureNativeDetailForCurrentZoom(newKind);
   if (newKind.kind == ShootingZoomKind::Case::hundred)
-    viewer.ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+    viewer.inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
 }
 
 }  // namespace kelmora

@@ -2,6 +2,12 @@
 // photo now selected, prefetch that never fills the neighbours, keeps running under memory pressure or
 // competes with the viewer's own picture, a cache reset that leaves leases held, a failed decode that
 // leaves the viewer busy, edit tokens that miss an edit, and a RAW draft cached as the final picture.
+#include "Mac/Viewer/ShootingViewerCompare.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
+#include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
+#include "Mac/Viewer/ShootingViewerPreviewReader.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 
 #include <gtest/gtest.h>
@@ -59,7 +65,7 @@ struct FakeModel {
   std::optional<ShootingWhiteBalance> previewBalance;
   std::vector<std::string> log;
 
-  std::shared_ptr<ShootingWorkspaceViewer::Host> host();
+  ShootingWorkspaceViewer::Providers host();
 
   void add(const std::string& id, const fs::path& path, ShootingMediaType type = ShootingMediaType::photo) {
     ShootingFilmstripItem it;
@@ -110,8 +116,8 @@ struct FakeHost final : test::ViewerHostDefaults {
   void log(const std::string& line) override { m.log.push_back(line); }
 };
 
-std::shared_ptr<ShootingWorkspaceViewer::Host> FakeModel::host() {
-  return std::make_shared<FakeHost>(*this);
+ShootingWorkspaceViewer::Providers FakeModel::host() {
+  return test::viewerProviders(std::make_shared<FakeHost>(*this));
 }
 
 class ShootingWorkspaceViewerTest : public ::testing::Test {
@@ -250,13 +256,14 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionFillsThePrefetchWindowAndRestoresAW
   select("p3");
   const auto token = viewer->currentViewerEditToken("p3");
   auto windowFilled = [&] {
-    if (!ready() || viewer->previewPrefetchInflight() || !viewer->fitPrefetchInflightIDs().empty())
+    if (!ready() || viewer->prefetch().previewPrefetchInflight() ||
+        !viewer->prefetch().fitPrefetchInflightIDs().empty())
       return false;
     for (int i = 0; i < 7; ++i) {
       if (!ShootingFitDisplayCache::containsEntryWithoutTouching("p" + std::to_string(i), token))
         return false;
     }
-    return viewer->previewPrefetchAttempted().size() == 4;
+    return viewer->prefetch().previewPrefetchAttempted().size() == 4;
   };
   ASSERT_TRUE(settle(windowFilled));
   // The four preview neighbours (two on each side) are remembered beside the selection.
@@ -264,7 +271,7 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionFillsThePrefetchWindowAndRestoresAW
     EXPECT_TRUE(viewer->previewCache().contains(id)) << id;
   EXPECT_EQ(viewer->previewCache().size(), 5u);
   // The video has no fit bitmap to prefetch; every still was attempted once for its edit token.
-  EXPECT_EQ(viewer->fitPrefetchAttempted().size(), 6u);
+  EXPECT_EQ(viewer->prefetch().fitPrefetchAttempted().size(), 6u);
   EXPECT_FALSE(
       ShootingFitDisplayCache::containsEntryWithoutTouching("clip", viewer->currentViewerEditToken("clip")));
 
@@ -272,11 +279,11 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionFillsThePrefetchWindowAndRestoresAW
   select("p4");
   EXPECT_EQ(*viewer->viewerPreviewTier, Tier::largePreviewReady);
   ASSERT_TRUE(viewer->largePreview->has_value());
-  EXPECT_EQ(viewer->fitPrefetchStride(), (ShootingFitPrefetchStride{1, 1}));
+  EXPECT_EQ(viewer->prefetch().fitPrefetchStride(), (ShootingFitPrefetchStride{1, 1}));
   // Jumping five positions back forgets the stride.
   select("clip");
   select("p2");
-  EXPECT_EQ(viewer->fitPrefetchStride(), std::nullopt);
+  EXPECT_EQ(viewer->prefetch().fitPrefetchStride(), std::nullopt);
 }
 
 TEST_F(ShootingWorkspaceViewerTest, WhileTheViewerWaitsForItsOwnPictureNoNeighbourFitPrefetchStarts) {
@@ -297,17 +304,17 @@ TEST_F(ShootingWorkspaceViewerTest, WhileTheViewerWaitsForItsOwnPictureNoNeighbo
     viewer->setViewerPreviewTier(c.tier);
     // The flag the RAW render scheduler reads to hold speculative develops back.
     EXPECT_EQ(ShootingViewerInteractiveDemand::shared().isFitActive(), !c.starts);
-    viewer->pumpFitPrefetch();
-    viewer->pumpFitPrefetch();  // a second pass while the first job runs starts nothing more
-    const auto lanes = viewer->fitPrefetchLaneOccupancy();
-    EXPECT_EQ(viewer->fitPrefetchInflightIDs().size(), c.starts ? 1u : 0u);
+    viewer->prefetch().pumpFitPrefetch();
+    viewer->prefetch().pumpFitPrefetch();  // a second pass while the first job runs starts nothing more
+    const auto lanes = viewer->prefetch().fitPrefetchLaneOccupancy();
+    EXPECT_EQ(viewer->prefetch().fitPrefetchInflightIDs().size(), c.starts ? 1u : 0u);
     EXPECT_EQ(lanes.fit, c.starts);
     EXPECT_FALSE(lanes.background);
     // The viewer waits again, so the job's completion starts no further neighbour before the next case.
     viewer->setViewerPreviewTier(Tier::loadingLargePreview);
-    ASSERT_TRUE(settle([&] { return viewer->fitPrefetchInflightIDs().empty(); }));
+    ASSERT_TRUE(settle([&] { return viewer->prefetch().fitPrefetchInflightIDs().empty(); }));
   }
-  EXPECT_EQ(viewer->fitPrefetchAttempted().size(), 2u);
+  EXPECT_EQ(viewer->prefetch().fitPrefetchAttempted().size(), 2u);
 }
 
 TEST_F(ShootingWorkspaceViewerTest, APreviewPrefetchOutlivedByItsSelectionFreesTheSlotAndKeepsNothing) {
@@ -315,15 +322,16 @@ TEST_F(ShootingWorkspaceViewerTest, APreviewPrefetchOutlivedByItsSelectionFreesT
     model.add("p" + std::to_string(i), jpeg(ImageFixtures::numbered("q", i, ".jpg"), 90, 60, 1));
   makeViewer();
   select("p2");
-  ASSERT_TRUE(settle([&] { return viewer->previewPrefetchInflight(); }));
-  const auto attempted = viewer->previewPrefetchAttempted();
+  ASSERT_TRUE(settle([&] { return viewer->prefetch().previewPrefetchInflight(); }));
+  const auto attempted = viewer->prefetch().previewPrefetchAttempted();
   const auto cached = viewer->previewCache().size();
   model.selected.reset();  // the selection moves on while the neighbour loads
-  ASSERT_TRUE(settle([&] { return !viewer->previewPrefetchInflight(); }));
+  ASSERT_TRUE(settle([&] { return !viewer->prefetch().previewPrefetchInflight(); }));
   test::flush(viewer->previewQueue());
   MainQueue::runUntilIdle();
-  EXPECT_FALSE(viewer->previewPrefetchInflight());
-  EXPECT_EQ(viewer->previewPrefetchAttempted(), attempted) << "the neighbour was recorded as attempted";
+  EXPECT_FALSE(viewer->prefetch().previewPrefetchInflight());
+  EXPECT_EQ(viewer->prefetch().previewPrefetchAttempted(), attempted)
+      << "the neighbour was recorded as attempted";
   EXPECT_EQ(viewer->previewCache().size(), cached) << "the neighbour's preview was kept";
 }
 
@@ -334,45 +342,48 @@ TEST_F(ShootingWorkspaceViewerTest, MemoryPressurePausesTheFitPrefetchUntilThePr
   makeViewer();
   select("p0");
   ASSERT_TRUE(settle([&] {
-    return ready() && viewer->fitPrefetchAttempted().size() == 4 && viewer->fitPrefetchInflightIDs().empty();
+    return ready() && viewer->prefetch().fitPrefetchAttempted().size() == 4 &&
+           viewer->prefetch().fitPrefetchInflightIDs().empty();
   }));
-  const auto generation = viewer->fitPrefetchGeneration();
+  const auto generation = viewer->prefetch().fitPrefetchGeneration();
 
   // The watch delivers what the system reports; here an injected warning.
   MemoryPressureSource::Options calm;
   calm.interval = std::chrono::hours(1);
   calm.reader = [] { return MemoryPressureReading{}; };
-  viewer->installMemoryPressureWatch(calm);
-  viewer->memoryPressureSource()->inject(MemoryPressureEvent::of(MemoryPressureLevel::warning));
-  ASSERT_TRUE(settle([&] { return viewer->fitPrefetchPausedForPressure(); }));
-  EXPECT_GT(viewer->fitPrefetchGeneration(), generation);
+  viewer->prefetch().installMemoryPressureWatch(calm);
+  viewer->prefetch().memoryPressureSource()->inject(MemoryPressureEvent::of(MemoryPressureLevel::warning));
+  ASSERT_TRUE(settle([&] { return viewer->prefetch().fitPrefetchPausedForPressure(); }));
+  EXPECT_GT(viewer->prefetch().fitPrefetchGeneration(), generation);
   // The selected photo's fit bitmap is protected; the four others were the oldest unprotected.
   EXPECT_EQ(ShootingFitDisplayCache::retainedPhotoIDs(), (std::set<std::string>{"p0"}));
   // Prefetch would now refill them, but the pause holds it back.
-  viewer->pumpFitPrefetch();
-  EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
+  viewer->prefetch().pumpFitPrefetch();
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchInflightIDs().empty());
 
   clock.advance(std::chrono::seconds(1));
-  viewer->handleMemoryPressure(MemoryPressureEvent::of(MemoryPressureLevel::warning));  // moves the probe
+  viewer->prefetch().handleMemoryPressure(
+      MemoryPressureEvent::of(MemoryPressureLevel::warning));  // moves the probe
   clock.advance(std::chrono::milliseconds(2000));
-  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchPausedForPressure());
   clock.advance(std::chrono::milliseconds(500));
-  EXPECT_FALSE(viewer->fitPrefetchPausedForPressure());
+  EXPECT_FALSE(viewer->prefetch().fitPrefetchPausedForPressure());
   // Resumed: the trimmed bitmaps' attempts still stand, so the neighbours are not rendered again.
-  EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchInflightIDs().empty());
 
   // Critical drops every fit bitmap and the attempts, and only a normal event resumes.
-  viewer->handleMemoryPressure(MemoryPressureEvent{false, true, true});
-  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
-  EXPECT_TRUE(viewer->fitPrefetchPressureWasCritical());
-  EXPECT_TRUE(viewer->fitPrefetchAttempted().empty());
+  viewer->prefetch().handleMemoryPressure(MemoryPressureEvent{false, true, true});
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchPausedForPressure());
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchPressureWasCritical());
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchAttempted().empty());
   EXPECT_TRUE(ShootingFitDisplayCache::retainedPhotoIDs().empty());
   clock.advance(std::chrono::seconds(30));
-  EXPECT_TRUE(viewer->fitPrefetchPausedForPressure());
-  viewer->handleMemoryPressure(MemoryPressureEvent::of(MemoryPressureLevel::normal));
-  EXPECT_FALSE(viewer->fitPrefetchPausedForPressure());
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchPausedForPressure());
+  viewer->prefetch().handleMemoryPressure(MemoryPressureEvent::of(MemoryPressureLevel::normal));
+  EXPECT_FALSE(viewer->prefetch().fitPrefetchPausedForPressure());
   ASSERT_TRUE(settle([&] {
-    return viewer->fitPrefetchAttempted().size() == 4 && viewer->fitPrefetchInflightIDs().empty();
+    return viewer->prefetch().fitPrefetchAttempted().size() == 4 &&
+           viewer->prefetch().fitPrefetchInflightIDs().empty();
   }));
 }
 
@@ -402,15 +413,15 @@ TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetEvictsAtMostSixRawResultsSparin
     }
     return gone;
   };
-  viewer->applySoftResourceBudgetIfNeeded(std::string("selected"));
+  viewer->prefetch().applySoftResourceBudgetIfNeeded(std::string("selected"));
   // Six candidates handled: the leased one stays, five go; none of the protected photos' results.
   EXPECT_EQ(evicted(), (std::set<std::string>{"raw:k3", "raw:k4", "raw:k5", "raw:k6", "raw:k7"}));
   // The rest waits for the next call, which again passes over the leased result.
-  viewer->applySoftResourceBudgetIfNeeded(std::string("selected"));
+  viewer->prefetch().applySoftResourceBudgetIfNeeded(std::string("selected"));
   EXPECT_EQ(evicted().size(), 8u);
   EXPECT_FALSE(evicted().contains("raw:k2"));
   // 12 x 100 MB is still above the budget, but its one candidate is the leased result: it stays.
-  viewer->applySoftResourceBudgetIfNeeded(std::string("selected"));
+  viewer->prefetch().applySoftResourceBudgetIfNeeded(std::string("selected"));
   EXPECT_EQ(evicted().size(), 8u);
 }
 
@@ -423,16 +434,16 @@ TEST_F(ShootingWorkspaceViewerTest, AFitJobOverlappingACacheResetStoresNothing) 
   for (const std::string id : {"p1", "p2"}) {
     auto own = *ShootingCALayerContentsBitmap::renderIntoOwnBuffer(
         32, 16, [](std::span<std::uint8_t>, std::size_t) {});
-    viewer->rememberLargePreview(id, ShootingDisplayGeometry::displayImage(own, nullptr, std::nullopt), 32,
-                                 16, 100, 1, id);
+    viewer->prefetch().rememberLargePreview(
+        id, ShootingDisplayGeometry::displayImage(own, nullptr, std::nullopt), 32, 16, 100, 1, id);
   }
   select("p0");
   // The completion of the running job waits on the main queue until the reset has happened.
-  ASSERT_TRUE(settle([&] { return !viewer->fitPrefetchInflightIDs().empty(); }));
-  const std::string running = *viewer->fitPrefetchInflightIDs().begin();
+  ASSERT_TRUE(settle([&] { return !viewer->prefetch().fitPrefetchInflightIDs().empty(); }));
+  const std::string running = *viewer->prefetch().fitPrefetchInflightIDs().begin();
   const std::string staleToken = viewer->currentViewerEditToken(running);
   viewer->clearViewerBitmapCaches("test");
-  EXPECT_TRUE(viewer->fitPrefetchInflightIDs().empty());
+  EXPECT_TRUE(viewer->prefetch().fitPrefetchInflightIDs().empty());
   EXPECT_FALSE(viewer->largePreview->has_value());
   // The selection still counts as shown, so the prefetch legitimately starts again; a crop gives the
   // running photo a new edit token, which tells a later job's record from the voided job's.
@@ -441,8 +452,9 @@ TEST_F(ShootingWorkspaceViewerTest, AFitJobOverlappingACacheResetStoresNothing) 
   ASSERT_NE(freshToken, staleToken);
   // Later jobs are started only by the chain of completions that begins with the voided one, so once
   // the running photo is recorded under its new token the voided completion has run.
-  ASSERT_TRUE(settle([&] { return viewer->fitPrefetchAttempted().contains(running + "|" + freshToken); }));
-  EXPECT_FALSE(viewer->fitPrefetchAttempted().contains(running + "|" + staleToken));
+  ASSERT_TRUE(
+      settle([&] { return viewer->prefetch().fitPrefetchAttempted().contains(running + "|" + freshToken); }));
+  EXPECT_FALSE(viewer->prefetch().fitPrefetchAttempted().contains(running + "|" + staleToken));
   EXPECT_FALSE(ShootingFitDisplayCache::cached(running, staleToken));
   EXPECT_TRUE(ShootingFitDisplayCache::cached(running, freshToken));
 }
@@ -498,7 +510,7 @@ TEST_F(ShootingWorkspaceViewerTest, CacheResetEndsEveryLeaseOnceAndLetsTheBitmap
     gone = a;
     for (const auto& [id, bitmap] : {std::pair{"A", a}, std::pair{"B", b}}) {
       auto image = ShootingDisplayGeometry::displayImage(bitmap, nullptr, std::nullopt);
-      viewer->rememberLargePreview(id, image, 32, 16, 100, 1, id);
+      viewer->prefetch().rememberLargePreview(id, image, 32, 16, 100, 1, id);
     }
   }
   ASSERT_EQ(viewer->previewCacheLeases().size(), 2u);
@@ -522,13 +534,13 @@ TEST_F(ShootingWorkspaceViewerTest, PreviewCacheTrimKeepsOnlyTheFocusAndTheCompa
   makeViewer();
   model.selected = "p0";
   auto small = [] { return *ImageBitmap::fromStraightRGBA(4, 4, std::vector<std::uint8_t>(64, 255)); };
-  viewer->setCompareRetainPhotoIDs({"p8", ""});
+  viewer->compare().setCompareRetainPhotoIDs({"p8", ""});
   for (int i = 3; i <= 8; ++i) {
     auto image = ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt);
-    viewer->rememberLargePreview("p" + std::to_string(i), image, 4, 4, 10, 1, "x");
+    viewer->prefetch().rememberLargePreview("p" + std::to_string(i), image, 4, 4, 10, 1, "x");
   }
   auto image = ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt);
-  viewer->rememberLargePreview("p0", image, 4, 4, 10, 1, "x");
+  viewer->prefetch().rememberLargePreview("p0", image, 4, 4, 10, 1, "x");
   // Seven entries against 5 + 1 compared: everything outside the keep set goes, not just the oldest.
   std::set<std::string> kept;
   for (const auto& [id, entry] : viewer->previewCache()) kept.insert(id);
@@ -540,11 +552,11 @@ TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetDropsRememberedPreviewsButNever
   makeViewer();
   model.selected = "p0";
   auto small = [] { return *ImageBitmap::fromStraightRGBA(4, 4, std::vector<std::uint8_t>(64, 255)); };
-  viewer->setCompareRetainPhotoIDs({"p1"});
+  viewer->compare().setCompareRetainPhotoIDs({"p1"});
   for (int i = 0; i < 4; ++i) {
     const std::string id = "p" + std::to_string(i);
-    viewer->rememberLargePreview(id, ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt), 4,
-                                 4, 10, 1, "x");
+    viewer->prefetch().rememberLargePreview(
+        id, ShootingDisplayGeometry::displayImage(small(), nullptr, std::nullopt), 4, 4, 10, 1, "x");
     // As if each were a 24-megapixel preview: 4 x 400 MB against 1,120 MiB.
     auto record = *ShootingImageResourceLedger::shared().record("fit:" + id);
     record.estimatedBytes = 400'000'000;
@@ -559,7 +571,7 @@ TEST_F(ShootingWorkspaceViewerTest, TheSoftBudgetDropsRememberedPreviewsButNever
   ShootingImageResourceLedger::shared().registerResource(rawRecord, false);
   const auto lease = ShootingImageResourceManager::shared().acquireLease(
       *shown, ShootingImageResourceLeaseCategory::mainViewer, "viewer");
-  viewer->applySoftResourceBudgetIfNeeded("p0");
+  viewer->prefetch().applySoftResourceBudgetIfNeeded("p0");
   EXPECT_EQ(ShootingRawDevelopment::cachedImage("x9|shown"), shown);
   lease->end();
   ShootingRawDevelopment::removeAll();
@@ -581,26 +593,27 @@ TEST_F(ShootingWorkspaceViewerTest, SlowVolumesKeepDecodedPreviewsOnDiskByFileId
   fixtures.exiftool({"-Orientation#=6"}, tiff);
   makeViewer();
   const UUID session = UUID::random();
-  const auto first =
-      viewer->loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, false, std::nullopt);
+  const auto first = viewer->reader().loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network,
+                                                       false, std::nullopt);
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->fromDisk);
   EXPECT_EQ(std::pair(first->width, first->height), (std::pair<std::int64_t, std::int64_t>{40, 60}));
   EXPECT_TRUE(first->identity.starts_with(ShootingPreviewPolicy::photoKey("T") + "_"));
   EXPECT_TRUE(fs::exists(ShootingPreviewDiskCache::file(session, first->identity)));
   EXPECT_TRUE(fs::exists(ShootingPreviewDiskCache::metaFile(session, first->identity)));
-  const auto again =
-      viewer->loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, false, std::nullopt);
+  const auto again = viewer->reader().loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network,
+                                                       false, std::nullopt);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->fromDisk);
   EXPECT_EQ(std::tuple(again->width, again->height, again->orientation),
             std::tuple(first->width, first->height, 6));
   EXPECT_FALSE(
-      viewer->loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, true, std::nullopt)
+      viewer->reader()
+          .loadLargePreview(tiff, "T", session, KelmoraLibraryVolumeKind::network, true, std::nullopt)
           ->fromDisk);
   // A local library keeps nothing on disk.
   const UUID local = UUID::random();
-  viewer->loadLargePreview(tiff, "T", local, KelmoraLibraryVolumeKind::local, false, std::nullopt);
+  viewer->reader().loadLargePreview(tiff, "T", local, KelmoraLibraryVolumeKind::local, false, std::nullopt);
   EXPECT_FALSE(fs::exists(ShootingPreviewDiskCache::metaFile(local, first->identity)));
 }
 
@@ -609,16 +622,16 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionJPEGMemoryKeepsTheNewestTwentyFour)
   const auto image = ShootingDisplayGeometry::displayImage(
       *ImageBitmap::fromStraightRGBA(2, 2, std::vector<std::uint8_t>(16, 255)), nullptr, std::nullopt);
   for (int i = 0; i < 30; ++i)
-    viewer->rememberViewerJPEG(ImageFixtures::numbered("p", i, ""), "portable", image);
-  EXPECT_EQ(viewer->viewerJPEGOrder().front(), "p6");
+    viewer->load().rememberViewerJPEG(ImageFixtures::numbered("p", i, ""), "portable", image);
+  EXPECT_EQ(viewer->load().viewerJPEGOrder().front(), "p6");
   // Storing a photo again makes it the newest, so the next new one pushes out p6, not p10.
-  viewer->rememberViewerJPEG("p10", "portable", image);
-  viewer->rememberViewerJPEG("p30", "portable", image);
-  EXPECT_EQ(viewer->viewerJPEGOrder().size(), 24u);
-  EXPECT_EQ(viewer->viewerJPEGRAM().size(), 24u);
-  EXPECT_EQ(viewer->viewerJPEGOrder().front(), "p7");
-  EXPECT_EQ(viewer->viewerJPEGOrder()[22], "p10");
-  EXPECT_FALSE(viewer->viewerJPEGRAM().contains("p6"));
+  viewer->load().rememberViewerJPEG("p10", "portable", image);
+  viewer->load().rememberViewerJPEG("p30", "portable", image);
+  EXPECT_EQ(viewer->load().viewerJPEGOrder().size(), 24u);
+  EXPECT_EQ(viewer->load().viewerJPEGRAM().size(), 24u);
+  EXPECT_EQ(viewer->load().viewerJPEGOrder().front(), "p7");
+  EXPECT_EQ(viewer->load().viewerJPEGOrder()[22], "p10");
+  EXPECT_FALSE(viewer->load().viewerJPEGRAM().contains("p6"));
 }
 
 TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
@@ -652,14 +665,14 @@ TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
     select(c.id);
     ASSERT_TRUE(settle([&] { return ready(); }));
     // The first inspection decodes the file at full size and is shown.
-    viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
-    ASSERT_TRUE(settle([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+    viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+    ASSERT_TRUE(settle([&] { return viewer->inspection().inspectionPreviewMatchesSelection(); }));
     EXPECT_EQ((*viewer->inspectionPreview)->sourceImage->width(), c.width);
     // The file breaks; a forced inspection decodes nothing and the viewer is no longer busy.
     fixtures.write("broken", {'x'});
     fs::rename(fixtures.path("broken"), c.file);
     viewer->loadingOriginalResolution.set(true);
-    viewer->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+    viewer->inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
     ASSERT_TRUE(settle([&] { return !*viewer->loadingOriginalResolution; }));
     EXPECT_EQ(*viewer->viewerPreviewTier, Tier::largePreviewReady);
   }
@@ -667,7 +680,7 @@ TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
   viewer->releaseShootingViewerResources("test");
   model.selected = "P";
   viewer->inspectedURL.set(cases[1].file);
-  viewer->ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+  viewer->inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
   EXPECT_EQ(*viewer->viewerPreviewTier, Tier::loadingInspection);
   ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::failed; }));
 }
@@ -701,8 +714,8 @@ TEST_F(ShootingWorkspaceViewerTest, ARawRequestIsADraftWhileAnyEditIsLiveForBoth
     model.developDraft.reset();
     model.previewApplies = false;
     c.edit();
-    const auto fit = viewer->rawViewerRequest(raw, "R", ShootingViewerIntent::fitDisplay);
-    const auto native = viewer->rawViewerRequest(raw, "R", ShootingViewerIntent::inspectionNative);
+    const auto fit = viewer->facts().rawViewerRequest(raw, "R", ShootingViewerIntent::fitDisplay);
+    const auto native = viewer->facts().rawViewerRequest(raw, "R", ShootingViewerIntent::inspectionNative);
     ASSERT_TRUE(fit && native);
     EXPECT_FALSE(fit->nativeResolution);
     EXPECT_EQ(fit->maxPixel, 3200);
@@ -720,16 +733,16 @@ TEST_F(ShootingWorkspaceViewerTest, TheFitAndNativeDevelopsAreFoundUnderTheKeysT
   makeViewer();
   select("R");
   ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::largePreviewReady; }));
-  ASSERT_TRUE(settle([&] { return viewer->cachedDevelopedFullFrame("R", raw) != nullptr; }));
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
-  ASSERT_TRUE(settle([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  ASSERT_TRUE(settle([&] { return viewer->load().cachedDevelopedFullFrame("R", raw) != nullptr; }));
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  ASSERT_TRUE(settle([&] { return viewer->inspection().inspectionPreviewMatchesSelection(); }));
   // Tracking the photo afresh looks the native up by the request it would make now.
-  viewer->trackNativeRaw("R", raw);
+  viewer->inspection().trackNativeRaw("R", raw);
   EXPECT_TRUE(std::holds_alternative<ShootingNativeRawDebugPhase::CacheHit>(viewer->nativeRawStatus->phase));
   // A draft is neither stored nor taken for the final picture.
   model.whiteBalanceDraft = true;
-  EXPECT_EQ(viewer->cachedDevelopedFullFrame("R", raw), nullptr);
-  viewer->trackNativeRaw("R", raw);
+  EXPECT_EQ(viewer->load().cachedDevelopedFullFrame("R", raw), nullptr);
+  viewer->inspection().trackNativeRaw("R", raw);
   EXPECT_FALSE(std::holds_alternative<ShootingNativeRawDebugPhase::CacheHit>(viewer->nativeRawStatus->phase));
 }
 
@@ -760,7 +773,7 @@ TEST_F(ShootingWorkspaceViewerTest, EditTokensFollowCropDevelopDraftAndShootingP
     EXPECT_EQ(viewer->currentViewerEditToken("A"), c.token);
   }
   model.developDraft = {{"A", exposure}};
-  EXPECT_NE(viewer->currentViewerEditToken("A"), viewer->viewerEditTokenIgnoringDevelopDraft("A"));
+  EXPECT_NE(viewer->currentViewerEditToken("A"), viewer->facts().viewerEditTokenIgnoringDevelopDraft("A"));
   EXPECT_TRUE(viewer->currentViewerEditToken("A").ends_with("|" + exposure.cacheToken()));
   model.crops["A"] = PhotoCropGeometry{};
   EXPECT_TRUE(viewer->currentViewerEditToken("A").starts_with(PhotoCropGeometry{}.cacheToken() + "|cro3|"));
@@ -779,9 +792,9 @@ TEST_F(ShootingWorkspaceViewerTest, CompareDeliversOnlyTheLatestTicketAndServesR
     }
     deliveries.push_back({ticket, tier});
   };
-  viewer->setCompareRetainPhotoIDs({"A"});
-  viewer->requestCompareDisplay("A", model.items[0].path, 1, completion);
-  viewer->requestCompareDisplay("A", model.items[0].path, 2, completion);
+  viewer->compare().setCompareRetainPhotoIDs({"A"});
+  viewer->compare().requestCompareDisplay("A", model.items[0].path, 1, completion);
+  viewer->compare().requestCompareDisplay("A", model.items[0].path, 2, completion);
   ASSERT_TRUE(settle([&] { return !deliveries.empty(); }));
   test::flush(viewer->previewQueue());
   MainQueue::runUntilIdle();
@@ -789,14 +802,14 @@ TEST_F(ShootingWorkspaceViewerTest, CompareDeliversOnlyTheLatestTicketAndServesR
                             {2, ShootingCompareDisplayTier::developed}}));
   // Now remembered: one developed delivery, nothing loaded.
   deliveries.clear();
-  viewer->requestCompareDisplay("A", model.items[0].path, 3, completion);
+  viewer->compare().requestCompareDisplay("A", model.items[0].path, 3, completion);
   MainQueue::runUntilIdle();
   EXPECT_EQ(deliveries, (std::vector<std::pair<std::int64_t, ShootingCompareDisplayTier>>{
                             {3, ShootingCompareDisplayTier::developed}}));
   // An empty retain set forgets the tickets: an answer still on its way is dropped.
   deliveries.clear();
-  viewer->requestCompareDisplay("A", model.items[0].path, 4, completion);
-  viewer->setCompareRetainPhotoIDs({""});
+  viewer->compare().requestCompareDisplay("A", model.items[0].path, 4, completion);
+  viewer->compare().setCompareRetainPhotoIDs({""});
   MainQueue::runUntilIdle();
   EXPECT_TRUE(deliveries.empty());
 }
@@ -814,7 +827,7 @@ TEST_F(ShootingWorkspaceViewerTest, PlaybackOfTheSelectedVideoHoldsBackItsLoads)
   EXPECT_EQ(viewer->largePreviewToken(), "");
   EXPECT_EQ(*viewer->usbPreviewPending, 0);
   // Occupancy keeps posters from being written for any photo.
-  EXPECT_EQ(viewer->loadVideoPosterPreview(model.items[0].path, "V"), std::nullopt);
+  EXPECT_EQ(viewer->reader().loadVideoPosterPreview(model.items[0].path, "V"), std::nullopt);
   viewer->stopPlayback();
   select("V");
   ASSERT_TRUE(settle([&] { return ready(); }));

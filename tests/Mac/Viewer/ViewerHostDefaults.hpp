@@ -10,10 +10,13 @@
 
 namespace kelmora::test {
 
-// A viewer host of a workspace without photos, edits or thumbnails: every fact reads as nothing, false
-// or 0 (a file counts as present) and every action does nothing. Tests derive from it and answer what
-// they look at.
-struct ViewerHostDefaults : ShootingWorkspaceViewer::Host {
+// A viewer host of a workspace without photos, edits or thumbnails, answering for all four providers:
+// every fact reads as nothing, false or 0 (a file counts as present) and every action does nothing.
+// Tests derive from it, answer what they look at and hand it in as every provider (`viewerProviders`).
+struct ViewerHostDefaults : ShootingViewerModelHost,
+                            ShootingViewerEditsHost,
+                            ShootingViewerThumbnailsHost,
+                            ShootingViewerRemovalHost {
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     static const std::vector<ShootingFilmstripItem> none;
     return none;
@@ -64,5 +67,10 @@ struct ViewerHostDefaults : ShootingWorkspaceViewer::Host {
   std::optional<UUID> temporaryViewVersionID() override { return std::nullopt; }
   void clearTemporaryView() override {}
 };
+
+// The one host as each of the viewer's providers.
+inline ShootingWorkspaceViewer::Providers viewerProviders(const std::shared_ptr<ViewerHostDefaults>& host) {
+  return {host, host, host, host};
+}
 
 }  // namespace kelmora::test

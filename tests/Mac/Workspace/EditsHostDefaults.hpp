@@ -14,8 +14,12 @@ namespace kelmora::test {
 
 // An edits host of a workspace without photos or viewer: every fact reads as nothing, false or 0 (a
 // file counts as present, a file's identity is its photo ID, the original version is on screen) and
-// every action does nothing. Tests derive from it and answer what they look at.
-struct EditsHostDefaults : ShootingWorkspaceEdits::Host {
+// every action does nothing. Tests derive from it, answer what they look at, set the hooks they need and
+// hand it in as every provider (`makeEdits`).
+struct EditsHostDefaults : ShootingEditsModelHost,
+                           ShootingEditsViewerHost,
+                           ShootingEditsThumbnailsHost,
+                           ShootingWorkspaceEdits::Hooks {
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     static const std::vector<ShootingFilmstripItem> none;
     return none;
@@ -77,5 +81,10 @@ struct EditsHostDefaults : ShootingWorkspaceEdits::Host {
 
   DispatchQueue inspection = DispatchQueue::serial("kelmora.test.inspection");
 };
+
+// The edits component over the one host as each provider, with its hooks.
+inline std::shared_ptr<ShootingWorkspaceEdits> makeEdits(const std::shared_ptr<EditsHostDefaults>& host) {
+  return ShootingWorkspaceEdits::make({host, host, host}, host);
+}
 
 }  // namespace kelmora::test

@@ -26,6 +26,9 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
@@ -179,13 +182,13 @@ TEST_F(ShootingWorkspaceAssemblyTest, TheViewerShedsItsBitmapsAndPausesPrefetchW
 
   // No one calls the viewer here: the watch the assembled workspace installed hears the system.
   memoryPressure.set(MemoryPressureLevel::critical);
-  ASSERT_TRUE(runUntil([&] { return viewer().fitPrefetchPausedForPressure(); }));
-  EXPECT_TRUE(viewer().fitPrefetchPressureWasCritical());
+  ASSERT_TRUE(runUntil([&] { return viewer().prefetch().fitPrefetchPausedForPressure(); }));
+  EXPECT_TRUE(viewer().prefetch().fitPrefetchPressureWasCritical());
   EXPECT_TRUE(ShootingFitDisplayCache::retainedPhotoIDs().empty());
-  EXPECT_TRUE(viewer().fitPrefetchAttempted().empty());
+  EXPECT_TRUE(viewer().prefetch().fitPrefetchAttempted().empty());
 
   memoryPressure.set(MemoryPressureLevel::normal);
-  ASSERT_TRUE(runUntil([&] { return !viewer().fitPrefetchPausedForPressure(); }));
+  ASSERT_TRUE(runUntil([&] { return !viewer().prefetch().fitPrefetchPausedForPressure(); }));
 }
 
 // Each publish of the item array copies it and lays the whole strip out again, so the sizes read from
@@ -248,15 +251,15 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloaded
   // Read from the file again, past every cache: the viewer shows the stored settings.
   model().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
-  viewer().queueLargePreview(committed[0], files.at(committed[0]), true, true);
+  viewer().load().queueLargePreview(committed[0], files.at(committed[0]), true, true);
   ASSERT_TRUE(
       runUntil([&] { return previewShown(committed[0]) && viewer().usbPreviewPending.value() == 0; }));
   EXPECT_LT(shown(), plain * 0.7) << plain << " vs " << shown();
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{40, 60}));
 
   // The native-resolution decode for zooming shows them too.
-  viewer().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
-  ASSERT_TRUE(runUntil([&] { return viewer().inspectionPreviewMatchesSelection(); }));
+  viewer().inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
+  ASSERT_TRUE(runUntil([&] { return viewer().inspection().inspectionPreviewMatchesSelection(); }));
   const double zoomed = mean(viewer().inspectionPreview.value()->bitmap);
   EXPECT_LT(zoomed, plain * 0.7) << plain << " vs " << zoomed;
 }

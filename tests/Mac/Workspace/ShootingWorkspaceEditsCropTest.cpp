@@ -26,7 +26,7 @@ struct CropTest : ::testing::Test {
     workspace.store = &store;
     shooting = test::placePhotos(store, workspace, dir / "files", {{"a", "jpg"}, {"b", "jpg"}});
     workspace.reviewing = shooting.sessionID;
-    edits = ShootingWorkspaceEdits::make(workspace.host());
+    edits = test::makeEdits(workspace.host());
   }
   std::optional<PhotoCropGeometry> cropOnDisk(const LiveShootingSession& of, const std::string& id) {
     auto file =

@@ -68,7 +68,7 @@ struct DepthTest : ::testing::Test {
       return read;
     };
   }
-  void make() { edits = ShootingWorkspaceEdits::make(std::make_shared<test::FakeWorkspaceHost>(host)); }
+  void make() { edits = test::makeEdits(std::make_shared<test::FakeWorkspaceHost>(host)); }
   void select(const std::string& id) {
     workspace.selected = id;
     ++workspace.viewerSelectionGeneration;

@@ -55,7 +55,7 @@ struct DevelopTest : ::testing::Test {
     shooting = test::placePhotos(store, workspace, dir / "files", {{"a", "jpg"}, {"b", "jpg"}});
     workspace.reviewing = shooting.sessionID;
     workspace.selected = "a";
-    edits = ShootingWorkspaceEdits::make(std::make_shared<DevelopHost>(workspace, showsOriginal, zooming));
+    edits = test::makeEdits(std::make_shared<DevelopHost>(workspace, showsOriginal, zooming));
   }
   std::optional<ShootingDevelopSettings> stored(const std::string& id) {
     return store.edits().developSettings(shooting.sessionID, id);

@@ -24,7 +24,7 @@ struct ExternalEditTest : ::testing::Test {
     workspace.selected = "a";
     workspace.inspectionIdentity = "a";
     for (auto& item : workspace.items) item.thumbReady = true;
-    edits = ShootingWorkspaceEdits::make(workspace.host());
+    edits = test::makeEdits(workspace.host());
   }
 };
 

@@ -45,7 +45,7 @@ struct WhiteBalanceTest : ::testing::Test {
     workspace.visible = {"r2", "gone"};
   }
   void make() {
-    edits = ShootingWorkspaceEdits::make(std::make_shared<test::FakeWorkspaceHost>(host));
+    edits = test::makeEdits(std::make_shared<test::FakeWorkspaceHost>(host));
     shownSubscription =
         edits->whiteBalanceProgressShown.subscribe([&](bool shown) { progressShown.push_back(shown); });
   }

@@ -31,6 +31,8 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Viewer/ShootingViewerCompare.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -213,7 +215,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ADngOpensDevelopedAndFollowsWhiteBalanceDev
   screenshot(shown(id), "viewer-plus-1EV");
 
   // Zooming to 100 % shows the sensor's pixels.
-  viewer().ensureNativeDetailForCurrentZoom(ShootingZoomKind{ShootingZoomKind::Case::hundred});
+  viewer().inspection().ensureNativeDetailForCurrentZoom(ShootingZoomKind{ShootingZoomKind::Case::hundred});
   ASSERT_TRUE(runUntil([&] {
     const auto& native = viewer().inspectionPreview.value();
     return native && native->sourceImage && native->sourceImage->width() == 6000;
@@ -243,7 +245,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, TheShownDevelopedRawStaysInTheRawCacheWhenI
   EXPECT_EQ(ShootingRawDevelopment::cachedImage(key), developed);
 
   // The sensor's own pixels at 100 %, decoded row by row without a develop, are known to the manager too.
-  viewer().ensureNativeDetailForCurrentZoom(ShootingZoomKind{ShootingZoomKind::Case::hundred});
+  viewer().inspection().ensureNativeDetailForCurrentZoom(ShootingZoomKind{ShootingZoomKind::Case::hundred});
   ASSERT_TRUE(runUntil([&] {
     const auto& native = viewer().inspectionPreview.value();
     return native && native->sourceImage && native->sourceImage->width() == 6000;
@@ -433,14 +435,14 @@ TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsE
     for (const auto& item : model().filmstripItems.value()) {
       if (item.id == id) path = item.path;
     }
-    viewer().requestCompareDisplay(
+    viewer().compare().requestCompareDisplay(
         id, path, ticket,
         [&](std::int64_t, const std::string& photo, const std::optional<ShootingDisplayImage>& image,
             const std::string&, ShootingCompareDisplayTier tier) {
           panes[photo].push_back({image, tier});
         });
   };
-  viewer().setCompareRetainPhotoIDs({tungsten, committed[2]});
+  viewer().compare().setCompareRetainPhotoIDs({tungsten, committed[2]});
   compare(tungsten, 1);
   compare(committed[2], 1);
   const auto developed = [&](const std::string& id) {

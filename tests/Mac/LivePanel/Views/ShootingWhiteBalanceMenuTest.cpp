@@ -80,7 +80,7 @@ TEST(ShootingWhiteBalanceMenu, HeaderAndInspectorReadOneTintAlike) {
 }
 
 TEST(ShootingWhiteBalanceProgressBar, ShowsTheCountWhileARunIsShownElseTheNotice) {
-  auto edits = ShootingWorkspaceEdits::make(std::make_shared<test::EditsHostDefaults>());
+  auto edits = test::makeEdits(std::make_shared<test::EditsHostDefaults>());
   QWidget host;
   auto* bar = new ShootingWhiteBalanceProgressBar(edits, &host);
   host.show();

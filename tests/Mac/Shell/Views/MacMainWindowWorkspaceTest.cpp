@@ -35,6 +35,8 @@
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Viewer/ShootingViewerCompare.hpp"
+#include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
 #include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
@@ -858,7 +860,7 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
     f.window->refreshNow();
     ShootingWorkspaceHost* host = f.window->workspaceHost();
     area = host && host->view() ? dynamic_cast<ShootingViewerArea*>(host->view()->viewer()) : nullptr;
-    return area != nullptr && viewer.comparePlaceholderDisplay(raw).has_value() &&
+    return area != nullptr && viewer.compare().comparePlaceholderDisplay(raw).has_value() &&
            f.model().selectedPhotoID.value() == f.photoIDs[0];
   }));
   // Both photos selected, the still in front: compare mode puts the still left (focused, the viewer's
@@ -884,14 +886,15 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
   EXPECT_TRUE(binding.hasImage) << "the filmstrip's picture stays";
   // (The filmstrip may have made its picture afresh meanwhile: the pane keeps the one it was given.)
   ASSERT_TRUE(panes.image(ShootingCompareSide::right));
-  EXPECT_FALSE(viewer.compareCachedDisplay(raw)) << "the camera's preview is not kept as its large preview";
+  EXPECT_FALSE(viewer.compare().compareCachedDisplay(raw))
+      << "the camera's preview is not kept as its large preview";
   test::saveScreenshot(*f.window, "workspace-compare-refused-raw");
 
   // Once refused, the file is not offered to the decoder again: a new load ends with no picture at once.
   const auto item = std::ranges::find(f.model().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
-  ASSERT_FALSE(viewer.rawCompareRequest(item->path, raw));
+  ASSERT_FALSE(viewer.facts().rawViewerRequest(item->path, raw, ShootingViewerIntent::fitDisplay));
   std::vector<std::pair<bool, ShootingCompareDisplayTier>> deliveries;
-  viewer.requestCompareDisplay(
+  viewer.compare().requestCompareDisplay(
       raw, item->path, 77,
       [&](std::int64_t, const std::string&, const std::optional<ShootingDisplayImage>& image,
           const std::string&, ShootingCompareDisplayTier tier) {

@@ -14,6 +14,7 @@
 
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
@@ -99,7 +100,7 @@ TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBa
     settle();
     const auto& original = pipeline().inspectionPreview.value();
     return mirror().frame->viewport.visibleNormalizedSize.width < 0.5 &&
-           pipeline().inspectionPreviewMatchesSelection() && original && original->bitmap &&
+           pipeline().inspection().inspectionPreviewMatchesSelection() && original && original->bitmap &&
            mirror().frame->imageIdentifier == original->bitmap->id();
   }));
   const auto viewport = mirror().frame->viewport;

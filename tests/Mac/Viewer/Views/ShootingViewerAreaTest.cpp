@@ -13,6 +13,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
+#include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
@@ -160,7 +161,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(viewer->compareState().rightID, primary == c ? std::optional(b) : std::optional(c));
   EXPECT_EQ(viewer->compareState().focus, S::left);
   EXPECT_TRUE(model().blocksFollowLatestNavigation);
-  EXPECT_EQ(pipeline().compareRetainPhotoIDs(), (std::set<std::string>{b, c}));
+  EXPECT_EQ(pipeline().compare().compareRetainPhotoIDs(), (std::set<std::string>{b, c}));
   ASSERT_TRUE(runUntil([&] {
     settle();
     return viewer->comparePanes().image(S::left) && viewer->comparePanes().image(S::right);
@@ -233,7 +234,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   settle();
   EXPECT_EQ(context.viewer()->compareFocusSide(), std::nullopt);
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
-  EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
+  EXPECT_TRUE(pipeline().compare().compareRetainPhotoIDs().empty());
   EXPECT_FALSE(model().blocksFollowLatestNavigation);
   EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
 }
@@ -285,7 +286,7 @@ TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptie
   EXPECT_FALSE(compare->isChecked());
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_FALSE(viewer->comparePanes().image(S::right));
-  EXPECT_TRUE(pipeline().compareRetainPhotoIDs().empty());
+  EXPECT_TRUE(pipeline().compare().compareRetainPhotoIDs().empty());
   EXPECT_FALSE(model().blocksFollowLatestNavigation);
 }
 

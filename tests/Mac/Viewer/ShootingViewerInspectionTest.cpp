@@ -17,6 +17,8 @@
 #include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Viewer/ViewerHostDefaults.hpp"
@@ -81,11 +83,11 @@ class InspectionTest : public ::testing::Test {
     item.path = raw.string();
     item.mediaType = ShootingMediaType::photo;
     model.items = {item};
-    viewer = ShootingWorkspaceViewer::make(std::make_shared<InspectionHost>(model));
+    viewer = ShootingWorkspaceViewer::make(test::viewerProviders(std::make_shared<InspectionHost>(model)));
     viewer->beginViewerSelection("R", raw.string());
     ASSERT_TRUE(test::runMainUntil([&] {
       return *viewer->viewerPreviewTier == ShootingPreviewTier::largePreviewReady &&
-             viewer->cachedDevelopedFullFrame("R", raw) != nullptr && test::backgroundDrained();
+             viewer->load().cachedDevelopedFullFrame("R", raw) != nullptr && test::backgroundDrained();
     }));
     std::lock_guard hold(lock);
     enqueued.clear();
@@ -137,11 +139,12 @@ class InspectionTest : public ::testing::Test {
 // native picture.
 TEST_F(InspectionTest, AFinalLargePreviewAtNativeDetailIsAdoptedWithoutADevelop) {
   openChart(600, 400);
-  EXPECT_FALSE(viewer->largePreviewIsNative("R", raw)) << "a preview not yet final is never the native";
+  EXPECT_FALSE(viewer->inspection().largePreviewIsNative("R", raw))
+      << "a preview not yet final is never the native";
   viewer->setLargePreviewIsFinal(true);
-  ASSERT_TRUE(viewer->largePreviewIsNative("R", raw));
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
-  EXPECT_TRUE(viewer->inspectionPreviewMatchesSelection());
+  ASSERT_TRUE(viewer->inspection().largePreviewIsNative("R", raw));
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  EXPECT_TRUE(viewer->inspection().inspectionPreviewMatchesSelection());
   EXPECT_EQ(viewer->inspectionPreview->value().sourceImage, viewer->largePreview->value().sourceImage);
   EXPECT_FALSE(*viewer->loadingOriginalResolution);
   ASSERT_TRUE(test::runMainUntil([] { return test::backgroundDrained(); }));
@@ -153,12 +156,12 @@ TEST_F(InspectionTest, AFinalLargePreviewAtNativeDetailIsAdoptedWithoutADevelop)
 // kept, the develop is adopted from the cache at once without a second one.
 TEST_F(InspectionTest, AnAutomaticDevelopIsSpeculativeAZoomJoinsItAndTheCacheServesTheNext) {
   openChart(4000, 2600);
-  ASSERT_FALSE(viewer->largePreviewIsNative("R", raw));
+  ASSERT_FALSE(viewer->inspection().largePreviewIsNative("R", raw));
   SlotHolder holder;
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
   ASSERT_TRUE(test::runMainUntil([&] { return enqueuedLines().size() == 2; }));
   EXPECT_NE(enqueuedLines().back().find("priority=Auto"), std::string::npos) << enqueuedLines().back();
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
   EXPECT_TRUE(*viewer->loadingOriginalResolution);
   {
     std::lock_guard hold(lock);
@@ -166,14 +169,15 @@ TEST_F(InspectionTest, AnAutomaticDevelopIsSpeculativeAZoomJoinsItAndTheCacheSer
     EXPECT_NE(raised.front().find("priority=Zoom"), std::string::npos) << raised.front();
   }
   holder.letGo();
-  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspection().inspectionPreviewMatchesSelection(); }));
   EXPECT_FALSE(*viewer->loadingOriginalResolution);
   EXPECT_EQ(viewer->inspectionPreview->value().sourceImage->width(), 4000);
   EXPECT_EQ(enqueuedLines().size(), 2u) << "one develop of the photo";
 
   viewer->clearInspectionPreview("test");
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
-  EXPECT_TRUE(viewer->inspectionPreviewMatchesSelection()) << "a kept develop is adopted in the call";
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  EXPECT_TRUE(viewer->inspection().inspectionPreviewMatchesSelection())
+      << "a kept develop is adopted in the call";
   ASSERT_TRUE(test::runMainUntil([] { return test::backgroundDrained(); }));
   EXPECT_EQ(enqueuedLines().size(), 2u);
 }
@@ -181,9 +185,9 @@ TEST_F(InspectionTest, AnAutomaticDevelopIsSpeculativeAZoomJoinsItAndTheCacheSer
 // A zoom with nothing running develops at the interactive priority.
 TEST_F(InspectionTest, AZoomDevelopsAtTheInteractivePriority) {
   openChart(4000, 2600);
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
   EXPECT_TRUE(*viewer->loadingOriginalResolution);
-  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspection().inspectionPreviewMatchesSelection(); }));
   ASSERT_EQ(enqueuedLines().size(), 1u);
   EXPECT_NE(enqueuedLines().front().find("priority=Zoom"), std::string::npos) << enqueuedLines().front();
 }
@@ -194,7 +198,7 @@ TEST_F(InspectionTest, AZoomDevelopsAtTheInteractivePriority) {
 TEST_F(InspectionTest, ASpeculativeDevelopClearedAwayByAnInteractiveOneIsNotReportedAsFailed) {
   openChart(4000, 2600);
   SlotHolder holder;
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
   ASSERT_TRUE(test::runMainUntil([&] { return enqueuedLines().size() == 2; }));
   std::thread interactive([&] {
     ShootingRawDevelopScheduleRequest fit;
@@ -209,10 +213,10 @@ TEST_F(InspectionTest, ASpeculativeDevelopClearedAwayByAnInteractiveOneIsNotRepo
   ASSERT_TRUE(
       test::runMainUntil([&] { return !*viewer->loadingOriginalResolution && test::backgroundDrained(); }));
   EXPECT_FALSE(viewer->rawPreviewNotice->has_value()) << **viewer->rawPreviewNotice;
-  EXPECT_FALSE(viewer->inspectionPreviewMatchesSelection());
+  EXPECT_FALSE(viewer->inspection().inspectionPreviewMatchesSelection());
 
-  viewer->ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
-  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspectionPreviewMatchesSelection(); }));
+  viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
+  ASSERT_TRUE(test::runMainUntil([&] { return viewer->inspection().inspectionPreviewMatchesSelection(); }));
 }
 
 }  // namespace

@@ -1,0 +1,544 @@
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+#include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Develop/ShootingRawRenderThread.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
+#include "Mac/Foundation/L.hpp"
+#include "Mac/ImagePipeline/ShootingFitDisplayCache.hpp"
+#include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
+#include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Library/KelmoraLibraryVolume.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
+#include "Mac/Viewer/ShootingViewerEditsHost.hpp"
+#include "Mac/Viewer/ShootingViewerModelHost.hpp"
+#include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
+#include "Mac/Viewer/ShootingViewerPrefetch.hpp"
+#include "Mac/Viewer/ShootingViewerPreviewReader.hpp"
+#include "Mac/Viewer/ShootingViewerScreen.hpp"
+#include "Mac/Viewer/ShootingViewerThumbnailsHost.hpp"
+#include "Mac/Viewer/ShootingWorkspaceViewerRules.hpp"
+#include "Platform/Dispatch/WeakAsync.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
+#include "Shared/Viewer/ShootingViewerPresentationPolicy.hpp"
+
+namespace kelmora {
+
+using namespace ShootingWorkspaceViewerRules;
+
+namespace {
+
+bool busyTier(ShootingPreviewTier tier) {
+  return tier == ShootingPreviewTier::loadingLargePreview ||
+         tier == ShootingPreviewTier::developingNativeRaw || tier == ShootingPreviewTier::loadingInspection;
+}
+
+// The viewer's RAW renders block in the scheduler, so they run on threads of their own: this one for
+// the fitted picture, the inspection's for the native one, so a zoom never waits behind a fit render's
+// queue.
+ShootingRawRenderThread& fitRenderThread() {
+  static ShootingRawRenderThread thread("kelmora.rawFit");
+  return thread;
+}
+
+ImageBitmapRef screenProxyFor(const ImageBitmapRef& image) {
+  if (longEdge(image) <= screenMaxEdge) return image;
+  if (auto cached = ShootingScreenProxyCache::cached(*image, screenMaxEdge)) return *cached;
+  auto proxy = ShootingScreenProxyMaker::makeScreenProxyCGImage(image, screenMaxEdge);
+  if (proxy && proxy != image) ShootingScreenProxyCache::store(proxy, *image, screenMaxEdge);
+  return proxy;
+}
+
+}  // namespace
+
+ShootingViewerLoad::ShootingViewerLoad(ShootingViewerScreen& screen, ShootingViewerPhotoFacts& facts,
+                                       ShootingViewerPreviewReader& reader, ShootingViewerPrefetch& prefetch,
+                                       ShootingViewerModelHost& model, ShootingViewerEditsHost& edits,
+                                       ShootingViewerThumbnailsHost& thumbnails, DispatchQueue previewQueue,
+                                       DispatchQueue viewerPreviewQueue)
+    : screen_(screen),
+      facts_(facts),
+      reader_(reader),
+      prefetch_(prefetch),
+      model_(model),
+      edits_(edits),
+      thumbnails_(thumbnails),
+      previewQueue_(std::move(previewQueue)),
+      viewerPreviewQueue_(std::move(viewerPreviewQueue)) {}
+
+void ShootingViewerLoad::queueLargePreview(const std::string& id, const std::filesystem::path& url,
+                                           bool bypassCache, bool forceReload) {
+  if (screen_.playbackOccupies(id)) return;
+  const std::string previous = screen_.largePreviewTokenLocked();
+  screen_.setLargePreviewToken(id);
+  // A RAW file is developed where a RAW request can be built; one the decoder refused is loaded like
+  // any other still and shows its embedded preview, saying so.
+  const bool raw =
+      isRawPath(url) && facts_.rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay).has_value();
+  if (isRawPath(url) && !raw && facts_.isUndevelopable(url))
+    screen_.rawPreviewNotice.set(L::text("shooting.raw.embeddedPreviewOnly"));
+  if (forceReload && previous == id) screen_.largePreviewIsFinal = false;
+  std::int64_t ticket = screen_.viewerRawTicketBox.value();
+  if (raw) {
+    if (screen_.viewerWork.state == ShootingViewerWork::Case::developing) {
+      screen_.viewerWork =
+          ShootingViewerWork::make(ShootingViewerWork::Case::superseded, screen_.viewerWork.ticket);
+    }
+    ticket = screen_.viewerRawTicketBox.increment();
+  }
+  const std::string token = facts_.currentViewerEditToken(id);
+  // warmFitDisplay answers only a fit of usable size whose edit token matches; it is not looked up when
+  // the rule would refuse it anyway.
+  const auto warm =
+      forceReload || screen_.nativeZoomDemandActive ? std::nullopt : prefetch_.warmFitDisplay(id, token);
+  if (ShootingWarmFitReusePolicy::shouldReuseFitWithoutNativeDevelop(
+          warm.has_value(), warm.has_value(), forceReload, screen_.nativeZoomDemandActive)) {
+    screen_.publishLargePreview(warm);
+    screen_.largePreviewIsFinal = !raw;
+    screen_.loadingOriginalResolution.set(false);
+    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    screen_.viewerWork = ShootingViewerWork::idle();
+    prefetch_.pumpPreviewPrefetch();
+    prefetch_.pumpFitPrefetch();
+    return;
+  }
+  if (raw) {
+    beginNativeViewerWork(id, ticket);
+    if (previous != id) {
+      if (auto interim = immediateViewerBitmap(id, url); interim && !forceReload) {
+        screen_.publishLargePreview(interim);
+        screen_.largePreviewIsFinal = false;
+      } else {
+        const auto gen = screen_.viewerSelectionGeneration.load();
+        const auto developedKey = thumbnails_.developedThumbnailKey(id, url);
+        weakAsync(viewerPreviewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerLoad& self) {
+          self.loadSelectionJPEG(id, url, developedKey, gen, ticket);
+        });
+      }
+    }
+    scheduleViewerRawUpgrade(id, url, screen_.viewerSelectionGeneration.load(), "queueLargePreview",
+                             ShootingViewerIntent::fitDisplay);
+    prefetch_.pumpFitPrefetch();
+    return;
+  }
+
+  const std::int64_t gen = screen_.viewerSelectionGeneration.load();
+  const auto session = facts_.sessionForLoads();
+  const std::int64_t workspace = model_.workspaceGeneration();
+  LiveShootingStore* store = model_.store();
+  const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
+  const auto correction =
+      store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+  const auto develop = facts_.developSettings(id);
+  screen_.usbPreviewPending.set(*screen_.usbPreviewPending + 1);
+  model_.refreshQueueCounts();
+  weakAsync(previewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerLoad& self) {
+    if (self.model_.workspaceGeneration() != workspace || self.screen_.largePreviewTokenLocked() != id) {
+      weakAsync(DispatchQueue::main(), self.screen_.lifetimeOf(&self), [](ShootingViewerLoad& load) {
+        PublishedWrite::setIfChanged(load.screen_.usbPreviewPending,
+                                     std::max(0, *load.screen_.usbPreviewPending - 1));
+        load.model_.refreshQueueCounts();
+      });
+      return;
+    }
+    const auto kind = root ? KelmoraLibraryVolume::cachedKind(*root) : KelmoraLibraryVolumeKind::unknown;
+    auto loaded = self.reader_.loadLargePreview(url, id, session, kind, bypassCache, correction, develop);
+    weakAsync(DispatchQueue::main(), self.screen_.lifetimeOf(&self),
+              [=, loaded = std::move(loaded)](ShootingViewerLoad& load) mutable {
+                load.deliverLargePreview(id, url, gen, workspace, std::move(loaded));
+              });
+  });
+}
+
+void ShootingViewerLoad::deliverLargePreview(const std::string& id, const std::filesystem::path& url,
+                                             std::int64_t generation, std::int64_t workspace,
+                                             std::optional<LoadedLargePreview> loaded) {
+  PublishedWrite::setIfChanged(screen_.usbPreviewPending, std::max(0, *screen_.usbPreviewPending - 1));
+  if (model_.workspaceGeneration() == workspace && screen_.largePreviewTokenLocked() == id &&
+      screen_.viewerSelectionGeneration.load() == generation) {
+    if (!loaded || !loaded->image) {
+      screen_.setViewerPreviewTier(ShootingPreviewTier::failed);
+      model_.log("SHOOT preview failed id=" + id);
+      edits_.pumpDepthLoadIfQueued();
+    } else {
+      prefetch_.rememberLargePreview(id, ShootingViewerPreviewReader::displayFromLoaded(*loaded),
+                                     loaded->width, loaded->height, loaded->bytes, loaded->orientation,
+                                     loaded->identity);
+      applyLargePreview(id, url);
+    }
+  }
+  model_.refreshQueueCounts();
+}
+
+void ShootingViewerLoad::loadSelectionJPEG(const std::string& photoID, const std::filesystem::path& url,
+                                           const std::optional<std::string>& developedKey,
+                                           std::int64_t generation, std::int64_t ticket) {
+  if (screen_.viewerRawTicketBox.value() != ticket || screen_.viewerSelectionGeneration.load() != generation)
+    return;
+  // The developed thumbnail shows the photo's edits; the persistent one is its as-shot look.
+  ImageBitmapRef image;
+  std::string key = "portable";
+  if (developedKey) {
+    image = ShootingDevelopedThumbnailCache::load(url, photoID, *developedKey);
+    if (image) key = *developedKey;
+  }
+  if (const auto file = ShootingThumbnailStore::persistentFile(url, photoID); !image && file) {
+    image =
+        ShootingImageFileProbes::probedThumbnail(*file, int(selectionJPEGMaxPixel), true, false).thumbnail;
+  }
+  if (!image) return;
+  weakAsync(DispatchQueue::main(), screen_.lifetimeOf(this), [=](ShootingViewerLoad& self) {
+    if (self.model_.selectedPhotoID() != photoID ||
+        self.screen_.viewerSelectionGeneration.load() != generation ||
+        self.screen_.viewerRawTicketBox.value() != ticket) {
+      return;
+    }
+    if (self.screen_.largePreviewIsFinal && self.screen_.largePreviewTokenLocked() == photoID) return;
+    auto display = ShootingDisplayGeometry::displayImage(image, nullptr, std::nullopt);
+    self.rememberViewerJPEG(photoID, key, display);
+    self.screen_.publishLargePreview(display);
+    self.screen_.largePreviewIsFinal = false;
+  });
+}
+
+void ShootingViewerLoad::rememberViewerJPEG(const std::string& id, const std::string& key,
+                                            const ShootingDisplayImage& image) {
+  std::erase(viewerJPEGOrder_, id);
+  viewerJPEGOrder_.push_back(id);
+  viewerJPEGRAM_[id] = ViewerJPEGEntry{key, image};
+  while (viewerJPEGOrder_.size() > viewerJPEGLimit) {
+    viewerJPEGRAM_.erase(viewerJPEGOrder_.front());
+    viewerJPEGOrder_.erase(viewerJPEGOrder_.begin());
+  }
+}
+
+void ShootingViewerLoad::applyLargePreview(const std::string& id, const std::filesystem::path& url) {
+  const auto entry = screen_.previewCache.find(id);
+  if (entry == screen_.previewCache.end() || model_.selectedPhotoID() != id) return;
+  const std::string token = facts_.currentViewerEditToken(id);
+  const bool interactive = edits_.shootingPreviewApplies(id) || edits_.whiteBalanceDraft();
+  const auto decision =
+      ShootingViewerWhiteBalanceLivePreview::publish(entry->second.large.editRevision, token, interactive);
+  if (decision == ShootingViewerWhiteBalanceLivePreview::Publish::rejectStale) {
+    std::vector<ShootingDisplayImage> release;
+    screen_.dropPreviewCacheEntry(id, release);
+    ShootingDisplayGeometry::releaseLater(std::move(release));
+    screen_.largePreviewIsFinal = false;
+    if (screen_.viewerWork.state != ShootingViewerWork::Case::developing)
+      queueLargePreview(id, url, true, true);
+    return;
+  }
+  const PreviewCacheEntry shown = entry->second;
+  if (shown.bytes >= 1) {
+    if (const auto* it = facts_.item(id); it && it->byteCount <= 0) {
+      model_.updateFilmstripItem(id,
+                                 [bytes = shown.bytes](ShootingFilmstripItem& e) { e.byteCount = bytes; });
+    }
+  }
+  screen_.publishLargePreview(shown.large);
+  screen_.largePreviewIsFinal = decision == ShootingViewerWhiteBalanceLivePreview::Publish::showAsFinal;
+  screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  thumbnails_.stageOpenViewerFilmstripThumb(id);
+  if (!isRawPath(url)) {
+    const auto fit = shown.large.screenProxy ? shown.large.screenProxy : shown.large.sourceImage;
+    const auto edge = longEdge(fit);
+    if (edge >= 1 && edge <= screenMaxEdge) {
+      const auto size = ShootingDisplayGeometry::sourcePixelSize(shown.large);
+      const auto window = prefetch_.fitWindow(id);
+      ShootingFitDisplayCache::store(fit, id, token, std::llround(size.width), std::llround(size.height),
+                                     std::set<std::string>(window.begin(), window.end()));
+      armInteractiveFitDevelopBase(id, url, fit);
+    }
+  }
+  if (model_.selectedPhotoID() == id) edits_.clearShootingPreviewCommitShowsBusy();
+  screen_.inspectedURL.set(url);
+  model_.log("SHOOT preview ready id=" + id);
+  edits_.pumpDepthLoadIfQueued();
+  edits_.scheduleDepthRenderIfAvailable();
+  prefetch_.pumpPreviewPrefetch();
+  prefetch_.pumpFitPrefetch();
+}
+
+void ShootingViewerLoad::publishWorkingFitPreview(const std::string& photoID,
+                                                  const std::filesystem::path& url,
+                                                  const ImageBitmapRef& image, std::int64_t metaWidth,
+                                                  std::int64_t metaHeight, std::int64_t bytes,
+                                                  int orientation, std::int64_t ticket) {
+  const std::int64_t current = screen_.viewerRawTicketBox.value();
+  if (ticket == current) {
+    screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
+  } else if (screen_.viewerWork.state != ShootingViewerWork::Case::ready) {
+    noteViewerLoadAbandoned(photoID, ticket, "publishWorkingFitPreview");
+    return;
+  }
+  const auto proxy = screenProxyFor(image);
+  const std::string token = facts_.currentViewerEditToken(photoID);
+  const std::int64_t width = std::max<std::int64_t>(metaWidth, 1);
+  const std::int64_t height = std::max<std::int64_t>(metaHeight, 1);
+  auto window = prefetch_.fitWindow(photoID);
+  std::set<std::string> protect(window.begin(), window.end());
+  protect.insert(photoID);
+  ShootingFitDisplayCache::store(proxy, photoID, token, width, height, protect);
+  armInteractiveFitDevelopBase(photoID, url, proxy);
+  auto display = ShootingDisplayGeometry::proxyOnlyDisplayImage(
+      proxy, ShootingDisplaySize{double(width), double(height)});
+  display.editRevision = token;
+  prefetch_.rememberLargePreview(photoID, display, width, height, bytes, orientation,
+                                 reader_.fileIdentity(photoID, url.string()));
+  screen_.viewerNativeInFlightKey.reset();
+  screen_.rawPreviewNotice.set(std::nullopt);
+  if (model_.selectedPhotoID() != photoID) return;
+  screen_.publishLargePreview(display);
+  screen_.largePreviewIsFinal = false;
+  screen_.loadingOriginalResolution.set(false);
+  screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  thumbnails_.stageOpenViewerFilmstripThumb(photoID);
+  edits_.clearShootingPreviewCommitShowsBusy();
+  screen_.inspectedURL.set(url);
+  prefetch_.pumpPreviewPrefetch();
+  prefetch_.pumpFitPrefetch();
+}
+
+std::optional<ShootingDisplayImage> ShootingViewerLoad::immediateViewerBitmap(
+    const std::string& id, const std::filesystem::path& url) {
+  if (auto cached = thumbnails_.bitmapCache(id); cached && !cached->filmstripPlaceholder) return cached;
+  if (const auto* it = facts_.item(id);
+      it && it->thumbReady && !it->thumb.filmstripPlaceholder && it->thumb.bitmap) {
+    return it->thumb;
+  }
+  // A developed selection JPEG stays valid while the photo's settings give its render key.
+  if (const auto jpeg = viewerJPEGRAM_.find(id); jpeg != viewerJPEGRAM_.end()) {
+    if (jpeg->second.key == "portable" || jpeg->second.key == thumbnails_.developedThumbnailKey(id, url))
+      return jpeg->second.image;
+  }
+  return std::nullopt;
+}
+
+void ShootingViewerLoad::armInteractiveFitDevelopBase(const std::string& photoID,
+                                                      const std::filesystem::path& url,
+                                                      const ImageBitmapRef& fitImage) {
+  if (screen_.developPreviewBase && screen_.developPreviewBase->first == photoID) return;
+  // A RAW file would be looked up in the RAW develop cache first; nothing is ever developed into it yet.
+  (void)url;
+  std::optional<ShootingDevelopSettings> stored;
+  if (auto reviewing = model_.reviewingLiveSessionID(); reviewing && model_.store()) {
+    stored = model_.store()->edits().developSettings(*reviewing, photoID);
+  }
+  const auto settings = stored.value_or(ShootingDevelopSettings::identity());
+  const auto edge = longEdge(fitImage);
+  if (settings.isIdentity() && fitImage && edge >= 1 && edge <= screenMaxEdge) {
+    screen_.developPreviewBase = std::make_pair(photoID, fitImage);
+  }
+}
+
+void ShootingViewerLoad::showEmbeddedPreviewOnly(const std::string& photoID,
+                                                 const std::filesystem::path& url) {
+  facts_.markUndevelopable(url);
+  model_.log("RAW DEVELOP unreadable id=" + photoID + " embedded preview shown");
+  if (model_.selectedPhotoID() != photoID) return;
+  screen_.viewerWork = ShootingViewerWork::idle();
+  screen_.rawPreviewNotice.set(L::text("shooting.raw.embeddedPreviewOnly"));
+  queueLargePreview(photoID, url, false, true);
+}
+
+void ShootingViewerLoad::beginNativeViewerWork(const std::string& photoID, std::int64_t ticket) {
+  if (screen_.viewerWork.state == ShootingViewerWork::Case::developing && screen_.viewerWork.ticket == ticket)
+    return;
+  screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::developing, ticket);
+  const bool liveEdit =
+      edits_.whiteBalanceDraft() || edits_.shootingPreviewActive() || facts_.hasDevelopDraft(photoID);
+  screen_.setViewerPreviewTier(liveEdit && screen_.largePreview->has_value()
+                                   ? ShootingPreviewTier::largePreviewReady
+                                   : ShootingPreviewTier::developingNativeRaw);
+}
+
+void ShootingViewerLoad::failNativeViewer(const std::string& photoID, const std::filesystem::path& url,
+                                          std::int64_t ticket) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(url, error);
+  if (!(screen_.viewerWork.state == ShootingViewerWork::Case::developing &&
+        screen_.viewerWork.ticket == ticket && screen_.viewerRawTicketBox.value() == ticket)) {
+    noteViewerLoadAbandoned(photoID, ticket, "failNativeViewer");
+    return;
+  }
+  screen_.viewerWork = ShootingViewerWork::make(
+      exists ? ShootingViewerWork::Case::failed : ShootingViewerWork::Case::missingOriginal, ticket);
+  screen_.viewerNativeInFlightKey.reset();
+  screen_.setViewerPreviewTier(ShootingPreviewTier::failed);
+  edits_.clearShootingPreviewCommitShowsBusy();
+  screen_.loadingOriginalResolution.set(false);
+  screen_.rawPreviewNotice.set(
+      L::text(exists ? "shooting.wb.rawFailed" : "shooting.storage.originalMissing"));
+}
+
+std::pair<int, int> ShootingViewerLoad::noteViewerRaw(int queuedDelta, int runningDelta) {
+  std::pair<int, int> counts;
+  {
+    const std::lock_guard lock(viewerRawActivity_);
+    viewerRawQueued_ = std::max(0, viewerRawQueued_ + queuedDelta);
+    viewerRawRunning_ = std::max(0, viewerRawRunning_ + runningDelta);
+    counts = {viewerRawQueued_, viewerRawRunning_};
+  }
+  if (counts.first < 1 && counts.second < 1) clearStickyIdleBusyFlagsIfNeeded();
+  return counts;
+}
+
+void ShootingViewerLoad::clearStickyIdleBusyFlagsIfNeeded() {
+  weakAsync(DispatchQueue::main(), screen_.lifetimeOf(this), [](ShootingViewerLoad& self) {
+    int running, queued;
+    {
+      const std::lock_guard lock(self.viewerRawActivity_);
+      running = self.viewerRawRunning_;
+      queued = self.viewerRawQueued_;
+    }
+    const bool commitBusy = self.edits_.shootingPreviewCommitShowsBusy();
+    if (self.screen_.inspectionInFlightKey || running != 0 || queued != 0) return;
+    if (!*self.screen_.loadingOriginalResolution && !commitBusy && !busyTier(*self.screen_.viewerPreviewTier))
+      return;
+    if (*self.screen_.loadingOriginalResolution) self.screen_.loadingOriginalResolution.set(false);
+    if (commitBusy) self.edits_.clearShootingPreviewCommitShowsBusy();
+    if (busyTier(*self.screen_.viewerPreviewTier)) {
+      self.screen_.setViewerPreviewTier(self.screen_.largePreview->has_value()
+                                            ? ShootingPreviewTier::largePreviewReady
+                                            : ShootingPreviewTier::thumbnailOnly);
+    }
+  });
+}
+
+ImageBitmapRef ShootingViewerLoad::cachedDevelopedFullFrame(const std::string& photoID,
+                                                            const std::filesystem::path& url) {
+  const auto request = facts_.rawViewerRequest(url, photoID, ShootingViewerIntent::fitDisplay);
+  if (!request) return nullptr;
+  return ShootingRawDevelopment::cachedImage(request->cacheKey(reader_.fileIdentity(photoID, url.string())));
+}
+
+void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
+                                                  const std::filesystem::path& url, std::int64_t,
+                                                  const std::string&, ShootingViewerIntent intent) {
+  if (facts_.hasDevelopDraft(photoID) && intent == ShootingViewerIntent::inspectionNative) {
+    screen_.loadingOriginalResolution.set(false);
+    if (screen_.largePreview->has_value())
+      screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    return;
+  }
+  const bool missing = !thumbnails_.photoFileExists(photoID, url.string());
+  if (missing) {
+    failNativeViewer(photoID, url, screen_.viewerRawTicketBox.value());
+    return;
+  }
+  const auto request = facts_.rawViewerRequest(url, photoID, intent);
+  if (!request) return;
+  const std::int64_t ticket = screen_.viewerRawTicketBox.value();
+  const std::string identity = reader_.fileIdentity(photoID, url.string());
+  const std::int64_t generation = screen_.viewerSelectionGeneration.load();
+  const std::int64_t revision = edits_.whiteBalanceRevision();
+  const bool usable = screen_.largePreview->has_value();
+  const auto priority = intent == ShootingViewerIntent::inspectionNative
+                            ? ShootingRawDevelopPriority::interactiveNative
+                            : ShootingRawDevelopPriority::interactiveFit;
+  const std::weak_ptr<ShootingViewerLoad> weak = screen_.lifetimeOf(this);
+  // The counts let the last job to end clear busy flags that a dropped or superseded job left set.
+  noteViewerRaw(1, 0);
+  fitRenderThread().submit([=] {
+    const auto cancelled = [weak, ticket] {
+      const auto self = weak.lock();
+      return !self || self->screen_.viewerRawTicketBox.value() != ticket;
+    };
+    const auto note = [weak](int queued, int running) {
+      if (const auto self = weak.lock()) self->noteViewerRaw(queued, running);
+    };
+    if (cancelled()) {
+      note(-1, 0);
+      return;
+    }
+    note(-1, 1);
+    const auto image = ShootingRawDevelopment::image(url, *request, identity, priority, photoID, generation,
+                                                     revision, usable, cancelled);
+    note(0, -1);
+    const bool undevelopable =
+        !image && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
+    const auto meta = ShootingImageFileProbes::imageMeta(url);
+    weakAsync(DispatchQueue::main(), weak, [=](ShootingViewerLoad& self) {
+      if (image) {
+        auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+        if (width < 2 || height < 2) std::tie(width, height) = std::pair{image->width(), image->height()};
+        self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket);
+      } else if (undevelopable) {
+        self.showEmbeddedPreviewOnly(photoID, url);
+      } else {
+        self.noteViewerLoadAbandoned(photoID, ticket, "rawUpgrade");
+      }
+    });
+  });
+}
+
+void ShootingViewerLoad::noteViewerLoadAbandoned(const std::string& photoID, std::int64_t ticket,
+                                                 const std::string&) {
+  const std::int64_t current = screen_.viewerRawTicketBox.value();
+  if (screen_.viewerWork.state == ShootingViewerWork::Case::developing &&
+      screen_.viewerWork.ticket == ticket) {
+    screen_.viewerWork = ShootingViewerWork::make(
+        ticket != current ? ShootingViewerWork::Case::superseded : ShootingViewerWork::Case::cancelled,
+        ticket);
+  }
+  if (screen_.largePreview->has_value()) screen_.loadingOriginalResolution.set(false);
+  if (screen_.largePreviewTokenLocked() != photoID || model_.selectedPhotoID() != photoID ||
+      ticket != current)
+    return;
+  if (screen_.largePreviewIsFinal) {
+    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    if (screen_.viewerWork.state == ShootingViewerWork::Case::developing ||
+        screen_.viewerWork.state == ShootingViewerWork::Case::idle) {
+      screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
+    }
+    return;
+  }
+  if (screen_.viewerLoadRecoveryTickets.insert(ticket).second && screen_.inspectedURL->has_value() &&
+      isRawPath(**screen_.inspectedURL) && !facts_.hasDevelopDraft(photoID)) {
+    scheduleViewerRawUpgrade(photoID, **screen_.inspectedURL, screen_.viewerSelectionGeneration.load(),
+                             "recovery", ShootingViewerIntent::fitDisplay);
+    return;
+  }
+  screen_.setViewerPreviewTier(screen_.largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
+                                                                 : ShootingPreviewTier::failed);
+}
+
+void ShootingViewerLoad::forgetViewerJPEG(const std::string& photoID) {
+  viewerJPEGRAM_.erase(photoID);
+  std::erase(viewerJPEGOrder_, photoID);
+}
+
+void ShootingViewerLoad::forgetViewerJPEGs() {
+  viewerJPEGRAM_.clear();
+  viewerJPEGOrder_.clear();
+}
+
+ImageBitmapRef ShootingViewerLoad::viewerFullFrameCGImage(const std::string& photoID,
+                                                          const std::string& editToken) const {
+  if (screen_.largePreviewToken != photoID || !screen_.largePreview->has_value()) return nullptr;
+  const auto& shown = **screen_.largePreview;
+  const auto proxy = shown.screenProxy;
+  const auto source = shown.sourceImage;
+  const auto chosen = longEdge(proxy) >= 512 ? proxy : source;
+  if (std::max(longEdge(proxy), longEdge(source)) < 512 || shown.cropBakedRevision ||
+      shown.filmstripPlaceholder ||
+      !ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(shown.editRevision, editToken)) {
+    return nullptr;
+  }
+  return chosen;
+}
+
+ImageBitmapRef ShootingViewerLoad::previewCGImage() const {
+  if (!screen_.largePreview->has_value()) return nullptr;
+  const auto& shown = **screen_.largePreview;
+  return shown.sourceImage ? shown.sourceImage : shown.bitmap;
+}
+
+}  // namespace kelmora
