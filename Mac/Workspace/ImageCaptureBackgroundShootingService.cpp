@@ -40,7 +40,49 @@ std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundSho
 ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Environment environment)
     : environment_(std::move(environment)),
       log_(std::string(kSubsystem), "Shooting"),
-      icbgLog_(std::string(kSubsystem), "ICBG") {
+      icbgLog_(std::string(kSubsystem), "ICBG"),
+      filters_({.filmstripItems = filmstripItems,
+                .reviewFilter = reviewFilter,
+                .selectionFilter = selectionFilter,
+                .attributeBrowse = attributeBrowse,
+                .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
+                .liveGroupBrowse = liveGroupBrowse,
+                .liveAttributeCatalog = liveAttributeCatalog,
+                .reviewingLiveSessionID = reviewingLiveSessionID,
+                .filmstripSort = filmstripSort,
+                .filmstripGroupingModes = filmstripGroupingModes,
+                .liveSelections = liveSelections,
+                .liveSelectionCursors = liveSelectionCursors,
+                .liveSelectionComparisons = liveSelectionComparisons,
+                .defaults = environment_.defaults,
+                .selection = selection_}),
+      selection_({.filmstripItems = filmstripItems,
+                  .selectedPhotoID = selectedPhotoID,
+                  .selectedPhotoIDs = selectedPhotoIDs,
+                  .selectionAnchorID = selectionAnchorID,
+                  .latestReceivedPhotoID = latestReceivedPhotoID,
+                  .followLatest = followLatest,
+                  .filters = filters_,
+                  .parts = parts_,
+                  .components = components_,
+                  .log = log_,
+                  .icbgLog = icbgLog_}),
+      marks_({.filmstripItems = filmstripItems,
+              .selectedPhotoIDs = selectedPhotoIDs,
+              .selectedPhotoID = selectedPhotoID,
+              .selectionAnchorID = selectionAnchorID,
+              .advanceAfterRating = advanceAfterRating_,
+              .reviewFlags = environment_.reviewFlags,
+              .filters = filters_,
+              .selection = selection_,
+              .host = *this}),
+      order_({.filmstripItems = filmstripItems,
+              .reviewingLiveSessionID = reviewingLiveSessionID,
+              .filmstripSort = filmstripSort,
+              .session = session,
+              .filters = filters_,
+              .host = *this}) {
+  // Resolved here, before any part reads the defaults through its view.
   advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
   filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
 }
@@ -96,11 +138,27 @@ void ImageCaptureBackgroundShootingService::runReviewFolderRelease() {
   }
 }
 
-const ShootingFilmstripItem* ImageCaptureBackgroundShootingService::item(const std::string& id) const {
-  for (const auto& candidate : filmstripItems.value()) {
-    if (candidate.id == id) return &candidate;
-  }
-  return nullptr;
+void ImageCaptureBackgroundShootingService::registerReviewUndo(const std::string& nameKey,
+                                                               std::vector<ReviewUndoState> before,
+                                                               const std::set<std::string>& ids) {
+  registerUndo<std::vector<ReviewUndoState>>(
+      nameKey, std::move(before),
+      [ids](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(ids); },
+      [](ImageCaptureBackgroundShootingService& model, const std::vector<ReviewUndoState>& states) {
+        model.restoreReviewUndoStates(states);
+      });
+}
+
+void ImageCaptureBackgroundShootingService::registerOrderUndo(FilmstripOrderUndoState before,
+                                                              const UUID& sessionID) {
+  registerUndo<FilmstripOrderUndoState>(
+      "undo.order", std::move(before),
+      [sessionID](ImageCaptureBackgroundShootingService& model) {
+        return model.order_.orderUndoState(sessionID);
+      },
+      [sessionID](ImageCaptureBackgroundShootingService& model, const FilmstripOrderUndoState& state) {
+        model.restoreFilmstripOrder(state, sessionID);
+      });
 }
 
 const ShootingDisplayImage& ImageCaptureBackgroundShootingService::placeholderThumb() {

@@ -98,7 +98,7 @@ void ImageCaptureBackgroundShootingService::selectFirstVisiblePhoto(bool liveHis
   }
   const auto& first = *std::find_if(layout.items.begin(), layout.items.end(),
                                     [&](const auto& shown) { return shown.id == *initial; });
-  selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
+  selection_.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
   selectedPhotoIDs = std::set<std::string>{first.id};
   selectionAnchorID = first.id;
   beginViewerSelection(first.id, first.path);
@@ -325,10 +325,6 @@ void ImageCaptureBackgroundShootingService::removeSessionsFromHistory(const std:
   if (const auto& current = session.value(); current && kept.contains(current->sessionID)) {
     dismissCompletedReview();
   }
-}
-
-PhotoSelectionWorkspace ImageCaptureBackgroundShootingService::liveSelectionWorkspace() const {
-  return {liveSelections.value(), liveSelectionCursors.value(), liveSelectionComparisons.value()};
 }
 
 void ImageCaptureBackgroundShootingService::reloadReferenceSelection(const std::optional<UUID>& sessionID) {
