@@ -21,6 +21,7 @@
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceComponents.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
@@ -79,6 +80,7 @@ class UndoManager;
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
+      private ShootingWorkspaceHistory::Host,
       private ShootingWorkspaceMarks::Host,
       private ShootingWorkspaceOrder::Host {
  public:
@@ -106,7 +108,7 @@ class ImageCaptureBackgroundShootingService final
   using ExportSourceResource = ShootingWorkspaceOrder::ExportSourceResource;
   using ExportSourceItem = ShootingWorkspaceOrder::ExportSourceItem;
   using ExportSources = ShootingWorkspaceOrder::ExportSources;
-  using OriginalLocator = std::function<std::optional<std::filesystem::path>(const LiveShootingPhoto&)>;
+  using OriginalLocator = ShootingWorkspaceHistory::OriginalLocator;
 
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment);
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make() { return make(Environment()); }
@@ -258,27 +260,37 @@ class ImageCaptureBackgroundShootingService final
   // A session that began asking to be shown: the workspace opens on it with the live capture's photo
   // (the newest when following the latest, else the first) selected and in the viewer.
   void presentBegunSession();
-  bool historyOpenBlocked() const;
-  bool isCompletedReview() const;
+  bool historyOpenBlocked() const override;
+  bool isCompletedReview() const override;
   // The keys under which the photo's marks may be stored, in fixed priority: the ID, its capture
   // identity, the claim that maps to it, the ledger's identity for the path.
   std::vector<std::string> reviewAliases(const std::string& id, const std::string& path) const override;
-  ShootingReviewRecord reviewRecord(const std::string& id, const std::string& path) const;
+  ShootingReviewRecord reviewRecord(const std::string& id, const std::string& path) const override;
   void restoreMovedAccess(const std::string& id, const std::string& path,
-                          const std::optional<std::vector<std::uint8_t>>& bookmark);
+                          const std::optional<std::vector<std::uint8_t>>& bookmark) override;
   // Also stamps contentModifiedAt when given, in the same single publish of the item array.
   void refreshReviews(const std::set<std::string>& ids,
                       std::optional<Date> contentModifiedAt = std::nullopt) override;
 
   // ---- Opening past and completed shootings (...History.cpp) ----
-  bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL);
-  void dismissLiveHistory();
-  bool presentCompletedSession(const ShootingSessionRecord& record);
-  void dismissCompletedReview();
-  bool canDeleteSession(const ShootingSessionRecord& record) const;
-  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs);
+  bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL) {
+    return history_.presentLiveHistory(shooting, fileURL);
+  }
+  void dismissLiveHistory() { history_.dismissLiveHistory(); }
+  bool presentCompletedSession(const ShootingSessionRecord& record) {
+    return history_.presentCompletedSession(record);
+  }
+  void dismissCompletedReview() { history_.dismissCompletedReview(); }
+  bool canDeleteSession(const ShootingSessionRecord& record) const {
+    return history_.canDeleteSession(record);
+  }
+  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
+    history_.removeSessionsFromHistory(sessionIDs);
+  }
   PhotoSelectionWorkspace liveSelectionWorkspace() const { return filters_.liveSelectionWorkspace(); }
-  void reloadReferenceSelection(const std::optional<UUID>& sessionID);
+  void reloadReferenceSelection(const std::optional<UUID>& sessionID) {
+    history_.reloadReferenceSelection(sessionID);
+  }
 
   // ---- Filters and the visible filmstrip (ShootingWorkspaceFilters) ----
   // Recomputed on every call from filmstripItems, O(n log n).
@@ -434,13 +446,12 @@ class ImageCaptureBackgroundShootingService final
   void installHandlers();
   Defaults& defaults() const;
   const ShootingFilmstripItem* item(const std::string& id) const { return filters_.item(id); }
-  ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const;
+  ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
+  const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
   void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
   void parkFolderReceipt(const ShootingTransferRecord& record);
   void publishProgress(const std::optional<std::string>& commitIdentity);
-  void resetViewerForShooting(bool liveHistory);
-  void selectFirstVisiblePhoto(bool liveHistory);
-  void runReviewFolderRelease();
+  void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
   const LiveShootingAttribute* legacyGroupAttribute() const;
   void registerReviewUndo(const std::string& nameKey, std::vector<ReviewUndoState> before,
@@ -468,6 +479,7 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceSelection selection_;
   ShootingWorkspaceMarks marks_;
   ShootingWorkspaceOrder order_;
+  ShootingWorkspaceHistory history_;
 };
 
 template <class S>
