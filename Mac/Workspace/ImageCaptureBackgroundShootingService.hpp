@@ -20,6 +20,7 @@
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceComponents.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
@@ -84,19 +85,7 @@ class ImageCaptureBackgroundShootingService final
       private ShootingWorkspaceMarks::Host,
       private ShootingWorkspaceOrder::Host {
  public:
-  // Where the model's collaborators are. Null pointers and unset calls fall back to the process-wide
-  // instances (store, standard user defaults, session index, tombstones) or read as empty.
-  struct Environment {
-    LiveShootingStore* store = nullptr;
-    std::shared_ptr<Defaults> defaults;
-    ShootingReviewFlagsAccess reviewFlags;
-    ShootingTransferLedgerAccess ledger;
-    ShootingSessionIndex* sessionIndex = nullptr;
-    ShootingDeletionTombstone* tombstone = nullptr;
-    // The camera session snapshot (usb-shooting-session.json), deleted with its session.
-    std::optional<std::filesystem::path> cameraSessionSnapshot;
-  };
-
+  using Environment = ShootingWorkspaceEnvironment;
   using Parts = ShootingWorkspaceParts;
   using NoParts = ShootingWorkspaceNoParts;
   using Components = ShootingWorkspaceComponents;
