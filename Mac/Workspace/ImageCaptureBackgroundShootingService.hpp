@@ -87,16 +87,7 @@ class ImageCaptureBackgroundShootingService final
  public:
   using Environment = ShootingWorkspaceEnvironment;
   using Parts = ShootingWorkspaceParts;
-  using NoParts = ShootingWorkspaceNoParts;
   using Components = ShootingWorkspaceComponents;
-
-  using ReviewUndoState = ShootingWorkspaceMarks::ReviewUndoState;
-  using FilmstripOrderUndoState = ShootingWorkspaceOrder::FilmstripOrderUndoState;
-  using VisibleLayout = ShootingWorkspaceFilters::VisibleLayout;
-  using VisibleOrder = ShootingWorkspaceFilters::VisibleOrder;
-  using ExportSourceResource = ShootingWorkspaceOrder::ExportSourceResource;
-  using ExportSourceItem = ShootingWorkspaceOrder::ExportSourceItem;
-  using ExportSources = ShootingWorkspaceOrder::ExportSources;
   using OriginalLocator = ShootingWorkspaceHistory::OriginalLocator;
 
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment);
@@ -207,7 +198,7 @@ class ImageCaptureBackgroundShootingService final
   Components& components() { return components_; }
   // Null puts back the parts that do nothing.
   void setParts(std::shared_ptr<Parts> parts) {
-    parts_ = parts ? std::move(parts) : std::make_shared<NoParts>();
+    parts_ = parts ? std::move(parts) : std::make_shared<ShootingWorkspaceNoParts>();
   }
   Parts& parts() { return *parts_; }
   const ShootingReviewFlagsAccess& reviewFlags() const { return environment_.reviewFlags; }
@@ -283,7 +274,9 @@ class ImageCaptureBackgroundShootingService final
 
   // ---- Filters and the visible filmstrip (ShootingWorkspaceFilters) ----
   // Recomputed on every call from filmstripItems, O(n log n).
-  VisibleLayout visibleFilmstripLayout() const { return filters_.visibleFilmstripLayout(); }
+  ShootingWorkspaceFilters::VisibleLayout visibleFilmstripLayout() const {
+    return filters_.visibleFilmstripLayout();
+  }
   std::vector<std::string> visiblePhotoIDs() const { return filters_.visiblePhotoIDs(); }
   bool passesFilmstripFilters(const ShootingFilmstripItem* item,
                               const std::optional<std::set<std::string>>& completedFavorites) const {
@@ -322,10 +315,11 @@ class ImageCaptureBackgroundShootingService final
   void applyPick(const std::set<std::string>& ids) { marks_.applyPick(ids); }
   void applyReject(const std::set<std::string>& ids) { marks_.applyReject(ids); }
   void noteContentModified(const std::set<std::string>& ids, Date at) { marks_.noteContentModified(ids, at); }
-  std::vector<ReviewUndoState> reviewUndoStates(const std::set<std::string>& ids) const {
+  std::vector<ShootingWorkspaceMarks::ReviewUndoState> reviewUndoStates(
+      const std::set<std::string>& ids) const {
     return marks_.reviewUndoStates(ids);
   }
-  void restoreReviewUndoStates(const std::vector<ReviewUndoState>& states) {
+  void restoreReviewUndoStates(const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
     marks_.restoreReviewUndoStates(states);
   }
   // Registers an undo step on the window's undo manager under the localized `nameKey`: replaying it
@@ -377,8 +371,8 @@ class ImageCaptureBackgroundShootingService final
     return selection_.selectionTargets(ids);
   }
   // The same over a visible order already taken from the current filmstripItems.
-  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids,
-                                                      const VisibleOrder& visible) const {
+  std::vector<ShootingFilmstripItem> selectionTargets(
+      const std::set<std::string>& ids, const ShootingWorkspaceFilters::VisibleOrder& visible) const {
     return selection_.selectionTargets(ids, visible);
   }
   void noteFilmstripViewportAroundSelection(std::int64_t visibleCount) {
@@ -414,7 +408,8 @@ class ImageCaptureBackgroundShootingService final
                                const std::optional<std::string>& before) {
     order_.reorderVisibleFilmstrip(moving, before);
   }
-  void restoreFilmstripOrder(const FilmstripOrderUndoState& state, const UUID& sessionID) {
+  void restoreFilmstripOrder(const ShootingWorkspaceOrder::FilmstripOrderUndoState& state,
+                             const UUID& sessionID) {
     order_.restoreFilmstripOrder(state, sessionID);
   }
   static bool dropStaysInOneGroup(const std::vector<std::string>& moved,
@@ -426,7 +421,8 @@ class ImageCaptureBackgroundShootingService final
   std::vector<std::string> orderedSelectedPhotoIDsForExport(const std::set<std::string>& ids) const {
     return order_.orderedSelectedPhotoIDsForExport(ids);
   }
-  std::optional<ExportSources> originalExportSources(const std::set<std::string>& ids) const {
+  std::optional<ShootingWorkspaceOrder::ExportSources> originalExportSources(
+      const std::set<std::string>& ids) const {
     return order_.originalExportSources(ids);
   }
 
@@ -443,13 +439,15 @@ class ImageCaptureBackgroundShootingService final
   void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
   const LiveShootingAttribute* legacyGroupAttribute() const;
-  void registerReviewUndo(const std::string& nameKey, std::vector<ReviewUndoState> before,
+  void registerReviewUndo(const std::string& nameKey,
+                          std::vector<ShootingWorkspaceMarks::ReviewUndoState> before,
                           const std::set<std::string>& ids) override;
-  void registerOrderUndo(FilmstripOrderUndoState before, const UUID& sessionID) override;
+  void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
+                         const UUID& sessionID) override;
 
   Environment environment_;
   Components components_;
-  std::shared_ptr<Parts> parts_ = std::make_shared<NoParts>();
+  std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
   Published<bool> advanceAfterRating_{*this, false};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
