@@ -78,6 +78,12 @@ class UndoManager;
 // Components: the viewer, thumbnail, edit and removal components are separate objects the owner joins
 // through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
 // each skipped while unset.
+//
+// Topics: the filters, the selection, the marks, the manual order and the history of shootings are types
+// of their own (ShootingWorkspaceFilters, …Selection, …Marks, …Order, …History), made with the model and
+// handed the published values each reads and sets. The model keeps the members its callers know as
+// one-line forwards and answers the topics' few questions (review records, store, undo) through the
+// private hosts below; the intake of received photos and the presentation stay here.
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
