@@ -258,7 +258,7 @@ class ImageCaptureBackgroundShootingService final
   void refreshReviews(const std::set<std::string>& ids,
                       std::optional<Date> contentModifiedAt = std::nullopt) override;
 
-  // ---- Opening past and completed shootings (...History.cpp) ----
+  // ---- Opening past and completed shootings (ShootingWorkspaceHistory) ----
   bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL) {
     return history_.presentLiveHistory(shooting, fileURL);
   }
