@@ -23,6 +23,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"

@@ -40,7 +40,65 @@ std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundSho
 ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Environment environment)
     : environment_(std::move(environment)),
       log_(std::string(kSubsystem), "Shooting"),
-      icbgLog_(std::string(kSubsystem), "ICBG") {
+      icbgLog_(std::string(kSubsystem), "ICBG"),
+      filters_({filmstripItems, reviewFilter, selectionFilter, attributeBrowse, liveGroupBrowseEnabled,
+                liveGroupBrowse, liveAttributeCatalog, reviewingLiveSessionID, filmstripSort,
+                filmstripGroupingModes, liveSelections, liveSelectionCursors, liveSelectionComparisons,
+                environment_.defaults, selection_}),
+      selection_({filmstripItems, selectedPhotoID, selectedPhotoIDs, selectionAnchorID, latestReceivedPhotoID,
+                  followLatest, filters_, parts_, components_, log_, icbgLog_}),
+      marks_({filmstripItems, selectedPhotoIDs, selectedPhotoID, selectionAnchorID, advanceAfterRating_,
+              environment_.reviewFlags, filters_, selection_, *this}),
+      order_({filmstripItems, reviewingLiveSessionID, filmstripSort, session, filters_, *this}),
+      history_({session,
+                reviewingLiveSessionID,
+                liveReviewTitle,
+                destinationLabel,
+                workspaceSuppressed,
+                filmstrip,
+                filmstripItems,
+                liveOriginalCount,
+                filmstripSort,
+                selectedPhotoID,
+                selectedPhotoIDs,
+                selectionAnchorID,
+                latestReceivedPhotoID,
+                latestPreviewURL,
+                followLatest,
+                reviewFilter,
+                selectionFilter,
+                liveSelections,
+                liveSelectionCursors,
+                liveSelectionComparisons,
+                photoCrops,
+                liveGroupBrowse,
+                liveGroupBrowseEnabled,
+                attributeBrowse,
+                liveAttributeCatalog,
+                referenceCatalog,
+                selectedReferenceIDs,
+                activeReferenceID,
+                depthEdits,
+                fileExistsCache,
+                cameraMetadataHydratedIDs,
+                captureIdentityByClaim,
+                parkedFolderFilmstrip,
+                workspaceGeneration_,
+                thumbGeneration_,
+                onStatusChanged,
+                onHistoryOpenBlocked,
+                environment_.reviewFlags,
+                environment_.ledger,
+                environment_.sessionIndex,
+                environment_.tombstone,
+                environment_.cameraSessionSnapshot,
+                workspaceMachine_,
+                presentationMirror_,
+                parts_,
+                filters_,
+                selection_,
+                *this}) {
+  // Resolved here, before any part reads the defaults through its view.
   advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
   filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
 }
@@ -96,11 +154,29 @@ void ImageCaptureBackgroundShootingService::runReviewFolderRelease() {
   }
 }
 
-const ShootingFilmstripItem* ImageCaptureBackgroundShootingService::item(const std::string& id) const {
-  for (const auto& candidate : filmstripItems.value()) {
-    if (candidate.id == id) return &candidate;
-  }
-  return nullptr;
+void ImageCaptureBackgroundShootingService::registerReviewUndo(
+    const std::string& nameKey, std::vector<ShootingWorkspaceMarks::ReviewUndoState> before,
+    const std::set<std::string>& ids) {
+  registerUndo<std::vector<ShootingWorkspaceMarks::ReviewUndoState>>(
+      nameKey, std::move(before),
+      [ids](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(ids); },
+      [](ImageCaptureBackgroundShootingService& model,
+         const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
+        model.restoreReviewUndoStates(states);
+      });
+}
+
+void ImageCaptureBackgroundShootingService::registerOrderUndo(
+    ShootingWorkspaceOrder::FilmstripOrderUndoState before, const UUID& sessionID) {
+  registerUndo<ShootingWorkspaceOrder::FilmstripOrderUndoState>(
+      "undo.order", std::move(before),
+      [sessionID](ImageCaptureBackgroundShootingService& model) {
+        return model.order_.orderUndoState(sessionID);
+      },
+      [sessionID](ImageCaptureBackgroundShootingService& model,
+                  const ShootingWorkspaceOrder::FilmstripOrderUndoState& state) {
+        model.restoreFilmstripOrder(state, sessionID);
+      });
 }
 
 const ShootingDisplayImage& ImageCaptureBackgroundShootingService::placeholderThumb() {

@@ -19,7 +19,15 @@
 #include "Mac/Workspace/ShootingPresentationMirror.hpp"
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
+#include "Mac/Workspace/ShootingWorkspaceComponents.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
+#include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
+#include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
+#include "Mac/Workspace/ShootingWorkspaceParts.hpp"
+#include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -70,146 +78,23 @@ class UndoManager;
 // Components: the viewer, thumbnail, edit and removal components are separate objects the owner joins
 // through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
 // each skipped while unset.
+//
+// Topics: the filters, the selection, the marks, the manual order and the history of shootings are types
+// of their own (ShootingWorkspaceFilters, …Selection, …Marks, …Order, …History), made with the model and
+// handed the published values each reads and sets. The model keeps the members its callers know as
+// one-line forwards and answers the topics' few questions (review records, store, undo) through the
+// private hosts below; the intake of received photos and the presentation stay here.
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
-      public std::enable_shared_from_this<ImageCaptureBackgroundShootingService> {
+      public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
+      private ShootingWorkspaceHistory::Host,
+      private ShootingWorkspaceMarks::Host,
+      private ShootingWorkspaceOrder::Host {
  public:
-  // Where the model's collaborators are. Null pointers and unset calls fall back to the process-wide
-  // instances (store, standard user defaults, session index, tombstones) or read as empty.
-  struct Environment {
-    LiveShootingStore* store = nullptr;
-    std::shared_ptr<Defaults> defaults;
-    ShootingReviewFlagsAccess reviewFlags;
-    ShootingTransferLedgerAccess ledger;
-    ShootingSessionIndex* sessionIndex = nullptr;
-    ShootingDeletionTombstone* tombstone = nullptr;
-    // The camera session snapshot (usb-shooting-session.json), deleted with its session.
-    std::optional<std::filesystem::path> cameraSessionSnapshot;
-  };
-
-  // The workspace's other parts as the model calls them at the points its operations name: the viewer's
-  // bitmaps, the thumbnails, the edits' white-balance queue, the outside edit monitor and the review's
-  // destination folder. The assembly implements it over its components; until one is set (NoParts) a call
-  // does nothing. Main queue.
-  class Parts {
-   public:
-    virtual ~Parts() = default;
-    // The viewer begins showing the photo (selectedPhotoID is already set when it is called).
-    virtual void beginViewerSelection(const std::string& id, const std::string& path) = 0;
-    // The selection was cleared: the viewer drops inspectedURL, largePreview and the inspection bitmap.
-    virtual void clearViewerSelection() = 0;
-    // All viewer resources are released (the reason is for the log).
-    virtual void releaseViewerResources(const std::string& reason) = 0;
-    // Another shooting opens: the viewer drops its bitmap caches, preview and fit prefetch state.
-    virtual void resetViewerForShootingOpen() = 0;
-    virtual void pumpFitPrefetch() = 0;
-    // Thumbnail of a photo from its original; `generation` is the thumbGeneration it must still match.
-    virtual void requestThumbnail(const std::string& id, const std::filesystem::path& original, bool urgent,
-                                  std::int64_t generation) = 0;
-    // The thumbnails component's generation, read wherever the model tags a request; none: the
-    // model's own.
-    virtual std::optional<std::int64_t> thumbGeneration() = 0;
-    // Another shooting opens: thumbnail flights, scheduler, bitmap cache, handlers, staged thumbnails.
-    virtual void resetThumbnails() = 0;
-    // Reconcile the thumbnail window after `delaySeconds` (a pending reconcile is replaced).
-    virtual void scheduleThumbReconcile(double delaySeconds) = 0;
-    virtual void scheduleColdFilmstripThumbWarmup(int limit) = 0;
-    virtual void scheduleFilmstripPixelMetaHydration(
-        const std::vector<std::pair<std::string, std::filesystem::path>>& files) = 0;
-    virtual void scheduleCroppedFilmstripThumb(const std::string& photoID) = 0;
-    // On-screen IDs first, then the rest in filmstrip order, in the white-balance thumbnail queue.
-    virtual void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& onScreen,
-                                               const std::vector<std::string>& ordered) = 0;
-    // External edit watching stops.
-    virtual void stopExternalEdits() = 0;
-    // Opens the destination folder of a completed review; its release goes to setReviewFolderRelease.
-    virtual void refreshDestinationLabel() = 0;
-    // The shooting-wide white balance being previewed, when the preview applies to this photo (as shot
-    // when the preview has no balance); none otherwise.
-    virtual std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& id) = 0;
-  };
-
-  // The parts of a model no assembly has joined (a model built alone, in a test or a bench): each call
-  // does nothing and each question has the model's own answer.
-  class NoParts final : public Parts {
-   public:
-    void beginViewerSelection(const std::string& /*id*/, const std::string& /*path*/) override {}
-    void clearViewerSelection() override {}
-    void releaseViewerResources(const std::string& /*reason*/) override {}
-    void resetViewerForShootingOpen() override {}
-    void pumpFitPrefetch() override {}
-    void requestThumbnail(const std::string& /*id*/, const std::filesystem::path& /*original*/,
-                          bool /*urgent*/, std::int64_t /*generation*/) override {}
-    std::optional<std::int64_t> thumbGeneration() override { return std::nullopt; }
-    void resetThumbnails() override {}
-    void scheduleThumbReconcile(double /*delaySeconds*/) override {}
-    void scheduleColdFilmstripThumbWarmup(int /*limit*/) override {}
-    void scheduleFilmstripPixelMetaHydration(
-        const std::vector<std::pair<std::string, std::filesystem::path>>& /*files*/) override {}
-    void scheduleCroppedFilmstripThumb(const std::string& /*photoID*/) override {}
-    void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& /*onScreen*/,
-                                       const std::vector<std::string>& /*ordered*/) override {}
-    void stopExternalEdits() override {}
-    void refreshDestinationLabel() override {}
-    std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& /*id*/) override {
-      return std::nullopt;
-    }
-  };
-
-  // The callbacks whose target varies with who joins the model: the camera service's counters and
-  // queue, the filmstrip view's scroll position. An unset one is skipped.
-  struct Components {
-    // Recomputes and publishes the session counters; without it the model counts the ledger's rows.
-    std::function<void(const std::optional<std::string>& commitIdentity)> publishProgress;
-    // The camera service recounts its queue; the viewer's large previews in preparation go with it.
-    std::function<void(std::int64_t previewsPending)> refreshQueueCounts;
-    // The filmstrip's scroll view: its offset along the strip and its row stride; none when it is gone.
-    struct ScrollProbe {
-      double offset = 0;
-      double rowStride = 0;
-    };
-    std::function<std::optional<ScrollProbe>()> readScrollProbe;
-  };
-
-  // Before-state of one photo's review marks (undo of pick and reject).
-  struct ReviewUndoState {
-    std::string id;
-    std::string path;
-    bool pick = false;
-    bool reject = false;
-    std::int64_t rating = 0;
-    std::optional<ShootingColorTag> color;
-    friend bool operator==(const ReviewUndoState&, const ReviewUndoState&) = default;
-  };
-  // Before-state of a manual reorder: the stored photo order and the filmstrip order.
-  struct FilmstripOrderUndoState {
-    std::vector<std::string> photos;
-    std::vector<std::string> strip;
-  };
-  struct VisibleLayout {
-    std::vector<ShootingFilmstripItem> items;
-    std::optional<FilmstripAttributeGroupingResult> grouping;
-  };
-  // The visible photos as pointers into `filmstripItems`, valid until the array is next set.
-  struct VisibleOrder {
-    std::vector<const ShootingFilmstripItem*> items;
-    std::optional<FilmstripAttributeGroupingResult> grouping;
-  };
-  struct ExportSourceResource {
-    std::string committedName;
-    std::filesystem::path sourceURL;
-  };
-  struct ExportSourceItem {
-    std::string photoID;
-    std::optional<LiveShootingPhotoAttributeMap> attributeMap;
-    std::vector<ExportSourceResource> resources;  // empty: a missing original
-  };
-  struct ExportSources {
-    UUID sessionID;
-    std::vector<LiveShootingAttribute> catalog;
-    std::vector<ExportSourceItem> items;
-  };
-  using OriginalLocator = std::function<std::optional<std::filesystem::path>(const LiveShootingPhoto&)>;
+  using Environment = ShootingWorkspaceEnvironment;
+  using Parts = ShootingWorkspaceParts;
+  using Components = ShootingWorkspaceComponents;
+  using OriginalLocator = ShootingWorkspaceHistory::OriginalLocator;
 
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment);
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make() { return make(Environment()); }
@@ -292,34 +177,34 @@ class ImageCaptureBackgroundShootingService final
   // Kept by the destination label of a completed review; run and cleared when the review ends.
   void setReviewFolderRelease(std::function<void()> release);
   // Viewport over the visible filmstrip.
-  std::int64_t viewportFirst() const { return viewportFirst_; }
-  std::int64_t viewportCount() const { return viewportCount_; }
-  bool filmstripScrollViewportTrusted() const { return filmstripScrollViewportTrusted_; }
-  std::int64_t lastFilmstripNavDelta() const { return lastFilmstripNavDelta_; }
-  FilmstripSelectionOrigin filmstripSelectionOrigin() const { return filmstripSelectionOrigin_; }
-  std::int64_t filmstripEnsureVisibleGeneration() const { return filmstripEnsureVisibleGeneration_; }
+  std::int64_t viewportFirst() const { return selection_.viewportFirst(); }
+  std::int64_t viewportCount() const { return selection_.viewportCount(); }
+  bool filmstripScrollViewportTrusted() const { return selection_.filmstripScrollViewportTrusted(); }
+  std::int64_t lastFilmstripNavDelta() const { return selection_.lastFilmstripNavDelta(); }
+  FilmstripSelectionOrigin filmstripSelectionOrigin() const { return selection_.filmstripSelectionOrigin(); }
+  std::int64_t filmstripEnsureVisibleGeneration() const {
+    return selection_.filmstripEnsureVisibleGeneration();
+  }
   std::optional<std::int64_t> filmstripEnsureVisiblePendingGeneration() const {
-    return filmstripEnsureVisiblePendingGeneration_;
-  }
-  // The filmstrip answered the reveal asked for by the current generation (it scrolled, or had nothing to
-  // do); a reveal of an older generation is left to its own answer.
-  void clearFilmstripEnsureVisiblePending() {
-    if (filmstripEnsureVisiblePendingGeneration_ == filmstripEnsureVisibleGeneration_) {
-      filmstripEnsureVisiblePendingGeneration_.reset();
-    }
-  }
-  // A click in the filmstrip that changes no selection (it fills a compare pane): it still counts as the
-  // user's click, and it withdraws any reveal still pending.
-  void noteFilmstripClickWithoutSelection() {
-    selectionPrologue(FilmstripSelectionOrigin::thumbnailClick, false);
+    return selection_.filmstripEnsureVisiblePendingGeneration();
   }
 
+  // The filmstrip's answers to the reveal a selection asked for (see ShootingWorkspaceSelection).
+  void clearFilmstripEnsureVisiblePending() { selection_.clearFilmstripEnsureVisiblePending(); }
+  void noteFilmstripClickWithoutSelection() { selection_.noteFilmstripClickWithoutSelection(); }
+
+  // The model's topics, each a type of its own the model calls; their members the model does not
+  // forward are reached here.
+  const ShootingWorkspaceFilters& filters() const { return filters_; }
+  ShootingWorkspaceSelection& selection() { return selection_; }
+  const ShootingWorkspaceSelection& selection() const { return selection_; }
+
   // ---- Owner wiring ----
-  LiveShootingStore& store() const;
+  LiveShootingStore& store() const override;
   Components& components() { return components_; }
   // Null puts back the parts that do nothing.
   void setParts(std::shared_ptr<Parts> parts) {
-    parts_ = parts ? std::move(parts) : std::make_shared<NoParts>();
+    parts_ = parts ? std::move(parts) : std::make_shared<ShootingWorkspaceNoParts>();
   }
   Parts& parts() { return *parts_; }
   const ShootingReviewFlagsAccess& reviewFlags() const { return environment_.reviewFlags; }
@@ -352,8 +237,6 @@ class ImageCaptureBackgroundShootingService final
   // the count change once for all of them, the selection at most once, and only these photos' records
   // are read from the store.
   void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals);
-  // Makes the photo the only selection and the viewer's photo.
-  void inspectFilmstrip(const std::string& id, const std::string& path, FilmstripSelectionOrigin origin);
   // The shared placeholder thumbnail of new items.
   static const ShootingDisplayImage& placeholderThumb();
 
@@ -363,58 +246,88 @@ class ImageCaptureBackgroundShootingService final
   // A session that began asking to be shown: the workspace opens on it with the live capture's photo
   // (the newest when following the latest, else the first) selected and in the viewer.
   void presentBegunSession();
-  bool historyOpenBlocked() const;
-  bool isCompletedReview() const;
+  bool historyOpenBlocked() const override;
+  bool isCompletedReview() const override;
   // The keys under which the photo's marks may be stored, in fixed priority: the ID, its capture
   // identity, the claim that maps to it, the ledger's identity for the path.
-  std::vector<std::string> reviewAliases(const std::string& id, const std::string& path) const;
-  ShootingReviewRecord reviewRecord(const std::string& id, const std::string& path) const;
+  std::vector<std::string> reviewAliases(const std::string& id, const std::string& path) const override;
+  ShootingReviewRecord reviewRecord(const std::string& id, const std::string& path) const override;
   void restoreMovedAccess(const std::string& id, const std::string& path,
-                          const std::optional<std::vector<std::uint8_t>>& bookmark);
+                          const std::optional<std::vector<std::uint8_t>>& bookmark) override;
   // Also stamps contentModifiedAt when given, in the same single publish of the item array.
-  void refreshReviews(const std::set<std::string>& ids, std::optional<Date> contentModifiedAt = std::nullopt);
+  void refreshReviews(const std::set<std::string>& ids,
+                      std::optional<Date> contentModifiedAt = std::nullopt) override;
 
-  // ---- Opening past and completed shootings (...History.cpp) ----
-  bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL);
-  void dismissLiveHistory();
-  bool presentCompletedSession(const ShootingSessionRecord& record);
-  void dismissCompletedReview();
-  bool canDeleteSession(const ShootingSessionRecord& record) const;
-  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs);
-  PhotoSelectionWorkspace liveSelectionWorkspace() const;
-  void reloadReferenceSelection(const std::optional<UUID>& sessionID);
+  // ---- Opening past and completed shootings (ShootingWorkspaceHistory) ----
+  bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL) {
+    return history_.presentLiveHistory(shooting, fileURL);
+  }
+  void dismissLiveHistory() { history_.dismissLiveHistory(); }
+  bool presentCompletedSession(const ShootingSessionRecord& record) {
+    return history_.presentCompletedSession(record);
+  }
+  void dismissCompletedReview() { history_.dismissCompletedReview(); }
+  bool canDeleteSession(const ShootingSessionRecord& record) const {
+    return history_.canDeleteSession(record);
+  }
+  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
+    history_.removeSessionsFromHistory(sessionIDs);
+  }
+  PhotoSelectionWorkspace liveSelectionWorkspace() const { return filters_.liveSelectionWorkspace(); }
+  void reloadReferenceSelection(const std::optional<UUID>& sessionID) {
+    history_.reloadReferenceSelection(sessionID);
+  }
 
-  // ---- Filters and the visible filmstrip (...Filters.cpp) ----
+  // ---- Filters and the visible filmstrip (ShootingWorkspaceFilters) ----
   // Recomputed on every call from filmstripItems, O(n log n).
-  VisibleLayout visibleFilmstripLayout() const;
-  VisibleOrder visibleFilmstripOrder() const;
-  std::vector<std::string> visiblePhotoIDs() const;
+  ShootingWorkspaceFilters::VisibleLayout visibleFilmstripLayout() const {
+    return filters_.visibleFilmstripLayout();
+  }
+  std::vector<std::string> visiblePhotoIDs() const { return filters_.visiblePhotoIDs(); }
   bool passesFilmstripFilters(const ShootingFilmstripItem* item,
-                              const std::optional<std::set<std::string>>& completedFavorites) const;
+                              const std::optional<std::set<std::string>>& completedFavorites) const {
+    return filters_.passesFilmstripFilters(item, completedFavorites);
+  }
   std::vector<ShootingFilmstripItem> sortedFilmstripItems(
-      const std::vector<ShootingFilmstripItem>& items) const;
-  std::vector<std::string> sortedFilmstripIDs() const;
-  std::set<std::string> completedSelectionUnionIDs() const;
+      const std::vector<ShootingFilmstripItem>& items) const {
+    return filters_.sortedFilmstripItems(items);
+  }
+  std::vector<std::string> sortedFilmstripIDs() const { return filters_.sortedFilmstripIDs(); }
+  std::set<std::string> completedSelectionUnionIDs() const { return filters_.completedSelectionUnionIDs(); }
   std::optional<FilmstripAttributeGroupingResult> filmstripGrouping(
-      const std::vector<ShootingFilmstripItem>& items) const;
-  FilmstripGroupingMode filmstripGroupingMode() const;
-  void setFilmstripGroupingMode(const FilmstripGroupingMode& mode);
-  void updateReviewFilter(ShootingReviewFilter filter);
-  void updateSelectionFilter(PhotoSelectionSlice slice);
-  void clearReviewAndSelectionFilters();
-  void reconcileSelection(const std::vector<std::string>& previousVisible);
-  void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace);
-  std::int64_t selectionCount(PhotoSelectionSlice slice) const;
-  std::set<std::string> favoritePhotoIDs() const;
-  std::vector<ShootingFilmstripItem> groupScopedFilmstripItems() const;
-  std::optional<UUID> displayedLiveGroupID(const std::string& photoID) const;
+      const std::vector<ShootingFilmstripItem>& items) const {
+    return filters_.filmstripGrouping(items);
+  }
+  FilmstripGroupingMode filmstripGroupingMode() const { return filters_.filmstripGroupingMode(); }
+  void setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
+    filters_.setFilmstripGroupingMode(mode);
+  }
+  void updateReviewFilter(ShootingReviewFilter filter) { filters_.updateReviewFilter(filter); }
+  void updateSelectionFilter(PhotoSelectionSlice slice) { filters_.updateSelectionFilter(slice); }
+  void clearReviewAndSelectionFilters() { filters_.clearReviewAndSelectionFilters(); }
+  void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) {
+    filters_.replaceLiveSelectionWorkspace(workspace);
+  }
+  std::int64_t selectionCount(PhotoSelectionSlice slice) const { return filters_.selectionCount(slice); }
+  std::set<std::string> favoritePhotoIDs() const { return filters_.favoritePhotoIDs(); }
+  std::vector<ShootingFilmstripItem> groupScopedFilmstripItems() const {
+    return filters_.groupScopedFilmstripItems();
+  }
+  std::optional<UUID> displayedLiveGroupID(const std::string& photoID) const {
+    return filters_.displayedLiveGroupID(photoID);
+  }
 
-  // ---- Review marks with undo (...Marks.cpp) ----
-  void applyPick(const std::set<std::string>& ids);
-  void applyReject(const std::set<std::string>& ids);
-  void noteContentModified(const std::set<std::string>& ids, Date at);
-  std::vector<ReviewUndoState> reviewUndoStates(const std::set<std::string>& ids) const;
-  void restoreReviewUndoStates(const std::vector<ReviewUndoState>& states);
+  // ---- Review marks with undo (ShootingWorkspaceMarks) ----
+  void applyPick(const std::set<std::string>& ids) { marks_.applyPick(ids); }
+  void applyReject(const std::set<std::string>& ids) { marks_.applyReject(ids); }
+  void noteContentModified(const std::set<std::string>& ids, Date at) { marks_.noteContentModified(ids, at); }
+  std::vector<ShootingWorkspaceMarks::ReviewUndoState> reviewUndoStates(
+      const std::set<std::string>& ids) const {
+    return marks_.reviewUndoStates(ids);
+  }
+  void restoreReviewUndoStates(const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
+    marks_.restoreReviewUndoStates(states);
+  }
   // Registers an undo step on the window's undo manager under the localized `nameKey`: replaying it
   // applies `before` with applyingUndo set and registers the captured state as the opposite step.
   // Nothing while applyingUndo or without an undo manager.
@@ -426,36 +339,68 @@ class ImageCaptureBackgroundShootingService final
   // else before it, else the last acted photo still visible.
   static std::optional<std::string> selectionAfterRange(const std::vector<std::string>& previousVisible,
                                                         const std::set<std::string>& acted,
-                                                        const std::set<std::string>& stillVisible);
+                                                        const std::set<std::string>& stillVisible) {
+    return ShootingWorkspaceMarks::selectionAfterRange(previousVisible, acted, stillVisible);
+  }
 
-  // ---- Selection (...Selection.cpp) ----
+  // ---- Selection (ShootingWorkspaceSelection) ----
   void selectOnlyPhoto(const std::string& id, FilmstripSelectionOrigin origin,
-                       std::optional<bool> ensureVisible = std::nullopt);
-  void togglePhotoSelection(const std::string& id, FilmstripSelectionOrigin origin);
-  void selectPhotoRange(const std::string& id, bool adding, FilmstripSelectionOrigin origin);
-  void prepareContextSelection(const std::string& id);
-  void extendVisibleSelection(std::int64_t step);
-  void selectAllVisiblePhotos();
-  void clearPhotoSelection();
-  void focusPrimary(const std::string& id);
-  void applyFilmstripSelection(const ShootingFilmstripSelection& selection);
+                       std::optional<bool> ensureVisible = std::nullopt) {
+    selection_.selectOnlyPhoto(id, origin, ensureVisible);
+  }
+  void togglePhotoSelection(const std::string& id, FilmstripSelectionOrigin origin) {
+    selection_.togglePhotoSelection(id, origin);
+  }
+  void selectPhotoRange(const std::string& id, bool adding, FilmstripSelectionOrigin origin) {
+    selection_.selectPhotoRange(id, adding, origin);
+  }
+  void prepareContextSelection(const std::string& id) { selection_.prepareContextSelection(id); }
+  void extendVisibleSelection(std::int64_t step) { selection_.extendVisibleSelection(step); }
+  void selectAllVisiblePhotos() { selection_.selectAllVisiblePhotos(); }
+  void clearPhotoSelection() { selection_.clearPhotoSelection(); }
+  void focusPrimary(const std::string& id) { selection_.focusPrimary(id); }
+  void applyFilmstripSelection(const ShootingFilmstripSelection& selection) {
+    selection_.applyFilmstripSelection(selection);
+  }
   void applyRemovalSelection(const std::vector<std::string>& previousVisible,
-                             const std::set<std::string>& removed);
-  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids) const;
+                             const std::set<std::string>& removed) {
+    selection_.applyRemovalSelection(previousVisible, removed);
+  }
+  void reconcileSelection(const std::vector<std::string>& previousVisible) {
+    selection_.reconcileSelection(previousVisible);
+  }
+  // Makes the photo the only selection and the viewer's photo.
+  void inspectFilmstrip(const std::string& id, const std::string& path, FilmstripSelectionOrigin origin) {
+    selection_.inspectFilmstrip(id, path, origin);
+  }
+  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids) const {
+    return selection_.selectionTargets(ids);
+  }
   // The same over a visible order already taken from the current filmstripItems.
-  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids,
-                                                      const VisibleOrder& visible) const;
-  void noteFilmstripViewportAroundSelection(std::int64_t visibleCount);
-  void noteFilmstripViewport(std::int64_t firstIndex, std::int64_t visibleCount, bool fromScrollProbe);
-  void syncFilmstripViewportFromScrollOffset();
-  FilmstripMinimalScrollPolicy::Decision filmstripMinimalScrollDecision(const std::string& photoID) const;
-  void selectRelative(std::int64_t step);
+  std::vector<ShootingFilmstripItem> selectionTargets(
+      const std::set<std::string>& ids, const ShootingWorkspaceFilters::VisibleOrder& visible) const {
+    return selection_.selectionTargets(ids, visible);
+  }
+  void noteFilmstripViewportAroundSelection(std::int64_t visibleCount) {
+    selection_.noteFilmstripViewportAroundSelection(visibleCount);
+  }
+  void noteFilmstripViewport(std::int64_t firstIndex, std::int64_t visibleCount, bool fromScrollProbe) {
+    selection_.noteFilmstripViewport(firstIndex, visibleCount, fromScrollProbe);
+  }
+  void syncFilmstripViewportFromScrollOffset() { selection_.syncFilmstripViewportFromScrollOffset(); }
+  FilmstripMinimalScrollPolicy::Decision filmstripMinimalScrollDecision(const std::string& photoID) const {
+    return selection_.filmstripMinimalScrollDecision(photoID);
+  }
+  void selectRelative(std::int64_t step) { selection_.selectRelative(step); }
   // The on-screen IDs of `orderedIDs` go first in the white-balance thumbnail queue.
-  void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& orderedIDs);
-  void resumeFollowLatest();
+  void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& orderedIDs) {
+    selection_.reprioritizeWhiteBalanceQueue(orderedIDs);
+  }
+  void resumeFollowLatest() { selection_.resumeFollowLatest(); }
   // Sets selectedPhotoID and hands the photo to the viewer component.
-  void beginViewerSelection(const std::string& id, const std::string& path);
-
+  void beginViewerSelection(const std::string& id, const std::string& path) {
+    selection_.beginViewerSelection(id, path);
+  }
   // ---- Groups and attribute browsing (...Groups.cpp) ----
   void syncLiveAttributes(const LiveShootingSession& shooting);
   void setAttributeBrowse(LiveShootingAttributeBrowseFilter filter);
@@ -464,44 +409,51 @@ class ImageCaptureBackgroundShootingService final
   void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments);
   bool alignAttributeBrowseForFollowLatest(const std::string& photoID);
 
-  // ---- Manual order and export sources (...Order.cpp) ----
+  // ---- Manual order and export sources (ShootingWorkspaceOrder) ----
   void reorderVisibleFilmstrip(const std::vector<std::string>& moving,
-                               const std::optional<std::string>& before);
-  void restoreFilmstripOrder(const FilmstripOrderUndoState& state, const UUID& sessionID);
+                               const std::optional<std::string>& before) {
+    order_.reorderVisibleFilmstrip(moving, before);
+  }
+  void restoreFilmstripOrder(const ShootingWorkspaceOrder::FilmstripOrderUndoState& state,
+                             const UUID& sessionID) {
+    order_.restoreFilmstripOrder(state, sessionID);
+  }
   static bool dropStaysInOneGroup(const std::vector<std::string>& moved,
                                   const std::optional<std::string>& before,
                                   const FilmstripAttributeGroupingResult& grouping,
-                                  const std::vector<std::string>& visible);
-  std::vector<std::string> orderedSelectedPhotoIDsForExport(const std::set<std::string>& ids) const;
-  std::optional<ExportSources> originalExportSources(const std::set<std::string>& ids) const;
+                                  const std::vector<std::string>& visible) {
+    return ShootingWorkspaceOrder::dropStaysInOneGroup(moved, before, grouping, visible);
+  }
+  std::vector<std::string> orderedSelectedPhotoIDsForExport(const std::set<std::string>& ids) const {
+    return order_.orderedSelectedPhotoIDsForExport(ids);
+  }
+  std::optional<ShootingWorkspaceOrder::ExportSources> originalExportSources(
+      const std::set<std::string>& ids) const {
+    return order_.originalExportSources(ids);
+  }
 
  private:
   explicit ImageCaptureBackgroundShootingService(Environment environment);
   void installHandlers();
   Defaults& defaults() const;
-  const ShootingFilmstripItem* item(const std::string& id) const;
-  ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const;
+  const ShootingFilmstripItem* item(const std::string& id) const { return filters_.item(id); }
+  ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
+  const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
   void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
   void parkFolderReceipt(const ShootingTransferRecord& record);
   void publishProgress(const std::optional<std::string>& commitIdentity);
-  void resetViewerForShooting(bool liveHistory);
-  void selectFirstVisiblePhoto(bool liveHistory);
-  void runReviewFolderRelease();
-  void applyMark(const std::set<std::string>& ids, bool reject);
-  void finishReviewNavigation(const std::vector<std::string>& previousVisible,
-                              const std::set<std::string>& acted, bool advance);
-  // The photo a keyboard step reaches from the place a mark hid the primary photo at; none when the
-  // step starts from the primary's own place. Forgets the place either way.
-  std::optional<ShootingFilmstripItem> stepFromHiddenMarkPlace(const VisibleOrder& layout, std::int64_t step);
-  void selectionPrologue(FilmstripSelectionOrigin origin, bool ensureVisible);
+  void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
   const LiveShootingAttribute* legacyGroupAttribute() const;
-  ShootingFilmstripSelection currentSelection() const;
-  void setApplyingUndo(bool value) { applyingUndo_ = value; }
+  void registerReviewUndo(const std::string& nameKey,
+                          std::vector<ShootingWorkspaceMarks::ReviewUndoState> before,
+                          const std::set<std::string>& ids) override;
+  void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
+                         const UUID& sessionID) override;
 
   Environment environment_;
   Components components_;
-  std::shared_ptr<Parts> parts_ = std::make_shared<NoParts>();
+  std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
   Published<bool> advanceAfterRating_{*this, false};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
@@ -511,23 +463,16 @@ class ImageCaptureBackgroundShootingService final
   ShootingPresentationMirror presentationMirror_;
   std::map<std::string, std::shared_ptr<SecurityScopedFolderAccess>> movedFolderAccess_;
   std::function<void()> reviewFolderRelease_;
-  std::int64_t viewportFirst_ = 0;
-  std::int64_t viewportCount_ = 8;
-  bool filmstripScrollViewportTrusted_ = false;
-  std::int64_t lastFilmstripNavDelta_ = 0;
-  // Where the primary photo stood when a mark without advance hid it from the strip: it stays selected
-  // and shown, and the next keyboard step moves on from that place, so no photo next to it is skipped.
-  struct HiddenMarkPlace {
-    std::string id;
-    std::vector<std::string> previousVisible;
-  };
-  std::optional<HiddenMarkPlace> hiddenMarkPlace_;
-  FilmstripSelectionOrigin filmstripSelectionOrigin_ = FilmstripSelectionOrigin::programmatic;
-  std::int64_t filmstripEnsureVisibleGeneration_ = 0;
-  std::optional<std::int64_t> filmstripEnsureVisiblePendingGeneration_;
   std::optional<ShootingSessionProgress> lastLoggedProgress_;
   Logger log_;
   Logger icbgLog_;
+  // Made in this order by the constructor; each holds references to the values above, and the
+  // filters and the selection to each other.
+  ShootingWorkspaceFilters filters_;
+  ShootingWorkspaceSelection selection_;
+  ShootingWorkspaceMarks marks_;
+  ShootingWorkspaceOrder order_;
+  ShootingWorkspaceHistory history_;
 };
 
 template <class S>

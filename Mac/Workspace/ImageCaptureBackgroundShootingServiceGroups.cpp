@@ -43,7 +43,7 @@ void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttri
   attributeBrowse = std::move(filter);
   syncGroupBrowseFromAttributeFilter();
   reconcileSelection(previous);
-  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, viewportCount_));
+  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
 }
 
 void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter() {
@@ -144,7 +144,7 @@ bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(
   if (candidate == attributeBrowse.value()) return false;
   attributeBrowse = std::move(candidate);
   syncGroupBrowseFromAttributeFilter();
-  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, viewportCount_));
+  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
   return true;
 }
 

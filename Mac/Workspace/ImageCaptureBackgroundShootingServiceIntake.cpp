@@ -274,16 +274,4 @@ void ImageCaptureBackgroundShootingService::presentLiveOriginalsOnMain(
   }
 }
 
-void ImageCaptureBackgroundShootingService::inspectFilmstrip(const std::string& id, const std::string& path,
-                                                             FilmstripSelectionOrigin origin) {
-  filmstripSelectionOrigin_ = origin;
-  ++filmstripEnsureVisibleGeneration_;
-  filmstripEnsureVisiblePendingGeneration_ =
-      requestsEnsureVisible(origin) ? std::optional(filmstripEnsureVisibleGeneration_) : std::nullopt;
-  selectedPhotoIDs = std::set<std::string>{id};
-  selectionAnchorID = id;
-  beginViewerSelection(id, path);
-  icbg("SHOOT live selected id=" + id);
-}
-
 }  // namespace kelmora

@@ -59,7 +59,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
     if (const auto* shown = item(*chosen)) {
       const std::string id = shown->id;
       const std::string path = shown->path;
-      selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
+      selection_.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
       selectedPhotoIDs = std::set<std::string>{id};
       selectionAnchorID = id;
       beginViewerSelection(id, path);

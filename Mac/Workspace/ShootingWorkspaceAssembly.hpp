@@ -4,17 +4,20 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
 
+class ImageCaptureBackgroundShootingService;
 class ShootingExternalEditMonitor;
 class ShootingPhotoFlags;
 class ShootingTransferLedger;
@@ -44,7 +47,7 @@ class ShootingWorkspaceAssembly {
  public:
   struct Options {
     // The model's environment; reviewFlags and ledger are filled from `flags` and `ledger` when given.
-    ImageCaptureBackgroundShootingService::Environment environment;
+    ShootingWorkspaceEnvironment environment;
     ShootingPhotoFlags* flags = nullptr;
     ShootingTransferLedger* ledger = nullptr;
     // The receiver's destination folder of a save-to-folder session (destination ID, source device

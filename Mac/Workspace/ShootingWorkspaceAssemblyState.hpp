@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 
 namespace kelmora {

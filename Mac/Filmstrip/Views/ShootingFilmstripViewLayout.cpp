@@ -27,7 +27,7 @@ bool ShootingFilmstripView::refreshItemsInPlace() {
   const bool vertical = placement_ == FilmstripPlacement::leading;
   if (!laidOut_ || engine_.vertical() != vertical) return false;
   const auto& model = *context_.workspace()->model();
-  auto order = model.visibleFilmstripOrder();
+  auto order = model.filters().visibleFilmstripOrder();
   if (order.items.size() != items_.size() || order.grouping != grouping_) return false;
   // One pass: most items are unchanged (a mark touches one), and an equal item needs neither the layout
   // check nor a copy; only the cells that changed are painted again.

@@ -77,7 +77,7 @@ std::vector<ShootingFilmstripItem> ShootingInspectorState::actionItems() const {
   if (!m || ids.empty()) return out;
   // The visible order as pointers: copying every visible item to keep the few selected ones cost
   // milliseconds in a strip of 10,000 photos.
-  for (const auto* entry : m->visibleFilmstripOrder().items) {
+  for (const auto* entry : m->filters().visibleFilmstripOrder().items) {
     if (ids.contains(entry->id)) out.push_back(*entry);
   }
   if (!out.empty()) return out;

@@ -24,6 +24,7 @@
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
@@ -814,7 +815,7 @@ void ShootingViewerArea::refreshPosition() {
   positionShown_ = true;
   const auto& model = b_->model();
   // Pointers, not copies: the footer is refreshed on every arrow key in strips of many thousands.
-  const auto visible = model.visibleFilmstripOrder().items;
+  const auto visible = model.filters().visibleFilmstripOrder().items;
   std::optional<std::size_t> index;
   const auto& selected = model.selectedPhotoID.value();
   for (std::size_t i = 0; selected && i < visible.size(); ++i) {

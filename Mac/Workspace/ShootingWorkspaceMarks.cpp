@@ -1,28 +1,32 @@
+#include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
+
 #include <algorithm>
 #include <memory_resource>
 #include <string_view>
 #include <unordered_set>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 
 namespace kelmora {
 
-void ImageCaptureBackgroundShootingService::applyPick(const std::set<std::string>& ids) {
+void ShootingWorkspaceMarks::applyPick(const std::set<std::string>& ids) {
   applyMark(ids, false);
 }
 
-void ImageCaptureBackgroundShootingService::applyReject(const std::set<std::string>& ids) {
+void ShootingWorkspaceMarks::applyReject(const std::set<std::string>& ids) {
   applyMark(ids, true);
 }
 
-void ImageCaptureBackgroundShootingService::applyMark(const std::set<std::string>& ids, bool reject) {
+void ShootingWorkspaceMarks::applyMark(const std::set<std::string>& ids, bool reject) {
   // One visible order before the change serves the targets and the navigation after it: each order
   // filters and sorts the whole strip.
   std::vector<std::string> previousVisible;
   std::vector<ShootingFilmstripItem> targets;
   {
-    const auto visible = visibleFilmstripOrder();
-    targets = selectionTargets(ids, visible);
+    const auto visible = view_.filters.visibleFilmstripOrder();
+    targets = view_.selection.selectionTargets(ids, visible);
     if (targets.empty()) return;
     previousVisible.reserve(visible.items.size());
     for (const auto* entry : visible.items) previousVisible.push_back(entry->id);
@@ -34,25 +38,20 @@ void ImageCaptureBackgroundShootingService::applyMark(const std::set<std::string
     return reject ? target.reject : target.pick;
   });
   const bool value = !allMarked;
-  const auto& flags = reviewFlags();
+  const auto& flags = view_.reviewFlags;
   const auto& setter = reject ? flags.setReject : flags.setPick;
   if (setter) {
-    for (const auto& target : targets) setter(reviewAliases(target.id, target.path), value);
+    for (const auto& target : targets) setter(view_.host.reviewAliases(target.id, target.path), value);
   }
-  refreshReviews(targetIDs, Date::now());
-  registerUndo<std::vector<ReviewUndoState>>(
-      reject ? "undo.reject" : "undo.pick", std::move(before),
-      [targetIDs](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(targetIDs); },
-      [](ImageCaptureBackgroundShootingService& model, const std::vector<ReviewUndoState>& states) {
-        model.restoreReviewUndoStates(states);
-      });
-  finishReviewNavigation(previousVisible, targetIDs, advanceAfterRating_.value());
+  view_.host.refreshReviews(targetIDs, Date::now());
+  view_.host.registerReviewUndo(reject ? "undo.reject" : "undo.pick", std::move(before), targetIDs);
+  finishReviewNavigation(previousVisible, targetIDs, view_.advanceAfterRating.value());
 }
 
-std::vector<ImageCaptureBackgroundShootingService::ReviewUndoState>
-ImageCaptureBackgroundShootingService::reviewUndoStates(const std::set<std::string>& ids) const {
+std::vector<ShootingWorkspaceMarks::ReviewUndoState> ShootingWorkspaceMarks::reviewUndoStates(
+    const std::set<std::string>& ids) const {
   std::vector<ReviewUndoState> states;
-  for (const auto& entry : filmstripItems.value()) {
+  for (const auto& entry : view_.filmstripItems.value()) {
     if (ids.contains(entry.id)) {
       states.push_back({entry.id, entry.path, entry.pick, entry.reject, entry.rating, entry.colorTag});
     }
@@ -60,14 +59,13 @@ ImageCaptureBackgroundShootingService::reviewUndoStates(const std::set<std::stri
   return states;
 }
 
-void ImageCaptureBackgroundShootingService::restoreReviewUndoStates(
-    const std::vector<ReviewUndoState>& states) {
+void ShootingWorkspaceMarks::restoreReviewUndoStates(const std::vector<ReviewUndoState>& states) {
   if (states.empty()) return;
-  const auto& flags = reviewFlags();
+  const auto& flags = view_.reviewFlags;
   std::set<std::string> ids;
   for (const auto& state : states) {
     ids.insert(state.id);
-    const auto keys = reviewAliases(state.id, state.path);
+    const auto keys = view_.host.reviewAliases(state.id, state.path);
     // Clearing before setting keeps the result independent of the store's pick/reject exclusion.
     if (flags.setPick && !state.pick) flags.setPick(keys, false);
     if (flags.setReject && !state.reject) flags.setReject(keys, false);
@@ -76,12 +74,12 @@ void ImageCaptureBackgroundShootingService::restoreReviewUndoStates(
     if (flags.setRating) flags.setRating(keys, std::clamp<std::int64_t>(state.rating, 0, 5));
     if (flags.setColor) flags.setColor(keys, state.color);
   }
-  refreshReviews(ids, Date::now());
+  view_.host.refreshReviews(ids, Date::now());
 }
 
-void ImageCaptureBackgroundShootingService::noteContentModified(const std::set<std::string>& ids, Date at) {
-  if (ids.empty() || filmstripItems->empty()) return;
-  auto items = filmstripItems.value();
+void ShootingWorkspaceMarks::noteContentModified(const std::set<std::string>& ids, Date at) {
+  if (ids.empty() || view_.filmstripItems->empty()) return;
+  auto items = view_.filmstripItems.value();
   bool matched = false;
   for (auto& entry : items) {
     if (ids.contains(entry.id)) {
@@ -89,7 +87,7 @@ void ImageCaptureBackgroundShootingService::noteContentModified(const std::set<s
       matched = true;
     }
   }
-  if (matched) filmstripItems = std::move(items);
+  if (matched) view_.filmstripItems = std::move(items);
 }
 
 namespace {
@@ -123,11 +121,11 @@ std::optional<std::string> nextAfterRange(const std::vector<std::string>& previo
 
 }  // namespace
 
-void ImageCaptureBackgroundShootingService::finishReviewNavigation(
-    const std::vector<std::string>& previousVisible, const std::set<std::string>& acted, bool advance) {
+void ShootingWorkspaceMarks::finishReviewNavigation(const std::vector<std::string>& previousVisible,
+                                                    const std::set<std::string>& acted, bool advance) {
   // Views into the items of the visible order, hashed: an ordered set of 10,000 copied IDs cost more on
   // every mark than the rest of the navigation. The nodes come from one arena, not one allocation each.
-  const auto order = visibleFilmstripOrder();
+  const auto order = view_.filters.visibleFilmstripOrder();
   std::pmr::monotonic_buffer_resource arena(order.items.size() * 48 + 1024);
   std::pmr::unordered_set<std::string_view> visibleIDs(&arena);
   visibleIDs.reserve(order.items.size());
@@ -136,11 +134,11 @@ void ImageCaptureBackgroundShootingService::finishReviewNavigation(
   if (advance) {
     if (auto next = nextAfterRange(previousVisible, acted, stillVisible)) {
       const std::string id = *next;
-      selectedPhotoIDs = std::set<std::string>{id};
-      selectionAnchorID = id;
-      focusPrimary(id);
+      view_.selectedPhotoIDs = std::set<std::string>{id};
+      view_.selectionAnchorID = id;
+      view_.selection.focusPrimary(id);
     } else {
-      clearPhotoSelection();
+      view_.selection.clearPhotoSelection();
     }
     return;
   }
@@ -148,16 +146,16 @@ void ImageCaptureBackgroundShootingService::finishReviewNavigation(
     // Without advance the photographer moves on by hand: a marked photo that left the strip stays in
     // the viewer, and the next arrow goes to its neighbour. Moving to the neighbour here already would
     // make that arrow skip it.
-    const auto& primary = selectedPhotoID.value();
+    const auto& primary = view_.selectedPhotoID.value();
     if (primary && acted.contains(*primary) && !stillVisible(*primary)) {
-      hiddenMarkPlace_ = HiddenMarkPlace{*primary, previousVisible};
+      view_.selection.noteHiddenMarkPlace(*primary, previousVisible);
       return;
     }
-    reconcileSelection(previousVisible);
+    view_.selection.reconcileSelection(previousVisible);
     return;
   }
   std::set<std::string> kept;
-  for (const auto& id : selectedPhotoIDs.value()) {
+  for (const auto& id : view_.selectedPhotoIDs.value()) {
     if (stillVisible(id)) kept.insert(id);
   }
   // Taken before anything is published: the views above point into the items as they are now.
@@ -170,17 +168,17 @@ void ImageCaptureBackgroundShootingService::finishReviewNavigation(
   }
   // A selection that stays as it was is not published again: each of its observers would redo its work
   // over the whole strip for the same photos.
-  if (kept != selectedPhotoIDs.value()) selectedPhotoIDs = kept;
+  if (kept != view_.selectedPhotoIDs.value()) view_.selectedPhotoIDs = kept;
   if (kept.empty()) {
-    clearPhotoSelection();
+    view_.selection.clearPhotoSelection();
     return;
   }
-  const auto& primary = selectedPhotoID.value();
+  const auto& primary = view_.selectedPhotoID.value();
   if (!primary || kept.contains(*primary)) return;
-  if (firstKept) focusPrimary(*firstKept);
+  if (firstKept) view_.selection.focusPrimary(*firstKept);
 }
 
-std::optional<std::string> ImageCaptureBackgroundShootingService::selectionAfterRange(
+std::optional<std::string> ShootingWorkspaceMarks::selectionAfterRange(
     const std::vector<std::string>& previousVisible, const std::set<std::string>& acted,
     const std::set<std::string>& stillVisible) {
   return nextAfterRange(previousVisible, acted,

@@ -1,11 +1,13 @@
+#include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceDefaults.hpp"
+#include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
@@ -42,7 +44,7 @@ struct FilterSettings {
   PhotoSelectionSlice slice;
 };
 
-FilterSettings filterSettingsOf(const ImageCaptureBackgroundShootingService& model) {
+FilterSettings filterSettingsOf(const ShootingWorkspaceFilters::View& model) {
   const auto& browse = model.attributeBrowse.value();
   return {model.reviewFilter.value(), browse.isActive() ? &browse : nullptr,
           model.liveGroupBrowseEnabled.value(), model.selectionFilter.value()};
@@ -65,14 +67,13 @@ bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
 
 // Orders pointers into the published array: a 10,000-photo strip is filtered, sorted and grouped on
 // every pick, and copying its items each time cost more than all the rest of the pick.
-ImageCaptureBackgroundShootingService::VisibleOrder
-ImageCaptureBackgroundShootingService::visibleFilmstripOrder() const {
+ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstripOrder() const {
   std::optional<std::set<std::string>> favourites;
-  if (selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
-  const auto& all = filmstripItems.value();
+  if (view_.selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
+  const auto& all = view_.filmstripItems.value();
   VisibleOrder order;
   order.items.reserve(all.size());
-  const FilterSettings settings = filterSettingsOf(*this);
+  const FilterSettings settings = filterSettingsOf(view_);
   for (const auto& entry : all) {
     if (passes(settings, entry, favourites)) order.items.push_back(&entry);
   }
@@ -87,7 +88,7 @@ ImageCaptureBackgroundShootingService::visibleFilmstripOrder() const {
     }
     order.items = std::move(ordered);
   };
-  if (const ShootingFilmstripSort sort = filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
+  if (const ShootingFilmstripSort sort = view_.filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
     std::vector<ShootingFilmstripSortKey> keys;
     keys.reserve(order.items.size());
     for (const auto* entry : order.items) {
@@ -96,19 +97,18 @@ ImageCaptureBackgroundShootingService::visibleFilmstripOrder() const {
     }
     inOrder(ShootingFilmstripOrdering::orderedIDs(keys, sort));
   }
-  if (liveGroupBrowseEnabled.value() && !liveAttributeCatalog->empty() && !order.items.empty()) {
+  if (view_.liveGroupBrowseEnabled.value() && !view_.liveAttributeCatalog->empty() && !order.items.empty()) {
     std::vector<FilmstripAttributeGrouping::Photo> photos;
     photos.reserve(order.items.size());
     for (const auto* entry : order.items) photos.emplace_back(entry->id, &entry->attributeAssignments);
-    order.grouping = FilmstripAttributeGrouping::group(photos, liveAttributeCatalog.value(),
-                                                       attributeBrowse.value(), filmstripGroupingMode());
+    order.grouping = FilmstripAttributeGrouping::group(
+        photos, view_.liveAttributeCatalog.value(), view_.attributeBrowse.value(), filmstripGroupingMode());
     if (order.grouping) inOrder(order.grouping->orderedPhotoIDs());
   }
   return order;
 }
 
-ImageCaptureBackgroundShootingService::VisibleLayout
-ImageCaptureBackgroundShootingService::visibleFilmstripLayout() const {
+ShootingWorkspaceFilters::VisibleLayout ShootingWorkspaceFilters::visibleFilmstripLayout() const {
   auto order = visibleFilmstripOrder();
   VisibleLayout layout;
   layout.items.reserve(order.items.size());
@@ -117,7 +117,7 @@ ImageCaptureBackgroundShootingService::visibleFilmstripLayout() const {
   return layout;
 }
 
-std::vector<std::string> ImageCaptureBackgroundShootingService::visiblePhotoIDs() const {
+std::vector<std::string> ShootingWorkspaceFilters::visiblePhotoIDs() const {
   const auto order = visibleFilmstripOrder();
   std::vector<std::string> ids;
   ids.reserve(order.items.size());
@@ -125,18 +125,18 @@ std::vector<std::string> ImageCaptureBackgroundShootingService::visiblePhotoIDs(
   return ids;
 }
 
-bool ImageCaptureBackgroundShootingService::passesFilmstripFilters(
+bool ShootingWorkspaceFilters::passesFilmstripFilters(
     const ShootingFilmstripItem* entry,
     const std::optional<std::set<std::string>>& completedFavorites) const {
-  return entry && passes(filterSettingsOf(*this), *entry, completedFavorites);
+  return entry && passes(filterSettingsOf(view_), *entry, completedFavorites);
 }
 
-std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::sortedFilmstripItems(
+std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::sortedFilmstripItems(
     const std::vector<ShootingFilmstripItem>& items) const {
-  const ShootingFilmstripSort sort = filmstripSort.value();
+  const ShootingFilmstripSort sort = view_.filmstripSort.value();
   if (sort == ShootingFilmstripSort::manual) return items;
   std::unordered_map<std::string, long long> manualIndex;
-  const auto& all = filmstripItems.value();
+  const auto& all = view_.filmstripItems.value();
   manualIndex.reserve(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) manualIndex.emplace(all[i].id, static_cast<long long>(i));
   std::vector<ShootingFilmstripSortKey> keys;
@@ -149,163 +149,123 @@ std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::sorted
   return itemsInOrder(items, ShootingFilmstripOrdering::orderedIDs(keys, sort));
 }
 
-std::vector<std::string> ImageCaptureBackgroundShootingService::sortedFilmstripIDs() const {
+std::vector<std::string> ShootingWorkspaceFilters::sortedFilmstripIDs() const {
   std::vector<std::string> ids;
-  for (const auto& entry : sortedFilmstripItems(filmstripItems.value())) ids.push_back(entry.id);
+  for (const auto& entry : sortedFilmstripItems(view_.filmstripItems.value())) ids.push_back(entry.id);
   return ids;
 }
 
-std::set<std::string> ImageCaptureBackgroundShootingService::completedSelectionUnionIDs() const {
+std::set<std::string> ShootingWorkspaceFilters::completedSelectionUnionIDs() const {
   std::set<std::string> existing;
-  for (const auto& entry : filmstripItems.value()) existing.insert(entry.id);
+  for (const auto& entry : view_.filmstripItems.value()) existing.insert(entry.id);
   return PhotoSelectionEngine::completedSelectionUnion(liveSelectionWorkspace(), &existing);
 }
 
-std::optional<FilmstripAttributeGroupingResult> ImageCaptureBackgroundShootingService::filmstripGrouping(
+std::optional<FilmstripAttributeGroupingResult> ShootingWorkspaceFilters::filmstripGrouping(
     const std::vector<ShootingFilmstripItem>& items) const {
-  if (!liveGroupBrowseEnabled.value() || liveAttributeCatalog->empty() || items.empty()) return std::nullopt;
+  if (!view_.liveGroupBrowseEnabled.value() || view_.liveAttributeCatalog->empty() || items.empty())
+    return std::nullopt;
   std::vector<FilmstripAttributeGrouping::Photo> photos;
   photos.reserve(items.size());
   for (const auto& entry : items) photos.emplace_back(entry.id, &entry.attributeAssignments);
-  return FilmstripAttributeGrouping::group(photos, liveAttributeCatalog.value(), attributeBrowse.value(),
-                                           filmstripGroupingMode());
+  return FilmstripAttributeGrouping::group(photos, view_.liveAttributeCatalog.value(),
+                                           view_.attributeBrowse.value(), filmstripGroupingMode());
 }
 
-FilmstripGroupingMode ImageCaptureBackgroundShootingService::filmstripGroupingMode() const {
-  const auto& shown = reviewingLiveSessionID.value();
+FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
+  const auto& shown = view_.reviewingLiveSessionID.value();
   if (!shown) return FilmstripGroupingMode::automatic();
-  const auto& modes = filmstripGroupingModes.value();
+  const auto& modes = view_.filmstripGroupingModes.value();
   auto entry = modes.find(shown->string());
   if (entry == modes.end()) return FilmstripGroupingMode::automatic();
   return FilmstripGroupingMode::fromStorageValue(entry->second);
 }
 
-void ImageCaptureBackgroundShootingService::setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
-  const auto& shown = reviewingLiveSessionID.value();
+void ShootingWorkspaceFilters::setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
+  const auto& shown = view_.reviewingLiveSessionID.value();
   if (!shown) return;
-  auto modes = filmstripGroupingModes.value();
+  auto modes = view_.filmstripGroupingModes.value();
   modes[shown->string()] = mode.storageValue();
-  filmstripGroupingModes = modes;
-  defaults().setDictionary(WorkspaceDefaults::groupingModes.name, nlohmann::json(modes));
+  view_.filmstripGroupingModes = modes;
+  view_.defaults->setDictionary(WorkspaceDefaults::groupingModes.name, nlohmann::json(modes));
 }
 
-void ImageCaptureBackgroundShootingService::updateReviewFilter(ShootingReviewFilter filter) {
+void ShootingWorkspaceFilters::updateReviewFilter(ShootingReviewFilter filter) {
   const auto previous = visiblePhotoIDs();
   const ShootingReviewFilter next =
-      ShootingReviewFilterToggle::toggled(reviewFilter.value(), filter, ShootingReviewFilter::all);
-  if (next == reviewFilter.value()) return;
-  reviewFilter = next;
-  reconcileSelection(previous);
+      ShootingReviewFilterToggle::toggled(view_.reviewFilter.value(), filter, ShootingReviewFilter::all);
+  if (next == view_.reviewFilter.value()) return;
+  view_.reviewFilter = next;
+  view_.selection.reconcileSelection(previous);
 }
 
-void ImageCaptureBackgroundShootingService::updateSelectionFilter(PhotoSelectionSlice slice) {
+void ShootingWorkspaceFilters::updateSelectionFilter(PhotoSelectionSlice slice) {
   const auto previous = visiblePhotoIDs();
   const PhotoSelectionSlice next =
-      ShootingReviewFilterToggle::toggled(selectionFilter.value(), slice, PhotoSelectionSlice::all);
-  if (next == selectionFilter.value()) return;
-  selectionFilter = next;
-  reconcileSelection(previous);
+      ShootingReviewFilterToggle::toggled(view_.selectionFilter.value(), slice, PhotoSelectionSlice::all);
+  if (next == view_.selectionFilter.value()) return;
+  view_.selectionFilter = next;
+  view_.selection.reconcileSelection(previous);
 }
 
-void ImageCaptureBackgroundShootingService::clearReviewAndSelectionFilters() {
+void ShootingWorkspaceFilters::clearReviewAndSelectionFilters() {
   const auto previous = visiblePhotoIDs();
-  if (reviewFilter.value() == ShootingReviewFilter::all &&
-      selectionFilter.value() == PhotoSelectionSlice::all) {
+  if (view_.reviewFilter.value() == ShootingReviewFilter::all &&
+      view_.selectionFilter.value() == PhotoSelectionSlice::all) {
     return;
   }
-  reviewFilter = ShootingReviewFilter::all;
-  selectionFilter = PhotoSelectionSlice::all;
-  reconcileSelection(previous);
+  view_.reviewFilter = ShootingReviewFilter::all;
+  view_.selectionFilter = PhotoSelectionSlice::all;
+  view_.selection.reconcileSelection(previous);
 }
 
-void ImageCaptureBackgroundShootingService::reconcileSelection(const std::vector<std::string>& previous) {
-  const auto visible = visiblePhotoIDs();
-  const std::set<std::string> visibleSet(visible.begin(), visible.end());
-  std::set<std::string> kept;
-  for (const auto& id : selectedPhotoIDs.value()) {
-    if (visibleSet.contains(id)) kept.insert(id);
-  }
-  const auto& primary = selectedPhotoID.value();
-  if (primary && visibleSet.contains(*primary)) {
-    selectedPhotoIDs = kept.empty() ? std::set<std::string>{*primary} : kept;
-    return;
-  }
-  std::set<std::string> removed;
-  for (const auto& id : previous) {
-    if (!visibleSet.contains(id)) removed.insert(id);
-  }
-  const auto successor = ShootingFilmstripSelection::nextPhoto(previous, removed);
-  if (kept.empty()) {
-    if (!successor) {
-      clearPhotoSelection();
-      return;
-    }
-    const std::string next = *successor;
-    selectedPhotoIDs = std::set<std::string>{next};
-    selectionAnchorID = next;
-    focusPrimary(next);
-    return;
-  }
-  selectedPhotoIDs = kept;
-  if (successor && kept.contains(*successor)) {
-    focusPrimary(*successor);
-    return;
-  }
-  for (const auto& id : visible) {
-    if (kept.contains(id)) {
-      focusPrimary(id);
-      return;
-    }
-  }
-}
-
-void ImageCaptureBackgroundShootingService::replaceLiveSelectionWorkspace(
-    const PhotoSelectionWorkspace& workspace) {
+void ShootingWorkspaceFilters::replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) {
   const auto previous = visiblePhotoIDs();
-  if (liveSelections.value() == workspace.selections && liveSelectionCursors.value() == workspace.cursors &&
-      liveSelectionComparisons.value() == workspace.comparisons) {
+  if (view_.liveSelections.value() == workspace.selections &&
+      view_.liveSelectionCursors.value() == workspace.cursors &&
+      view_.liveSelectionComparisons.value() == workspace.comparisons) {
     return;
   }
-  liveSelections = workspace.selections;
-  liveSelectionCursors = workspace.cursors;
-  liveSelectionComparisons = workspace.comparisons;
-  if (selectionFilter.value() != PhotoSelectionSlice::all) reconcileSelection(previous);
+  view_.liveSelections = workspace.selections;
+  view_.liveSelectionCursors = workspace.cursors;
+  view_.liveSelectionComparisons = workspace.comparisons;
+  if (view_.selectionFilter.value() != PhotoSelectionSlice::all) view_.selection.reconcileSelection(previous);
 }
 
-std::set<std::string> ImageCaptureBackgroundShootingService::favoritePhotoIDs() const {
+std::set<std::string> ShootingWorkspaceFilters::favoritePhotoIDs() const {
   std::set<std::string> ids;
-  for (const auto& entry : filmstripItems.value()) {
+  for (const auto& entry : view_.filmstripItems.value()) {
     if (entry.pick) ids.insert(entry.id);
   }
   return ids;
 }
 
-std::vector<ShootingFilmstripItem> ImageCaptureBackgroundShootingService::groupScopedFilmstripItems() const {
-  if (!liveGroupBrowseEnabled.value()) return filmstripItems.value();
+std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::groupScopedFilmstripItems() const {
+  if (!view_.liveGroupBrowseEnabled.value()) return view_.filmstripItems.value();
   std::vector<ShootingFilmstripItem> scoped;
-  for (const auto& entry : filmstripItems.value()) {
+  for (const auto& entry : view_.filmstripItems.value()) {
     if (LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
-                                  liveGroupBrowse.value())) {
+                                  view_.liveGroupBrowse.value())) {
       scoped.push_back(entry);
     }
   }
   return scoped;
 }
 
-std::int64_t ImageCaptureBackgroundShootingService::selectionCount(PhotoSelectionSlice slice) const {
+std::int64_t ShootingWorkspaceFilters::selectionCount(PhotoSelectionSlice slice) const {
   if (slice != PhotoSelectionSlice::all && slice != PhotoSelectionSlice::final) return 0;
   // The favourites are the picked photos, which the pick of each item already tells: collecting them
   // into a set cost most of the count, and the switch counts after every mark.
   static const std::set<std::string> favourites;
-  const auto& browse = attributeBrowse.value();
+  const auto& browse = view_.attributeBrowse.value();
   std::int64_t count = 0;
   // Counted in place: the selection switch asks on every selection change, and copying a strip of many
   // thousands of items each time cost more than a frame.
-  const bool scoped = liveGroupBrowseEnabled.value();
-  for (const auto& entry : filmstripItems.value()) {
+  const bool scoped = view_.liveGroupBrowseEnabled.value();
+  for (const auto& entry : view_.filmstripItems.value()) {
     if (entry.reject) continue;
-    if (scoped &&
-        !LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup, liveGroupBrowse.value()))
+    if (scoped && !LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
+                                             view_.liveGroupBrowse.value()))
       continue;
     if (browse.isActive() && !browse.matches(mapOf(entry))) continue;
     if (!ShootingFavoriteBrowse::includes(slice, entry.pick, favourites, entry.id)) continue;
@@ -314,8 +274,19 @@ std::int64_t ImageCaptureBackgroundShootingService::selectionCount(PhotoSelectio
   return count;
 }
 
-std::optional<UUID> ImageCaptureBackgroundShootingService::displayedLiveGroupID(
-    const std::string& photoID) const {
+PhotoSelectionWorkspace ShootingWorkspaceFilters::liveSelectionWorkspace() const {
+  return {view_.liveSelections.value(), view_.liveSelectionCursors.value(),
+          view_.liveSelectionComparisons.value()};
+}
+
+const ShootingFilmstripItem* ShootingWorkspaceFilters::item(const std::string& id) const {
+  for (const auto& candidate : view_.filmstripItems.value()) {
+    if (candidate.id == id) return &candidate;
+  }
+  return nullptr;
+}
+
+std::optional<UUID> ShootingWorkspaceFilters::displayedLiveGroupID(const std::string& photoID) const {
   if (const auto* entry = item(photoID)) return entry->liveGroupID;
   return std::nullopt;
 }

@@ -1,3 +1,5 @@
+#include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
+
 #include <algorithm>
 #include <system_error>
 #include <unordered_map>
@@ -5,7 +7,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 
 namespace kelmora {
@@ -48,9 +50,10 @@ std::vector<ShootingFilmstripItem> reorderedItems(const std::vector<ShootingFilm
 
 }  // namespace
 
-bool ImageCaptureBackgroundShootingService::dropStaysInOneGroup(
-    const std::vector<std::string>& moved, const std::optional<std::string>& before,
-    const FilmstripAttributeGroupingResult& grouping, const std::vector<std::string>& visible) {
+bool ShootingWorkspaceOrder::dropStaysInOneGroup(const std::vector<std::string>& moved,
+                                                 const std::optional<std::string>& before,
+                                                 const FilmstripAttributeGroupingResult& grouping,
+                                                 const std::vector<std::string>& visible) {
   std::unordered_map<std::string, std::string> keyOf;
   for (const auto& group : grouping.groups) {
     const std::string key = group.valueID ? group.valueID->string() : "unassigned";
@@ -74,64 +77,62 @@ bool ImageCaptureBackgroundShootingService::dropStaysInOneGroup(
   return (last.valueID ? last.valueID->string() : "unassigned") == group;
 }
 
-void ImageCaptureBackgroundShootingService::reorderVisibleFilmstrip(
-    const std::vector<std::string>& moving, const std::optional<std::string>& before) {
-  const auto shootingID = reviewingLiveSessionID.value();
-  if (filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
-  const auto strip = stripOrder(filmstripItems.value());
-  const auto layout = visibleFilmstripLayout();
+void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::string>& moving,
+                                                     const std::optional<std::string>& before) {
+  const auto shootingID = view_.reviewingLiveSessionID.value();
+  if (view_.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
+  const auto strip = stripOrder(view_.filmstripItems.value());
+  const auto layout = view_.filters.visibleFilmstripLayout();
   const auto visible = stripOrder(layout.items);
   if (layout.grouping && !dropStaysInOneGroup(moving, before, *layout.grouping, visible)) return;
   const auto moved = ShootingFilmstripOrdering::moveBlock(visible, moving, before);
   if (moved == visible) return;
   const auto newStrip = ShootingFilmstripOrdering::writeVisibleOrder(strip, visible, moved);
   if (newStrip == strip) return;
-  const auto stored = store().session(*shootingID);
+  const auto stored = view_.host.store().session(*shootingID);
   if (!stored) return;
   const auto photos = photoOrder(*stored);
   const auto newPhotos = ShootingFilmstripOrdering::writeVisibleOrder(photos, strip, newStrip);
-  if (!store().edits().reorderPhotos(*shootingID, newPhotos)) return;
-  filmstripItems = reorderedItems(filmstripItems.value(), newStrip);
+  if (!view_.host.store().edits().reorderPhotos(*shootingID, newPhotos)) return;
+  view_.filmstripItems = reorderedItems(view_.filmstripItems.value(), newStrip);
   const UUID sessionID = *shootingID;
-  registerUndo<FilmstripOrderUndoState>(
-      "undo.order", FilmstripOrderUndoState{photos, strip},
-      [sessionID](ImageCaptureBackgroundShootingService& model) {
-        const auto current = model.store().session(sessionID);
-        return FilmstripOrderUndoState{current ? photoOrder(*current) : std::vector<std::string>{},
-                                       stripOrder(model.filmstripItems.value())};
-      },
-      [sessionID](ImageCaptureBackgroundShootingService& model, const FilmstripOrderUndoState& state) {
-        model.restoreFilmstripOrder(state, sessionID);
-      });
+  view_.host.registerOrderUndo(FilmstripOrderUndoState{photos, strip}, sessionID);
 }
 
-void ImageCaptureBackgroundShootingService::restoreFilmstripOrder(const FilmstripOrderUndoState& state,
-                                                                  const UUID& sessionID) {
-  if (reviewingLiveSessionID.value() != sessionID) return;
-  if (!store().edits().reorderPhotos(sessionID, state.photos)) return;
-  filmstripItems = reorderedItems(filmstripItems.value(), state.strip);
+void ShootingWorkspaceOrder::restoreFilmstripOrder(const FilmstripOrderUndoState& state,
+                                                   const UUID& sessionID) {
+  if (view_.reviewingLiveSessionID.value() != sessionID) return;
+  if (!view_.host.store().edits().reorderPhotos(sessionID, state.photos)) return;
+  view_.filmstripItems = reorderedItems(view_.filmstripItems.value(), state.strip);
 }
 
-std::vector<std::string> ImageCaptureBackgroundShootingService::orderedSelectedPhotoIDsForExport(
+ShootingWorkspaceOrder::FilmstripOrderUndoState ShootingWorkspaceOrder::orderUndoState(
+    const UUID& sessionID) const {
+  const auto current = view_.host.store().session(sessionID);
+  return FilmstripOrderUndoState{current ? photoOrder(*current) : std::vector<std::string>{},
+                                 stripOrder(view_.filmstripItems.value())};
+}
+
+std::vector<std::string> ShootingWorkspaceOrder::orderedSelectedPhotoIDsForExport(
     const std::set<std::string>& ids) const {
   if (ids.empty()) return {};
   std::vector<std::string> ordered;
   std::set<std::string> listed;
-  for (const auto* entry : visibleFilmstripOrder().items) {
+  for (const auto* entry : view_.filters.visibleFilmstripOrder().items) {
     if (ids.contains(entry->id) && listed.insert(entry->id).second) ordered.push_back(entry->id);
   }
-  for (const auto& id : sortedFilmstripIDs()) {
+  for (const auto& id : view_.filters.sortedFilmstripIDs()) {
     if (ids.contains(id) && listed.insert(id).second) ordered.push_back(id);
   }
   return ordered;
 }
 
-std::optional<ImageCaptureBackgroundShootingService::ExportSources>
-ImageCaptureBackgroundShootingService::originalExportSources(const std::set<std::string>& ids) const {
-  std::optional<UUID> shootingID = reviewingLiveSessionID.value();
-  if (!shootingID && session.value()) shootingID = session.value()->sessionID;
+std::optional<ShootingWorkspaceOrder::ExportSources> ShootingWorkspaceOrder::originalExportSources(
+    const std::set<std::string>& ids) const {
+  std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
+  if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
   if (!shootingID) return std::nullopt;
-  const auto stored = store().session(*shootingID);
+  const auto stored = view_.host.store().session(*shootingID);
   if (!stored) return std::nullopt;
   std::unordered_map<std::string, const LiveShootingPhoto*> photos;
   for (const auto& photo : stored->photos) photos.emplace(photo.photoID, &photo);
@@ -142,7 +143,7 @@ ImageCaptureBackgroundShootingService::originalExportSources(const std::set<std:
     ExportSourceItem entry{id, std::nullopt, {}};
     // The still, and a Live Photo's video; names that are not one safe path component are left out.
     for (const auto& name : photo->second->resourceCommittedNames()) {
-      auto url = store().places().expectedOriginalURL(*shootingID, name);
+      auto url = view_.host.store().places().expectedOriginalURL(*shootingID, name);
       std::error_code error;
       if (url && std::filesystem::is_regular_file(*url, error)) entry.resources.push_back({name, *url});
     }
@@ -152,7 +153,7 @@ ImageCaptureBackgroundShootingService::originalExportSources(const std::set<std:
       }
     }
     if (!entry.attributeMap) {
-      if (const auto* listed = item(id))
+      if (const auto* listed = view_.filters.item(id))
         entry.attributeMap = LiveShootingPhotoAttributeMap{listed->attributeAssignments};
     }
     sources.items.push_back(std::move(entry));

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Attributes/LiveGroupBrowse.hpp"
+#include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
+#include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"
+#include "Shared/Filmstrip/FilmstripGroupingMode.hpp"
+#include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/Selection/PhotoSelectionSlice.hpp"
+#include "Shared/Selection/PhotoSelectionWorkspace.hpp"
+#include "Shared/Versions/ShootingColorTag.hpp"
+
+namespace kelmora {
+
+class Defaults;
+class ShootingWorkspaceSelection;
+
+// Which of the workspace's photos the filmstrip shows and in what order: the review, selection,
+// attribute and group filters over `filmstripItems`, the sort and the attribute grouping. Every order
+// is computed afresh from the published values on each call, so no cache can fall behind a publish.
+// A filter change hands the photos visible before it to the selection, which keeps or moves the
+// selected photos.
+//
+// Threads: main queue only, as the model whose values it reads. Lifetime: a member of the model; the
+// values in its View are the model's and outlive it.
+class ShootingWorkspaceFilters {
+ public:
+  struct VisibleLayout {
+    std::vector<ShootingFilmstripItem> items;
+    std::optional<FilmstripAttributeGroupingResult> grouping;
+  };
+  // The visible photos as pointers into `filmstripItems`, valid until the array is next set.
+  struct VisibleOrder {
+    std::vector<const ShootingFilmstripItem*> items;
+    std::optional<FilmstripAttributeGroupingResult> grouping;
+  };
+
+  // The model's values the filters read, and those they set: the two filters, the grouping modes and
+  // the selection workspace. `defaults` is the model's, resolved when the model is made.
+  struct View {
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    Published<ShootingReviewFilter>& reviewFilter;
+    Published<PhotoSelectionSlice>& selectionFilter;
+    const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse;
+    const Published<bool>& liveGroupBrowseEnabled;
+    const Published<LiveGroupBrowseFilter>& liveGroupBrowse;
+    const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
+    const Published<std::optional<UUID>>& reviewingLiveSessionID;
+    const Published<ShootingFilmstripSort>& filmstripSort;
+    Published<std::map<std::string, std::string>>& filmstripGroupingModes;
+    Published<PhotoSelectionMap>& liveSelections;
+    Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors;
+    Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons;
+    const std::shared_ptr<Defaults>& defaults;
+    ShootingWorkspaceSelection& selection;
+  };
+
+  explicit ShootingWorkspaceFilters(View view) : view_(view) {}
+
+  // Recomputed on every call from filmstripItems, O(n log n).
+  VisibleLayout visibleFilmstripLayout() const;
+  VisibleOrder visibleFilmstripOrder() const;
+  std::vector<std::string> visiblePhotoIDs() const;
+  bool passesFilmstripFilters(const ShootingFilmstripItem* item,
+                              const std::optional<std::set<std::string>>& completedFavorites) const;
+  std::vector<ShootingFilmstripItem> sortedFilmstripItems(
+      const std::vector<ShootingFilmstripItem>& items) const;
+  std::vector<std::string> sortedFilmstripIDs() const;
+  std::set<std::string> completedSelectionUnionIDs() const;
+  std::optional<FilmstripAttributeGroupingResult> filmstripGrouping(
+      const std::vector<ShootingFilmstripItem>& items) const;
+  FilmstripGroupingMode filmstripGroupingMode() const;
+  // Kept per shown shooting and written to the user defaults; nothing while no library shooting shows.
+  void setFilmstripGroupingMode(const FilmstripGroupingMode& mode);
+  void updateReviewFilter(ShootingReviewFilter filter);
+  void updateSelectionFilter(PhotoSelectionSlice slice);
+  void clearReviewAndSelectionFilters();
+  void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace);
+  PhotoSelectionWorkspace liveSelectionWorkspace() const;
+  std::int64_t selectionCount(PhotoSelectionSlice slice) const;
+  std::set<std::string> favoritePhotoIDs() const;
+  std::vector<ShootingFilmstripItem> groupScopedFilmstripItems() const;
+  std::optional<UUID> displayedLiveGroupID(const std::string& photoID) const;
+  // The item listed under `id`, valid until filmstripItems is next set; null when none is.
+  const ShootingFilmstripItem* item(const std::string& id) const;
+
+ private:
+  View view_;
+};
+
+}  // namespace kelmora

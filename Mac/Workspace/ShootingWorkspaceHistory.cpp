@@ -1,0 +1,360 @@
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Receiver/ShootingSessionRecord.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
+#include "Mac/Store/StandardizationReferenceLibrary.hpp"
+#include "Mac/Workspace/ShootingPresentationMirror.hpp"
+#include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
+#include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
+#include "Mac/Workspace/ShootingWorkspaceParts.hpp"
+#include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Camera/ShootingCameraMetadata.hpp"
+#include "Shared/Crop/PhotoCropGeometry.hpp"
+#include "Shared/Depth/KelmoraDepthEdit.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+#include "Shared/Workspace/ShootingOpenSelectionPolicy.hpp"
+
+namespace kelmora {
+
+namespace {
+
+constexpr std::int64_t kOpenViewportCount = 8;
+constexpr int kOpenColdWarmupLimit = 50;
+
+ShootingFilmstripItem historyItem(const LiveShootingSession& shooting, const LiveShootingPhoto& photo,
+                                  const std::string& path, const ShootingDisplayImage& placeholder) {
+  ShootingFilmstripItem entry;
+  entry.id = photo.photoID;
+  entry.path = path;
+  entry.thumb = placeholder;
+  entry.participatesInLiveGroup = true;
+  entry.liveGroupID = photo.groupID;
+  if (shooting.photoAttributes) {
+    if (auto map = shooting.photoAttributes->find(photo.photoID); map != shooting.photoAttributes->end()) {
+      entry.attributeAssignments = map->second.byAttribute;
+    }
+  }
+  entry.mediaType = photo.resolvedMediaType();
+  entry.durationSeconds = photo.durationSeconds;
+  entry.captureDate = photo.captureDate;
+  entry.originalFilename = photo.filename;
+  entry.addedAt = photo.addedAt.value_or(photo.receivedAt);
+  entry.contentModifiedAt = photo.contentModifiedAt.value_or(photo.addedAt.value_or(photo.receivedAt));
+  if (shooting.photoVersions) {
+    if (auto versions = shooting.photoVersions->find(photo.photoID);
+        versions != shooting.photoVersions->end()) {
+      entry.versionCount = std::max<int>(1, static_cast<int>(versions->second.size()));
+    }
+  }
+  entry.cameraModelDisplay = ShootingCameraMetadata::displayModel(photo.cameraMake, photo.cameraModel);
+  entry.captureSource =
+      ShootingCameraMetadata::resolveCaptureSource(photo.receiptIdentity, photo.captureSource);
+  return entry;
+}
+
+std::vector<std::filesystem::path> urlsOf(const std::vector<ShootingFilmstripItem>& items) {
+  std::vector<std::filesystem::path> urls;
+  urls.reserve(items.size());
+  for (const auto& entry : items) urls.emplace_back(entry.path);
+  return urls;
+}
+
+}  // namespace
+
+void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
+  view_.parts->resetViewerForShootingOpen();
+  view_.fileExistsCache.clear();
+  ++view_.thumbGeneration;
+  view_.parts->resetThumbnails();
+  if (liveHistory) {
+    view_.filmstrip = std::vector<std::filesystem::path>{};
+    view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+    view_.cameraMetadataHydratedIDs.clear();
+    view_.selectedPhotoID = std::nullopt;
+    view_.selectedPhotoIDs = std::set<std::string>{};
+    view_.followLatest = false;
+    return;
+  }
+  view_.captureIdentityByClaim.clear();
+  view_.filmstrip = std::vector<std::filesystem::path>{};
+  view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+  view_.cameraMetadataHydratedIDs.clear();
+  view_.selectedPhotoID = std::nullopt;
+  view_.latestReceivedPhotoID = std::nullopt;
+  view_.latestPreviewURL = std::nullopt;
+  view_.followLatest = false;
+  view_.parts->clearViewerSelection();
+  view_.reviewFilter = ShootingReviewFilter::all;
+}
+
+void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
+  const auto layout = view_.filters.visibleFilmstripLayout();
+  std::vector<std::string> shownIDs;
+  for (const auto& shown : layout.items) shownIDs.push_back(shown.id);
+  const auto initial = ShootingOpenSelectionPolicy::initialPhotoID(shownIDs);
+  if (!initial) {
+    view_.selectedPhotoIDs = std::set<std::string>{};
+    view_.selectionAnchorID.reset();
+    view_.selectedPhotoID = std::nullopt;
+    if (liveHistory) view_.parts->clearViewerSelection();
+    return;
+  }
+  const auto& first = *std::find_if(layout.items.begin(), layout.items.end(),
+                                    [&](const auto& shown) { return shown.id == *initial; });
+  view_.selection.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
+  view_.selectedPhotoIDs = std::set<std::string>{first.id};
+  view_.selectionAnchorID = first.id;
+  view_.selection.beginViewerSelection(first.id, first.path);
+}
+
+bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& shooting,
+                                                  const OriginalLocator& fileURL) {
+  if (view_.host.historyOpenBlocked()) {
+    if (view_.onHistoryOpenBlocked) view_.onHistoryOpenBlocked();
+    return false;
+  }
+  if (view_.host.isCompletedReview()) view_.session = std::nullopt;
+  ++view_.workspaceGeneration;
+  view_.reviewingLiveSessionID = shooting.sessionID;
+  view_.filmstripSort = ShootingFilmstripSort::manual;
+  view_.parts->stopExternalEdits();
+  if (view_.session.value() && !view_.parkedFolderFilmstrip)
+    view_.parkedFolderFilmstrip = view_.filmstripItems.value();
+  resetViewerForShooting(true);
+
+  view_.liveReviewTitle = shooting.name;
+  view_.selectionFilter = PhotoSelectionSlice::all;
+  view_.liveSelections = shooting.selections.value_or(PhotoSelectionMap{});
+  view_.liveSelectionCursors =
+      shooting.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{});
+  view_.liveSelectionComparisons =
+      shooting.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{});
+  view_.photoCrops = shooting.crops.value_or(std::map<std::string, PhotoCropGeometry>{});
+  reloadReferenceSelection(shooting.sessionID);
+  if (shooting.edits) {
+    for (const auto& [photoID, edit] : *shooting.edits)
+      view_.depthEdits[photoID] = KelmoraDepthEdit::from(edit);
+  }
+  view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
+  view_.liveGroupBrowseEnabled = true;
+  view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
+  std::stable_sort(catalog.begin(), catalog.end(),
+                   [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
+  view_.liveAttributeCatalog = std::move(catalog);
+
+  std::vector<ShootingFilmstripItem> items;
+  std::vector<std::filesystem::path> urls;
+  for (const auto& photo : shooting.photos) {
+    auto url = fileURL ? fileURL(photo) : std::nullopt;
+    if (!url) continue;
+    ShootingFilmstripItem entry =
+        historyItem(shooting, photo, url->string(), view_.host.placeholderThumbnail());
+    const ShootingReviewRecord review = view_.host.reviewRecord(entry.id, entry.path);
+    entry.pick = review.pick;
+    entry.reject = review.reject;
+    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    entry.colorTag = review.colorTag;
+    view_.host.restoreMovedAccess(entry.id, entry.path, review.movedBookmark);
+    items.push_back(std::move(entry));
+    urls.push_back(*url);
+  }
+  std::vector<std::pair<std::string, std::filesystem::path>> hydration;
+  for (const auto& entry : items) hydration.emplace_back(entry.id, entry.path);
+  view_.filmstrip = std::move(urls);
+  view_.filmstripItems = std::move(items);
+  if (!hydration.empty()) view_.parts->scheduleFilmstripPixelMetaHydration(hydration);
+  view_.liveOriginalCount = static_cast<std::int64_t>(view_.filmstripItems->size());
+  selectFirstVisiblePhoto(true);
+  view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
+  view_.parts->pumpFitPrefetch();
+  view_.parts->scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
+  for (const auto& [photoID, crop] : view_.photoCrops.value())
+    view_.parts->scheduleCroppedFilmstripThumb(photoID);
+  view_.workspaceMachine.open(shooting.sessionID);
+  return true;
+}
+
+void ShootingWorkspaceHistory::dismissLiveHistory() {
+  view_.parts->stopExternalEdits();
+  view_.reviewingLiveSessionID = std::nullopt;
+  view_.filmstripSort = ShootingFilmstripSort::manual;
+  view_.liveReviewTitle = std::nullopt;
+  view_.liveSelections = PhotoSelectionMap{};
+  view_.liveSelectionCursors = std::map<std::string, PhotoSelectionCursor>{};
+  view_.liveSelectionComparisons = std::map<std::string, PhotoComparisonDefinition>{};
+  view_.photoCrops = std::map<std::string, PhotoCropGeometry>{};
+  view_.referenceCatalog = std::vector<StandardizationReference>{};
+  view_.selectedReferenceIDs = std::vector<UUID>{};
+  view_.activeReferenceID = std::nullopt;
+  view_.selectionFilter = PhotoSelectionSlice::all;
+  view_.liveGroupBrowseEnabled = false;
+  view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
+  view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  view_.liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+  view_.presentationMirror.closeForShootingExit();
+  view_.parts->releaseViewerResources("dismissLiveHistory");
+
+  if (view_.parkedFolderFilmstrip) {
+    auto parked = std::move(*view_.parkedFolderFilmstrip);
+    view_.parkedFolderFilmstrip.reset();
+    view_.filmstrip = urlsOf(parked);
+    view_.filmstripItems = parked;
+    view_.liveOriginalCount = 0;
+    view_.workspaceSuppressed = true;
+    view_.workspaceMachine.close();
+    if (!parked.empty()) {
+      const auto& last = parked.back();
+      view_.selectedPhotoIDs = std::set<std::string>{last.id};
+      view_.selectionAnchorID = last.id;
+      view_.selection.beginViewerSelection(last.id, last.path);
+    }
+    return;
+  }
+  view_.workspaceMachine.close();
+  if (!view_.session.value()) {
+    view_.filmstrip = std::vector<std::filesystem::path>{};
+    view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+    view_.cameraMetadataHydratedIDs.clear();
+    view_.selectedPhotoID = std::nullopt;
+    view_.selectedPhotoIDs = std::set<std::string>{};
+    view_.parts->clearViewerSelection();
+  }
+}
+
+bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionRecord& record) {
+  if (view_.host.historyOpenBlocked()) {
+    if (view_.onHistoryOpenBlocked) view_.onHistoryOpenBlocked();
+    return false;
+  }
+  ++view_.workspaceGeneration;
+  view_.parts->stopExternalEdits();
+  view_.host.runReviewFolderRelease();
+  view_.session =
+      ShootingSessionWire{record.sessionID,         record.startedAt,        record.sourceDeviceID,
+                          record.sourceDisplayName, record.destinationMacID, record.destinationID,
+                          record.subfolder,         record.filenamePrefix,   ShootingSessionState::completed};
+  resetViewerForShooting(false);
+  view_.destinationLabel = record.destinationDisplay;
+
+  std::vector<ShootingTransferRecord> records;
+  if (view_.ledger.records) {
+    for (auto& row : view_.ledger.records(record.sessionID)) {
+      if (row.status == ShootingPhotoTransferState::received && !row.destinationPath.empty()) {
+        records.push_back(std::move(row));
+      }
+    }
+  }
+  auto orderDate = [](const ShootingTransferRecord& row) {
+    return row.transferredAt.value_or(row.sourceCreationDate.value_or(Date::distantPast()))
+        .secondsSince1970();
+  };
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const auto& a, const auto& b) { return orderDate(a) < orderDate(b); });
+  std::vector<ShootingFilmstripItem> items;
+  for (const auto& row : records) {
+    const ShootingReviewRecord review = view_.host.reviewRecord(row.sourcePhotoIdentity, row.destinationPath);
+    if (view_.reviewFlags.isUserDeleted && view_.reviewFlags.isUserDeleted(row.sourcePhotoIdentity)) {
+      continue;
+    }
+    view_.host.restoreMovedAccess(row.sourcePhotoIdentity, row.destinationPath, review.movedBookmark);
+    ShootingFilmstripItem entry = view_.host.newIntakeItem(row.sourcePhotoIdentity, row.destinationPath);
+    entry.pick = review.pick;
+    entry.reject = review.reject;
+    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    entry.colorTag = review.colorTag;
+    entry.byteCount = row.sourceFileSize.value_or(0);
+    items.push_back(std::move(entry));
+  }
+  view_.filmstrip = urlsOf(items);
+  view_.filmstripItems = std::move(items);
+  view_.followLatest = false;
+  selectFirstVisiblePhoto(false);
+  view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
+  view_.parts->pumpFitPrefetch();
+  view_.parts->scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
+  view_.parts->refreshDestinationLabel();
+  if (view_.onStatusChanged) view_.onStatusChanged();
+  view_.workspaceMachine.open(record.sessionID);
+  return true;
+}
+
+void ShootingWorkspaceHistory::dismissCompletedReview() {
+  if (!view_.host.isCompletedReview()) return;
+  view_.parts->stopExternalEdits();
+  view_.presentationMirror.closeForShootingExit();
+  view_.parts->releaseViewerResources("dismissCompletedReview");
+  view_.host.runReviewFolderRelease();
+  view_.workspaceMachine.close();
+  view_.session = std::nullopt;
+  view_.filmstrip = std::vector<std::filesystem::path>{};
+  view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+  view_.cameraMetadataHydratedIDs.clear();
+  view_.selectedPhotoID = std::nullopt;
+  view_.selectedPhotoIDs = std::set<std::string>{};
+  view_.selectionAnchorID.reset();
+  view_.latestReceivedPhotoID = std::nullopt;
+  view_.latestPreviewURL = std::nullopt;
+  view_.parts->clearViewerSelection();
+  view_.followLatest = true;
+  if (view_.onStatusChanged) view_.onStatusChanged();
+}
+
+bool ShootingWorkspaceHistory::canDeleteSession(const ShootingSessionRecord& record) const {
+  if (const auto& current = view_.session.value(); current && current->sessionID == record.sessionID) {
+    return current->state == ShootingSessionState::completed ||
+           current->state == ShootingSessionState::interrupted;
+  }
+  return record.completed;
+}
+
+void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
+  ShootingSessionIndex& index = view_.sessionIndex ? *view_.sessionIndex : ShootingSessionIndex::shared();
+  std::set<UUID> kept;
+  for (const auto& record : index.records()) {
+    if (sessionIDs.contains(record.sessionID) && canDeleteSession(record)) kept.insert(record.sessionID);
+  }
+  if (kept.empty()) return;
+  (view_.tombstone ? *view_.tombstone : ShootingDeletionTombstone::shared()).remember(kept);
+  const std::filesystem::path snapshot = view_.cameraSessionSnapshot.value_or(
+      index.fileURL().parent_path() / ShootingSessionIndex::snapshotFileName);
+  if (auto bytes = FileSystem::readFile(snapshot)) {
+    const auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (json.is_object() && json.contains("sessionID") && json["sessionID"].is_string()) {
+      if (auto id = UUID::parse(json["sessionID"].get<std::string>()); id && kept.contains(*id)) {
+        std::error_code error;
+        std::filesystem::remove(snapshot, error);
+      }
+    }
+  }
+  index.remove(kept);
+  if (const auto& current = view_.session.value(); current && kept.contains(current->sessionID)) {
+    dismissCompletedReview();
+  }
+}
+
+void ShootingWorkspaceHistory::reloadReferenceSelection(const std::optional<UUID>& sessionID) {
+  view_.referenceCatalog = StandardizationReferenceLibrary(view_.host.store().root()).list();
+  const std::optional<UUID> target = sessionID ? sessionID : view_.reviewingLiveSessionID.value();
+  std::optional<LiveShootingSession> repaired =
+      target ? view_.host.store().selectionRepair().repairReferenceSelection(*target) : std::nullopt;
+  if (!repaired) {
+    view_.selectedReferenceIDs = std::vector<UUID>{};
+    view_.activeReferenceID = std::nullopt;
+    return;
+  }
+  view_.selectedReferenceIDs = repaired->selectedReferenceIDs.value_or(std::vector<UUID>{});
+  view_.activeReferenceID = repaired->activeReferenceID;
+}
+
+}  // namespace kelmora
