@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
@@ -47,18 +48,13 @@ namespace {
 constexpr std::string_view kShootingsFolder = "Shootings";
 constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
 
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
-
 const Logger& filesLog() {
   static const Logger* logger = new Logger("app.kelmora", "files");
   return *logger;
 }
 
 void traceLine(const std::string& line) {
-  transferLog().debug(line);
+  KelmoraLog::transfer().debug(line);
 }
 
 std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& file) {

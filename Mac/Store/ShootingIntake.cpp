@@ -57,6 +57,16 @@ bool sameCapture(std::string_view deviceA, const std::optional<std::string>& ide
          trimmed(identityA) == trimmed(identityB);
 }
 
+// sameCapture of a held photo and the request.
+bool sameCaptureAsRequest(const LiveShootingPhoto& photo, const CommitRequest& request) {
+  return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID,
+                     request.receiptIdentity);
+}
+
+Outcome duplicateOutcome(const LiveShootingPhoto& photo) {
+  return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
+}
+
 bool beginsWithFileScheme(const std::optional<std::string>& identity) {
   return trimmed(identity).starts_with("file:");
 }
@@ -290,76 +300,81 @@ std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIn
 }
 
 void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
-  const UUID& sessionID = request.sessionID;
   commit.mediaType =
       request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
   commit.isPairedVideo = request.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 &&
                          request.resourceRole == ShootingResourceRole::pairedVideo;
   commit.isLiveStill =
       commit.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 && !commit.isPairedVideo;
+  if (chooseKeyAndFolder(request, commit)) installOriginal(request, commit);
+}
+
+bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
   const bool isPairedVideo = commit.isPairedVideo;
   const std::optional<std::string> identity = request.receiptIdentity;
-
-  auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
-    return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID, identity);
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) {
+    commit.answer = std::move(result);
+    return false;
   };
-  auto duplicateOf = [](const LiveShootingPhoto& photo) {
-    return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
-  };
-  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
 
-  // Steps under the first hold of the lock: the shooting, its state, the key, the destination.
   std::string& photoID = commit.photoID;
   photoID = request.photoID;
-  {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-    if (it == nullptr || core_.removingUnlocked(sessionID))
-      return answer(std::unexpected(StoreError::missingSession));
-    const LiveShootingSession& session = *it;
-    if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
-      return answer(std::unexpected(StoreError::notActive));
-    }
-    // A key held by another device or capture is a collision, not a resend: this photo gets a key of
-    // its own, derived from the exact parts so that its own resend finds it again.
-    for (int attempt = 1;; ++attempt) {
-      if (const LiveShootingPhoto* existing = session.photo(photoID)) {
-        if (sameAsRequest(*existing)) {
-          if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOf(*existing));
-          commit.restart = true;
-          return;
-        }
-      } else if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-                 staged == core_.stagedLivePhotosUnlocked().end() ||
-                 sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
-                             request.sourceDeviceID, identity)) {
-        break;
-      }
-      if (attempt > kDistinctKeyAttempts) return answer(std::unexpected(StoreError::duplicatePhoto));
-      photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
-                                                           trimmed(identity), attempt);
-    }
-    commit.committedName =
-        committedFilename(photoID, request.filename,
-                          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
-    auto container = core_.containerUnlocked(session);
-    if (!container || !core_.isWritableUnlocked(session))
-      return answer(std::unexpected(StoreError::storageUnavailable));
-    commit.originals = *container / kOriginalsFolder;
+  const auto lock = core_.lock();
+  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  if (it == nullptr || core_.removingUnlocked(sessionID))
+    return answer(std::unexpected(StoreError::missingSession));
+  const LiveShootingSession& session = *it;
+  if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
+    return answer(std::unexpected(StoreError::notActive));
   }
+  // A key held by another device or capture is a collision, not a resend: this photo gets a key of
+  // its own, derived from the exact parts so that its own resend finds it again.
+  for (int attempt = 1;; ++attempt) {
+    if (const LiveShootingPhoto* existing = session.photo(photoID)) {
+      if (sameCaptureAsRequest(*existing, request)) {
+        if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOutcome(*existing));
+        commit.restart = true;
+        return false;
+      }
+    } else if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
+               staged == core_.stagedLivePhotosUnlocked().end() ||
+               sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
+                           request.sourceDeviceID, identity)) {
+      break;
+    }
+    if (attempt > kDistinctKeyAttempts) return answer(std::unexpected(StoreError::duplicatePhoto));
+    photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID, trimmed(identity),
+                                                         attempt);
+  }
+  commit.committedName =
+      committedFilename(photoID, request.filename,
+                        isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+  auto container = core_.containerUnlocked(session);
+  if (!container || !core_.isWritableUnlocked(session))
+    return answer(std::unexpected(StoreError::storageUnavailable));
+  commit.originals = *container / kOriginalsFolder;
+  return true;
+}
+
+void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
+  const std::string& photoID = commit.photoID;
+  const bool isPairedVideo = commit.isPairedVideo;
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
 
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
     const auto lock = core_.lock();
     LiveShootingSession* it = core_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
-    if (existing == nullptr || !sameAsRequest(*existing)) return std::nullopt;
+    if (existing == nullptr || !sameCaptureAsRequest(*existing, request)) return std::nullopt;
     if (core_.awaitCommitSettledUnlocked(sessionID, photoID)) {
       it = core_.sessionUnlocked(sessionID);
       existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing == nullptr) return std::nullopt;
     }
-    return duplicateOf(*existing);
+    return duplicateOutcome(*existing);
   };
 
   // File work, without the lock.
@@ -447,34 +462,11 @@ void applyCaptureValues(const ShootingIntake::CommitRequest& request, LiveShooti
 void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
-  const std::string& committedName = commit.committedName;
   const fs::path& destination = commit.destination;
   const bool isPairedVideo = commit.isPairedVideo;
-  const std::optional<std::string> identity = request.receiptIdentity;
-  auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
-    return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID, identity);
-  };
-  auto duplicateOf = [&](const LiveShootingPhoto& photo) {
-    commit.answer = Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
-  };
+  auto duplicateOf = [&](const LiveShootingPhoto& photo) { commit.answer = duplicateOutcome(photo); };
 
-  if (commit.isLiveStill) {
-    // A still sent again adopts the file its first send installed; that file is still the store's own.
-    bool ownFile = commit.created;
-    if (auto earlier = core_.stagedLivePhotosUnlocked().find(photoID);
-        earlier != core_.stagedLivePhotosUnlocked().end()) {
-      ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
-    }
-    core_.stagedLivePhotosUnlocked()[photoID] =
-        StagedLivePhoto{request.filename,
-                        committedName,
-                        destination,
-                        ownFile,
-                        trimmingWhitespaceAndNewlines(request.sourceDeviceID),
-                        trimmed(identity)};
-    commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
-    return;
-  }
+  if (commit.isLiveStill) return stageLiveStillUnlocked(request, commit);
 
   // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
   auto failAfterInstall = [&](StoreError error, bool dropStill) {
@@ -497,7 +489,7 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
     return failAfterInstall(StoreError::notActive, true);
   }
   if (const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID)) {
-    if (sameAsRequest(*existing)) {
+    if (sameCaptureAsRequest(*existing, request)) {
       if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
       // Its write ended meanwhile: on disk it is a duplicate; taken back, this send must come again.
       it = core_.sessionUnlocked(sessionID);
@@ -533,7 +525,52 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   }
   commit.primaryFile = still ? still->url : destination;
   const Date now = Date::now().wholeSeconds();
+  const LiveShootingPhoto photo = photoRecordOf(request, commit, session, groupID, still, now);
 
+  session.photos.push_back(photo);
+  ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
+  session.updatedAt = now;
+  // Whether the commit changed more than its own photo's entries, which the next write must compare.
+  const bool absorbed = absorbRoundOneArrivals(session);
+  const bool migrated = LiveShootingAttributeEngine::migrateGroupsIfNeeded(session).kind !=
+                        LiveShootingAttributeMigrationOutcome::Kind::alreadyMigrated;
+  applyCaptureValues(request, session, photoID);
+
+  // Answered once the write that holds this photo is durable; one write takes every commit that
+  // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
+  // registered now (the writer's side of the hand-over).
+  commit.ticket =
+      core_.handCommitToWriterUnlocked(sessionID, photoID, still, previousUpdatedAt, !absorbed && !migrated);
+  commit.photo = photo;
+}
+
+void ShootingIntake::stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+  const std::string& photoID = commit.photoID;
+  const std::string& committedName = commit.committedName;
+  const fs::path& destination = commit.destination;
+  // A still sent again adopts the file its first send installed; that file is still the store's own.
+  bool ownFile = commit.created;
+  if (auto earlier = core_.stagedLivePhotosUnlocked().find(photoID);
+      earlier != core_.stagedLivePhotosUnlocked().end()) {
+    ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
+  }
+  core_.stagedLivePhotosUnlocked()[photoID] =
+      StagedLivePhoto{request.filename,
+                      committedName,
+                      destination,
+                      ownFile,
+                      trimmingWhitespaceAndNewlines(request.sourceDeviceID),
+                      trimmed(request.receiptIdentity)};
+  commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
+}
+
+LiveShootingPhoto ShootingIntake::photoRecordOf(const CommitRequest& request, PreparedCommit& commit,
+                                                const LiveShootingSession& session,
+                                                const std::optional<UUID>& groupID,
+                                                const std::optional<StagedLivePhoto>& still, Date now) {
+  const std::string& photoID = commit.photoID;
+  const std::string& committedName = commit.committedName;
+  const UUID& sessionID = request.sessionID;
   LiveShootingPhoto fields;
   fields.photoID = photoID;
   fields.sessionID = sessionID;
@@ -566,23 +603,7 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   fields.captureSource = request.captureSource;
   if (!fields.captureSource && beginsWithFileScheme(request.receiptIdentity))
     fields.captureSource = LiveShootingCaptureSource::kelmora;
-  const LiveShootingPhoto photo = LiveShootingPhoto::make(std::move(fields));
-
-  session.photos.push_back(photo);
-  ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
-  session.updatedAt = now;
-  // Whether the commit changed more than its own photo's entries, which the next write must compare.
-  const bool absorbed = absorbRoundOneArrivals(session);
-  const bool migrated = LiveShootingAttributeEngine::migrateGroupsIfNeeded(session).kind !=
-                        LiveShootingAttributeMigrationOutcome::Kind::alreadyMigrated;
-  applyCaptureValues(request, session, photoID);
-
-  // Answered once the write that holds this photo is durable; one write takes every commit that
-  // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
-  // registered now (the writer's side of the hand-over).
-  commit.ticket =
-      core_.handCommitToWriterUnlocked(sessionID, photoID, still, previousUpdatedAt, !absorbed && !migrated);
-  commit.photo = photo;
+  return LiveShootingPhoto::make(std::move(fields));
 }
 
 void ShootingIntake::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {

@@ -180,7 +180,17 @@ class ShootingIntake {
   // thumbnail.
   struct PreparedCommit;
   void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
+  // prepareCommit's steps: under the lock the shooting, its state, the photo's key and its folder (false
+  // once answered, or when the steps begin again); then, without it, the install of the file.
+  bool chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit);
+  void installOriginal(const CommitRequest& request, PreparedCommit& commit);
   void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  // recordCommitUnlocked's steps: a Live Photo's still waits for its video; the new photo's record.
+  void stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  static LiveShootingPhoto photoRecordOf(const CommitRequest& request, PreparedCommit& commit,
+                                         const LiveShootingSession& session,
+                                         const std::optional<UUID>& groupID,
+                                         const std::optional<StagedLivePhoto>& still, Date now);
   void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
   static void completeCommit(PreparedCommit& commit);
 

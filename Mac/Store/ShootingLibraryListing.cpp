@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -49,11 +50,6 @@ std::string_view toString(ActiveLibraryShootingExclusionReason reason) noexcept 
 namespace {
 
 constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
-
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
 
 fs::path resolvedPath(const fs::path& path) {
   std::error_code error;
@@ -325,12 +321,12 @@ ShootingLibraryListing::TransferTargets ShootingLibraryListing::transferTargets(
     const std::optional<UUID>& presenterSourceSessionID) const {
   TransferTargets targets;
   targets.picker = TransferPickerSession::open(workspaceSessionID, presenterSourceSessionID);
-  for (const auto& line : describeOpen(targets.picker)) transferLog().debug(line);
+  for (const auto& line : describeOpen(targets.picker)) KelmoraLog::transfer().debug(line);
   if (!targets.picker.resolvedSourceSessionID) return targets;
   const UUID source = *targets.picker.resolvedSourceSessionID;
   const ActiveLibraryShootingListing listing = activeLibraryShootingListing();
   targets.audit = transferTargetAudit(listing, source);
-  transferLog().debug(describe(*targets.audit));
+  KelmoraLog::transfer().debug(describe(*targets.audit));
   targets.choices = LibraryShootTransferChoices::options(listing.sessions, source);
   return targets;
 }

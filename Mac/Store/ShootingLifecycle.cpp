@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
@@ -12,13 +13,8 @@ namespace kelmora {
 
 namespace {
 
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
-
 void trace(const std::string& line) {
-  transferLog().debug(line);
+  KelmoraLog::transfer().debug(line);
 }
 
 std::string idText(const std::optional<UUID>& id) {
@@ -106,11 +102,11 @@ StoreJoinOutcome ShootingLifecycle::joinAuthenticated(const UUID& sessionID,
   const auto count = (written == nullptr ? *outcome.decision.session : *written).participants.size();
   lock.unlock();
   // Peer text goes in as arguments, which the logger quotes, so a device ID cannot forge a line.
-  transferLog().debug(outcome.decision.result == LiveShootingJoinResult::joined
-                          ? "MAC LIVE PARTICIPANT action=join"
-                          : "MAC LIVE PARTICIPANT action=rejoin",
-                      {logPublic("sessionID", sessionID.string()),
-                       logPublic("deviceID", authenticatedDeviceID), logPublic("participantCount", count)});
+  KelmoraLog::transfer().debug(
+      outcome.decision.result == LiveShootingJoinResult::joined ? "MAC LIVE PARTICIPANT action=join"
+                                                                : "MAC LIVE PARTICIPANT action=rejoin",
+      {logPublic("sessionID", sessionID.string()), logPublic("deviceID", authenticatedDeviceID),
+       logPublic("participantCount", count)});
   return outcome;
 }
 
@@ -134,9 +130,9 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
     *held = session;
     (void)core_.persistUnlocked(std::move(session));
   }
-  transferLog().debug("MAC LIVE PARTICIPANT action=disconnect",
-                      {logPublic("sessionID", sessionID.string()), logPublic("deviceID", trimmed),
-                       logPublic("participantCount", count)});
+  KelmoraLog::transfer().debug("MAC LIVE PARTICIPANT action=disconnect",
+                               {logPublic("sessionID", sessionID.string()), logPublic("deviceID", trimmed),
+                                logPublic("participantCount", count)});
 }
 
 std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sessionID, std::string_view name,
@@ -241,14 +237,15 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
 void ShootingLifecycle::logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                                        const std::optional<UUID>& pickerGroupID,
                                        std::string_view displayName) {
-  transferLog().debug(
+  KelmoraLog::transfer().debug(
       "GROUP PICKER STATE",
       {logPublic("photoID", photoID), logPublic("modelGroupID", idText(modelGroupID)),
        logPublic("pickerGroupID", idText(pickerGroupID)), logPrivate("displayName", displayName)});
   if (modelGroupID != pickerGroupID) {
-    transferLog().debug("GROUP PICKER STATE MISMATCH",
-                        {logPublic("photoID", photoID), logPublic("modelGroupID", idText(modelGroupID)),
-                         logPublic("pickerGroupID", idText(pickerGroupID))});
+    KelmoraLog::transfer().debug(
+        "GROUP PICKER STATE MISMATCH",
+        {logPublic("photoID", photoID), logPublic("modelGroupID", idText(modelGroupID)),
+         logPublic("pickerGroupID", idText(pickerGroupID))});
   }
 }
 

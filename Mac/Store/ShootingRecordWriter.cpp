@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -20,14 +21,7 @@ namespace kelmora {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ShootingRecordWriter::ShootingRecordWriter(ShootingStoreCoreView core, bool writesBehind)
     : core_(core),
@@ -400,7 +394,8 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   writingSessionID_.reset();
   lastWriteTook_[sessionID] = fileWorkTook;
   if (!wrote) {
-    transferLog().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() + " result=failed");
+    KelmoraLog::transfer().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() +
+                                 " result=failed");
     return {std::unexpected(PersistFailure::writeFailed)};
   }
   held = core_.sessionUnlocked(sessionID);
