@@ -14,8 +14,11 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -135,8 +138,14 @@ void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
 
 }  // namespace
 
-ShootingIntake::ShootingIntake(ShootingStoreCoreView core)
-    : core_(core), expectations_(std::make_shared<CommitExpectations>(this)) {}
+ShootingIntake::ShootingIntake(ShootingRecordsView records, ShootingRecordWriter& writer,
+                               std::map<std::string, StagedLivePhoto>& stagedLivePhotos,
+                               ShootingAttributeChanges& attributes)
+    : records_(records),
+      writer_(writer),
+      stagedLivePhotos_(stagedLivePhotos),
+      attributes_(attributes),
+      expectations_(std::make_shared<CommitExpectations>(this)) {}
 
 ShootingIntake::~ShootingIntake() {
   stopExpecting();
@@ -149,8 +158,8 @@ void ShootingIntake::stopExpecting() {
 
 std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
   {
-    const auto lock = core_.lock();
-    core_.commitAnnouncedUnlocked(sessionID);
+    const auto lock = records_.lock();
+    writer_.commitAnnouncedUnlocked(sessionID);
   }
   return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
     std::lock_guard guard(link->mutex);
@@ -159,8 +168,8 @@ std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
 }
 
 void ShootingIntake::commitOnItsWayCame(const UUID& sessionID) {
-  const auto lock = core_.lock();
-  core_.commitCameUnlocked(sessionID);
+  const auto lock = records_.lock();
+  writer_.commitCameUnlocked(sessionID);
 }
 
 std::string ShootingIntake::committedFilename(std::string_view photoID, std::string_view originalFilename,
@@ -203,7 +212,7 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitO
     prepareCommit(request, commit);
     if (commit.restart) continue;
     if (!commit.answer) {
-      auto lock = core_.lock();
+      auto lock = records_.lock();
       recordCommitUnlocked(request, commit);
       if (!commit.answer) awaitCommitUnlocked(request, commit);
     }
@@ -229,6 +238,10 @@ ShootingIntake::CommitInFlight::~CommitInFlight() {
   if (state_ && !state_->finished) (void)state_->intake->finishCommitOriginal(std::move(*this));
 }
 
+std::unique_ptr<ShootingIntake::CommitInFlight::State> ShootingIntake::CommitInFlight::takeState() {
+  return std::move(state_);
+}
+
 bool ShootingIntake::CommitInFlight::waitsForWrite() const {
   return state_ && !state_->finished && !state_->commit.answer;
 }
@@ -245,20 +258,20 @@ ShootingIntake::CommitInFlight ShootingIntake::beginCommitOriginal(
     if (!commit.restart) break;
   }
   if (!commit.answer) {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     recordCommitUnlocked(request, commit);
-    if (!commit.answer && onWritten) core_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten));
+    if (!commit.answer && onWritten) writer_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten));
   }
   return CommitInFlight(std::move(state));
 }
 
 std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishCommitOriginal(
     CommitInFlight handle) {
-  auto state = std::move(handle.state_);
+  auto state = handle.takeState();
   state->finished = true;
   PreparedCommit& commit = state->commit;
   if (!commit.answer) {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     awaitCommitUnlocked(state->request, commit);
   }
   completeCommit(commit);
@@ -281,7 +294,7 @@ std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIn
   // is not a failure of the commit: the files are in place, only their durability is not confirmed.
   for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
   {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     for (std::size_t i = 0; i < requests.size(); ++i) {
       if (!commits[i].answer) recordCommitUnlocked(requests[i], commits[i]);
     }
@@ -320,9 +333,9 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
 
   std::string& photoID = commit.photoID;
   photoID = request.photoID;
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-  if (it == nullptr || core_.removingUnlocked(sessionID))
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+  if (it == nullptr || records_.removingUnlocked(sessionID))
     return answer(std::unexpected(StoreError::missingSession));
   const LiveShootingSession& session = *it;
   if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
@@ -333,12 +346,13 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
   for (int attempt = 1;; ++attempt) {
     if (const LiveShootingPhoto* existing = session.photo(photoID)) {
       if (sameCaptureAsRequest(*existing, request)) {
-        if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOutcome(*existing));
+        if (!writer_.awaitCommitSettledUnlocked(sessionID, photoID))
+          return answer(duplicateOutcome(*existing));
         commit.restart = true;
         return false;
       }
-    } else if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-               staged == core_.stagedLivePhotosUnlocked().end() ||
+    } else if (auto staged = stagedLivePhotos_.find(photoID);
+               staged == stagedLivePhotos_.end() ||
                sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
                            request.sourceDeviceID, identity)) {
       break;
@@ -350,8 +364,8 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
   commit.committedName =
       committedFilename(photoID, request.filename,
                         isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
-  auto container = core_.containerUnlocked(session);
-  if (!container || !core_.isWritableUnlocked(session))
+  auto container = records_.containerUnlocked(session);
+  if (!container || !records_.isWritableUnlocked(session))
     return answer(std::unexpected(StoreError::storageUnavailable));
   commit.originals = *container / kOriginalsFolder;
   return true;
@@ -364,13 +378,13 @@ void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommi
   auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
 
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
     if (existing == nullptr || !sameCaptureAsRequest(*existing, request)) return std::nullopt;
-    if (core_.awaitCommitSettledUnlocked(sessionID, photoID)) {
-      it = core_.sessionUnlocked(sessionID);
+    if (writer_.awaitCommitSettledUnlocked(sessionID, photoID)) {
+      it = records_.sessionUnlocked(sessionID);
       existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing == nullptr) return std::nullopt;
     }
@@ -471,18 +485,17 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
   auto failAfterInstall = [&](StoreError error, bool dropStill) {
     if (dropStill && isPairedVideo) {
-      if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-          staged != core_.stagedLivePhotosUnlocked().end()) {
+      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
         if (staged->second.createdByStore) commit.removeAfterUnlock.push_back(staged->second.url);
-        core_.stagedLivePhotosUnlocked().erase(staged);
+        stagedLivePhotos_.erase(staged);
       }
     }
     if (commit.created) commit.removeAfterUnlock.push_back(destination);
     commit.answer = std::unexpected(error);
   };
 
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-  if (it == nullptr || core_.removingUnlocked(sessionID)) {
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+  if (it == nullptr || records_.removingUnlocked(sessionID)) {
     return failAfterInstall(StoreError::missingSession, true);
   }
   if (it->state == LiveShootingLifecycle::ended && !request.allowDormant) {
@@ -490,9 +503,9 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   }
   if (const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID)) {
     if (sameCaptureAsRequest(*existing, request)) {
-      if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
+      if (!writer_.awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
       // Its write ended meanwhile: on disk it is a duplicate; taken back, this send must come again.
-      it = core_.sessionUnlocked(sessionID);
+      it = records_.sessionUnlocked(sessionID);
       existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing != nullptr) return duplicateOf(*existing);
       return failAfterInstall(StoreError::copyFailed, false);
@@ -517,11 +530,10 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
 
   std::optional<StagedLivePhoto> still;
   if (isPairedVideo) {
-    auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-    if (staged == core_.stagedLivePhotosUnlocked().end())
-      return failAfterInstall(StoreError::copyFailed, false);
+    auto staged = stagedLivePhotos_.find(photoID);
+    if (staged == stagedLivePhotos_.end()) return failAfterInstall(StoreError::copyFailed, false);
     still = staged->second;
-    core_.stagedLivePhotosUnlocked().erase(staged);
+    stagedLivePhotos_.erase(staged);
   }
   commit.primaryFile = still ? still->url : destination;
   const Date now = Date::now().wholeSeconds();
@@ -539,8 +551,8 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   // Answered once the write that holds this photo is durable; one write takes every commit that
   // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
   // registered now (the writer's side of the hand-over).
-  commit.ticket =
-      core_.handCommitToWriterUnlocked(sessionID, photoID, still, previousUpdatedAt, !absorbed && !migrated);
+  commit.ticket = writer_.requestCommitWriteUnlocked(sessionID, photoID, still, previousUpdatedAt,
+                                                     !absorbed && !migrated);
   commit.photo = photo;
 }
 
@@ -550,17 +562,15 @@ void ShootingIntake::stageLiveStillUnlocked(const CommitRequest& request, Prepar
   const fs::path& destination = commit.destination;
   // A still sent again adopts the file its first send installed; that file is still the store's own.
   bool ownFile = commit.created;
-  if (auto earlier = core_.stagedLivePhotosUnlocked().find(photoID);
-      earlier != core_.stagedLivePhotosUnlocked().end()) {
+  if (auto earlier = stagedLivePhotos_.find(photoID); earlier != stagedLivePhotos_.end()) {
     ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
   }
-  core_.stagedLivePhotosUnlocked()[photoID] =
-      StagedLivePhoto{request.filename,
-                      committedName,
-                      destination,
-                      ownFile,
-                      trimmingWhitespaceAndNewlines(request.sourceDeviceID),
-                      trimmed(request.receiptIdentity)};
+  stagedLivePhotos_[photoID] = StagedLivePhoto{request.filename,
+                                               committedName,
+                                               destination,
+                                               ownFile,
+                                               trimmingWhitespaceAndNewlines(request.sourceDeviceID),
+                                               trimmed(request.receiptIdentity)};
   commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
 }
 
@@ -608,13 +618,13 @@ LiveShootingPhoto ShootingIntake::photoRecordOf(const CommitRequest& request, Pr
 
 void ShootingIntake::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
-  if (!core_.awaitWriteUnlocked(*commit.ticket, sessionID)) {
+  if (!writer_.awaitWriteUnlocked(*commit.ticket, sessionID)) {
     if (commit.created) commit.removeAfterUnlock.push_back(commit.destination);
     commit.answer = std::unexpected(StoreError::copyFailed);
     return;
   }
   LiveShootingPhoto stored = *commit.photo;
-  if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) {
+  if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
     if (const LiveShootingPhoto* record = held->photo(commit.photoID)) stored = *record;
   }
   commit.answer = Outcome{Outcome::Kind::received, stored, commit.photoID, stored.committedName};
@@ -632,7 +642,7 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCapt
     const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
     std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
   std::optional<LiveShootingAttributeCaptureApplyResult> result;
-  (void)core_.store().attributes().mutateAttributes(sessionID, [&](LiveShootingSession& session) {
+  (void)attributes_.mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, assignments, catalogRevision,
                                                                overwriteExisting);
     return true;
@@ -643,8 +653,8 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCapt
 std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID& sessionID,
                                                                       const std::string& photoID,
                                                                       const fs::path& fileURL) {
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   LiveShootingSession session = *it;
   LiveShootingPhoto* photo = session.photo(photoID);
@@ -663,28 +673,28 @@ std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID
   const LiveShootingPhoto result = *photo;
   session.updatedAt = Date::now().wholeSeconds();
   *it = session;
-  (void)core_.persistUnlocked(std::move(session));
+  (void)writer_.persistUnlocked(std::move(session));
   return result;
 }
 
 void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at) {
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || std::as_const(*it).photo(photoID) == nullptr) return;
   LiveShootingSession session = *it;
-  ShootingStoreCoreView::stampContentModified(session, photoID, at);
+  ShootingPhotoEdits::stampContentModified(session, photoID, at);
   session.updatedAt = at;
-  core_.persistSoonUnlocked(std::move(session));
+  writer_.persistSoonUnlocked(std::move(session));
 }
 
 bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
                                               const std::string& name) const {
   const std::string wanted = normalizedNFC(name);
-  const auto lock = core_.lock();
-  for (const auto& [stagedID, staged] : core_.stagedLivePhotosUnlocked()) {
+  const auto lock = records_.lock();
+  for (const auto& [stagedID, staged] : stagedLivePhotos_) {
     if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
   }
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return true;
   return namedOriginals(*it).contains(wanted);
 }
@@ -708,10 +718,10 @@ std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sess
 std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const UUID& sessionID) const {
   fs::path originals;
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
-    auto container = core_.containerUnlocked(*it);
+    auto container = records_.containerUnlocked(*it);
     if (!container) return std::nullopt;
     originals = *container / kOriginalsFolder;
   }
@@ -724,12 +734,11 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
   }
   if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
 
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   std::set<std::string> named = namedOriginals(*it);
-  for (const auto& [photoID, staged] : core_.stagedLivePhotosUnlocked())
-    named.insert(normalizedNFC(staged.committedName));
+  for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
   std::erase_if(entries, [&](const std::string& entry) { return named.contains(normalizedNFC(entry)); });
   return entries;
 }
@@ -737,8 +746,8 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
 std::size_t ShootingIntake::adoptInterruptedBatches() {
   std::vector<UUID> ids;
   {
-    const auto lock = core_.lock();
-    for (const auto& [id, session] : core_.sessionsUnlocked()) ids.push_back(id);
+    const auto lock = records_.lock();
+    for (const auto& [id, session] : records_.sessionsUnlocked()) ids.push_back(id);
   }
   std::size_t adopted = 0;
   for (const UUID& id : ids) adopted += adoptInterruptedBatch(id);
@@ -748,10 +757,10 @@ std::size_t ShootingIntake::adoptInterruptedBatches() {
 std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return 0;
-    auto container = core_.containerUnlocked(*it);
+    auto container = records_.containerUnlocked(*it);
     if (!container) return 0;
     originals = *container / kOriginalsFolder;
   }
@@ -761,9 +770,9 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   std::set<std::string> named;
   std::set<std::string> recorded;  // photo keys
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-    if (it == nullptr || !core_.isWritableUnlocked(*it)) return 0;
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+    if (it == nullptr || !records_.isWritableUnlocked(*it)) return 0;
     named = namedOriginals(*it);
     for (const auto& photo : it->photos) recorded.insert(photo.photoID);
   }
@@ -822,10 +831,10 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
 void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return;
-    auto container = core_.containerUnlocked(*it);
+    auto container = records_.containerUnlocked(*it);
     if (!container) return;
     originals = *container / kOriginalsFolder;
   }
@@ -836,8 +845,8 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   }
   if (ec) entries.clear();
 
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return;
   LiveShootingSession session = *it;
   // Names compare by canonical equivalence: a file system or a copy tool may have decomposed them.
@@ -878,7 +887,7 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   if (!repaired) return;
   session.updatedAt = Date::now().wholeSeconds();
   *it = session;
-  (void)core_.persistUnlocked(std::move(session));
+  (void)writer_.persistUnlocked(std::move(session));
 }
 
 bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
@@ -927,11 +936,10 @@ bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
 void ShootingIntake::dropStagedStill(const std::string& photoID) {
   std::optional<StagedLivePhoto> still;
   {
-    const auto lock = core_.lock();
-    if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-        staged != core_.stagedLivePhotosUnlocked().end()) {
+    const auto lock = records_.lock();
+    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
       still = staged->second;
-      core_.stagedLivePhotosUnlocked().erase(staged);
+      stagedLivePhotos_.erase(staged);
     }
   }
   if (still && still->createdByStore) (void)FileSystem::remove(still->url);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Mac/Store/ShootingAccessSnapshot.hpp"
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordWriterView.hpp"
 #include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
@@ -27,7 +27,7 @@ class DispatchQueue;
 class ShootingRecordEncoder;
 struct LiveShootingSession;
 
-// The store's record writer, owned by the store's core and reached by the parts through the core view.
+// The store's record writer, owned by the store's core and handed to the parts that write.
 // A change is stored under the store's lock and handed over as a ticket. One thread at a time writes,
 // the lock released during the file work: a caller that must know its outcome becomes that writer when
 // none is writing, else waits for the write that holds its ticket. Changes that arrive while a write is
@@ -42,7 +42,7 @@ class ShootingRecordWriter {
   using Result = std::expected<void, PersistFailure>;
 
   // `writesBehind`: changes that report no outcome are written soon on the writer's queue.
-  ShootingRecordWriter(ShootingStoreCoreView core, bool writesBehind);
+  ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind);
   ShootingRecordWriter(const ShootingRecordWriter&) = delete;
   ShootingRecordWriter& operator=(const ShootingRecordWriter&) = delete;
   ~ShootingRecordWriter();
@@ -161,7 +161,7 @@ class ShootingRecordWriter {
   // Writes soon on the writer queue (with `writesBehind`, and for commits no thread waits for).
   void scheduleWriterUnlocked();
 
-  ShootingStoreCoreView core_;
+  ShootingRecordWriterView view_;
   bool writesBehind_ = false;
   std::map<UUID, CommittedSinceSnapshot> committedSinceSnapshot_;
   std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;
