@@ -16,6 +16,7 @@
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingFileText.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"

@@ -17,36 +17,14 @@
 #include <variant>
 #include <vector>
 
-#include "Mac/Store/ActiveLibraryShootingListing.hpp"
-#include "Mac/Store/EditableAttributesSave.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLibraryReads.hpp"
-#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/ShootingRevisions.hpp"
-#include "Mac/Store/ShootingStoragePlace.hpp"
-#include "Mac/Store/ShootingStorageStatus.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
-#include "Mac/Store/TransferTargetAudit.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
-#include "Platform/Bookmarks/FolderBookmark.hpp"
-#include "Platform/FileSystem/FileSystemError.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
-#include "Shared/Attributes/LiveShootingAttributeError.hpp"
-#include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
-#include "Shared/LiveShooting/LiveShootingProtocol.hpp"
-#include "Shared/LiveShooting/TransferPickerSession.hpp"
-#include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Transfer/LibraryShootTransferChoices.hpp"
-#include "Shared/Transfer/LibraryShootTransferReport.hpp"
-#include "Shared/Transfer/ShootingFileImportReport.hpp"
-#include "Shared/Transfer/ShootingImportCancellation.hpp"
-#include "Shared/Versions/ShootingPhotoVersionError.hpp"
-#include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 
 namespace kelmora {
 
@@ -54,6 +32,7 @@ class DispatchQueue;
 class ShootingAttributeChanges;
 class ShootingDeletionTombstone;
 class ShootingImports;
+class ShootingIntake;
 class ShootingLibraryContents;
 class ShootingLibraryListing;
 class ShootingLifecycle;
@@ -64,6 +43,7 @@ class ShootingSelectionRepair;
 class ShootingStoragePlaces;
 class ShootingStorageLocator;
 class ShootingPlacesView;
+class ShootingRecordsView;
 struct ShootingPreset;
 class UnsavedShootingRetry;
 
@@ -265,8 +245,10 @@ class LiveShootingStore : public ShootingLibraryReads {
   void saveAccessCacheUnlocked();
   void collapseToOneActiveSession();
   // Forgets the held shooting and everything kept beside it and writes access.json. Caller holds `mutex_`.
+  // Expects the store's lock held.
   void forgetShootingUnlocked(const UUID& sessionID);
   // Makes `root` the library and loads its shootings (ShootingContentsView). Caller holds `mutex_`.
+  // Expects the store's lock held.
   void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID);
 
   // The last decode of each library shooting's file, by the identity of the file it came from, so a

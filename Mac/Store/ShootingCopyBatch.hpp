@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 
 namespace kelmora {
 

@@ -193,6 +193,7 @@ class ShootingIntake {
   // once answered, or when the steps begin again); then, without it, the install of the file.
   bool chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit);
   void installOriginal(const CommitRequest& request, PreparedCommit& commit);
+  // Expects the store's lock held.
   void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
   // recordCommitUnlocked's steps: a Live Photo's still waits for its video; the new photo's record.
   void stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit);
@@ -200,6 +201,7 @@ class ShootingIntake {
                                          const LiveShootingSession& session,
                                          const std::optional<UUID>& groupID,
                                          const std::optional<StagedLivePhoto>& still, Date now);
+  // Expects the store's lock held.
   void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
   static void completeCommit(PreparedCommit& commit);
 

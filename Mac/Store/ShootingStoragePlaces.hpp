@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAccessEntry.hpp"
 #include "Mac/Store/ShootingPlacesView.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
@@ -22,6 +21,7 @@
 namespace kelmora {
 
 class ShootingLibraryListing;
+enum class StoreError;
 
 // Where the store's shootings keep their files, reached through LiveShootingStore::places(): each
 // shooting's place as the interface shows it, its container, originals and thumbnail folders, the
