@@ -35,8 +35,11 @@ class ShootingContentsView {
   ShootingDeletionTombstone* tombstone() const { return records_.tombstone; }
   const std::optional<std::filesystem::path>& legacyRoot() const { return records_.legacyRoot; }
   // Marks or unmarks the shooting as being removed: changes and writes refuse it meanwhile.
+  // Expects the store's lock held.
   void setRemovingUnlocked(const UUID& sessionID, bool removing) const;
+  // Expects the store's lock held.
   void forgetShootingUnlocked(const UUID& sessionID) const { records_.forgetShooting(sessionID); }
+  // Expects the store's lock held.
   void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID) const {
     records_.openLibrary(root, libraryID);
   }

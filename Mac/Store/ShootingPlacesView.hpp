@@ -32,21 +32,24 @@ class ShootingPlacesView {
   };
   explicit ShootingPlacesView(Records records) : records_(std::move(records)) {}
 
+  // Expects the store's lock held.
   ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
   ShootingAccessTables& accessTablesUnlocked() const { return records_.access; }
   // Queues the write of access.json (the write runs outside the lock); flushAccessCache writes it now.
   void saveAccessCacheUnlocked() const { records_.saveAccessCache(); }
   void flushAccessCache() const { records_.flushAccessCache(); }
   // Holds `session`, read from the library's canonical container, under a new revision (not written).
+  // Expects the store's lock held.
   void holdLibraryRecordUnlocked(LiveShootingSession session) const;
   // Holds `session`, taken from `container`, under a new revision (not written); from now on its files
   // are there, and for an external shooting (`external`) that folder is the one found.
+  // Expects the store's lock held.
   void holdAdoptedRecordUnlocked(LiveShootingSession session, const std::filesystem::path& container,
                                  bool external) const;
   // Holds a legacy record as read (at load, no revision yet); `servedFromLegacyFolder` while its files
-  // stay in its legacy folder.
+  // stay in its legacy folder. Expects the store's lock held.
   void holdLegacyRecordUnlocked(LiveShootingSession session, bool servedFromLegacyFolder) const;
-  // The real folder of a legacy shooting (its name may be lower case).
+  // The real folder of a legacy shooting (its name may be lower case). Expects the store's lock held.
   void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const;
 
  private:

@@ -39,24 +39,31 @@ class ShootingRecordWriterView {
 
   // The lock, for the writer's waits and for its file work without it.
   std::mutex& mutex() const { return records_.records.mutex(); }
+  // Expects the store's lock held.
   LiveShootingSession* sessionUnlocked(const UUID& sessionID) const;
+  // Expects the store's lock held.
   bool removingUnlocked(const UUID& sessionID) const;
+  // Expects the store's lock held.
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
   // The session.json of a shooting still written in its legacy folder; none for every other one.
+  // Expects the store's lock held.
   std::optional<std::filesystem::path> legacySessionFileUnlocked(const LiveShootingSession& session) const;
-  // Holds `session` as the shooting's record (the writer writes it next).
+  // Holds `session` as the shooting's record (the writer writes it next). Expects the store's lock held.
   void storeUnlocked(LiveShootingSession&& session) const;
   // Gives the shooting a new revision and returns it; nextTicketUnlocked numbers a write without one.
   std::uint64_t newRevisionUnlocked(const UUID& sessionID) const;
+  // Expects the store's lock held.
   std::uint64_t nextTicketUnlocked() const;
   // The revision given to the shooting so far; none when none was asked for since its load.
+  // Expects the store's lock held.
   std::optional<std::uint64_t> storedRevisionUnlocked(const UUID& sessionID) const;
   // The shootings whose last change did not reach the disk, and why; noteUnsavedUnlocked after a change.
   std::map<UUID, PersistFailure>& unsavedUnlocked() const { return records_.unsaved; }
-  // Arms or stops the retry timer and posts the unsaved set when it changed.
+  // Arms or stops the retry timer and posts the unsaved set when it changed. Expects the store's lock held.
   void noteUnsavedUnlocked() const { records_.noteUnsaved(); }
   bool retryingUnlocked() const { return records_.retrying; }
   bool closingUnlocked() const { return records_.closing; }
+  // Expects the store's lock held.
   std::map<std::string, StagedLivePhoto>& stagedLivePhotosUnlocked() const {
     return records_.stagedLivePhotos;
   }

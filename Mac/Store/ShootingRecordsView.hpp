@@ -47,14 +47,17 @@ class ShootingRecordsView {
   LiveShootingSession* sessionUnlocked(const UUID& sessionID) const;
   // Every held record, by shooting; valid until the lock is released.
   std::map<UUID, LiveShootingSession>& sessionsUnlocked() const { return records_.sessions; }
+  // Expects the store's lock held.
   bool anyActiveUnlocked() const;
   // True while the shooting's removal runs: changes refuse it.
   bool removingUnlocked(const UUID& sessionID) const { return records_.removing.contains(sessionID); }
+  // Expects the store's lock held.
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
+  // Expects the store's lock held.
   bool isWritableUnlocked(const LiveShootingSession& session) const;
   const ShootingStorageLocator& locatorUnlocked() const { return records_.locator; }
   // The held shooting's revision (a new one with each change), and the revisions themselves for a part
-  // that puts a record back.
+  // that puts a record back. Expects the store's lock held.
   std::uint64_t revisionUnlocked(const UUID& sessionID) const;
   ShootingRevisions& revisionsUnlocked() const { return records_.revisions; }
 

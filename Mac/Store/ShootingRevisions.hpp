@@ -17,16 +17,20 @@ struct LiveShootingSession;
 class ShootingRevisions {
  public:
   // The shooting's revision; one is given on first ask to a shooting not changed since it was loaded.
+  // Expects the store's lock held.
   std::uint64_t currentUnlocked(const UUID& sessionID);
-  // Gives the shooting a new revision and returns it.
+  // Gives the shooting a new revision and returns it. Expects the store's lock held.
   std::uint64_t renewUnlocked(const UUID& sessionID);
-  // A ticket that is no shooting's revision.
+  // A ticket that is no shooting's revision. Expects the store's lock held.
   std::uint64_t nextTicketUnlocked();
   // The revision given to the shooting so far; none when none was asked for since its load.
+  // Expects the store's lock held.
   std::optional<std::uint64_t> storedUnlocked(const UUID& sessionID) const;
+  // Expects the store's lock held.
   void forgetUnlocked(const UUID& sessionID);
+  // Expects the store's lock held.
   void forgetAllUnlocked();
-  // Forgets the revisions of the shootings `held` no longer holds.
+  // Forgets the revisions of the shootings `held` no longer holds. Expects the store's lock held.
   void keepOnlyUnlocked(const std::map<UUID, LiveShootingSession>& held);
 
  private:

@@ -35,12 +35,15 @@ class ShootingStorageLocator {
   explicit ShootingStorageLocator(Records records) : records_(records) {}
 
   // May fill or drop the shooting's cached external folder; resolves the bookmark only when the cached
-  // folder is gone.
+  // folder is gone. Expects the store's lock held.
   ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
+  // Expects the store's lock held.
   std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
   // A library container that does not exist yet is writable when its Shootings folder is.
+  // Expects the store's lock held.
   bool isWritableUnlocked(const LiveShootingSession& session) const;
   // The session.json of a shooting still written in its legacy folder; none for every other one.
+  // Expects the store's lock held.
   std::optional<std::filesystem::path> legacySessionFileUnlocked(const LiveShootingSession& session) const;
 
  private:

@@ -55,6 +55,7 @@ class UnsavedShootingRetry {
 
  private:
   // `backsOff`: a timer retry, which lengthens the next wait; false for one asked for at once.
+  // Expects the store's lock held.
   void scheduleRetryUnlocked(std::chrono::milliseconds delay, bool backsOff);
   void runScheduledRetry(bool backsOff);
 
