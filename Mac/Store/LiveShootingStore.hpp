@@ -241,14 +241,14 @@ class LiveShootingStore : public ShootingLibraryReads {
   void load();
   void loadExternal();
   void loadAccessCache();
-  // Queues the write of access.json (the write runs outside the lock). Caller holds `mutex_`.
+  // Queues the write of access.json (the write runs outside the lock). Expects the store's lock held.
   void saveAccessCacheUnlocked();
   void collapseToOneActiveSession();
-  // Forgets the held shooting and everything kept beside it and writes access.json. Caller holds `mutex_`.
-  // Expects the store's lock held.
+  // Forgets the held shooting and everything kept beside it and writes access.json. Expects the store's
+  // lock held.
   void forgetShootingUnlocked(const UUID& sessionID);
-  // Makes `root` the library and loads its shootings (ShootingContentsView). Caller holds `mutex_`.
-  // Expects the store's lock held.
+  // Makes `root` the library and loads its shootings (ShootingContentsView). Expects the store's lock
+  // held.
   void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID);
 
   // The last decode of each library shooting's file, by the identity of the file it came from, so a

@@ -75,7 +75,7 @@ class ShootingStoragePlaces {
   // state fixed at construction, so it may be called with or without the lock.
   std::filesystem::path disposableThumbnailCacheUnlocked(const UUID& sessionID) const;
   // For each photo, its thumbnail file in the disposable cache and, when the place has a container, in
-  // its Thumbnails. Caller holds the store's lock.
+  // its Thumbnails. Expects the store's lock held.
   std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
       const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
 

@@ -43,12 +43,12 @@ class UnsavedShootingRetry {
   // last holder.
   std::shared_ptr<UnsavedShootingsModel> unsavedShootings() const { return model_; }
 
-  // retryUnsaved with the store's lock held (released while the shootings are written).
+  // retryUnsaved. Expects the store's lock held, and releases it while the shootings are written.
   std::set<UUID> retryUnsavedUnlocked();
-  // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Caller holds
-  // the store's lock.
+  // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Expects
+  // the store's lock held.
   void noteUnlocked();
-  // Drops a scheduled retry (the store is closing). Caller holds the store's lock.
+  // Drops a scheduled retry (the store is closing). Expects the store's lock held.
   void stopUnlocked();
   // Returns once a retry already running ended; call without the lock.
   void awaitRunningRetry();
