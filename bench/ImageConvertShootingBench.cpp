@@ -41,6 +41,7 @@
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Crop/ShootingCropRasterCore.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"

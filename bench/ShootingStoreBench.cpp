@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"

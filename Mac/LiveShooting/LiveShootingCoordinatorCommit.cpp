@@ -6,6 +6,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"

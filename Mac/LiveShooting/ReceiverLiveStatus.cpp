@@ -4,6 +4,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"

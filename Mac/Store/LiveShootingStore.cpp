@@ -6,24 +6,30 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingContentsView.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
 #include "Mac/Store/ShootingFileText.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingPlacesView.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/ShootingRecordWriterView.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStorageLocator.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
@@ -47,18 +53,13 @@ namespace {
 constexpr std::string_view kShootingsFolder = "Shootings";
 constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
 
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
-
 const Logger& filesLog() {
   static const Logger* logger = new Logger("app.kelmora", "files");
   return *logger;
 }
 
 void traceLine(const std::string& line) {
-  transferLog().debug(line);
+  KelmoraLog::transfer().debug(line);
 }
 
 std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& file) {
@@ -78,20 +79,35 @@ LiveShootingStore::LiveShootingStore(Locations locations)
     : root_(std::move(locations.root)),
       tombstone_(locations.tombstone),
       legacyRoot_(std::move(locations.legacyRoot)) {
-  writer_ = std::make_unique<ShootingRecordWriter>(ShootingStoreCoreView(*this), locations.writesBehind);
-  imports_ = std::make_unique<ShootingImports>(ShootingStoreCoreView(*this));
-  versions_ = std::make_unique<ShootingPhotoVersions>(ShootingStoreCoreView(*this));
-  edits_ = std::make_unique<ShootingPhotoEdits>(ShootingStoreCoreView(*this));
-  attributes_ = std::make_unique<ShootingAttributeChanges>(ShootingStoreCoreView(*this));
-  lifecycle_ = std::make_unique<ShootingLifecycle>(ShootingStoreCoreView(*this));
-  listing_ = std::make_unique<ShootingLibraryListing>(ShootingStoreCoreView(*this));
-  places_ =
-      std::make_unique<ShootingStoragePlaces>(ShootingStoreCoreView(*this), locations.accessCacheDirectory);
-  contents_ = std::make_unique<ShootingLibraryContents>(ShootingStoreCoreView(*this));
-  selectionRepair_ = std::make_unique<ShootingSelectionRepair>(ShootingStoreCoreView(*this));
-  unsavedRetry_ = std::make_unique<UnsavedShootingRetry>(
-      ShootingStoreCoreView(*this), locations.unsavedRetryFirstDelay, locations.unsavedRetryLongestDelay);
-  intake_ = std::make_unique<ShootingIntake>(ShootingStoreCoreView(*this));
+  locator_ = std::make_unique<ShootingStorageLocator>(
+      ShootingStorageLocator::Records{root_, legacyRoot_, access_, accessedExternalRoots_, legacyFallback_,
+                                      legacyFolders_, containerOverrides_});
+  // Each part is handed the views and the other parts it calls, so the parts are made after those.
+  writer_ = std::make_unique<ShootingRecordWriter>(
+      ShootingRecordWriterView({recordsView(), unsaved_, retrying_, closing_, stagedLivePhotos_, access_,
+                                [this] { unsavedRetry_->noteUnlocked(); },
+                                [this] { saveAccessCacheUnlocked(); }}),
+      locations.writesBehind);
+  listing_ = std::make_unique<ShootingLibraryListing>(*this, recordsView());
+  places_ = std::make_unique<ShootingStoragePlaces>(recordsView(), placesView(), *listing_,
+                                                    locations.accessCacheDirectory);
+  unsavedRetry_ = std::make_unique<UnsavedShootingRetry>(recordsView(), *writer_, unsaved_, retrying_,
+                                                         closing_, locations.unsavedRetryFirstDelay,
+                                                         locations.unsavedRetryLongestDelay);
+  attributes_ = std::make_unique<ShootingAttributeChanges>(recordsView(), *writer_, unsaved_, *unsavedRetry_);
+  lifecycle_ = std::make_unique<ShootingLifecycle>(recordsView(), *writer_);
+  edits_ = std::make_unique<ShootingPhotoEdits>(recordsView(), *writer_);
+  versions_ = std::make_unique<ShootingPhotoVersions>(recordsView(), *writer_, *places_);
+  selectionRepair_ = std::make_unique<ShootingSelectionRepair>(recordsView(), *writer_);
+  intake_ = std::make_unique<ShootingIntake>(recordsView(), *writer_, stagedLivePhotos_, *attributes_);
+  imports_ = std::make_unique<ShootingImports>(recordsView(), *writer_, *intake_, *places_, *lifecycle_);
+  contents_ = std::make_unique<ShootingLibraryContents>(
+      recordsView(), *writer_,
+      ShootingContentsView(
+          {removing_, tombstone_, legacyRoot_,
+           [this](const UUID& sessionID) { forgetShootingUnlocked(sessionID); },
+           [this](const fs::path& root, const UUID& libraryID) { openLibraryUnlocked(root, libraryID); }}),
+      *unsavedRetry_, *places_);
   if (locations.accessCacheDirectory) {
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
@@ -103,8 +119,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   // buffers serves them all, on huge pages where the kernel gives them.
   const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
   loadAccessCache();
-  ShootingLegacyMigration(ShootingStoreCoreView(*this), *places_, legacyRoot_, tombstone_,
-                          locations.reviewSource)
+  ShootingLegacyMigration(placesView(), root_, *places_, legacyRoot_, tombstone_, locations.reviewSource)
       .migrateLegacyContainers();
   load();
   loadExternal();
@@ -226,6 +241,18 @@ const ShootingLibraryListing& LiveShootingStore::listing() const {
   return *listing_;
 }
 
+ShootingRecordsView LiveShootingStore::recordsView() {
+  return ShootingRecordsView({mutex_, root_, sessions_, removing_, *locator_, revisions_});
+}
+
+ShootingPlacesView LiveShootingStore::placesView() {
+  return ShootingPlacesView({recordsView(), access_, accessedExternalRoots_, legacyFallback_, legacyFolders_,
+                             containerOverrides_, [this] { saveAccessCacheUnlocked(); },
+                             [this] {
+                               if (accessCache_) accessCache_->flush();
+                             }});
+}
+
 fs::path LiveShootingStore::root() const {
   std::lock_guard lock(mutex_);
   return root_;
@@ -332,12 +359,6 @@ std::vector<LiveShootingSession> LiveShootingStore::sessions() const {
   return list;
 }
 
-std::uint64_t LiveShootingStore::revisionUnlocked(const UUID& sessionID) const {
-  auto [it, created] = revisions_.try_emplace(sessionID, 0);
-  if (created) it->second = ++const_cast<LiveShootingStore*>(this)->lastTicket_;
-  return it->second;
-}
-
 std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::libraryShootingRevisions() const {
   fs::path root;
   std::vector<ShootingRevision> held;
@@ -345,10 +366,10 @@ std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::libraryShoot
   {
     std::lock_guard lock(mutex_);
     root = root_;
-    std::erase_if(revisions_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
+    revisions_.keepOnlyUnlocked(sessions_);
     std::erase_if(libraryChecked_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
     for (const auto& [id, session] : sessions_) {
-      const ShootingRevision revision{id, revisionUnlocked(id), session.createdAt};
+      const ShootingRevision revision{id, revisions_.currentUnlocked(id), session.createdAt};
       auto checked = libraryChecked_.find(id);
       if (checked != libraryChecked_.end() && checked->second == revision.revision) {
         held.push_back(revision);
@@ -385,7 +406,7 @@ std::optional<LiveShootingStore::ShootingHead> LiveShootingStore::sessionHead(co
   if (it == sessions_.end()) return std::nullopt;
   // No reader sees the record while its large parts step aside, as every reader holds the lock.
   auto& session = const_cast<LiveShootingSession&>(it->second);
-  return ShootingHead{ShootingRecordEncoder::headOf(session), revisionUnlocked(sessionID)};
+  return ShootingHead{ShootingRecordEncoder::headOf(session), revisions_.currentUnlocked(sessionID)};
 }
 
 std::set<UUID> LiveShootingStore::sessionIDs() const {
@@ -400,7 +421,7 @@ std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::shootingRevi
   std::vector<ShootingRevision> revisions;
   revisions.reserve(sessions_.size());
   for (const auto& [id, session] : sessions_)
-    revisions.push_back({id, revisionUnlocked(id), session.createdAt});
+    revisions.push_back({id, revisions_.currentUnlocked(id), session.createdAt});
   std::stable_sort(revisions.begin(), revisions.end(),
                    [](const auto& a, const auto& b) { return b.createdAt < a.createdAt; });
   return revisions;
@@ -412,7 +433,7 @@ std::optional<LiveShootingStore::ShootingReviews> LiveShootingStore::shootingRev
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return std::nullopt;
   ShootingReviews reviews;
-  reviews.revision = revisionUnlocked(sessionID);
+  reviews.revision = revisions_.currentUnlocked(sessionID);
   reviews.photoIDs.reserve(it->second.photos.size());
   for (const auto& photo : it->second.photos) reviews.photoIDs.push_back(photo.photoID);
   if (it->second.reviews) reviews.reviews = *it->second.reviews;
@@ -473,19 +494,6 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
   return result;
 }
 
-std::optional<fs::path> LiveShootingStore::containerUnlocked(const LiveShootingSession& session) const {
-  return storagePlaceUnlocked(session).container;
-}
-
-bool LiveShootingStore::isWritableUnlocked(const LiveShootingSession& session) const {
-  auto container = containerUnlocked(session);
-  if (!container) return false;
-  // A library container that does not exist yet is writable when its Shootings folder is.
-  std::error_code ec;
-  auto probe = std::filesystem::exists(*container, ec) ? *container : container->parent_path();
-  return FileSystem::canCreateFilesIn(probe);
-}
-
 PersistResult LiveShootingStore::save(LiveShootingSession session) {
   std::lock_guard lock(mutex_);
   return writer_->persistUnlocked(std::move(session));
@@ -506,6 +514,44 @@ void LiveShootingStore::saveAccessCacheUnlocked() {
   if (auto manifest = LibraryManifestStorage::read(root_)) libraryID = manifest->libraryID;
   if (libraryID) access_.parked[*libraryID] = access_.entries;
   accessCache_->save(access_, libraryID);
+}
+
+void LiveShootingStore::forgetShootingUnlocked(const UUID& sessionID) {
+  sessions_.erase(sessionID);
+  revisions_.forgetUnlocked(sessionID);
+  libraryChecked_.erase(sessionID);
+  writer_->forgetEncoderUnlocked(sessionID);  // not in use: no write of it is in flight
+  accessedExternalRoots_.erase(sessionID);
+  access_.entries.erase(sessionID);
+  legacyFallback_.erase(sessionID);
+  containerOverrides_.erase(sessionID);
+  unsaved_.erase(sessionID);
+  unsavedRetry_->noteUnlocked();
+  saveAccessCacheUnlocked();
+}
+
+void LiveShootingStore::openLibraryUnlocked(const fs::path& root, const UUID& libraryID) {
+  if (auto current = LibraryManifestStorage::read(root_))
+    access_.parked[current->libraryID] = access_.entries;
+  root_ = root;
+  sessions_.clear();
+  revisions_.forgetAllUnlocked();
+  libraryChecked_.clear();
+  writer_->forgetEncodersUnlocked();  // no write is in flight: the caller drained them
+  accessedExternalRoots_.clear();
+  containerOverrides_.clear();
+  legacyFallback_.clear();
+  auto parked = access_.parked.find(libraryID);
+  access_.entries = parked == access_.parked.end() ? ShootingAccessTable{} : parked->second;
+  // The reload stays under the lock so that no operation sees a half-loaded library.
+  (void)FileSystem::createDirectories(root_ / "Shootings");
+  {
+    // One set of reader buffers for every shooting read.
+    const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
+    load();
+    loadExternal();
+  }
+  saveAccessCacheUnlocked();
 }
 
 void LiveShootingStore::flushWrites() {

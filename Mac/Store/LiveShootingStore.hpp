@@ -17,33 +17,14 @@
 #include <variant>
 #include <vector>
 
-#include "Mac/Store/ActiveLibraryShootingListing.hpp"
-#include "Mac/Store/EditableAttributesSave.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingStoragePlace.hpp"
-#include "Mac/Store/ShootingStorageStatus.hpp"
+#include "Mac/Store/ShootingLibraryReads.hpp"
+#include "Mac/Store/ShootingRevisions.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
-#include "Mac/Store/TransferTargetAudit.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
-#include "Platform/Bookmarks/FolderBookmark.hpp"
-#include "Platform/FileSystem/FileSystemError.hpp"
-#include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
-#include "Shared/Attributes/LiveShootingAttributeError.hpp"
-#include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
-#include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
-#include "Shared/LiveShooting/LiveShootingProtocol.hpp"
-#include "Shared/LiveShooting/TransferPickerSession.hpp"
-#include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
-#include "Shared/Transfer/LibraryShootTransferChoices.hpp"
-#include "Shared/Transfer/LibraryShootTransferReport.hpp"
-#include "Shared/Transfer/ShootingFileImportReport.hpp"
-#include "Shared/Transfer/ShootingImportCancellation.hpp"
-#include "Shared/Versions/ShootingPhotoVersionError.hpp"
-#include "Shared/Versions/ShootingVersionDisplaySource.hpp"
 
 namespace kelmora {
 
@@ -51,6 +32,7 @@ class DispatchQueue;
 class ShootingAttributeChanges;
 class ShootingDeletionTombstone;
 class ShootingImports;
+class ShootingIntake;
 class ShootingLibraryContents;
 class ShootingLibraryListing;
 class ShootingLifecycle;
@@ -59,6 +41,9 @@ class ShootingPhotoVersions;
 class ShootingRecordWriter;
 class ShootingSelectionRepair;
 class ShootingStoragePlaces;
+class ShootingStorageLocator;
+class ShootingPlacesView;
+class ShootingRecordsView;
 struct ShootingPreset;
 class UnsavedShootingRetry;
 
@@ -101,7 +86,7 @@ struct LiveShootingFocus {
 // what changed (ShootingRecordEncoder). A commit is answered only once the write that holds it is
 // durable; a write that fails takes back every commit it held.
 // Thread-safe; members that write block on file work (call them off the main queue where that matters).
-class LiveShootingStore {
+class LiveShootingStore : public ShootingLibraryReads {
  public:
   struct Locations {
     std::filesystem::path root;                       // the library package: library.json and Shootings/
@@ -136,7 +121,7 @@ class LiveShootingStore {
   // File imports and photo transfers between shootings (ShootingImports.hpp).
   ShootingImports& imports();
 
-  std::filesystem::path root() const;
+  std::filesystem::path root() const override;
   std::optional<LiveShootingSession> session(const UUID& sessionID) const;
   // Runs `read` on the stored shooting under the store's lock without copying it (a copy of a large
   // shooting costs milliseconds, and commits from several phones would queue on them); false when
@@ -145,25 +130,18 @@ class LiveShootingStore {
   // The active shooting with the latest createdAt, or none.
   std::optional<LiveShootingSession> currentActive() const;
   // Every stored shooting, latest createdAt first.
-  std::vector<LiveShootingSession> sessions() const;
+  std::vector<LiveShootingSession> sessions() const override;
   // The library's shootings as they are on disk (read without the lock), latest createdAt first.
-  std::vector<LiveShootingSession> librarySessions() const;
-  // For a directory of the library's shootings that rebuilds only what changed: each library shooting
-  // (its shooting.json inside this library, as for librarySessions) with a number that changes with
-  // every change of its record. Nothing else is copied and nothing is read.
-  struct ShootingRevision {
-    UUID sessionID;
-    std::uint64_t revision = 0;
-    Date createdAt;
-  };
-  std::vector<ShootingRevision> libraryShootingRevisions() const;
+  std::vector<LiveShootingSession> librarySessions() const override;
+  // For a directory of the library's shootings that rebuilds only what changed (ShootingRevision).
+  std::vector<ShootingRevision> libraryShootingRevisions() const override;
   // A held shooting without its photos and per-photo entries, with its revision.
   struct ShootingHead {
     LiveShootingSession session;
     std::uint64_t revision = 0;
   };
   std::optional<ShootingHead> sessionHead(const UUID& sessionID) const;
-  std::set<UUID> sessionIDs() const;
+  std::set<UUID> sessionIDs() const override;
   // Every held shooting with its revision, latest createdAt first (for callers that follow the review
   // marks of all of them).
   std::vector<ShootingRevision> shootingRevisions() const;
@@ -223,57 +201,55 @@ class LiveShootingStore {
   // The intake of received and imported originals and their upkeep (ShootingIntake.hpp).
   ShootingIntake& intake();
 
- private:
-  friend class ShootingStoreCoreView;
-  std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
-
-  // --- The record writer (ShootingRecordWriter.hpp) and the revisions it gives; all under `mutex_` ---
-  // Declared before the parts, so it outlives them: a part may hand it a change until its own end.
-  std::unique_ptr<ShootingRecordWriter> writer_;
-  std::uint64_t lastTicket_ = 0;
-  // Each held shooting's revision (a ticket number: a new one with each change); one is given on first
-  // ask to a shooting not changed since it was loaded. `libraryChecked_`: the revision at which a
-  // shooting's file was last found inside the library.
-  std::uint64_t revisionUnlocked(const UUID& sessionID) const;
-  mutable std::map<UUID, std::uint64_t> revisions_;
-  mutable std::map<UUID, std::uint64_t> libraryChecked_;
-
  protected:
-  std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
-  bool isWritableUnlocked(const LiveShootingSession& session) const;
-
-  // Brings the selection maps of `session` in line with its photos; empty maps become absent. Neither
-  // writes nor stamps updatedAt.
-  static void stripDanglingSelection(LiveShootingSession& session);
-  // Sets contentModifiedAt of the first photo with that ID; nothing for an unknown ID.
-  static void stampContentModified(LiveShootingSession& session, const std::string& photoID, Date at);
-
+  // The lock and the held records, which a test's subclass reads as a part does.
   mutable std::mutex mutex_;
-  std::filesystem::path root_;
-  ShootingDeletionTombstone* tombstone_ = nullptr;
-  std::optional<std::filesystem::path> legacyRoot_;
   std::map<UUID, LiveShootingSession> sessions_;
+
+ private:
+  // All of it under `mutex_`, fixed at construction where it says so. The parts reach it through the
+  // narrow views the constructor makes for each of them (ShootingRecordsView and the view of each part's
+  // own group).
+  std::filesystem::path root_;
+  ShootingDeletionTombstone* tombstone_ = nullptr;   // fixed at construction
+  std::optional<std::filesystem::path> legacyRoot_;  // fixed at construction
+  std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
+  // Each held shooting's revision. `libraryChecked_`: the revision at which a shooting's file was last
+  // found inside the library.
+  mutable ShootingRevisions revisions_;
+  mutable std::map<UUID, std::uint64_t> libraryChecked_;
   // Containers found under a name other than the canonical upper-case one (a rename that failed).
   std::map<UUID, std::filesystem::path> containerOverrides_;
-  mutable std::map<UUID, std::filesystem::path> accessedExternalRoots_;
+  std::map<UUID, std::filesystem::path> accessedExternalRoots_;
   std::set<UUID> legacyFallback_;
+  // The real folder of each legacy shooting (its name may be lower case; Linux names are case-sensitive).
+  std::map<UUID, std::filesystem::path> legacyFolders_;
   ShootingAccessTables access_;  // entries of the active library, and parked ones by libraryID
   std::unique_ptr<ShootingAccessCache> accessCache_;
-  // Unsaved shootings and why. Changed by persistUnlocked, and dropped with the shooting; whoever changes
-  // it otherwise calls noteUnsavedUnlocked after.
+  // Unsaved shootings and why. Changed by the writer, and dropped with the shooting; whoever changes it
+  // otherwise has the retry note it (UnsavedShootingRetry::noteUnlocked).
   std::map<UUID, PersistFailure> unsaved_;
   // Shootings whose removal has begun: commits and reactivation refuse them.
   std::set<UUID> removing_;
-  // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Caller holds
-  // `mutex_`.
-  void noteUnsavedUnlocked();
+  // The retry of unsaved shootings (UnsavedShootingRetry) sets `retrying_`; the writer reads both.
+  bool retrying_ = false;  // inside retryUnsavedUnlocked: persist starts no retry
+  bool closing_ = false;   // the destructor began: nothing is scheduled any more
 
- private:
+  // The view of the records every part reads, and the places part's and the legacy move's.
+  ShootingRecordsView recordsView();
+  ShootingPlacesView placesView();
   void load();
   void loadExternal();
   void loadAccessCache();
+  // Queues the write of access.json (the write runs outside the lock). Expects the store's lock held.
   void saveAccessCacheUnlocked();
   void collapseToOneActiveSession();
+  // Forgets the held shooting and everything kept beside it and writes access.json. Expects the store's
+  // lock held.
+  void forgetShootingUnlocked(const UUID& sessionID);
+  // Makes `root` the library and loads its shootings (ShootingContentsView). Expects the store's lock
+  // held.
+  void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID);
 
   // The last decode of each library shooting's file, by the identity of the file it came from, so a
   // directory push re-reads only the files that changed since (an atomic write is a new inode).
@@ -285,6 +261,11 @@ class LiveShootingStore {
   mutable std::mutex diskDecodesMutex_;
   mutable std::map<UUID, DiskDecode> diskDecodes_;
 
+  // Where a shooting's files are: the writer, the places part and the legacy move all ask it.
+  std::unique_ptr<ShootingStorageLocator> locator_;
+  // --- The record writer (ShootingRecordWriter.hpp); all under `mutex_` ---
+  // Declared before the parts, so it outlives them: a part may hand it a change until its own end.
+  std::unique_ptr<ShootingRecordWriter> writer_;
   std::unique_ptr<ShootingImports> imports_;
   std::unique_ptr<ShootingPhotoVersions> versions_;
   std::unique_ptr<ShootingPhotoEdits> edits_;
@@ -296,19 +277,6 @@ class LiveShootingStore {
   std::unique_ptr<ShootingSelectionRepair> selectionRepair_;
   std::unique_ptr<UnsavedShootingRetry> unsavedRetry_;
   std::unique_ptr<ShootingIntake> intake_;
-
-  // The retry of unsaved shootings (UnsavedShootingRetry) sets `retrying_`; the writer reads both.
-  bool retrying_ = false;  // inside retryUnsavedUnlocked: persist starts no retry
-  bool closing_ = false;   // the destructor began: nothing is scheduled any more
-
-  // Where a shooting's files are stays in the core: the writer, the places part and the legacy move all
-  // ask it.
- protected:
-  // The one decision of where a shooting's files are. Caller holds `mutex_`. May fill or drop the
-  // shooting's cached external folder; resolves the bookmark only when the cached folder is gone.
-  ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
-  // The real folder of each legacy shooting (its name may be lower case; Linux names are case-sensitive).
-  std::map<UUID, std::filesystem::path> legacyFolders_;
 };
 
 }  // namespace kelmora

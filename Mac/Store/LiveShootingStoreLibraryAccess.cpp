@@ -1,8 +1,17 @@
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 
 namespace kelmora {
+
+std::filesystem::path LiveShootingStoreLibraryAccess::root() const {
+  return store_.root();
+}
+
+bool LiveShootingStoreLibraryAccess::hasActiveShooting() const {
+  return store_.currentActive().has_value();
+}
 
 std::expected<void, LibrarySwitchError> LiveShootingStoreLibraryAccess::switchLibrary(
     const std::filesystem::path& root) {

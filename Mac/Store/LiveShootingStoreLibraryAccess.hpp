@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Mac/Library/LibraryStoreAccess.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 
 namespace kelmora {
+
+class LiveShootingStore;
 
 // The shooting store as the library catalog sees it. A separate object because the store's own
 // switchLibrary reports the store's full StoreError; this maps it to the catalog's outcomes. Holds a
@@ -12,9 +13,9 @@ class LiveShootingStoreLibraryAccess final : public LibraryStoreAccess {
  public:
   explicit LiveShootingStoreLibraryAccess(LiveShootingStore& store) : store_(store) {}
 
-  std::filesystem::path root() const override { return store_.root(); }
+  std::filesystem::path root() const override;
   std::expected<void, LibrarySwitchError> switchLibrary(const std::filesystem::path& root) override;
-  bool hasActiveShooting() const override { return store_.currentActive().has_value(); }
+  bool hasActiveShooting() const override;
 
  private:
   LiveShootingStore& store_;

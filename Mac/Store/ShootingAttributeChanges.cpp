@@ -1,5 +1,9 @@
 #include "Mac/Store/ShootingAttributeChanges.hpp"
 
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/ShootingRevisions.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
@@ -49,15 +53,15 @@ AttributeChange changeAttributes(LiveShootingSession& copy,
 
 std::optional<LiveShootingSession> ShootingAttributeChanges::mutateAttributes(
     const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change) {
-  auto lock = core_.lock();
-  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
-  if (core_.removingUnlocked(sessionID)) return *held;
+  if (records_.removingUnlocked(sessionID)) return *held;
   LiveShootingSession copy = *held;
   if (changeAttributes(copy, change) != AttributeChange::changed) return *held;
-  (void)core_.persistUnlocked(copy);
+  (void)writer_.persistUnlocked(copy);
   // The write released the lock: the shooting may have gone meanwhile.
-  const LiveShootingSession* stored = core_.sessionUnlocked(sessionID);
+  const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? copy : *stored;
 }
 
@@ -90,9 +94,9 @@ EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes
     const UUID& sessionID, const std::vector<LiveShootingAttribute>& original,
     const std::vector<LiveShootingAttribute>& edited) {
   using Kind = EditableAttributesSaveFailure::Kind;
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-  if (held == nullptr || core_.removingUnlocked(sessionID)) {
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+  if (held == nullptr || records_.removingUnlocked(sessionID)) {
     return std::unexpected(EditableAttributesSaveFailure{Kind::notLoaded, std::nullopt});
   }
   std::optional<LiveShootingAttributeError> refusal;
@@ -113,35 +117,35 @@ EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes
   // The editor keeps its edits after a failed write and may save again; a shooting that differed from
   // its file would instead carry the catalog to disk with some later, unrelated write.
   LiveShootingSession previous = *held;
-  const auto& unsaved = core_.unsavedUnlocked();
+  const auto& unsaved = unsaved_;
   const auto unsavedEntry = unsaved.find(sessionID);
   const std::optional<PersistFailure> previouslyUnsaved =
       unsavedEntry == unsaved.end() ? std::nullopt : std::optional(unsavedEntry->second);
   *held = copy;
-  if (core_.persistUnlocked(std::move(copy))) return {};
-  core_.takeBackUnlocked(sessionID, std::move(previous), previouslyUnsaved);
+  if (writer_.persistUnlocked(std::move(copy))) return {};
+  takeBackUnlocked(sessionID, std::move(previous), previouslyUnsaved);
   return std::unexpected(EditableAttributesSaveFailure{Kind::notWritten, std::nullopt});
 }
 
 bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
                                                          const std::optional<UUID>& valueID) {
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-  if (held == nullptr || core_.removingUnlocked(sessionID)) return false;
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+  if (held == nullptr || records_.removingUnlocked(sessionID)) return false;
   LiveShootingSession copy = *held;
   const auto noted = copy.activeCaptureAttributes;
   const auto activeGroupID = copy.activeGroupID;
   if (!LiveShootingAttributeEngine::setActiveCaptureAttribute(copy, attributeID, valueID)) return false;
   if (copy.activeCaptureAttributes == noted && copy.activeGroupID == activeGroupID) return false;
   *held = copy;
-  (void)core_.persistUnlocked(std::move(copy));
+  (void)writer_.persistUnlocked(std::move(copy));
   return true;
 }
 
 void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessionID) {
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-  if (held == nullptr || core_.removingUnlocked(sessionID)) return;
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+  if (held == nullptr || records_.removingUnlocked(sessionID)) return;
   LiveShootingSession copy = *held;
   LiveShootingAttributeEngine::seedActiveCaptureAttributesFromActiveGroupIfNeeded(copy);
   const auto current = copy.activeCaptureAttributes;
@@ -154,7 +158,19 @@ void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessi
       sanitized.empty() ? std::nullopt : std::optional<std::map<std::string, UUID>>(std::move(sanitized));
   copy.updatedAt = Date::now().wholeSeconds();
   *held = copy;
-  (void)core_.persistUnlocked(std::move(copy));
+  (void)writer_.persistUnlocked(std::move(copy));
+}
+
+void ShootingAttributeChanges::takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,
+                                                const std::optional<PersistFailure>& previouslyUnsaved) {
+  records_.sessionsUnlocked()[sessionID] = std::move(previous);
+  (void)records_.revisionsUnlocked().renewUnlocked(sessionID);
+  if (previouslyUnsaved) {
+    unsaved_[sessionID] = *previouslyUnsaved;
+  } else {
+    unsaved_.erase(sessionID);
+  }
+  unsavedRetry_.noteUnlocked();
 }
 
 }  // namespace kelmora

@@ -3,18 +3,23 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Mac/Store/EditableAttributesSave.hpp"
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/UnsavedShootings.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
+
+class ShootingRecordWriter;
+class UnsavedShootingRetry;
 
 // The store's attribute changes (the catalog, its values, their assignment to photos and the capture
 // values a phone's next photos take), reached through LiveShootingStore::attributes(). Each member takes
@@ -22,7 +27,10 @@ namespace kelmora {
 // Thread-safe; lives as long as its store.
 class ShootingAttributeChanges {
  public:
-  explicit ShootingAttributeChanges(ShootingStoreCoreView core) : core_(core) {}
+  // `unsaved` and `unsavedRetry`: the store's unsaved shootings, which a change taken back restores.
+  ShootingAttributeChanges(ShootingRecordsView records, ShootingRecordWriter& writer,
+                           std::map<UUID, PersistFailure>& unsaved, UnsavedShootingRetry& unsavedRetry)
+      : records_(records), writer_(writer), unsaved_(unsaved), unsavedRetry_(unsavedRetry) {}
   ShootingAttributeChanges(const ShootingAttributeChanges&) = delete;
   ShootingAttributeChanges& operator=(const ShootingAttributeChanges&) = delete;
 
@@ -53,7 +61,16 @@ class ShootingAttributeChanges {
   void sanitizeActiveCaptureAttributes(const UUID& sessionID);
 
  private:
-  ShootingStoreCoreView core_;
+  // Puts back `previous` after a change whose write failed, with a new revision and the unsaved state
+  // the shooting had before that change, so it reads as if the change was never made. Expects the
+  // store's lock held.
+  void takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,
+                        const std::optional<PersistFailure>& previouslyUnsaved);
+
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
+  std::map<UUID, PersistFailure>& unsaved_;
+  UnsavedShootingRetry& unsavedRetry_;
 };
 
 }  // namespace kelmora

@@ -105,10 +105,10 @@ struct ShootingCopyBatch::Copied {
   }
 };
 
-ShootingCopyBatch::ShootingCopyBatch(LiveShootingStore& store, fs::path originals,
+ShootingCopyBatch::ShootingCopyBatch(ShootingIntake& intake, fs::path originals,
                                      std::optional<std::chrono::steady_clock::duration> lastWrite,
                                      const ShootingImportCancellation& cancellation, Run& run)
-    : store_(store),
+    : intake_(intake),
       originals_(std::move(originals)),
       cancellation_(cancellation),
       run_(run),
@@ -258,7 +258,7 @@ void ShootingCopyBatch::commit() {
   // Written before the first install: a stop between the installs and the record's write leaves the
   // files to the next start, which records them from it (ShootingIntake::adoptInterruptedBatch).
   const bool journaled = !requests.empty() && ShootingIntakeJournal::write(originals_, requests);
-  const auto answers = store_.intake().commitOriginals(requests);
+  const auto answers = intake_.commitOriginals(requests);
   if (journaled) ShootingIntakeJournal::remove(originals_);
   window_->committedIn(std::chrono::steady_clock::now() - committing);
   for (std::size_t g = 0; g < synced.size(); ++g) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 
 namespace kelmora {
 
@@ -71,7 +71,7 @@ class ShootingCopyBatch {
 
   // `originals`: the target's Originals folder (created when missing; leftovers of an earlier run are
   // removed). `lastWrite`: what the target's last record write took, if known (the first window).
-  ShootingCopyBatch(LiveShootingStore& store, std::filesystem::path originals,
+  ShootingCopyBatch(ShootingIntake& intake, std::filesystem::path originals,
                     std::optional<std::chrono::steady_clock::duration> lastWrite,
                     const ShootingImportCancellation& cancellation, Run& run);
   ShootingCopyBatch(const ShootingCopyBatch&) = delete;
@@ -93,7 +93,7 @@ class ShootingCopyBatch {
   // Syncs the batch's data, commits it in one go and reports each item; empties the batch.
   void commit();
 
-  LiveShootingStore& store_;
+  ShootingIntake& intake_;
   std::filesystem::path originals_;
   const ShootingImportCancellation& cancellation_;
   Run& run_;

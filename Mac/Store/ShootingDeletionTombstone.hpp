@@ -29,6 +29,7 @@ class ShootingDeletionTombstone {
   bool remember(const std::set<UUID>& ids);
 
  private:
+  // Expects `mutex_` held.
   bool persistUnlocked();
 
   mutable std::mutex mutex_;

@@ -17,7 +17,9 @@
 #include "Mac/Import/ShootingImportPlan.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingCopyBatch.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -83,8 +85,8 @@ struct ShootingImports::CarriedMarks {
 void ShootingImports::carryMarks(const UUID& to,
                                  const std::vector<std::pair<std::string, std::string>>& fromTo,
                                  const CarriedMarks& marks) {
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(to);
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(to);
   if (held == nullptr) return;
   LiveShootingSession session = *held;
   bool changed = false;
@@ -96,7 +98,7 @@ void ShootingImports::carryMarks(const UUID& to,
   }
   if (!changed) return;
   *held = session;
-  (void)core_.persistUnlocked(std::move(session));
+  (void)writer_.persistUnlocked(std::move(session));
 }
 
 ShootingImports::~ShootingImports() {
@@ -148,11 +150,11 @@ std::shared_ptr<ShootingImportCancellation> ShootingImports::startShootingTransf
 // An import's side of the copy pipeline: each group of the plan is one item, keyed by its files' names.
 class ShootingImports::FileImportRun final : public ShootingCopyBatch::Run {
  public:
-  FileImportRun(ShootingStoreCoreView core, const UUID& sessionID, const std::optional<UUID>& groupID,
+  FileImportRun(ShootingIntake& intake, const UUID& sessionID, const std::optional<UUID>& groupID,
                 const ShootingImportPlan& plan, std::set<std::string>& existingNames,
                 ShootingFileImportReport& report, const ImportProgress& onProgress,
                 const std::function<void(const LiveShootingPhoto&)>& onImported)
-      : core_(core),
+      : intake_(intake),
         sessionID_(sessionID),
         groupID_(groupID),
         plan_(plan),
@@ -222,7 +224,7 @@ class ShootingImports::FileImportRun final : public ShootingCopyBatch::Run {
   bool committed(std::size_t item, std::int64_t bytes, const ShootingCopyBatch::Answer& answer) override {
     if (!answer || answer->kind != CommitOutcome::Kind::received || !answer->photo) {
       // A pair whose video could not be recorded leaves no still waiting and no file behind.
-      if (resources_[item].size() == 2) core_.dropStagedStill(photoIDs_[item]);
+      if (resources_[item].size() == 2) intake_.dropStagedStill(photoIDs_[item]);
       failed(item, "copy");
       return false;
     }
@@ -268,7 +270,7 @@ class ShootingImports::FileImportRun final : public ShootingCopyBatch::Run {
     photoIDs_.push_back(UUID::random().string());
   }
 
-  ShootingStoreCoreView core_;
+  ShootingIntake& intake_;
   UUID sessionID_;
   std::optional<UUID> groupID_;
   const ShootingImportPlan& plan_;
@@ -305,15 +307,15 @@ ShootingFileImportReport ShootingImports::performImageImport(
   }
   // A batch an earlier process left half recorded comes first: its staging copies are about to go, and
   // its names count as the shooting's.
-  (void)core_.store().intake().adoptInterruptedBatch(sessionID);
+  (void)intake_.adoptInterruptedBatch(sessionID);
   fs::path originals;
   std::set<std::string> existingNames;
   {
-    auto lock = core_.lock();
-    const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || (groupID && held->group(*groupID) == nullptr)) return failAll();
-    auto container = core_.containerUnlocked(*held);
-    if (!container || !core_.isWritableUnlocked(*held)) return failAll();
+    auto container = records_.containerUnlocked(*held);
+    if (!container || !records_.isWritableUnlocked(*held)) return failAll();
     originals = *container / "Originals";
     auto noteIfPicked = [&](std::string_view filename) {
       if (auto key = importNameKey(filename); pickedNames.contains(key)) existingNames.insert(std::move(key));
@@ -323,8 +325,8 @@ ShootingFileImportReport ShootingImports::performImageImport(
       if (photo.pairedOriginalFilename) noteIfPicked(*photo.pairedOriginalFilename);
     }
   }
-  FileImportRun run(core_, sessionID, groupID, plan, existingNames, report, onProgress, onImported);
-  ShootingCopyBatch batch(core_.store(), originals, core_.lastWriteTook(sessionID), cancellation, run);
+  FileImportRun run(intake_, sessionID, groupID, plan, existingNames, report, onProgress, onImported);
+  ShootingCopyBatch batch(intake_, originals, writer_.lastWriteTook(sessionID), cancellation, run);
   report.cancelled = batch.copy(run.items()).cancelled;
   return report;
 }
@@ -337,13 +339,12 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
   // `targetCaptures`: the target's photos by key with the capture each stands for, kept up to date by
   // this run. A key held by another capture is no reason to skip (the intake gives this photo a key of
   // its own); a photo that arrives meanwhile is still caught by the intake as a duplicate.
-  ShootingTransferRun(LiveShootingStore& store, ShootingImports& imports, const UUID& from, const UUID& to,
+  ShootingTransferRun(ShootingImports& imports, const UUID& from, const UUID& to,
                       const std::vector<LiveShootingPhoto>& selected,
                       std::vector<LiveShootingGroup> sourceGroups, Marks sourceMarks,
                       std::map<std::string, std::string> targetCaptures, LibraryShootTransferReport& report,
                       const TransferProgress& onProgress)
-      : store_(store),
-        imports_(imports),
+      : imports_(imports),
         to_(to),
         sourceGroups_(std::move(sourceGroups)),
         sourceMarks_(std::move(sourceMarks)),
@@ -443,7 +444,7 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
     auto resource = [&](const std::optional<std::string>& committedName, std::string filename,
                         ShootingResourceRole role) {
       std::optional<fs::path> url =
-          committedName ? store_.places().originalURL(from, *committedName) : std::nullopt;
+          committedName ? imports_.places_.originalURL(from, *committedName) : std::nullopt;
       item.sources.push_back(
           {url.value_or(fs::path()), photo.filename, true, url ? fileSize(*url) : std::nullopt});
       planned.resources.push_back({std::move(filename), role});
@@ -477,7 +478,7 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
     if (auto cached = groupCache_.find(name); cached != groupCache_.end()) return cached->second;
     std::optional<UUID> match;
     int matches = 0;
-    if (auto target = store_.session(to_)) {
+    if (auto target = imports_.records_.session(to_)) {
       for (const auto& g : target->groups) {
         if (trimmingWhitespaceAndNewlines(g.displayName) == name) {
           match = g.groupID;
@@ -486,14 +487,13 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
       }
     }
     if (matches != 1) {
-      auto created = store_.lifecycle().createGroup(to_, name, false);
+      auto created = imports_.lifecycle_.createGroup(to_, name, false);
       match = created ? std::optional(created->groupID) : std::nullopt;
     }
     if (match) groupCache_[name] = *match;
     return match;
   }
 
-  LiveShootingStore& store_;
   ShootingImports& imports_;
   UUID to_;
   std::vector<LiveShootingGroup> sourceGroups_;
@@ -531,11 +531,11 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
   ShootingTransferRun::Marks sourceMarks;
   std::optional<fs::path> targetOriginals;
   std::map<std::string, std::string> targetCaptures;
-  (void)core_.store().intake().adoptInterruptedBatch(to);
+  (void)intake_.adoptInterruptedBatch(to);
   {
-    auto lock = core_.lock();
-    const LiveShootingSession* source = core_.sessionUnlocked(from);
-    const LiveShootingSession* target = core_.sessionUnlocked(to);
+    auto lock = records_.lock();
+    const LiveShootingSession* source = records_.sessionUnlocked(from);
+    const LiveShootingSession* target = records_.sessionUnlocked(to);
     if (source == nullptr || target == nullptr) {
       failKeys(keys);
       return report;
@@ -546,8 +546,8 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
     sourceGroups = source->groups;
     sourceMarks = {source->reviews, source->edits, source->crops};
     for (const auto& photo : target->photos) targetCaptures[photo.photoID] = captureOf(photo);
-    auto container = core_.containerUnlocked(*target);
-    if (container && core_.isWritableUnlocked(*target)) targetOriginals = *container / "Originals";
+    auto container = records_.containerUnlocked(*target);
+    if (container && records_.isWritableUnlocked(*target)) targetOriginals = *container / "Originals";
   }
   for (const auto& key : keys) {
     if (std::none_of(selected.begin(), selected.end(), [&](const auto& p) { return p.photoID == key; }))
@@ -557,9 +557,9 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
     for (const auto& photo : selected) report.failures.push_back({photo.filename, "copy"});
     return report;
   }
-  ShootingTransferRun run(core_.store(), *this, from, to, selected, std::move(sourceGroups),
-                          std::move(sourceMarks), std::move(targetCaptures), report, onProgress);
-  ShootingCopyBatch batch(core_.store(), *targetOriginals, core_.lastWriteTook(to), cancellation, run);
+  ShootingTransferRun run(*this, from, to, selected, std::move(sourceGroups), std::move(sourceMarks),
+                          std::move(targetCaptures), report, onProgress);
+  ShootingCopyBatch batch(intake_, *targetOriginals, writer_.lastWriteTook(to), cancellation, run);
   report.cancelled = batch.copy(run.items()).cancelled;
   return report;
 }

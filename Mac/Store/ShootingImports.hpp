@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Transfer/LibraryShootTransferReport.hpp"
 #include "Shared/Transfer/ShootingFileImportReport.hpp"
@@ -18,7 +18,10 @@
 namespace kelmora {
 
 class DispatchQueue;
-class LiveShootingStore;
+class ShootingIntake;
+class ShootingLifecycle;
+class ShootingRecordWriter;
+class ShootingStoragePlaces;
 struct LiveShootingPhoto;
 
 // The store's file imports and photo transfers between shootings, reached through
@@ -33,7 +36,9 @@ class ShootingImports {
   using ImportProgress = std::function<void(const ShootingImportProgress&)>;
   using TransferProgress = std::function<void(const LibraryShootTransferProgress&)>;
 
-  explicit ShootingImports(ShootingStoreCoreView core) : core_(core) {}
+  ShootingImports(ShootingRecordsView records, ShootingRecordWriter& writer, ShootingIntake& intake,
+                  const ShootingStoragePlaces& places, ShootingLifecycle& lifecycle)
+      : records_(records), writer_(writer), intake_(intake), places_(places), lifecycle_(lifecycle) {}
   ShootingImports(const ShootingImports&) = delete;
   ShootingImports& operator=(const ShootingImports&) = delete;
   ~ShootingImports();
@@ -78,7 +83,11 @@ class ShootingImports {
   void carryMarks(const UUID& to, const std::vector<std::pair<std::string, std::string>>& fromTo,
                   const CarriedMarks& marks);
 
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
+  ShootingIntake& intake_;
+  const ShootingStoragePlaces& places_;
+  ShootingLifecycle& lifecycle_;
   std::once_flag importQueueOnce_;
   std::unique_ptr<DispatchQueue> importQueue_;
 };

@@ -14,8 +14,11 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -55,6 +58,16 @@ bool sameCapture(std::string_view deviceA, const std::optional<std::string>& ide
                  std::string_view deviceB, const std::optional<std::string>& identityB) {
   return trimmingWhitespaceAndNewlines(deviceA) == trimmingWhitespaceAndNewlines(deviceB) &&
          trimmed(identityA) == trimmed(identityB);
+}
+
+// sameCapture of a held photo and the request.
+bool sameCaptureAsRequest(const LiveShootingPhoto& photo, const CommitRequest& request) {
+  return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID,
+                     request.receiptIdentity);
+}
+
+Outcome duplicateOutcome(const LiveShootingPhoto& photo) {
+  return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
 }
 
 bool beginsWithFileScheme(const std::optional<std::string>& identity) {
@@ -125,8 +138,14 @@ void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
 
 }  // namespace
 
-ShootingIntake::ShootingIntake(ShootingStoreCoreView core)
-    : core_(core), expectations_(std::make_shared<CommitExpectations>(this)) {}
+ShootingIntake::ShootingIntake(ShootingRecordsView records, ShootingRecordWriter& writer,
+                               std::map<std::string, StagedLivePhoto>& stagedLivePhotos,
+                               ShootingAttributeChanges& attributes)
+    : records_(records),
+      writer_(writer),
+      stagedLivePhotos_(stagedLivePhotos),
+      attributes_(attributes),
+      expectations_(std::make_shared<CommitExpectations>(this)) {}
 
 ShootingIntake::~ShootingIntake() {
   stopExpecting();
@@ -139,8 +158,8 @@ void ShootingIntake::stopExpecting() {
 
 std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
   {
-    const auto lock = core_.lock();
-    core_.commitAnnouncedUnlocked(sessionID);
+    const auto lock = records_.lock();
+    writer_.commitAnnouncedUnlocked(sessionID);
   }
   return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
     std::lock_guard guard(link->mutex);
@@ -149,8 +168,8 @@ std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
 }
 
 void ShootingIntake::commitOnItsWayCame(const UUID& sessionID) {
-  const auto lock = core_.lock();
-  core_.commitCameUnlocked(sessionID);
+  const auto lock = records_.lock();
+  writer_.commitCameUnlocked(sessionID);
 }
 
 std::string ShootingIntake::committedFilename(std::string_view photoID, std::string_view originalFilename,
@@ -193,7 +212,7 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitO
     prepareCommit(request, commit);
     if (commit.restart) continue;
     if (!commit.answer) {
-      auto lock = core_.lock();
+      auto lock = records_.lock();
       recordCommitUnlocked(request, commit);
       if (!commit.answer) awaitCommitUnlocked(request, commit);
     }
@@ -219,6 +238,10 @@ ShootingIntake::CommitInFlight::~CommitInFlight() {
   if (state_ && !state_->finished) (void)state_->intake->finishCommitOriginal(std::move(*this));
 }
 
+std::unique_ptr<ShootingIntake::CommitInFlight::State> ShootingIntake::CommitInFlight::takeState() {
+  return std::move(state_);
+}
+
 bool ShootingIntake::CommitInFlight::waitsForWrite() const {
   return state_ && !state_->finished && !state_->commit.answer;
 }
@@ -235,20 +258,20 @@ ShootingIntake::CommitInFlight ShootingIntake::beginCommitOriginal(
     if (!commit.restart) break;
   }
   if (!commit.answer) {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     recordCommitUnlocked(request, commit);
-    if (!commit.answer && onWritten) core_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten));
+    if (!commit.answer && onWritten) writer_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten));
   }
   return CommitInFlight(std::move(state));
 }
 
 std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishCommitOriginal(
     CommitInFlight handle) {
-  auto state = std::move(handle.state_);
+  auto state = handle.takeState();
   state->finished = true;
   PreparedCommit& commit = state->commit;
   if (!commit.answer) {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     awaitCommitUnlocked(state->request, commit);
   }
   completeCommit(commit);
@@ -271,7 +294,7 @@ std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIn
   // is not a failure of the commit: the files are in place, only their durability is not confirmed.
   for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
   {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     for (std::size_t i = 0; i < requests.size(); ++i) {
       if (!commits[i].answer) recordCommitUnlocked(requests[i], commits[i]);
     }
@@ -290,76 +313,82 @@ std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIn
 }
 
 void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
-  const UUID& sessionID = request.sessionID;
   commit.mediaType =
       request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
   commit.isPairedVideo = request.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 &&
                          request.resourceRole == ShootingResourceRole::pairedVideo;
   commit.isLiveStill =
       commit.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 && !commit.isPairedVideo;
+  if (chooseKeyAndFolder(request, commit)) installOriginal(request, commit);
+}
+
+bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
   const bool isPairedVideo = commit.isPairedVideo;
   const std::optional<std::string> identity = request.receiptIdentity;
-
-  auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
-    return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID, identity);
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) {
+    commit.answer = std::move(result);
+    return false;
   };
-  auto duplicateOf = [](const LiveShootingPhoto& photo) {
-    return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
-  };
-  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
 
-  // Steps under the first hold of the lock: the shooting, its state, the key, the destination.
   std::string& photoID = commit.photoID;
   photoID = request.photoID;
-  {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-    if (it == nullptr || core_.removingUnlocked(sessionID))
-      return answer(std::unexpected(StoreError::missingSession));
-    const LiveShootingSession& session = *it;
-    if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
-      return answer(std::unexpected(StoreError::notActive));
-    }
-    // A key held by another device or capture is a collision, not a resend: this photo gets a key of
-    // its own, derived from the exact parts so that its own resend finds it again.
-    for (int attempt = 1;; ++attempt) {
-      if (const LiveShootingPhoto* existing = session.photo(photoID)) {
-        if (sameAsRequest(*existing)) {
-          if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return answer(duplicateOf(*existing));
-          commit.restart = true;
-          return;
-        }
-      } else if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-                 staged == core_.stagedLivePhotosUnlocked().end() ||
-                 sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
-                             request.sourceDeviceID, identity)) {
-        break;
-      }
-      if (attempt > kDistinctKeyAttempts) return answer(std::unexpected(StoreError::duplicatePhoto));
-      photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
-                                                           trimmed(identity), attempt);
-    }
-    commit.committedName =
-        committedFilename(photoID, request.filename,
-                          isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
-    auto container = core_.containerUnlocked(session);
-    if (!container || !core_.isWritableUnlocked(session))
-      return answer(std::unexpected(StoreError::storageUnavailable));
-    commit.originals = *container / kOriginalsFolder;
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+  if (it == nullptr || records_.removingUnlocked(sessionID))
+    return answer(std::unexpected(StoreError::missingSession));
+  const LiveShootingSession& session = *it;
+  if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
+    return answer(std::unexpected(StoreError::notActive));
   }
+  // A key held by another device or capture is a collision, not a resend: this photo gets a key of
+  // its own, derived from the exact parts so that its own resend finds it again.
+  for (int attempt = 1;; ++attempt) {
+    if (const LiveShootingPhoto* existing = session.photo(photoID)) {
+      if (sameCaptureAsRequest(*existing, request)) {
+        if (!writer_.awaitCommitSettledUnlocked(sessionID, photoID))
+          return answer(duplicateOutcome(*existing));
+        commit.restart = true;
+        return false;
+      }
+    } else if (auto staged = stagedLivePhotos_.find(photoID);
+               staged == stagedLivePhotos_.end() ||
+               sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
+                           request.sourceDeviceID, identity)) {
+      break;
+    }
+    if (attempt > kDistinctKeyAttempts) return answer(std::unexpected(StoreError::duplicatePhoto));
+    photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID, trimmed(identity),
+                                                         attempt);
+  }
+  commit.committedName =
+      committedFilename(photoID, request.filename,
+                        isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+  auto container = records_.containerUnlocked(session);
+  if (!container || !records_.isWritableUnlocked(session))
+    return answer(std::unexpected(StoreError::storageUnavailable));
+  commit.originals = *container / kOriginalsFolder;
+  return true;
+}
+
+void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
+  const std::string& photoID = commit.photoID;
+  const bool isPairedVideo = commit.isPairedVideo;
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
 
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
-    if (existing == nullptr || !sameAsRequest(*existing)) return std::nullopt;
-    if (core_.awaitCommitSettledUnlocked(sessionID, photoID)) {
-      it = core_.sessionUnlocked(sessionID);
+    if (existing == nullptr || !sameCaptureAsRequest(*existing, request)) return std::nullopt;
+    if (writer_.awaitCommitSettledUnlocked(sessionID, photoID)) {
+      it = records_.sessionUnlocked(sessionID);
       existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing == nullptr) return std::nullopt;
     }
-    return duplicateOf(*existing);
+    return duplicateOutcome(*existing);
   };
 
   // File work, without the lock.
@@ -447,60 +476,36 @@ void applyCaptureValues(const ShootingIntake::CommitRequest& request, LiveShooti
 void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
-  const std::string& committedName = commit.committedName;
   const fs::path& destination = commit.destination;
   const bool isPairedVideo = commit.isPairedVideo;
-  const std::optional<std::string> identity = request.receiptIdentity;
-  auto sameAsRequest = [&](const LiveShootingPhoto& photo) {
-    return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID, identity);
-  };
-  auto duplicateOf = [&](const LiveShootingPhoto& photo) {
-    commit.answer = Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
-  };
+  auto duplicateOf = [&](const LiveShootingPhoto& photo) { commit.answer = duplicateOutcome(photo); };
 
-  if (commit.isLiveStill) {
-    // A still sent again adopts the file its first send installed; that file is still the store's own.
-    bool ownFile = commit.created;
-    if (auto earlier = core_.stagedLivePhotosUnlocked().find(photoID);
-        earlier != core_.stagedLivePhotosUnlocked().end()) {
-      ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
-    }
-    core_.stagedLivePhotosUnlocked()[photoID] =
-        StagedLivePhoto{request.filename,
-                        committedName,
-                        destination,
-                        ownFile,
-                        trimmingWhitespaceAndNewlines(request.sourceDeviceID),
-                        trimmed(identity)};
-    commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
-    return;
-  }
+  if (commit.isLiveStill) return stageLiveStillUnlocked(request, commit);
 
   // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
   auto failAfterInstall = [&](StoreError error, bool dropStill) {
     if (dropStill && isPairedVideo) {
-      if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-          staged != core_.stagedLivePhotosUnlocked().end()) {
+      if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
         if (staged->second.createdByStore) commit.removeAfterUnlock.push_back(staged->second.url);
-        core_.stagedLivePhotosUnlocked().erase(staged);
+        stagedLivePhotos_.erase(staged);
       }
     }
     if (commit.created) commit.removeAfterUnlock.push_back(destination);
     commit.answer = std::unexpected(error);
   };
 
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-  if (it == nullptr || core_.removingUnlocked(sessionID)) {
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+  if (it == nullptr || records_.removingUnlocked(sessionID)) {
     return failAfterInstall(StoreError::missingSession, true);
   }
   if (it->state == LiveShootingLifecycle::ended && !request.allowDormant) {
     return failAfterInstall(StoreError::notActive, true);
   }
   if (const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID)) {
-    if (sameAsRequest(*existing)) {
-      if (!core_.awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
+    if (sameCaptureAsRequest(*existing, request)) {
+      if (!writer_.awaitCommitSettledUnlocked(sessionID, photoID)) return duplicateOf(*existing);
       // Its write ended meanwhile: on disk it is a duplicate; taken back, this send must come again.
-      it = core_.sessionUnlocked(sessionID);
+      it = records_.sessionUnlocked(sessionID);
       existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
       if (existing != nullptr) return duplicateOf(*existing);
       return failAfterInstall(StoreError::copyFailed, false);
@@ -525,15 +530,57 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
 
   std::optional<StagedLivePhoto> still;
   if (isPairedVideo) {
-    auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-    if (staged == core_.stagedLivePhotosUnlocked().end())
-      return failAfterInstall(StoreError::copyFailed, false);
+    auto staged = stagedLivePhotos_.find(photoID);
+    if (staged == stagedLivePhotos_.end()) return failAfterInstall(StoreError::copyFailed, false);
     still = staged->second;
-    core_.stagedLivePhotosUnlocked().erase(staged);
+    stagedLivePhotos_.erase(staged);
   }
   commit.primaryFile = still ? still->url : destination;
   const Date now = Date::now().wholeSeconds();
+  const LiveShootingPhoto photo = photoRecordOf(request, commit, session, groupID, still, now);
 
+  session.photos.push_back(photo);
+  ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
+  session.updatedAt = now;
+  // Whether the commit changed more than its own photo's entries, which the next write must compare.
+  const bool absorbed = absorbRoundOneArrivals(session);
+  const bool migrated = LiveShootingAttributeEngine::migrateGroupsIfNeeded(session).kind !=
+                        LiveShootingAttributeMigrationOutcome::Kind::alreadyMigrated;
+  applyCaptureValues(request, session, photoID);
+
+  // Answered once the write that holds this photo is durable; one write takes every commit that
+  // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
+  // registered now (the writer's side of the hand-over).
+  commit.ticket = writer_.requestCommitWriteUnlocked(sessionID, photoID, still, previousUpdatedAt,
+                                                     !absorbed && !migrated);
+  commit.photo = photo;
+}
+
+void ShootingIntake::stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+  const std::string& photoID = commit.photoID;
+  const std::string& committedName = commit.committedName;
+  const fs::path& destination = commit.destination;
+  // A still sent again adopts the file its first send installed; that file is still the store's own.
+  bool ownFile = commit.created;
+  if (auto earlier = stagedLivePhotos_.find(photoID); earlier != stagedLivePhotos_.end()) {
+    ownFile = ownFile || (earlier->second.url == destination && earlier->second.createdByStore);
+  }
+  stagedLivePhotos_[photoID] = StagedLivePhoto{request.filename,
+                                               committedName,
+                                               destination,
+                                               ownFile,
+                                               trimmingWhitespaceAndNewlines(request.sourceDeviceID),
+                                               trimmed(request.receiptIdentity)};
+  commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
+}
+
+LiveShootingPhoto ShootingIntake::photoRecordOf(const CommitRequest& request, PreparedCommit& commit,
+                                                const LiveShootingSession& session,
+                                                const std::optional<UUID>& groupID,
+                                                const std::optional<StagedLivePhoto>& still, Date now) {
+  const std::string& photoID = commit.photoID;
+  const std::string& committedName = commit.committedName;
+  const UUID& sessionID = request.sessionID;
   LiveShootingPhoto fields;
   fields.photoID = photoID;
   fields.sessionID = sessionID;
@@ -566,34 +613,18 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   fields.captureSource = request.captureSource;
   if (!fields.captureSource && beginsWithFileScheme(request.receiptIdentity))
     fields.captureSource = LiveShootingCaptureSource::kelmora;
-  const LiveShootingPhoto photo = LiveShootingPhoto::make(std::move(fields));
-
-  session.photos.push_back(photo);
-  ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
-  session.updatedAt = now;
-  // Whether the commit changed more than its own photo's entries, which the next write must compare.
-  const bool absorbed = absorbRoundOneArrivals(session);
-  const bool migrated = LiveShootingAttributeEngine::migrateGroupsIfNeeded(session).kind !=
-                        LiveShootingAttributeMigrationOutcome::Kind::alreadyMigrated;
-  applyCaptureValues(request, session, photoID);
-
-  // Answered once the write that holds this photo is durable; one write takes every commit that
-  // arrived meanwhile. A failed write takes the photo back out and stages the still again. The waiter is
-  // registered now (the writer's side of the hand-over).
-  commit.ticket =
-      core_.handCommitToWriterUnlocked(sessionID, photoID, still, previousUpdatedAt, !absorbed && !migrated);
-  commit.photo = photo;
+  return LiveShootingPhoto::make(std::move(fields));
 }
 
 void ShootingIntake::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
   const UUID& sessionID = request.sessionID;
-  if (!core_.awaitWriteUnlocked(*commit.ticket, sessionID)) {
+  if (!writer_.awaitWriteUnlocked(*commit.ticket, sessionID)) {
     if (commit.created) commit.removeAfterUnlock.push_back(commit.destination);
     commit.answer = std::unexpected(StoreError::copyFailed);
     return;
   }
   LiveShootingPhoto stored = *commit.photo;
-  if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) {
+  if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
     if (const LiveShootingPhoto* record = held->photo(commit.photoID)) stored = *record;
   }
   commit.answer = Outcome{Outcome::Kind::received, stored, commit.photoID, stored.committedName};
@@ -611,7 +642,7 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCapt
     const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
     std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
   std::optional<LiveShootingAttributeCaptureApplyResult> result;
-  (void)core_.store().attributes().mutateAttributes(sessionID, [&](LiveShootingSession& session) {
+  (void)attributes_.mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, assignments, catalogRevision,
                                                                overwriteExisting);
     return true;
@@ -622,8 +653,8 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCapt
 std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID& sessionID,
                                                                       const std::string& photoID,
                                                                       const fs::path& fileURL) {
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   LiveShootingSession session = *it;
   LiveShootingPhoto* photo = session.photo(photoID);
@@ -642,28 +673,28 @@ std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID
   const LiveShootingPhoto result = *photo;
   session.updatedAt = Date::now().wholeSeconds();
   *it = session;
-  (void)core_.persistUnlocked(std::move(session));
+  (void)writer_.persistUnlocked(std::move(session));
   return result;
 }
 
 void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at) {
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || std::as_const(*it).photo(photoID) == nullptr) return;
   LiveShootingSession session = *it;
-  ShootingStoreCoreView::stampContentModified(session, photoID, at);
+  ShootingPhotoEdits::stampContentModified(session, photoID, at);
   session.updatedAt = at;
-  core_.persistSoonUnlocked(std::move(session));
+  writer_.persistSoonUnlocked(std::move(session));
 }
 
 bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
                                               const std::string& name) const {
   const std::string wanted = normalizedNFC(name);
-  const auto lock = core_.lock();
-  for (const auto& [stagedID, staged] : core_.stagedLivePhotosUnlocked()) {
+  const auto lock = records_.lock();
+  for (const auto& [stagedID, staged] : stagedLivePhotos_) {
     if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
   }
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return true;
   return namedOriginals(*it).contains(wanted);
 }
@@ -687,10 +718,10 @@ std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sess
 std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const UUID& sessionID) const {
   fs::path originals;
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
-    auto container = core_.containerUnlocked(*it);
+    auto container = records_.containerUnlocked(*it);
     if (!container) return std::nullopt;
     originals = *container / kOriginalsFolder;
   }
@@ -703,12 +734,11 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
   }
   if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
 
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   std::set<std::string> named = namedOriginals(*it);
-  for (const auto& [photoID, staged] : core_.stagedLivePhotosUnlocked())
-    named.insert(normalizedNFC(staged.committedName));
+  for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
   std::erase_if(entries, [&](const std::string& entry) { return named.contains(normalizedNFC(entry)); });
   return entries;
 }
@@ -716,8 +746,8 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
 std::size_t ShootingIntake::adoptInterruptedBatches() {
   std::vector<UUID> ids;
   {
-    const auto lock = core_.lock();
-    for (const auto& [id, session] : core_.sessionsUnlocked()) ids.push_back(id);
+    const auto lock = records_.lock();
+    for (const auto& [id, session] : records_.sessionsUnlocked()) ids.push_back(id);
   }
   std::size_t adopted = 0;
   for (const UUID& id : ids) adopted += adoptInterruptedBatch(id);
@@ -727,10 +757,10 @@ std::size_t ShootingIntake::adoptInterruptedBatches() {
 std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return 0;
-    auto container = core_.containerUnlocked(*it);
+    auto container = records_.containerUnlocked(*it);
     if (!container) return 0;
     originals = *container / kOriginalsFolder;
   }
@@ -740,9 +770,9 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   std::set<std::string> named;
   std::set<std::string> recorded;  // photo keys
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
-    if (it == nullptr || !core_.isWritableUnlocked(*it)) return 0;
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+    if (it == nullptr || !records_.isWritableUnlocked(*it)) return 0;
     named = namedOriginals(*it);
     for (const auto& photo : it->photos) recorded.insert(photo.photoID);
   }
@@ -801,10 +831,10 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
 void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = core_.lock();
-    LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return;
-    auto container = core_.containerUnlocked(*it);
+    auto container = records_.containerUnlocked(*it);
     if (!container) return;
     originals = *container / kOriginalsFolder;
   }
@@ -815,8 +845,8 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   }
   if (ec) entries.clear();
 
-  const auto lock = core_.lock();
-  LiveShootingSession* it = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return;
   LiveShootingSession session = *it;
   // Names compare by canonical equivalence: a file system or a copy tool may have decomposed them.
@@ -857,7 +887,7 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   if (!repaired) return;
   session.updatedAt = Date::now().wholeSeconds();
   *it = session;
-  (void)core_.persistUnlocked(std::move(session));
+  (void)writer_.persistUnlocked(std::move(session));
 }
 
 bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
@@ -906,11 +936,10 @@ bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
 void ShootingIntake::dropStagedStill(const std::string& photoID) {
   std::optional<StagedLivePhoto> still;
   {
-    const auto lock = core_.lock();
-    if (auto staged = core_.stagedLivePhotosUnlocked().find(photoID);
-        staged != core_.stagedLivePhotosUnlocked().end()) {
+    const auto lock = records_.lock();
+    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
       still = staged->second;
-      core_.stagedLivePhotosUnlocked().erase(staged);
+      stagedLivePhotos_.erase(staged);
     }
   }
   if (still && still->createdByStore) (void)FileSystem::remove(still->url);

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -25,6 +25,9 @@
 namespace kelmora {
 
 enum class StoreError;
+class ShootingAttributeChanges;
+class ShootingRecordWriter;
+struct StagedLivePhoto;
 
 // The intake of received and imported originals, reached through LiveShootingStore::intake(): the
 // install of a file into a shooting's Originals, the pairing of a Live Photo's still and video, the
@@ -73,7 +76,11 @@ class ShootingIntake {
     std::string committedName;
   };
 
-  explicit ShootingIntake(ShootingStoreCoreView core);
+  // `stagedLivePhotos`: the store's Live Photo stills waiting for their video (the writer stages one
+  // again when the write of its video fails); `attributes`: the capture values applied to a held photo.
+  ShootingIntake(ShootingRecordsView records, ShootingRecordWriter& writer,
+                 std::map<std::string, StagedLivePhoto>& stagedLivePhotos,
+                 ShootingAttributeChanges& attributes);
   ShootingIntake(const ShootingIntake&) = delete;
   ShootingIntake& operator=(const ShootingIntake&) = delete;
   ~ShootingIntake();
@@ -101,10 +108,12 @@ class ShootingIntake {
     ~CommitInFlight();
     bool waitsForWrite() const;
 
-   private:
-    friend class ShootingIntake;
+    // Made and taken by the intake alone: the state is defined beside it.
     struct State;
     explicit CommitInFlight(std::unique_ptr<State> state);
+    std::unique_ptr<State> takeState();
+
+   private:
     std::unique_ptr<State> state_;
   };
   CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
@@ -180,7 +189,19 @@ class ShootingIntake {
   // thumbnail.
   struct PreparedCommit;
   void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
+  // prepareCommit's steps: under the lock the shooting, its state, the photo's key and its folder (false
+  // once answered, or when the steps begin again); then, without it, the install of the file.
+  bool chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit);
+  void installOriginal(const CommitRequest& request, PreparedCommit& commit);
+  // Expects the store's lock held.
   void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  // recordCommitUnlocked's steps: a Live Photo's still waits for its video; the new photo's record.
+  void stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit);
+  static LiveShootingPhoto photoRecordOf(const CommitRequest& request, PreparedCommit& commit,
+                                         const LiveShootingSession& session,
+                                         const std::optional<UUID>& groupID,
+                                         const std::optional<StagedLivePhoto>& still, Date now);
+  // Expects the store's lock held.
   void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
   static void completeCommit(PreparedCommit& commit);
 
@@ -193,7 +214,10 @@ class ShootingIntake {
   };
   void commitOnItsWayCame(const UUID& sessionID);
 
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
+  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_;
+  ShootingAttributeChanges& attributes_;
   std::shared_ptr<CommitExpectations> expectations_;
 };
 

@@ -70,16 +70,17 @@ bool verifyExternal(const fs::path& folder, const LiveShootingSession& record) {
 
 }  // namespace
 
-ShootingLegacyMigration::ShootingLegacyMigration(ShootingStoreCoreView core, ShootingStoragePlaces& places,
+ShootingLegacyMigration::ShootingLegacyMigration(ShootingPlacesView view, fs::path root,
+                                                 ShootingStoragePlaces& places,
                                                  std::optional<fs::path> legacyRoot,
                                                  const ShootingDeletionTombstone* tombstone,
                                                  std::optional<fs::path> reviewSource)
-    : core_(core),
+    : view_(std::move(view)),
       places_(places),
       legacyRoot_(std::move(legacyRoot)),
       tombstone_(tombstone),
       reviewSource_(std::move(reviewSource)),
-      root_(core.store().root()) {}
+      root_(std::move(root)) {}
 
 ShootingLegacyMigration::LegacyStorage ShootingLegacyMigration::legacyStorage(std::string_view sessionJSON) {
   LegacyStorage storage;
@@ -156,7 +157,7 @@ void ShootingLegacyMigration::migrateLegacyContainers() {
     if (!bytes) continue;
     auto record = decodeRecord(*bytes);
     if (!record || record->sessionID != *id) continue;
-    core_.noteLegacyFolderUnlocked(*id, entry);
+    view_.noteLegacyFolderUnlocked(*id, entry);
     const LegacyStorage storage = legacyStorage(*bytes);
 
     if (!record->reviews && reviewSource_) {
@@ -178,7 +179,7 @@ void ShootingLegacyMigration::migrateLegacyContainers() {
     if (ShootingContainerCopy::stageLibraryContainer(*record, entry, root_)) {
       writeMigrationMarker(marker);
     } else {
-      core_.holdLegacyRecordUnlocked(std::move(*record), true);
+      view_.holdLegacyRecordUnlocked(std::move(*record), true);
     }
   }
 }
@@ -187,7 +188,7 @@ void ShootingLegacyMigration::migrateExternalLegacy(LiveShootingSession record, 
                                                     const fs::path& legacyDirectory) {
   const UUID id = record.sessionID;
   if (!storage.bookmark) {
-    core_.holdLegacyRecordUnlocked(std::move(record), true);
+    view_.holdLegacyRecordUnlocked(std::move(record), true);
     return;
   }
   auto resolved = FolderBookmark::resolve(*storage.bookmark);
@@ -211,8 +212,8 @@ void ShootingLegacyMigration::migrateExternalLegacy(LiveShootingSession record, 
     if (auto encoded = ShootingStorageEngine::encode(copy)) {
       entry.snapshot = ShootingAccessSnapshot(*encoded);
     }
-    core_.accessTablesUnlocked().entries[id] = std::move(entry);
-    core_.holdLegacyRecordUnlocked(std::move(copy), false);
+    view_.accessTablesUnlocked().entries[id] = std::move(entry);
+    view_.holdLegacyRecordUnlocked(std::move(copy), false);
     return;
   }
   const fs::path folder = resolved->path;
@@ -222,7 +223,7 @@ void ShootingLegacyMigration::migrateExternalLegacy(LiveShootingSession record, 
       present && present->sessionID == id &&
       present->schemaVersion > LiveShootingSession::currentSchemaVersion) {
     // The folder already holds this shooting in a newer form: serve the old copy, touch nothing there.
-    core_.holdLegacyRecordUnlocked(std::move(updated), true);
+    view_.holdLegacyRecordUnlocked(std::move(updated), true);
     return;
   }
   if (!holdsShooting(folder, id)) {
@@ -233,7 +234,7 @@ void ShootingLegacyMigration::migrateExternalLegacy(LiveShootingSession record, 
                        ShootingStorageEngine::writeShooting(updated, folder).has_value() &&
                        verifyExternal(folder, record);
     if (!built) {
-      core_.holdLegacyRecordUnlocked(std::move(updated), true);
+      view_.holdLegacyRecordUnlocked(std::move(updated), true);
       return;
     }
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingPlacesView.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 
 namespace kelmora {
@@ -26,7 +26,7 @@ class ShootingLegacyMigration {
  public:
   // `legacyRoot`: the folder of the legacy shootings; `reviewSource`: the review marks the legacy
   // records kept apart (shooting-photo-flags.json). `tombstone` is not owned and may be null.
-  ShootingLegacyMigration(ShootingStoreCoreView core, ShootingStoragePlaces& places,
+  ShootingLegacyMigration(ShootingPlacesView view, std::filesystem::path root, ShootingStoragePlaces& places,
                           std::optional<std::filesystem::path> legacyRoot,
                           const ShootingDeletionTombstone* tombstone,
                           std::optional<std::filesystem::path> reviewSource);
@@ -53,7 +53,7 @@ class ShootingLegacyMigration {
                              const std::filesystem::path& legacyDirectory);
   void writeMigrationMarker(const std::filesystem::path& marker) const;
 
-  ShootingStoreCoreView core_;
+  ShootingPlacesView view_;
   ShootingStoragePlaces& places_;
   std::optional<std::filesystem::path> legacyRoot_;
   const ShootingDeletionTombstone* tombstone_;

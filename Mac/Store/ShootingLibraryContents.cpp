@@ -7,6 +7,7 @@
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
@@ -65,7 +66,7 @@ std::expected<void, StoreError> deleteContainer(const fs::path& folder) {
 }  // namespace
 
 bool ShootingLibraryContents::isProtectedLibraryPath(const fs::path& path) const {
-  const fs::path root = core_.store().root();
+  const fs::path root = records_.root();
   const auto target = resolved(path);
   const auto resolvedRoot = resolved(root);
   return target == resolvedRoot || target == resolvedRoot / "Shootings" ||
@@ -76,17 +77,16 @@ std::expected<void, StoreError> ShootingLibraryContents::switchLibrary(const fs:
   const fs::path target = fs::absolute(url).lexically_normal();
   auto manifest = LibraryManifestStorage::read(target);
   if (!manifest) return std::unexpected(StoreError::storageUnavailable);
-  auto lock = core_.lock();
-  if (core_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
-  if (target == fs::absolute(core_.rootUnlocked()).lexically_normal()) return {};
+  auto lock = records_.lock();
+  if (records_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
+  if (target == fs::absolute(records_.rootUnlocked()).lexically_normal()) return {};
   // The store forgets the library's shootings here: a change still only in memory would go with them.
-  core_.drainWritesUnlocked();
-  if (!core_.store().unsaved().retryUnsavedUnlocked().empty())
-    return std::unexpected(StoreError::unsavedChanges);
+  writer_.drainWritesUnlocked();
+  if (!unsaved_.retryUnsavedUnlocked().empty()) return std::unexpected(StoreError::unsavedChanges);
   // Writing releases the lock: the library must still be one the store may leave.
-  if (core_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
-  if (core_.writesOutstandingUnlocked()) return std::unexpected(StoreError::unsavedChanges);
-  core_.openLibraryUnlocked(target, manifest->libraryID);
+  if (records_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
+  if (writer_.busyUnlocked()) return std::unexpected(StoreError::unsavedChanges);
+  view_.openLibraryUnlocked(target, manifest->libraryID);
   return {};
 }
 
@@ -99,9 +99,9 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
   ShootingStorageKind kind = ShootingStorageKind::kelmoraLibrary;
   fs::path libraryCopy;
   {
-    auto lock = core_.lock();
-    const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-    if (held == nullptr || core_.removingUnlocked(sessionID))
+    auto lock = records_.lock();
+    const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+    if (held == nullptr || records_.removingUnlocked(sessionID))
       return std::unexpected(StoreError::missingSession);
     if (held->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
     for (const auto& photo : held->photos) {
@@ -112,15 +112,15 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
     if (held->storage && held->storage->kind == ShootingStorageKind::externalFolder) {
       kind = ShootingStorageKind::externalFolder;
     }
-    container = core_.containerUnlocked(*held);
-    libraryCopy = core_.rootUnlocked() / "Shootings" / sessionID.string();
-    core_.setRemovingUnlocked(sessionID, true);
+    container = records_.containerUnlocked(*held);
+    libraryCopy = records_.rootUnlocked() / "Shootings" / sessionID.string();
+    view_.setRemovingUnlocked(sessionID, true);
     // A write in flight would put the folder back after it went.
-    core_.awaitNoWriteOfUnlocked(sessionID);
+    writer_.awaitNoWriteOfUnlocked(sessionID);
   }
   auto fail = [&](StoreError error) -> std::expected<std::vector<std::string>, StoreError> {
-    auto lock = core_.lock();
-    core_.setRemovingUnlocked(sessionID, false);
+    auto lock = records_.lock();
+    view_.setRemovingUnlocked(sessionID, false);
     return std::unexpected(error);
   };
 
@@ -140,16 +140,16 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
     return fail(StoreError::storageUnavailable);
   }
 
-  if (auto* tombstone = core_.tombstone(); tombstone != nullptr) (void)tombstone->remember({sessionID});
-  if (const auto& legacyRoot = core_.legacyRoot()) (void)deleteContainer(*legacyRoot / sessionID.string());
+  if (auto* tombstone = view_.tombstone(); tombstone != nullptr) (void)tombstone->remember({sessionID});
+  if (const auto& legacyRoot = view_.legacyRoot()) (void)deleteContainer(*legacyRoot / sessionID.string());
   {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     // Its writes were skipped while it was being removed, so none is in flight.
-    core_.setRemovingUnlocked(sessionID, false);
-    core_.forgetShootingUnlocked(sessionID);
+    view_.setRemovingUnlocked(sessionID, false);
+    view_.forgetShootingUnlocked(sessionID);
   }
   // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.
-  (void)FileSystem::removeTree(core_.store().places().disposableThumbnailCacheUnlocked(sessionID));
+  (void)FileSystem::removeTree(places_.disposableThumbnailCacheUnlocked(sessionID));
   return photoIDs;
 }
 
@@ -158,16 +158,16 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
   std::set<std::string> knownNames;
   bool known = false;
   {
-    auto lock = core_.lock();
-    if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) {
-      if (held->state == LiveShootingLifecycle::active || core_.removingUnlocked(sessionID)) return false;
+    auto lock = records_.lock();
+    if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
+      if (held->state == LiveShootingLifecycle::active || records_.removingUnlocked(sessionID)) return false;
       for (const auto& photo : held->photos) {
         for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
       }
       known = true;
-      core_.setRemovingUnlocked(sessionID, true);
+      view_.setRemovingUnlocked(sessionID, true);
       // A write in flight would put the folder back after it went.
-      core_.awaitNoWriteOfUnlocked(sessionID);
+      writer_.awaitNoWriteOfUnlocked(sessionID);
     }
   }
   if (!known) {
@@ -188,18 +188,17 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
   const bool removed = removable && deleteContainer(sourceContainer).has_value();
   bool dropped = false;
   {
-    auto lock = core_.lock();
-    if (known) core_.setRemovingUnlocked(sessionID, false);
+    auto lock = records_.lock();
+    if (known) view_.setRemovingUnlocked(sessionID, false);
     if (!removed) return false;
-    const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-    const auto container = held == nullptr ? std::nullopt : core_.containerUnlocked(*held);
+    const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+    const auto container = held == nullptr ? std::nullopt : records_.containerUnlocked(*held);
     if (container && resolved(*container) == resolved(sourceContainer)) {
-      core_.forgetShootingUnlocked(sessionID);
+      view_.forgetShootingUnlocked(sessionID);
       dropped = true;
     }
   }
-  if (dropped)
-    (void)FileSystem::removeTree(core_.store().places().disposableThumbnailCacheUnlocked(sessionID));
+  if (dropped) (void)FileSystem::removeTree(places_.disposableThumbnailCacheUnlocked(sessionID));
   return true;
 }
 

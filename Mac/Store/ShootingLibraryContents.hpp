@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingContentsView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
+
+class ShootingRecordWriter;
+class ShootingStoragePlaces;
+class UnsavedShootingRetry;
 
 // Which library the store holds and the removal of its shootings, reached through
 // LiveShootingStore::contents(): switching to another library package, deleting a shooting with its
@@ -18,7 +23,10 @@ namespace kelmora {
 // reaches it. Thread-safe; lives as long as its store.
 class ShootingLibraryContents {
  public:
-  explicit ShootingLibraryContents(ShootingStoreCoreView core) : core_(core) {}
+  ShootingLibraryContents(ShootingRecordsView records, ShootingRecordWriter& writer,
+                          ShootingContentsView view, UnsavedShootingRetry& unsaved,
+                          const ShootingStoragePlaces& places)
+      : records_(records), writer_(writer), view_(std::move(view)), unsaved_(unsaved), places_(places) {}
   ShootingLibraryContents(const ShootingLibraryContents&) = delete;
   ShootingLibraryContents& operator=(const ShootingLibraryContents&) = delete;
 
@@ -44,7 +52,11 @@ class ShootingLibraryContents {
   bool isProtectedLibraryPath(const std::filesystem::path& path) const;
 
  private:
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
+  ShootingContentsView view_;
+  UnsavedShootingRetry& unsaved_;
+  const ShootingStoragePlaces& places_;
 };
 
 }  // namespace kelmora

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <variant>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -49,11 +50,6 @@ std::string_view toString(ActiveLibraryShootingExclusionReason reason) noexcept 
 namespace {
 
 constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
-
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
 
 fs::path resolvedPath(const fs::path& path) {
   std::error_code error;
@@ -155,8 +151,7 @@ std::optional<LiveShootingSession> ShootingLibraryListing::librarySessionOnDisk(
 }
 
 ActiveLibraryShootingListing ShootingLibraryListing::activeLibraryShootingListing() const {
-  const LiveShootingStore& store = core_.store();
-  const fs::path root = store.root();
+  const fs::path root = store_.root();
   ActiveLibraryShootingListing listing;
   const fs::path shootings = root / "Shootings";
   std::error_code error;
@@ -186,7 +181,7 @@ ActiveLibraryShootingListing ShootingLibraryListing::activeLibraryShootingListin
   if (error) listing.directoryUnavailable = true;
 
   std::set<UUID> loaded;
-  const std::vector<LiveShootingSession> held = store.sessions();
+  const std::vector<LiveShootingSession> held = store_.sessions();
   for (const auto& session : held) loaded.insert(session.sessionID);
   std::set<UUID> onDisk;
   for (const auto& session : listing.sessions) onDisk.insert(session.sessionID);
@@ -212,19 +207,18 @@ ActiveLibraryShootingListing ShootingLibraryListing::activeLibraryShootingListin
 }
 
 std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibraryShootingSummaries() const {
-  const LiveShootingStore& store = core_.store();
-  const fs::path root = store.root();
+  const fs::path root = store_.root();
   // Held shootings: in the library when their file lies in it (checked once per revision), summarised
   // from the held record, once per revision.
   std::vector<ShootingHistoryLiveSummary> summaries;
-  const auto revisions = store.libraryShootingRevisions();
+  const auto revisions = store_.libraryShootingRevisions();
   {
-    auto lock = core_.lock();
+    auto lock = records_.lock();
     std::lock_guard cacheLock(summariesMutex_);
     for (const auto& revision : revisions) {
-      const LiveShootingSession* held = core_.sessionUnlocked(revision.sessionID);
+      const LiveShootingSession* held = records_.sessionUnlocked(revision.sessionID);
       if (held == nullptr) continue;
-      const std::uint64_t now = core_.revisionUnlocked(revision.sessionID);
+      const std::uint64_t now = records_.revisionUnlocked(revision.sessionID);
       auto cached = heldSummaries_.find(revision.sessionID);
       if (cached == heldSummaries_.end() || cached->second.first != now) {
         cached = heldSummaries_
@@ -235,9 +229,9 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
       summaries.push_back(cached->second.second);
     }
     std::erase_if(heldSummaries_,
-                  [&](const auto& entry) { return core_.sessionUnlocked(entry.first) == nullptr; });
+                  [&](const auto& entry) { return records_.sessionUnlocked(entry.first) == nullptr; });
   }
-  const std::set<UUID> held = store.sessionIDs();
+  const std::set<UUID> held = store_.sessionIDs();
 
   // Folders of shootings the store does not hold (copied in from outside): classified from their file
   // as the listing does, again only when the file changed.
@@ -290,7 +284,7 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
 }
 
 bool ShootingLibraryListing::isSessionBackedByActiveLibrary(const UUID& sessionID) const {
-  return librarySessionOnDisk(sessionID, core_.store().root()).has_value();
+  return librarySessionOnDisk(sessionID, store_.root()).has_value();
 }
 
 TransferTargetAudit ShootingLibraryListing::transferTargetAudit(const ActiveLibraryShootingListing& listing,
@@ -310,11 +304,10 @@ TransferTargetAudit ShootingLibraryListing::transferTargetAudit(const ActiveLibr
     return toString(a.reason) < toString(b.reason);
   });
   audit.activeLibraryID = "none";
-  if (auto text = FileSystem::readTextFile(core_.store().root() / "library.json", 1024 * 1024)) {
+  if (auto text = FileSystem::readTextFile(store_.root() / "library.json", 1024 * 1024)) {
     if (auto manifest = decodeLibraryManifest(*text)) audit.activeLibraryID = manifest->libraryID.string();
   }
-  for (const auto& session : core_.store().librarySessions())
-    audit.librarySessionIDs.push_back(session.sessionID);
+  for (const auto& session : store_.librarySessions()) audit.librarySessionIDs.push_back(session.sessionID);
   audit.notLoadedInStore = listing.notLoadedInStore;
   audit.directoryUnavailable = listing.directoryUnavailable;
   return audit;
@@ -325,12 +318,12 @@ ShootingLibraryListing::TransferTargets ShootingLibraryListing::transferTargets(
     const std::optional<UUID>& presenterSourceSessionID) const {
   TransferTargets targets;
   targets.picker = TransferPickerSession::open(workspaceSessionID, presenterSourceSessionID);
-  for (const auto& line : describeOpen(targets.picker)) transferLog().debug(line);
+  for (const auto& line : describeOpen(targets.picker)) KelmoraLog::transfer().debug(line);
   if (!targets.picker.resolvedSourceSessionID) return targets;
   const UUID source = *targets.picker.resolvedSourceSessionID;
   const ActiveLibraryShootingListing listing = activeLibraryShootingListing();
   targets.audit = transferTargetAudit(listing, source);
-  transferLog().debug(describe(*targets.audit));
+  KelmoraLog::transfer().debug(describe(*targets.audit));
   targets.choices = LibraryShootTransferChoices::options(listing.sessions, source);
   return targets;
 }

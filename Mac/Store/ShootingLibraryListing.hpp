@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "Mac/Store/ActiveLibraryShootingListing.hpp"
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingLibraryReads.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/LiveShooting/TransferPickerSession.hpp"
@@ -25,7 +26,9 @@ namespace kelmora {
 // store's lock. Thread-safe; lives as long as its store.
 class ShootingLibraryListing {
  public:
-  explicit ShootingLibraryListing(ShootingStoreCoreView core) : core_(core) {}
+  // `store`: the store's reads the listing is made of; `records`: the held records it summarises.
+  ShootingLibraryListing(const ShootingLibraryReads& store, ShootingRecordsView records)
+      : store_(store), records_(records) {}
   ShootingLibraryListing(const ShootingLibraryListing&) = delete;
   ShootingLibraryListing& operator=(const ShootingLibraryListing&) = delete;
 
@@ -55,7 +58,8 @@ class ShootingLibraryListing {
                                           const UUID& excluding) const;
 
  private:
-  ShootingStoreCoreView core_;
+  const ShootingLibraryReads& store_;
+  ShootingRecordsView records_;
   // activeLibraryShootingSummaries' memory: each held shooting's summary at a revision, and each folder
   // of a shooting not held with the identity of its file and what it was found to be (none: left out).
   struct FolderSummary {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -12,13 +14,8 @@ namespace kelmora {
 
 namespace {
 
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
-
 void trace(const std::string& line) {
-  transferLog().debug(line);
+  KelmoraLog::transfer().debug(line);
 }
 
 std::string idText(const std::optional<UUID>& id) {
@@ -39,31 +36,31 @@ LiveShootingSession ShootingLifecycle::createDormant(std::string_view name, Date
   (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
   session.favoritesMigrationVersion = 1;
   {
-    auto lock = core_.lock();
-    (void)core_.persistUnlocked(session);
+    auto lock = records_.lock();
+    (void)writer_.persistUnlocked(session);
     // The written form, unless the shooting went while the lock was released for the write.
-    if (const LiveShootingSession* stored = core_.sessionUnlocked(session.sessionID)) session = *stored;
+    if (const LiveShootingSession* stored = records_.sessionUnlocked(session.sessionID)) session = *stored;
   }
   trace("MAC LIVE SESSION action=createDormant sessionID=" + session.sessionID.string());
   return session;
 }
 
 std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& sessionID) {
-  auto lock = core_.lock();
-  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || held->state != LiveShootingLifecycle::ended) return std::nullopt;
-  if (core_.removingUnlocked(sessionID)) return std::nullopt;
-  if (core_.anyActiveUnlocked()) return std::nullopt;
-  if (!core_.isWritableUnlocked(*held)) return std::nullopt;
+  if (records_.removingUnlocked(sessionID)) return std::nullopt;
+  if (records_.anyActiveUnlocked()) return std::nullopt;
+  if (!records_.isWritableUnlocked(*held)) return std::nullopt;
   if (held->activeGroupGeneration == INT64_MAX) return std::nullopt;
   LiveShootingSession session = *held;
   session.state = LiveShootingLifecycle::active;
   session.activeGroupID.reset();
   session.activeGroupGeneration += 1;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)core_.persistUnlocked(session);
+  (void)writer_.persistUnlocked(session);
   LiveShootingSession result = session;
-  if (const LiveShootingSession* stored = core_.sessionUnlocked(sessionID)) result = *stored;
+  if (const LiveShootingSession* stored = records_.sessionUnlocked(sessionID)) result = *stored;
   lock.unlock();
   trace("MAC LIVE SESSION action=reactivate sessionID=" + sessionID.string() +
         " activeGroupID=none generation=" + std::to_string(result.activeGroupGeneration));
@@ -72,14 +69,14 @@ std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& ses
 
 void ShootingLifecycle::end(const UUID& sessionID) {
   {
-    auto lock = core_.lock();
-    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || held->state != LiveShootingLifecycle::active) return;
     LiveShootingSession session = *held;
     session.state = LiveShootingLifecycle::ended;
     session.updatedAt = Date::now().wholeSeconds();
     *held = session;
-    (void)core_.persistUnlocked(std::move(session));
+    (void)writer_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE SESSION action=end sessionID=" + sessionID.string());
 }
@@ -89,10 +86,10 @@ StoreJoinOutcome ShootingLifecycle::joinAuthenticated(const UUID& sessionID,
                                                       std::string_view claimedDeviceID,
                                                       const std::optional<std::string>& personID,
                                                       std::string_view displayName) {
-  auto lock = core_.lock();
+  auto lock = records_.lock();
   std::optional<LiveShootingSession> stored;
-  if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-      held != nullptr && !core_.removingUnlocked(sessionID)) {
+  if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+      held != nullptr && !records_.removingUnlocked(sessionID)) {
     stored = *held;
   }
   StoreJoinOutcome outcome{
@@ -101,16 +98,16 @@ StoreJoinOutcome ShootingLifecycle::joinAuthenticated(const UUID& sessionID,
       std::nullopt};
   if (outcome.decision.result == LiveShootingJoinResult::rejected || !outcome.decision.session)
     return outcome;
-  outcome.saved = core_.persistUnlocked(*outcome.decision.session);
-  const LiveShootingSession* written = core_.sessionUnlocked(sessionID);
+  outcome.saved = writer_.persistUnlocked(*outcome.decision.session);
+  const LiveShootingSession* written = records_.sessionUnlocked(sessionID);
   const auto count = (written == nullptr ? *outcome.decision.session : *written).participants.size();
   lock.unlock();
   // Peer text goes in as arguments, which the logger quotes, so a device ID cannot forge a line.
-  transferLog().debug(outcome.decision.result == LiveShootingJoinResult::joined
-                          ? "MAC LIVE PARTICIPANT action=join"
-                          : "MAC LIVE PARTICIPANT action=rejoin",
-                      {logPublic("sessionID", sessionID.string()),
-                       logPublic("deviceID", authenticatedDeviceID), logPublic("participantCount", count)});
+  KelmoraLog::transfer().debug(
+      outcome.decision.result == LiveShootingJoinResult::joined ? "MAC LIVE PARTICIPANT action=join"
+                                                                : "MAC LIVE PARTICIPANT action=rejoin",
+      {logPublic("sessionID", sessionID.string()), logPublic("deviceID", authenticatedDeviceID),
+       logPublic("participantCount", count)});
   return outcome;
 }
 
@@ -119,8 +116,8 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
   const std::string trimmed = trimmingWhitespaceAndNewlines(deviceID);
   std::size_t count = 0;
   {
-    auto lock = core_.lock();
-    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || trimmed.empty()) return;
     LiveShootingSession session = *held;
     auto participant = std::find_if(session.participants.begin(), session.participants.end(),
@@ -132,11 +129,11 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
     session.updatedAt = now;
     count = session.participants.size();
     *held = session;
-    (void)core_.persistUnlocked(std::move(session));
+    (void)writer_.persistUnlocked(std::move(session));
   }
-  transferLog().debug("MAC LIVE PARTICIPANT action=disconnect",
-                      {logPublic("sessionID", sessionID.string()), logPublic("deviceID", trimmed),
-                       logPublic("participantCount", count)});
+  KelmoraLog::transfer().debug("MAC LIVE PARTICIPANT action=disconnect",
+                               {logPublic("sessionID", sessionID.string()), logPublic("deviceID", trimmed),
+                                logPublic("participantCount", count)});
 }
 
 std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sessionID, std::string_view name,
@@ -144,8 +141,8 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sess
   LiveShootingGroup group;
   std::int64_t generation = 0;
   {
-    auto lock = core_.lock();
-    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return std::nullopt;
     LiveShootingSession session = *held;
     if (makeActive && session.state != LiveShootingLifecycle::active) return std::nullopt;
@@ -168,7 +165,7 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sess
     (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)core_.persistUnlocked(std::move(session));
+    (void)writer_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=create sessionID=" + sessionID.string() +
         " groupID=" + group.groupID.string());
@@ -182,8 +179,8 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sess
 void ShootingLifecycle::activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID) {
   std::int64_t generation = 0;
   {
-    auto lock = core_.lock();
-    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || held->state != LiveShootingLifecycle::active) return;
     LiveShootingSession session = *held;
     if (groupID && session.group(*groupID) == nullptr) return;
@@ -193,7 +190,7 @@ void ShootingLifecycle::activateGroup(const UUID& sessionID, const std::optional
     session.updatedAt = Date::now().wholeSeconds();
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)core_.persistUnlocked(std::move(session));
+    (void)writer_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=activate sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " generation=" + std::to_string(generation));
@@ -206,8 +203,8 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
   std::optional<UUID> activeGroup;
   std::int64_t generation = 0;
   {
-    auto lock = core_.lock();
-    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return 0;
     LiveShootingSession session = *held;
     if (groupID && session.group(*groupID) == nullptr) return 0;
@@ -230,7 +227,7 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
     activeGroup = session.activeGroupID;
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)core_.persistUnlocked(std::move(session));
+    (void)writer_.persistUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=reassign sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " photos=" + std::to_string(changed) + " activeGroupID=" + idText(activeGroup) +
@@ -241,14 +238,15 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
 void ShootingLifecycle::logGroupPicker(std::string_view photoID, const std::optional<UUID>& modelGroupID,
                                        const std::optional<UUID>& pickerGroupID,
                                        std::string_view displayName) {
-  transferLog().debug(
+  KelmoraLog::transfer().debug(
       "GROUP PICKER STATE",
       {logPublic("photoID", photoID), logPublic("modelGroupID", idText(modelGroupID)),
        logPublic("pickerGroupID", idText(pickerGroupID)), logPrivate("displayName", displayName)});
   if (modelGroupID != pickerGroupID) {
-    transferLog().debug("GROUP PICKER STATE MISMATCH",
-                        {logPublic("photoID", photoID), logPublic("modelGroupID", idText(modelGroupID)),
-                         logPublic("pickerGroupID", idText(pickerGroupID))});
+    KelmoraLog::transfer().debug(
+        "GROUP PICKER STATE MISMATCH",
+        {logPublic("photoID", photoID), logPublic("modelGroupID", idText(modelGroupID)),
+         logPublic("pickerGroupID", idText(pickerGroupID))});
   }
 }
 

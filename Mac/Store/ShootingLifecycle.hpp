@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -15,6 +15,8 @@
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
+
+class ShootingRecordWriter;
 
 // A join decision and whether the changed shooting reached the disk (absent for a refusal). A caller
 // that tells the phone of success checks `saved`.
@@ -29,7 +31,8 @@ struct StoreJoinOutcome {
 // marks the shooting unsaved. Thread-safe; lives as long as its store.
 class ShootingLifecycle {
  public:
-  explicit ShootingLifecycle(ShootingStoreCoreView core) : core_(core) {}
+  ShootingLifecycle(ShootingRecordsView records, ShootingRecordWriter& writer)
+      : records_(records), writer_(writer) {}
   ShootingLifecycle(const ShootingLifecycle&) = delete;
   ShootingLifecycle& operator=(const ShootingLifecycle&) = delete;
 
@@ -55,7 +58,8 @@ class ShootingLifecycle {
                              const std::optional<UUID>& pickerGroupID, std::string_view displayName);
 
  private:
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
 };
 
 }  // namespace kelmora

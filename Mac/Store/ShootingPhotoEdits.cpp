@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"
@@ -33,16 +34,16 @@ bool holdsPhoto(const LiveShootingSession& session, std::string_view photoID) {
 template <class Change>
 std::optional<Date> ShootingPhotoEdits::mutate(const UUID& sessionID, const std::string* stampPhotoID,
                                                Change&& change) {
-  auto lock = core_.lock();
-  LiveShootingSession* session = core_.sessionUnlocked(sessionID);
-  if (session == nullptr || core_.removingUnlocked(sessionID)) return std::nullopt;
+  auto lock = records_.lock();
+  LiveShootingSession* session = records_.sessionUnlocked(sessionID);
+  if (session == nullptr || records_.removingUnlocked(sessionID)) return std::nullopt;
   // Changed in place: every change leaves the record as it was unless it reports `changed`, so no copy
   // of a large shooting is needed for a refusal.
   if (change(*session) != ShootingEditOutcome::changed) return std::nullopt;
   const Date now = Date::now().wholeSeconds();
-  if (stampPhotoID != nullptr) ShootingStoreCoreView::stampContentModified(*session, *stampPhotoID, now);
+  if (stampPhotoID != nullptr) stampContentModified(*session, *stampPhotoID, now);
   session->updatedAt = now;
-  core_.writeStoredSoonUnlocked(sessionID);
+  writer_.writeStoredSoonUnlocked(sessionID);
   return now;
 }
 
@@ -121,7 +122,7 @@ bool ShootingPhotoEdits::reorderPhotos(const UUID& sessionID, const std::vector<
 }
 
 std::int64_t ShootingPhotoEdits::individualWhiteBalanceCount(const UUID& sessionID) const {
-  auto shooting = core_.store().session(sessionID);
+  auto shooting = records_.session(sessionID);
   if (!shooting) return 0;
   std::int64_t count = 0;
   if (shooting->whiteBalanceOverrides)
@@ -134,8 +135,8 @@ std::int64_t ShootingPhotoEdits::individualWhiteBalanceCount(const UUID& session
 
 std::optional<ShootingDevelopSettings> ShootingPhotoEdits::developSettings(const UUID& sessionID,
                                                                            const std::string& photoID) const {
-  auto lock = core_.lock();
-  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr || !session->developSettings) return std::nullopt;
   auto entry = session->developSettings->find(photoID);
   if (entry == session->developSettings->end()) return std::nullopt;
@@ -161,13 +162,13 @@ std::optional<Date> ShootingPhotoEdits::setReview(const UUID& sessionID, const s
 
 std::optional<LiveShootingSession> ShootingPhotoEdits::holderOf(std::string_view photoID,
                                                                 const std::optional<UUID>& sessionID) const {
-  auto lock = core_.lock();
+  auto lock = records_.lock();
   if (sessionID) {
-    const LiveShootingSession* session = core_.sessionUnlocked(*sessionID);
+    const LiveShootingSession* session = records_.sessionUnlocked(*sessionID);
     if (session == nullptr || !holdsPhoto(*session, photoID)) return std::nullopt;
     return *session;
   }
-  for (const auto& [id, session] : core_.sessionsUnlocked()) {
+  for (const auto& [id, session] : records_.sessionsUnlocked()) {
     if (holdsPhoto(session, photoID)) return session;
   }
   return std::nullopt;
@@ -202,9 +203,9 @@ std::optional<ShootingRawRenderRequest> ShootingPhotoEdits::rawRenderRequest(
 }
 
 bool ShootingPhotoEdits::applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset) {
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-  if (held == nullptr || core_.removingUnlocked(sessionID)) return false;
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+  if (held == nullptr || records_.removingUnlocked(sessionID)) return false;
   LiveShootingSession copy = *held;
   ShootingPresetEngine::apply(preset, copy, Date::now().wholeSeconds());
   // The file keeps whole seconds; so does the record in memory, or it would differ from its own file.
@@ -215,8 +216,13 @@ bool ShootingPhotoEdits::applyShootingPreset(const UUID& sessionID, const Shooti
     }
   }
   *held = copy;
-  (void)core_.persistUnlocked(std::move(copy));
+  (void)writer_.persistUnlocked(std::move(copy));
   return true;
+}
+
+void ShootingPhotoEdits::stampContentModified(LiveShootingSession& session, const std::string& photoID,
+                                              Date at) {
+  if (auto* photo = session.photo(photoID)) photo->contentModifiedAt = at;
 }
 
 }  // namespace kelmora

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Shared/Develop/ShootingRawRenderRequest.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
+
+class ShootingRecordWriter;
 
 struct ShootingPreset;
 
@@ -23,7 +25,8 @@ struct ShootingPreset;
 // refuses every change. Thread-safe; lives as long as its store.
 class ShootingPhotoEdits {
  public:
-  explicit ShootingPhotoEdits(ShootingStoreCoreView core) : core_(core) {}
+  ShootingPhotoEdits(ShootingRecordsView records, ShootingRecordWriter& writer)
+      : records_(records), writer_(writer) {}
   ShootingPhotoEdits(const ShootingPhotoEdits&) = delete;
   ShootingPhotoEdits& operator=(const ShootingPhotoEdits&) = delete;
 
@@ -71,6 +74,9 @@ class ShootingPhotoEdits {
   // an unknown shooting.
   bool applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset);
 
+  // Sets contentModifiedAt of the first photo with that ID; nothing for an unknown ID.
+  static void stampContentModified(LiveShootingSession& session, const std::string& photoID, Date at);
+
  private:
   // The frame of every edit: `change` edits the held record in place and says what it did; a change is
   // stamped (the photo too when `stampPhotoID` is given) and handed to the write under the lock.
@@ -80,7 +86,8 @@ class ShootingPhotoEdits {
   std::optional<LiveShootingSession> holderOf(std::string_view photoID,
                                               const std::optional<UUID>& sessionID) const;
 
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
 };
 
 }  // namespace kelmora

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
@@ -48,8 +50,8 @@ ShootingPhotoVersions::TrashAction ShootingPhotoVersions::userTrash() {
 
 std::vector<ShootingPhotoVersion> ShootingPhotoVersions::photoVersions(const UUID& sessionID,
                                                                        const std::string& photoID) const {
-  auto lock = core_.lock();
-  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return {};
   return ShootingPhotoVersionEngine::versions(photoID, *held);
 }
@@ -57,11 +59,11 @@ std::vector<ShootingPhotoVersion> ShootingPhotoVersions::photoVersions(const UUI
 std::expected<ShootingPhotoVersions::PhotoVersionMutationResult, ShootingPhotoVersionError>
 ShootingPhotoVersions::trashPhotoVersion(const UUID& sessionID, const std::string& photoID,
                                          const UUID& versionID) {
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::unexpected(ShootingPhotoVersionError::photoNotFound);
-  if (core_.removingUnlocked(sessionID)) return std::unexpected(ShootingPhotoVersionError::trashFailed);
-  auto container = core_.containerUnlocked(*held);
+  if (records_.removingUnlocked(sessionID)) return std::unexpected(ShootingPhotoVersionError::trashFailed);
+  auto container = records_.containerUnlocked(*held);
   if (!container) return std::unexpected(ShootingPhotoVersionError::trashFailed);
 
   LiveShootingSession copy = *held;
@@ -92,26 +94,26 @@ ShootingPhotoVersions::trashPhotoVersion(const UUID& sessionID, const std::strin
   result.preferredVersionID = ShootingPhotoVersionEngine::preferredVersionID(photoID, copy);
   result.versionCount = static_cast<std::int64_t>(ShootingPhotoVersionEngine::versions(photoID, copy).size());
   *held = copy;
-  (void)core_.persistUnlocked(std::move(copy));
+  (void)writer_.persistUnlocked(std::move(copy));
   return result;
 }
 
 std::optional<fs::path> ShootingPhotoVersions::absoluteURLForPhotoVersion(
     const UUID& sessionID, std::string_view relativePath) const {
-  auto lock = core_.lock();
-  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
-  auto container = core_.containerUnlocked(*held);
+  auto container = records_.containerUnlocked(*held);
   if (!container) return std::nullopt;
   return ShootingPhotoVersionOperations::resolveInside(*container, relativePath);
 }
 
 ShootingVersionDisplaySource ShootingPhotoVersions::displaySourceForPhotoVersion(
     const UUID& sessionID, const ShootingPhotoVersion& version) const {
-  auto lock = core_.lock();
-  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   std::optional<fs::path> container;
-  if (held != nullptr) container = core_.containerUnlocked(*held);
+  if (held != nullptr) container = records_.containerUnlocked(*held);
   if (!container) {
     return ShootingVersionDisplaySource::unavailable(ShootingVersionUnavailableReason::missingPrimary);
   }
@@ -125,8 +127,8 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
     const UUID& sessionID, const std::vector<PhotoFile>& files, const TrashAction& trash) {
   std::vector<LiveShootingPhoto> photos;
   {
-    auto lock = core_.lock();
-    if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) photos = held->photos;
+    auto lock = records_.lock();
+    if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) photos = held->photos;
   }
   LivePhotoTrashReport report;
   std::set<std::string> seen;
@@ -140,7 +142,7 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
     // photo is never left without its motion.
     std::optional<std::pair<fs::path, fs::path>> trashedVideo;
     if (photo->mediaType == ShootingMediaType::livePhoto && photo->pairedCommittedName) {
-      if (auto video = core_.store().places().originalURL(sessionID, *photo->pairedCommittedName);
+      if (auto video = places_.originalURL(sessionID, *photo->pairedCommittedName);
           video && fileIsThere(*video)) {
         auto moved = trash(*video);
         if (!moved) {
@@ -184,8 +186,8 @@ std::vector<std::string> ShootingPhotoVersions::forgetTrashedPhotos(
   std::vector<std::string> removed;
   std::vector<fs::path> thumbnails;
   {
-    auto lock = core_.lock();
-    LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+    auto lock = records_.lock();
+    LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return {};
     const std::set<std::string> wanted(photoIDs.begin(), photoIDs.end());
     for (const auto& photo : held->photos) {
@@ -194,7 +196,7 @@ std::vector<std::string> ShootingPhotoVersions::forgetTrashedPhotos(
     if (removed.empty()) return removed;
     // Found from the place before the change. The same photo sent again under its ID must get a
     // thumbnail of its own, and the thumbnail writer never replaces one that is there.
-    thumbnails = core_.overviewThumbnailURLsUnlocked(*held, removed);
+    thumbnails = places_.overviewThumbnailURLsUnlocked(*held, removed);
 
     LiveShootingSession copy = *held;
     const std::set<std::string> gone(removed.begin(), removed.end());
@@ -208,10 +210,10 @@ std::vector<std::string> ShootingPhotoVersions::forgetTrashedPhotos(
                     [&](const auto& e) { return gone.contains(e.version.photoID); });
       if (copy.trashedPhotoVersions->empty()) copy.trashedPhotoVersions.reset();
     }
-    ShootingStoreCoreView::stripDanglingSelection(copy);
+    ShootingSelectionRepair::stripDanglingSelection(copy);
     copy.updatedAt = Date::now().wholeSeconds();
     *held = copy;
-    (void)core_.persistUnlocked(std::move(copy));
+    (void)writer_.persistUnlocked(std::move(copy));
   }
   // Thumbnails can be rebuilt: a file that is already gone or cannot be removed is of no consequence.
   for (const fs::path& thumbnail : thumbnails) (void)FileSystem::remove(thumbnail);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Versions/ShootingPhotoVersion.hpp"
@@ -18,13 +18,18 @@
 
 namespace kelmora {
 
+class ShootingRecordWriter;
+class ShootingStoragePlaces;
+
 // The store's photo versions and the trash of photos, reached through LiveShootingStore::versions().
 // Each member takes the store's lock once; a change is stored and written before the lock is released,
 // and a failed write leaves it in memory with the shooting marked unsaved (see unsavedSessions).
 // Thread-safe; lives as long as its store.
 class ShootingPhotoVersions {
  public:
-  explicit ShootingPhotoVersions(ShootingStoreCoreView core) : core_(core) {}
+  ShootingPhotoVersions(ShootingRecordsView records, ShootingRecordWriter& writer,
+                        const ShootingStoragePlaces& places)
+      : records_(records), writer_(writer), places_(places) {}
   ShootingPhotoVersions(const ShootingPhotoVersions&) = delete;
   ShootingPhotoVersions& operator=(const ShootingPhotoVersions&) = delete;
 
@@ -80,7 +85,9 @@ class ShootingPhotoVersions {
                                                const std::vector<std::string>& photoIDs);
 
  private:
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
+  const ShootingStoragePlaces& places_;
 };
 
 }  // namespace kelmora

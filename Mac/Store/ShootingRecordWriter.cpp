@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Foundation/KelmoraLog.hpp"
+#include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -20,17 +23,10 @@ namespace kelmora {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace {}  // namespace
 
-const Logger& transferLog() {
-  static const Logger* logger = new Logger("app.kelmora", "transfer");
-  return *logger;
-}
-
-}  // namespace
-
-ShootingRecordWriter::ShootingRecordWriter(ShootingStoreCoreView core, bool writesBehind)
-    : core_(core),
+ShootingRecordWriter::ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind)
+    : view_(std::move(view)),
       writesBehind_(writesBehind),
       writerQueue_(
           std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"))) {}
@@ -40,26 +36,26 @@ ShootingRecordWriter::~ShootingRecordWriter() = default;
 ShootingRecordWriter::Result ShootingRecordWriter::persistUnlocked(LiveShootingSession session) {
   const UUID id = session.sessionID;
   // A shooting whose removal has begun must not get its folder back.
-  if (core_.removingUnlocked(id)) return std::unexpected(PersistFailure::placeUnavailable);
-  core_.storeUnlocked(std::move(session));
+  if (view_.removingUnlocked(id)) return std::unexpected(PersistFailure::placeUnavailable);
+  view_.storeUnlocked(std::move(session));
   return writeStoredUnlocked(id);
 }
 
 ShootingRecordWriter::Result ShootingRecordWriter::writeStoredUnlocked(const UUID& sessionID) {
-  if (core_.removingUnlocked(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
+  if (view_.removingUnlocked(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
   return awaitWriteUnlocked(requestWriteUnlocked(sessionID), sessionID);
 }
 
 void ShootingRecordWriter::persistSoonUnlocked(LiveShootingSession session) {
   const UUID id = session.sessionID;
-  if (core_.removingUnlocked(id)) return;
-  core_.storeUnlocked(std::move(session));
+  if (view_.removingUnlocked(id)) return;
+  view_.storeUnlocked(std::move(session));
   writeStoredSoonUnlocked(id);
 }
 
 void ShootingRecordWriter::writeStoredSoonUnlocked(const UUID& sessionID) {
-  if (core_.removingUnlocked(sessionID)) return;
-  if (!writesBehind_ || core_.closingUnlocked()) {
+  if (view_.removingUnlocked(sessionID)) return;
+  if (!writesBehind_ || view_.closingUnlocked()) {
     (void)writeStoredUnlocked(sessionID);
     return;
   }
@@ -69,7 +65,7 @@ void ShootingRecordWriter::writeStoredSoonUnlocked(const UUID& sessionID) {
 
 ShootingRecordWriter::PendingWrite& ShootingRecordWriter::nextChangeUnlocked(const UUID& sessionID) {
   PendingWrite& pending = pendingWrites_[sessionID];
-  pending.ticket = core_.newRevisionUnlocked(sessionID);
+  pending.ticket = view_.newRevisionUnlocked(sessionID);
   return pending;
 }
 
@@ -85,12 +81,12 @@ std::uint64_t ShootingRecordWriter::requestCommitWriteUnlocked(const UUID& sessi
                                                                Date previousUpdatedAt, bool ownEntriesOnly) {
   unsettledCommits_.insert({sessionID, photoID});
   CommittedSinceSnapshot& committed = committedSinceSnapshot_[sessionID];
-  const auto revision = core_.storedRevisionUnlocked(sessionID);
+  const auto revision = view_.storedRevisionUnlocked(sessionID);
   const bool chained = ownEntriesOnly && committed.holds && revision == committed.revision;
   PendingWrite& pending = nextChangeUnlocked(sessionID);
   pending.rollbacks.push_back(CommitRollback{photoID, std::move(still), previousUpdatedAt});
   const std::uint64_t ticket = pending.ticket;
-  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  const LiveShootingSession* session = view_.sessionUnlocked(sessionID);
   if (chained && session != nullptr) {
     committed.photoIDs.push_back(photoID);
     committed.revision = ticket;
@@ -109,7 +105,7 @@ void ShootingRecordWriter::detachCommitWriteUnlocked(std::uint64_t ticket,
   waiter.detached = true;
   // No one may wait for this write soon: the writer's queue takes it, with whatever else arrives while
   // the one in flight (if any) is under way. A closing store writes it as it drains.
-  if (!core_.closingUnlocked()) scheduleWriterUnlocked();
+  if (!view_.closingUnlocked()) scheduleWriterUnlocked();
 }
 
 void ShootingRecordWriter::commitAnnouncedUnlocked(const UUID& sessionID) {
@@ -161,8 +157,8 @@ bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(const UUID& sessionI
   // sending, the write waits its whole hold and takes what came meanwhile; once the burst ends it goes
   // as soon as the last photo is committed.
   const auto came = [&] { return !commitsOnTheirWay_.contains(sessionID); };
-  while (!core_.closingUnlocked() && !came() && !someoneWaits()) {
-    if (holdEnds_.wait_until(core_.mutex(), until) == std::cv_status::timeout) break;
+  while (!view_.closingUnlocked() && !came() && !someoneWaits()) {
+    if (holdEnds_.wait_until(view_.mutex(), until) == std::cv_status::timeout) break;
   }
   return true;
 }
@@ -175,7 +171,7 @@ ShootingRecordWriter::Result ShootingRecordWriter::awaitWriteUnlocked(std::uint6
     if (!writing_) {
       writePendingUnlocked([&] { return waiter->second.result.has_value(); });
     } else {
-      writesEnded_.wait(core_.mutex());
+      writesEnded_.wait(view_.mutex());
     }
   }
   Result result = *waiter->second.result;
@@ -187,7 +183,7 @@ void ShootingRecordWriter::scheduleWriterUnlocked() {
   if (writerScheduled_) return;
   writerScheduled_ = true;
   writerQueue_->async([this] {
-    std::lock_guard lock(core_.mutex());
+    std::lock_guard lock(view_.mutex());
     writerScheduled_ = false;
     // A thread already writing takes what is pending before it stops.
     if (!writing_) writePendingUnlocked([] { return false; }, true);
@@ -199,7 +195,7 @@ void ShootingRecordWriter::drainWritesUnlocked() {
     if (!writing_) {
       writePendingUnlocked([] { return false; });
     } else {
-      writesEnded_.wait(core_.mutex());
+      writesEnded_.wait(view_.mutex());
     }
   }
 }
@@ -210,14 +206,14 @@ bool ShootingRecordWriter::awaitCommitSettledUnlocked(const UUID& sessionID, con
     if (!writing_) {
       writePendingUnlocked([&] { return !unsettledCommits_.contains({sessionID, photoID}); });
     } else {
-      writesEnded_.wait(core_.mutex());
+      writesEnded_.wait(view_.mutex());
     }
   }
   return true;
 }
 
 void ShootingRecordWriter::awaitNoWriteOfUnlocked(const UUID& sessionID) {
-  while (writingSessionID_ == sessionID) writesEnded_.wait(core_.mutex());
+  while (writingSessionID_ == sessionID) writesEnded_.wait(view_.mutex());
 }
 
 bool ShootingRecordWriter::pendingWithoutWaiterUnlocked() const {
@@ -244,18 +240,18 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
     auto node = pendingWrites_.extract(pendingWrites_.begin());
     const UUID id = node.key();
     const PendingWrite batch = std::move(node.mapped());
-    std::map<UUID, PersistFailure>& unsaved = core_.unsavedUnlocked();
+    std::map<UUID, PersistFailure>& unsaved = view_.unsavedUnlocked();
     const bool wasUnsaved = unsaved.contains(id);
     const WriteOutcome outcome = writeRecordUnlocked(id);
     if (!outcome.skipped) {
       if (outcome.result) {
         unsaved.erase(id);
         // A write that went through says the disk may be back: the shootings still unsaved go with it.
-        if (!core_.retryingUnlocked()) {
+        if (!view_.retryingUnlocked()) {
           for (const auto& [other, failure] : unsaved) {
-            if (other != id && core_.sessionUnlocked(other) != nullptr && !core_.removingUnlocked(other) &&
+            if (other != id && view_.sessionUnlocked(other) != nullptr && !view_.removingUnlocked(other) &&
                 !pendingWrites_.contains(other)) {
-              pendingWrites_[other] = PendingWrite{core_.nextTicketUnlocked(), true, {}};
+              pendingWrites_[other] = PendingWrite{view_.nextTicketUnlocked(), true, {}};
             }
           }
         }
@@ -263,11 +259,11 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
         unsaved[id] = outcome.result.error();
         takeBackCommitsUnlocked(id, batch, wasUnsaved);
       }
-      core_.noteUnsavedUnlocked();
+      view_.noteUnsavedUnlocked();
     } else {
       // Not written (the shooting is gone or being removed): its commits were not kept either.
       takeBackCommitsUnlocked(id, batch, true);
-      if (core_.sessionUnlocked(id) == nullptr) {
+      if (view_.sessionUnlocked(id) == nullptr) {
         encoders_.erase(id);
         committedSinceSnapshot_.erase(id);
       }
@@ -284,16 +280,16 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
     // Told without the lock, so what they start may read the store at once; `writing_` still holds, so
     // no one else begins a write meanwhile and what arrives now goes into this thread's next one.
     if (!written.empty()) {
-      core_.mutex().unlock();
+      view_.mutex().unlock();
       for (auto& tell : written) tell();
       written.clear();
-      core_.mutex().lock();
+      view_.mutex().lock();
     }
   }
   writing_ = false;
   // Commits begun apart have no thread waiting: the writer's queue takes them, so a caller that waited
   // for its own change (on the main queue, say) is not kept writing a burst of photos.
-  if (!core_.closingUnlocked() &&
+  if (!view_.closingUnlocked() &&
       std::any_of(writeWaiters_.begin(), writeWaiters_.end(),
                   [](const auto& waiter) { return waiter.second.detached && !waiter.second.result; })) {
     scheduleWriterUnlocked();
@@ -304,9 +300,9 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
 void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch,
                                                    bool wasUnsaved) {
   if (batch.rollbacks.empty()) return;
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  LiveShootingSession* held = view_.sessionUnlocked(sessionID);
   for (const auto& rollback : batch.rollbacks) {
-    if (rollback.still) core_.stagedLivePhotosUnlocked()[rollback.photoID] = *rollback.still;
+    if (rollback.still) view_.stagedLivePhotosUnlocked()[rollback.photoID] = *rollback.still;
     if (held == nullptr) continue;
     LiveShootingSession& session = *held;
     // A record that exists only in memory would answer a resend with "duplicate" and be lost at the
@@ -316,18 +312,18 @@ void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const 
     session.removePhotoEntries(rollback.photoID);
   }
   if (held == nullptr) return;
-  (void)core_.newRevisionUnlocked(sessionID);
-  ShootingStoreCoreView::stripDanglingSelection(*held);
+  (void)view_.newRevisionUnlocked(sessionID);
+  ShootingSelectionRepair::stripDanglingSelection(*held);
   // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved.
   if (!batch.plain && !wasUnsaved) {
     held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
-    core_.unsavedUnlocked().erase(sessionID);
+    view_.unsavedUnlocked().erase(sessionID);
   }
 }
 
 ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(const UUID& sessionID) {
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
-  if (held == nullptr || core_.removingUnlocked(sessionID)) {
+  LiveShootingSession* held = view_.sessionUnlocked(sessionID);
+  if (held == nullptr || view_.removingUnlocked(sessionID)) {
     return {std::unexpected(PersistFailure::placeUnavailable), true};
   }
   LiveShootingSession& session = *held;
@@ -338,14 +334,14 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   if (session.schemaVersion < LiveShootingSession::currentSchemaVersion) {
     session.schemaVersion = LiveShootingSession::currentSchemaVersion;
   }
-  if (auto legacyFile = core_.legacySessionFileUnlocked(session)) {
+  if (auto legacyFile = view_.legacySessionFileUnlocked(session)) {
     const fs::path& file = *legacyFile;
     auto text = ShootingLegacyMigration::legacySessionText(session, file);
     if (!text || !FileSystem::writeAtomically(file, *text))
       return {std::unexpected(PersistFailure::writeFailed)};
     return {{}};
   }
-  auto container = core_.containerUnlocked(session);
+  auto container = view_.containerUnlocked(session);
   if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
 
   auto& encoder = encoders_[sessionID];
@@ -353,7 +349,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   // Only the photos committed since the last snapshot are compared, while the chain of their
   // revisions holds and the list has the length the last of them left; otherwise every photo.
   const std::vector<std::string>* committedSince = nullptr;
-  const auto revision = core_.storedRevisionUnlocked(sessionID);
+  const auto revision = view_.storedRevisionUnlocked(sessionID);
   auto committed = committedSinceSnapshot_.find(sessionID);
   if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision &&
       *revision == committed->second.revision && session.photos.size() == committed->second.photoCount) {
@@ -380,7 +376,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   // The file work runs without the lock: changes arriving now go into the next write.
   writingSessionID_ = sessionID;
   const auto fileWorkBegan = std::chrono::steady_clock::now();
-  core_.mutex().unlock();
+  view_.mutex().unlock();
   ShootingStorageEngine::prepareContainerDirectories(*container);
   const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
@@ -396,16 +392,17 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   }
   text = {};
   const auto fileWorkTook = std::chrono::steady_clock::now() - fileWorkBegan;
-  core_.mutex().lock();
+  view_.mutex().lock();
   writingSessionID_.reset();
   lastWriteTook_[sessionID] = fileWorkTook;
   if (!wrote) {
-    transferLog().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() + " result=failed");
+    KelmoraLog::transfer().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() +
+                                 " result=failed");
     return {std::unexpected(PersistFailure::writeFailed)};
   }
-  held = core_.sessionUnlocked(sessionID);
-  if (held == nullptr || core_.removingUnlocked(sessionID)) return {{}};
-  auto [entry, created] = core_.accessTablesUnlocked().entries.try_emplace(sessionID);
+  held = view_.sessionUnlocked(sessionID);
+  if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}};
+  auto [entry, created] = view_.accessTablesUnlocked().entries.try_emplace(sessionID);
   if (created) {
     entry->second.sessionID = sessionID;
     entry->second.createdAt = written.createdAt;
@@ -419,7 +416,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   entry->second.state = written.state;
   entry->second.snapshot = std::move(accessSnapshot);
   if (external) entry->second.displayPath = container->string();
-  core_.saveAccessCacheUnlocked();
+  view_.saveAccessCacheUnlocked();
   // Room for the commits to come, made at the end of a write rather than by the commit that finds the
   // list full: growing a list of tens of thousands of photos moves every one of them under the lock
   // every commit waits on. A record copied and stored back (a join, an edit) has no room left.
@@ -432,7 +429,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
 
 std::optional<std::chrono::steady_clock::duration> ShootingRecordWriter::lastWriteTook(
     const UUID& sessionID) const {
-  std::lock_guard lock(core_.mutex());
+  std::lock_guard lock(view_.mutex());
   const auto took = lastWriteTook_.find(sessionID);
   if (took == lastWriteTook_.end()) return std::nullopt;
   return took->second;

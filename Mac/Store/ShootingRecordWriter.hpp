@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Mac/Store/ShootingAccessSnapshot.hpp"
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordWriterView.hpp"
 #include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
@@ -27,7 +27,7 @@ class DispatchQueue;
 class ShootingRecordEncoder;
 struct LiveShootingSession;
 
-// The store's record writer, owned by the store's core and reached by the parts through the core view.
+// The store's record writer, owned by the store's core and handed to the parts that write.
 // A change is stored under the store's lock and handed over as a ticket. One thread at a time writes,
 // the lock released during the file work: a caller that must know its outcome becomes that writer when
 // none is writing, else waits for the write that holds its ticket. Changes that arrive while a write is
@@ -42,7 +42,7 @@ class ShootingRecordWriter {
   using Result = std::expected<void, PersistFailure>;
 
   // `writesBehind`: changes that report no outcome are written soon on the writer's queue.
-  ShootingRecordWriter(ShootingStoreCoreView core, bool writesBehind);
+  ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind);
   ShootingRecordWriter(const ShootingRecordWriter&) = delete;
   ShootingRecordWriter& operator=(const ShootingRecordWriter&) = delete;
   ~ShootingRecordWriter();
@@ -57,11 +57,14 @@ class ShootingRecordWriter {
   // persistUnlocked for changes that report no outcome: with `writesBehind` it returns at once and the
   // writer queue writes soon; otherwise it waits as persistUnlocked does.
   void persistSoonUnlocked(LiveShootingSession session);
+  // Expects the store's lock held.
   void writeStoredSoonUnlocked(const UUID& sessionID);
 
   // Hands the stored record to the writer and returns the change's ticket (the shooting's new revision).
+  // Expects the store's lock held.
   std::uint64_t requestWriteUnlocked(const UUID& sessionID);
   // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
+  // Expects the store's lock held.
   Result awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
 
   // Hands the photo just appended to the held record to the writer, with what takes it back when the
@@ -78,26 +81,29 @@ class ShootingRecordWriter {
   void detachCommitWriteUnlocked(std::uint64_t ticket, std::move_only_function<void()> onWritten);
   // When a commit of that photo waits for its write, waits until that write ended and returns true (the
   // caller finds the photo again: a failed write took it back); false at once otherwise. A resend is
-  // answered "duplicate" only for a record on disk.
+  // answered "duplicate" only for a record on disk. Expects the store's lock held.
   bool awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID);
 
   // Returns once every change stored so far was written (or failed) and no write is in flight.
+  // Expects the store's lock held.
   void drainWritesUnlocked();
   // Returns once no write of `sessionID` is in flight; its pending changes are not written (the caller
-  // marked it removing).
+  // marked it removing). Expects the store's lock held.
   void awaitNoWriteOfUnlocked(const UUID& sessionID);
   // True while a change waits for its write or a write is in flight.
   bool busyUnlocked() const { return writing_ || !pendingWrites_.empty(); }
   // Forgets the text a shooting (or every shooting) last wrote; only while none of its writes is in
-  // flight.
+  // flight. Expects the store's lock held.
   void forgetEncoderUnlocked(const UUID& sessionID);
+  // Expects the store's lock held.
   void forgetEncodersUnlocked();
 
   // A photo of the shooting is on its way (expectCommit), or one announced came or was given up. While
-  // one is on its way the writer's queue holds that shooting's next write.
+  // one is on its way the writer's queue holds that shooting's next write. Expects the store's lock held.
   void commitAnnouncedUnlocked(const UUID& sessionID);
+  // Expects the store's lock held.
   void commitCameUnlocked(const UUID& sessionID);
-  // The store is closing: a write held for photos on their way goes at once.
+  // The store is closing: a write held for photos on their way goes at once. Expects the store's lock held.
   void endHoldsUnlocked() { holdEnds_.notify_all(); }
   // Returns once what the writer's queue holds ran (at once on that queue itself). Without the lock.
   void syncQueue();
@@ -148,20 +154,25 @@ class ShootingRecordWriter {
   };
 
   // The shooting's changes not yet written, under the new revision of one more change.
+  // Expects the store's lock held.
   PendingWrite& nextChangeUnlocked(const UUID& sessionID);
   // Writes pending shootings, one write each, until none is pending or `done` holds and every one still
   // pending has a caller waiting for it (who then writes it). Releases the lock during the file work.
   // With `holds` (the writer's queue), a shooting with photos on their way is held (expectCommit).
   void writePendingUnlocked(const std::function<bool()>& done, bool holds = false);
-  // The hold of expectCommit; true when it waited.
+  // The hold of expectCommit; true when it waited. Expects the store's lock held.
   bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID);
+  // Expects the store's lock held.
   bool pendingWithoutWaiterUnlocked() const;
+  // Expects the store's lock held.
   WriteOutcome writeRecordUnlocked(const UUID& sessionID);
+  // Expects the store's lock held.
   void takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
   // Writes soon on the writer queue (with `writesBehind`, and for commits no thread waits for).
+  // Expects the store's lock held.
   void scheduleWriterUnlocked();
 
-  ShootingStoreCoreView core_;
+  ShootingRecordWriterView view_;
   bool writesBehind_ = false;
   std::map<UUID, CommittedSinceSnapshot> committedSinceSnapshot_;
   std::map<UUID, CommitsOnTheirWay> commitsOnTheirWay_;

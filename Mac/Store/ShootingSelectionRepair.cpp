@@ -1,7 +1,10 @@
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 
-#include "Mac/Store/LiveShootingStore.hpp"
+#include <string>
+
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StandardizationReferenceListing.hpp"
+#include "Shared/Selection/PhotoSelectionEngine.hpp"
 
 namespace kelmora {
 
@@ -9,34 +12,74 @@ std::optional<LiveShootingSession> ShootingSelectionRepair::repairReferenceSelec
     const UUID& sessionID, const std::optional<std::set<UUID>>& existingIDs) {
   // Listed before the lock so a slow disk holds up no other store operation.
   std::optional<std::set<UUID>> existing = existingIDs;
-  if (!existing) existing = StandardizationReferenceListing::listIDs(core_.store().root());
+  if (!existing) existing = StandardizationReferenceListing::listIDs(records_.root());
 
-  auto lock = core_.lock();
-  const LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
   if (!existing) return *held;  // an unreadable folder says nothing about which references exist
   LiveShootingSession session = *held;
   if (!session.normalizeReferenceSelection(*existing)) return session;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)core_.persistUnlocked(session);
+  (void)writer_.persistUnlocked(session);
   // The write released the lock: the shooting may have gone meanwhile.
-  const LiveShootingSession* stored = core_.sessionUnlocked(sessionID);
+  const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? session : *stored;
 }
 
 bool ShootingSelectionRepair::reconcileDanglingSelection(const UUID& sessionID) {
-  auto lock = core_.lock();
-  LiveShootingSession* held = core_.sessionUnlocked(sessionID);
+  auto lock = records_.lock();
+  LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return false;
   LiveShootingSession session = *held;
   const auto selectionsBefore = session.selections;
   const auto cursorsBefore = session.selectionCursors;
-  ShootingStoreCoreView::stripDanglingSelection(session);
+  stripDanglingSelection(session);
   if (session.selections == selectionsBefore && session.selectionCursors == cursorsBefore) return false;
   session.updatedAt = Date::now().wholeSeconds();
   *held = session;
-  (void)core_.persistUnlocked(std::move(session));
+  (void)writer_.persistUnlocked(std::move(session));
   return true;
+}
+
+void ShootingSelectionRepair::stripDanglingSelection(LiveShootingSession& session) {
+  std::set<std::string> present;
+  for (const auto& photo : session.photos) present.insert(photo.photoID);
+
+  PhotoSelectionWorkspace workspace;
+  if (session.selections) workspace.selections = *session.selections;
+  if (session.selectionCursors) workspace.cursors = *session.selectionCursors;
+  if (session.selectionComparisons) workspace.comparisons = *session.selectionComparisons;
+
+  std::erase_if(workspace.selections, [&](const auto& entry) { return !present.contains(entry.first); });
+
+  std::vector<std::string> keys;
+  for (const auto& [key, cursor] : workspace.cursors) keys.push_back(key);
+  for (const auto& key : keys) {
+    const PhotoSelectionCursor* cursor = workspace.cursor(key);
+    if (cursor == nullptr) continue;  // removed while repairing an earlier key
+    PhotoIDList ordered;
+    if (auto comparison = workspace.comparisons.find(key); comparison != workspace.comparisons.end()) {
+      for (const auto& id : comparison->second.participantIDs) {
+        if (present.contains(id)) ordered.push_back(id);
+      }
+    } else {
+      for (const auto& photo : session.photosInSelectionOrder(cursor->groupID))
+        ordered.push_back(photo.photoID);
+    }
+    workspace = PhotoSelectionEngine::repair(key, ordered, std::move(workspace), Date::now());
+  }
+
+  auto absentWhenEmpty = [](auto& target, auto&& map) {
+    if (map.empty()) {
+      target.reset();
+    } else {
+      target = std::move(map);
+    }
+  };
+  absentWhenEmpty(session.selections, std::move(workspace.selections));
+  absentWhenEmpty(session.selectionCursors, std::move(workspace.cursors));
+  absentWhenEmpty(session.selectionComparisons, std::move(workspace.comparisons));
 }
 
 }  // namespace kelmora

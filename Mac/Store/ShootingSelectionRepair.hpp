@@ -3,11 +3,13 @@
 #include <optional>
 #include <set>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
+
+class ShootingRecordWriter;
 
 // Brings a shooting's selection back in line with what exists, reached through
 // LiveShootingStore::selectionRepair(): selected references that are gone, culling marks of photos that
@@ -15,7 +17,8 @@ namespace kelmora {
 // Thread-safe; lives as long as its store.
 class ShootingSelectionRepair {
  public:
-  explicit ShootingSelectionRepair(ShootingStoreCoreView core) : core_(core) {}
+  ShootingSelectionRepair(ShootingRecordsView records, ShootingRecordWriter& writer)
+      : records_(records), writer_(writer) {}
   ShootingSelectionRepair(const ShootingSelectionRepair&) = delete;
   ShootingSelectionRepair& operator=(const ShootingSelectionRepair&) = delete;
 
@@ -29,8 +32,13 @@ class ShootingSelectionRepair {
   // covers; true when that changed anything and the shooting was written.
   bool reconcileDanglingSelection(const UUID& sessionID);
 
+  // Brings the selection maps of `session` in line with its photos; empty maps become absent. Neither
+  // writes nor stamps updatedAt.
+  static void stripDanglingSelection(LiveShootingSession& session);
+
  private:
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
 };
 
 }  // namespace kelmora

@@ -5,6 +5,8 @@
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/ShootingContainerCopy.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
@@ -32,10 +34,10 @@ std::optional<LiveShootingSession> readContainerRecord(const fs::path& container
 }  // namespace
 
 ShootingStorageStatus ShootingStoragePlaces::storageStatus(const UUID& sessionID) const {
-  const auto lock = core_.lock();
-  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return ShootingStorageStatus{};
-  const ShootingStoragePlace place = core_.storagePlaceUnlocked(*session);
+  const ShootingStoragePlace place = view_.storagePlaceUnlocked(*session);
   ShootingStorageStatus status;
   status.kind = place.kind;
   status.available = place.isAvailable();
@@ -49,19 +51,19 @@ ShootingStorageStatus ShootingStoragePlaces::storageStatus(const UUID& sessionID
 }
 
 std::optional<fs::path> ShootingStoragePlaces::shootingContainerURL(const UUID& sessionID) const {
-  const auto lock = core_.lock();
-  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return std::nullopt;
-  const ShootingStoragePlace place = core_.storagePlaceUnlocked(*session);
+  const ShootingStoragePlace place = view_.storagePlaceUnlocked(*session);
   if (!place.isAvailable()) return std::nullopt;
   return place.container;
 }
 
 std::optional<fs::path> ShootingStoragePlaces::containerFolder(const UUID& sessionID) const {
-  const auto lock = core_.lock();
-  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return std::nullopt;
-  return core_.containerUnlocked(*session);
+  return records_.containerUnlocked(*session);
 }
 
 std::expected<void, ShootingStoragePlaces::LocateExternalError> ShootingStoragePlaces::locateExternal(
@@ -89,7 +91,7 @@ void ShootingStoragePlaces::adoptContainer(const UUID& sessionID, const fs::path
   }
   record->storage = ShootingStorageRecord{ShootingStorageRecord::currentFormatVersion, kind};
   {
-    const auto lock = core_.lock();
+    const auto lock = records_.lock();
     ShootingAccessEntry entry;
     entry.sessionID = sessionID;
     entry.kind = kind;
@@ -105,11 +107,11 @@ void ShootingStoragePlaces::adoptContainer(const UUID& sessionID, const fs::path
     if (auto encoded = ShootingStorageEngine::encode(*record)) {
       entry.snapshot = ShootingAccessSnapshot(*encoded);
     }
-    core_.holdAdoptedRecordUnlocked(std::move(*record), container,
+    view_.holdAdoptedRecordUnlocked(std::move(*record), container,
                                     kind == ShootingStorageKind::externalFolder);
-    core_.accessTablesUnlocked().entries[sessionID] = std::move(entry);
+    view_.accessTablesUnlocked().entries[sessionID] = std::move(entry);
     // Queued for the one serial writer of access.json; the write itself runs outside the lock.
-    core_.saveAccessCacheUnlocked();
+    view_.saveAccessCacheUnlocked();
   }
   if (accessCacheDirectory_) {
     ShootingContainerCopy::mirrorThumbnails(container / "Thumbnails",
@@ -125,10 +127,10 @@ bool ShootingStoragePlaces::containerIsReachable(const fs::path& url) {
 std::optional<fs::path> ShootingStoragePlaces::expectedOriginalURL(const UUID& sessionID,
                                                                    std::string_view committedName) const {
   if (!FileSystem::isSafeComponent(committedName)) return std::nullopt;
-  const auto lock = core_.lock();
-  const LiveShootingSession* session = core_.sessionUnlocked(sessionID);
+  const auto lock = records_.lock();
+  const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return std::nullopt;
-  if (auto container = core_.containerUnlocked(*session)) return *container / "Originals" / committedName;
+  if (auto container = records_.containerUnlocked(*session)) return *container / "Originals" / committedName;
   return fs::path("/.kelmora-unavailable") / sessionID.string() / committedName;
 }
 
@@ -154,9 +156,9 @@ fs::path ShootingStoragePlaces::disposableThumbnailCacheUnlocked(const UUID& ses
 
 fs::path ShootingStoragePlaces::overviewThumbnailDirectory(const UUID& sessionID) const {
   {
-    const auto lock = core_.lock();
-    if (const LiveShootingSession* session = core_.sessionUnlocked(sessionID)) {
-      const ShootingStoragePlace place = core_.storagePlaceUnlocked(*session);
+    const auto lock = records_.lock();
+    if (const LiveShootingSession* session = records_.sessionUnlocked(sessionID)) {
+      const ShootingStoragePlace place = view_.storagePlaceUnlocked(*session);
       if (place.container) return *place.container / "Thumbnails";
     }
   }
@@ -166,7 +168,7 @@ fs::path ShootingStoragePlaces::overviewThumbnailDirectory(const UUID& sessionID
 std::vector<fs::path> ShootingStoragePlaces::overviewThumbnailURLsUnlocked(
     const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const {
   std::vector<fs::path> folders{disposableThumbnailCacheUnlocked(session.sessionID)};
-  if (auto container = core_.storagePlaceUnlocked(session).container) {
+  if (auto container = view_.storagePlaceUnlocked(session).container) {
     folders.push_back(*container / "Thumbnails");
   }
   std::vector<fs::path> urls;
@@ -179,18 +181,16 @@ std::vector<fs::path> ShootingStoragePlaces::overviewThumbnailURLsUnlocked(
 
 std::optional<LiveShootingSession> ShootingStoragePlaces::materializeActiveLibrarySession(
     const UUID& sessionID) {
-  LiveShootingStore& store = core_.store();
-  if (auto loaded = store.session(sessionID);
-      loaded && store.listing().isSessionBackedByActiveLibrary(sessionID))
+  if (auto loaded = records_.session(sessionID); loaded && listing_.isSessionBackedByActiveLibrary(sessionID))
     return loaded;
-  const fs::path root = store.root();
+  const fs::path root = records_.root();
   auto decoded = ShootingLibraryListing::librarySessionOnDisk(sessionID, root);
   if (!decoded || decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) return std::nullopt;
 
-  const auto lock = core_.lock();
-  const fs::path currentRoot = core_.rootUnlocked();
+  const auto lock = records_.lock();
+  const fs::path currentRoot = records_.rootUnlocked();
   // Another caller may have loaded it meanwhile: its in-memory copy may hold changes not yet on disk.
-  if (const LiveShootingSession* held = core_.sessionUnlocked(sessionID)) {
+  if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
     if (ShootingLibraryListing::librarySessionOnDisk(sessionID, currentRoot)) return *held;
   }
   if (currentRoot != root) return std::nullopt;  // the library was switched meanwhile
@@ -202,20 +202,20 @@ std::optional<LiveShootingSession> ShootingStoragePlaces::materializeActiveLibra
   }
   // The same one-time migrations a shooting gets when the library is loaded.
   ShootingStoreMigrations::applyIfNeeded(session, container);
-  core_.holdLibraryRecordUnlocked(session);
+  view_.holdLibraryRecordUnlocked(session);
   return session;
 }
 
 std::optional<ShootingAccessEntry> ShootingStoragePlaces::accessEntry(const UUID& sessionID) const {
-  const auto lock = core_.lock();
-  const ShootingAccessTable& entries = core_.accessTablesUnlocked().entries;
+  const auto lock = records_.lock();
+  const ShootingAccessTable& entries = view_.accessTablesUnlocked().entries;
   auto it = entries.find(sessionID);
   if (it == entries.end()) return std::nullopt;
   return it->second;
 }
 
 void ShootingStoragePlaces::flushAccessCache() {
-  core_.flushAccessCache();
+  view_.flushAccessCache();
 }
 
 }  // namespace kelmora

@@ -10,28 +10,36 @@
 #include <variant>
 #include <vector>
 
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAccessEntry.hpp"
+#include "Mac/Store/ShootingPlacesView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
-#include "Mac/Store/ShootingStoreCoreView.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 
 namespace kelmora {
 
+class ShootingLibraryListing;
+enum class StoreError;
+
 // Where the store's shootings keep their files, reached through LiveShootingStore::places(): each
 // shooting's place as the interface shows it, its container, originals and thumbnail folders, the
 // re-link of an external folder that moved, the load of a library shooting the store does not hold yet,
 // and the access entries (access.json) that remember external folders between runs. The place itself is
-// decided by the store's core alone (storagePlaceUnlocked), since its writer needs it too. Members take
+// decided by ShootingStorageLocator, since the writer needs it too. Members take
 // the store's lock themselves unless they end in `Unlocked`. Thread-safe; lives as long as its store.
 class ShootingStoragePlaces {
  public:
   // `accessCacheDirectory`: the folder of access.json, whose parent holds the disposable thumbnail
   // caches; none for the application support folder.
-  ShootingStoragePlaces(ShootingStoreCoreView core, std::optional<std::filesystem::path> accessCacheDirectory)
-      : core_(core), accessCacheDirectory_(std::move(accessCacheDirectory)) {}
+  ShootingStoragePlaces(ShootingRecordsView records, ShootingPlacesView view,
+                        const ShootingLibraryListing& listing,
+                        std::optional<std::filesystem::path> accessCacheDirectory)
+      : records_(records),
+        view_(std::move(view)),
+        listing_(listing),
+        accessCacheDirectory_(std::move(accessCacheDirectory)) {}
   ShootingStoragePlaces(const ShootingStoragePlaces&) = delete;
   ShootingStoragePlaces& operator=(const ShootingStoragePlaces&) = delete;
 
@@ -67,7 +75,7 @@ class ShootingStoragePlaces {
   // state fixed at construction, so it may be called with or without the lock.
   std::filesystem::path disposableThumbnailCacheUnlocked(const UUID& sessionID) const;
   // For each photo, its thumbnail file in the disposable cache and, when the place has a container, in
-  // its Thumbnails. Caller holds the store's lock.
+  // its Thumbnails. Expects the store's lock held.
   std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
       const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
 
@@ -79,15 +87,16 @@ class ShootingStoragePlaces {
   // Writes a pending access.json now (at exit, and in tests).
   void flushAccessCache();
 
- private:
-  friend class ShootingLegacyMigration;
   // Takes the container's shooting.json as the shooting's record with the given storage kind (written at
   // the next persist) and a fresh access entry; ignores a container that does not hold this shooting or
   // holds it in a newer schema. Takes the lock itself.
   void adoptContainer(const UUID& sessionID, const std::filesystem::path& container, ShootingStorageKind kind,
                       const std::optional<std::vector<std::uint8_t>>& bookmark, bool securityScoped);
 
-  ShootingStoreCoreView core_;
+ private:
+  ShootingRecordsView records_;
+  ShootingPlacesView view_;
+  const ShootingLibraryListing& listing_;
   const std::optional<std::filesystem::path> accessCacheDirectory_;
 };
 

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
 
@@ -20,9 +21,15 @@ std::chrono::milliseconds delayBefore(int attempt, std::chrono::milliseconds fir
 
 }  // namespace UnsavedRetry
 
-UnsavedShootingRetry::UnsavedShootingRetry(ShootingStoreCoreView core, std::chrono::milliseconds firstDelay,
+UnsavedShootingRetry::UnsavedShootingRetry(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                           std::map<UUID, PersistFailure>& unsaved, bool& retrying,
+                                           const bool& closing, std::chrono::milliseconds firstDelay,
                                            std::chrono::milliseconds longestDelay)
-    : core_(core),
+    : records_(records),
+      writer_(writer),
+      unsaved_(unsaved),
+      retrying_(retrying),
+      closing_(closing),
       firstDelay_(firstDelay),
       longestDelay_(longestDelay),
       retryQueue_(
@@ -31,58 +38,58 @@ UnsavedShootingRetry::UnsavedShootingRetry(ShootingStoreCoreView core, std::chro
 UnsavedShootingRetry::~UnsavedShootingRetry() = default;
 
 std::set<UUID> UnsavedShootingRetry::unsavedSessions() const {
-  auto lock = core_.lock();
+  auto lock = records_.lock();
   std::set<UUID> ids;
-  for (const auto& [id, failure] : core_.unsavedUnlocked()) ids.insert(id);
+  for (const auto& [id, failure] : unsaved_) ids.insert(id);
   return ids;
 }
 
 std::set<UUID> UnsavedShootingRetry::retryUnsaved() {
-  auto lock = core_.lock();
+  auto lock = records_.lock();
   return retryUnsavedUnlocked();
 }
 
 std::set<UUID> UnsavedShootingRetry::retryUnsavedUnlocked() {
-  core_.setRetryingUnlocked(true);
+  retrying_ = true;
   // Handed over together, so they share the writer's pass; the lock is released while they are written.
   std::vector<std::pair<std::uint64_t, UUID>> tickets;
-  for (const auto& [id, failure] : std::map<UUID, PersistFailure>(core_.unsavedUnlocked())) {
-    if (core_.sessionUnlocked(id) == nullptr) {
-      core_.forgetUnsavedUnlocked(id);
-    } else if (!core_.removingUnlocked(id)) {
-      tickets.emplace_back(core_.requestWriteUnlocked(id), id);
+  for (const auto& [id, failure] : std::map<UUID, PersistFailure>(unsaved_)) {
+    if (records_.sessionUnlocked(id) == nullptr) {
+      unsaved_.erase(id);
+    } else if (!records_.removingUnlocked(id)) {
+      tickets.emplace_back(writer_.requestWriteUnlocked(id), id);
     }
   }
-  for (const auto& [ticket, id] : tickets) (void)core_.awaitWriteUnlocked(ticket, id);
-  core_.setRetryingUnlocked(false);
+  for (const auto& [ticket, id] : tickets) (void)writer_.awaitWriteUnlocked(ticket, id);
+  retrying_ = false;
   noteUnlocked();
   std::set<UUID> ids;
-  for (const auto& [id, failure] : core_.unsavedUnlocked()) ids.insert(id);
+  for (const auto& [id, failure] : unsaved_) ids.insert(id);
   return ids;
 }
 
 void UnsavedShootingRetry::volumesDidChange() {
-  auto lock = core_.lock();
-  if (core_.closingUnlocked() || core_.unsavedUnlocked().empty()) return;
+  auto lock = records_.lock();
+  if (closing_ || unsaved_.empty()) return;
   retryAttempt_ = 0;
   scheduleRetryUnlocked(std::chrono::milliseconds(0), false);
 }
 
 void UnsavedShootingRetry::noteUnlocked() {
   // Inside a retry every shooting's write reports here; the retry notes the outcome once, at its end.
-  if (core_.retryingUnlocked()) return;
-  const auto& unsavedNow = core_.unsavedUnlocked();
+  if (retrying_) return;
+  const auto& unsavedNow = unsaved_;
   if (unsavedNow.empty()) {
     retryItem_.cancel();
     retryScheduled_ = false;
     retryAttempt_ = 0;
-  } else if (!retryScheduled_ && !core_.closingUnlocked()) {
+  } else if (!retryScheduled_ && !closing_) {
     scheduleRetryUnlocked(UnsavedRetry::delayBefore(retryAttempt_, firstDelay_, longestDelay_), true);
   }
 
   std::vector<UnsavedShooting> unsaved;
   for (const auto& [id, failure] : unsavedNow) {
-    const LiveShootingSession* session = core_.sessionUnlocked(id);
+    const LiveShootingSession* session = records_.sessionUnlocked(id);
     unsaved.push_back({id, session == nullptr ? std::string() : session->name, failure});
   }
   std::sort(unsaved.begin(), unsaved.end(), [](const UnsavedShooting& a, const UnsavedShooting& b) {
@@ -113,17 +120,12 @@ void UnsavedShootingRetry::scheduleRetryUnlocked(std::chrono::milliseconds delay
 }
 
 void UnsavedShootingRetry::runScheduledRetry(bool backsOff) {
-  auto lock = core_.lock();
+  auto lock = records_.lock();
   retryScheduled_ = false;
-  if (core_.closingUnlocked()) return;
+  if (closing_) return;
   // Counted first, so a retry that fails again waits longer than the one before.
   if (backsOff) ++retryAttempt_;
   (void)retryUnsavedUnlocked();
-}
-
-// The store's own changes report here after they touched the unsaved set.
-void LiveShootingStore::noteUnsavedUnlocked() {
-  unsavedRetry_->noteUnlocked();
 }
 
 }  // namespace kelmora

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
-#include "Mac/Store/ShootingStoreCoreView.hpp"
+#include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -13,6 +14,7 @@
 namespace kelmora {
 
 class DispatchQueue;
+class ShootingRecordWriter;
 
 // The shootings whose last change is only in memory because its write failed or its folder was away,
 // reached through LiveShootingStore::unsaved(). The store writes them again by itself: after a
@@ -22,8 +24,11 @@ class DispatchQueue;
 // stops it (stopUnlocked, then awaitRunningRetry) before anything else goes.
 class UnsavedShootingRetry {
  public:
-  UnsavedShootingRetry(ShootingStoreCoreView core, std::chrono::milliseconds firstDelay,
-                       std::chrono::milliseconds longestDelay);
+  // `unsaved`, `retrying` and `closing`: the store's unsaved shootings, the flag this part sets while it
+  // retries them (the writer reads it) and the store's flag of its close.
+  UnsavedShootingRetry(ShootingRecordsView records, ShootingRecordWriter& writer,
+                       std::map<UUID, PersistFailure>& unsaved, bool& retrying, const bool& closing,
+                       std::chrono::milliseconds firstDelay, std::chrono::milliseconds longestDelay);
   UnsavedShootingRetry(const UnsavedShootingRetry&) = delete;
   UnsavedShootingRetry& operator=(const UnsavedShootingRetry&) = delete;
   ~UnsavedShootingRetry();
@@ -38,22 +43,27 @@ class UnsavedShootingRetry {
   // last holder.
   std::shared_ptr<UnsavedShootingsModel> unsavedShootings() const { return model_; }
 
-  // retryUnsaved with the store's lock held (released while the shootings are written).
+  // retryUnsaved. Expects the store's lock held, and releases it while the shootings are written.
   std::set<UUID> retryUnsavedUnlocked();
-  // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Caller holds
-  // the store's lock.
+  // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Expects
+  // the store's lock held.
   void noteUnlocked();
-  // Drops a scheduled retry (the store is closing). Caller holds the store's lock.
+  // Drops a scheduled retry (the store is closing). Expects the store's lock held.
   void stopUnlocked();
   // Returns once a retry already running ended; call without the lock.
   void awaitRunningRetry();
 
  private:
   // `backsOff`: a timer retry, which lengthens the next wait; false for one asked for at once.
+  // Expects the store's lock held.
   void scheduleRetryUnlocked(std::chrono::milliseconds delay, bool backsOff);
   void runScheduledRetry(bool backsOff);
 
-  ShootingStoreCoreView core_;
+  ShootingRecordsView records_;
+  ShootingRecordWriter& writer_;
+  std::map<UUID, PersistFailure>& unsaved_;
+  bool& retrying_;  // inside retryUnsavedUnlocked: a write starts no retry
+  const bool& closing_;
   std::chrono::milliseconds firstDelay_;
   std::chrono::milliseconds longestDelay_;
   std::unique_ptr<DispatchQueue> retryQueue_;

@@ -10,6 +10,7 @@
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"

@@ -1,3 +1,4 @@
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 
 #include "Mac/Store/LiveShootingStore.hpp"

@@ -19,6 +19,7 @@
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Develop/ShootingRawDevelopmentCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"

@@ -8,6 +8,7 @@
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

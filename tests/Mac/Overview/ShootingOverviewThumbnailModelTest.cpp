@@ -15,6 +15,7 @@
 #include "Mac/Overview/ShootingOverviewThumbnailCache.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"

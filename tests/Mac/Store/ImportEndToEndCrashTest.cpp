@@ -23,6 +23,7 @@
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

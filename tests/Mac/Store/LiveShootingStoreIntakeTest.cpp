@@ -5,6 +5,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 
 #include <gtest/gtest.h>

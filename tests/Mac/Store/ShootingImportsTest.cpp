@@ -14,6 +14,7 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"

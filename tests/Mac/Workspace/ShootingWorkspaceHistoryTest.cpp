@@ -2,6 +2,7 @@
 // marks and drags that do not reach the stored shooting or cannot be undone, and reviews that lose
 // the running session's filmstrip, list photos the user deleted, or delete sessions still running.
 
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 

@@ -16,6 +16,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"

@@ -20,6 +20,7 @@
 #include "Mac/Overview/Views/ShootingsOverview.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"

@@ -19,6 +19,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/ShellQuit.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"

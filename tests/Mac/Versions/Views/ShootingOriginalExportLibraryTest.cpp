@@ -25,6 +25,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingOriginalExportCopy.hpp"
 #include "Mac/Versions/ShootingOriginalExportModel.hpp"

@@ -3,6 +3,7 @@
 // the wrong file, a token (and a model told playback holds the viewer) for a photo that has nothing to
 // play, and a broken file that shows black "00:00" without a word.
 
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerView.hpp"
 

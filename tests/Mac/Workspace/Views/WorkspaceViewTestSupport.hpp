@@ -18,6 +18,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
