@@ -8,11 +8,12 @@
 #include <variant>
 
 #include "Mac/Library/ShootingCopyReporter.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
+
+enum class StoreError;
 
 // The published state of one library copy, shown as a sheet. Every value built after the copy ends
 // carries a new `id`, so a view can tell a new outcome from a repeated one.
