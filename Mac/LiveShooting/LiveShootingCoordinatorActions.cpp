@@ -10,6 +10,7 @@
 #include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace kelmora {
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"

@@ -9,7 +9,7 @@
 
 #include "Mac/LivePanel/LiveShootingMacStatus.hpp"
 #include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/LiveShootingFocus.hpp"
 #include "Mac/Store/LiveStorageNotice.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -17,6 +17,7 @@
 
 namespace kelmora {
 
+class LiveShootingStore;
 class LiveShootingCoordinator;
 
 // The receiver's published view of the live shooting (the store's active one) and of the shooting opened

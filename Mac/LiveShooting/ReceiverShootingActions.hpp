@@ -14,12 +14,14 @@
 #include "Mac/LiveShooting/ReceiverShootingPresentation.hpp"
 #include "Mac/LiveShooting/ShootingRemovalCleanup.hpp"
 #include "Mac/LiveShooting/ShootingTransferSheet.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 
 namespace kelmora {
+
+class LiveShootingStore;
+enum class StoreError;
 
 // What making the opened shooting live again needs first.
 struct LiveShootingReactivateDecision {

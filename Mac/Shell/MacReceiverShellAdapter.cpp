@@ -20,6 +20,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/HostInterfaces.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"

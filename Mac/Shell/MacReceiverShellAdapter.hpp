@@ -13,6 +13,7 @@
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 #include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
 #include "Mac/Shell/ShootingsOverviewReceiver.hpp"
+#include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/Subscription.hpp"
 

@@ -10,12 +10,13 @@
 #include "Mac/Shell/ShellServiceRecords.hpp"
 #include "Mac/Shell/ShellShootingWorkspace.hpp"
 #include "Mac/Shell/ShootingsOverviewModel.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/LiveShootingFocus.hpp"
 #include "Mac/Store/LiveStorageNotice.hpp"
 #include "Platform/Observation/Signal.hpp"
 
 namespace kelmora {
 
+class LiveShootingStore;
 class MacReceiverService;
 class ReceiverLiveSide;
 class ShellReceiverNavigation;

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "Mac/Store/LiveShootingFocus.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingLibraryReads.hpp"
 #include "Mac/Store/ShootingRevisions.hpp"
@@ -64,14 +65,6 @@ enum class StoreError {
 };
 
 using PersistResult = std::expected<void, PersistFailure>;
-
-// Which shooting is live and which one is opened in the workspace.
-struct LiveShootingFocus {
-  std::optional<UUID> activeSessionID;
-  std::optional<UUID> openedSessionID;
-  bool openedIsActive() const { return openedSessionID && activeSessionID == openedSessionID; }
-  bool operator==(const LiveShootingFocus&) const = default;
-};
 
 // The one holder of the active library's shootings. Every read is a copy; every change goes through one
 // of its operations, which stores the changed record and writes it before returning (edits and review

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Mac/Store/ShootingIntake.hpp"
+#include "Shared/Transfer/ShootingImportCancellation.hpp"
 
 namespace kelmora {
 

@@ -55,6 +55,7 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"

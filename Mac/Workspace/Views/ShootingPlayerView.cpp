@@ -12,6 +12,7 @@
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingPlaybackTransport.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerCoordinator.hpp"

@@ -6,6 +6,7 @@
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceKeyPress.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"

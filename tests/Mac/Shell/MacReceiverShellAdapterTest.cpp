@@ -25,6 +25,7 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Shell/ShellReceiverNavigation.hpp"
 #include "Mac/Shell/ShootingsOverviewModel.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"

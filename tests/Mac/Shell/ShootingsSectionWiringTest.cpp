@@ -17,6 +17,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"

@@ -5,6 +5,7 @@
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"

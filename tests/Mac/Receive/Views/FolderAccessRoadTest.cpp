@@ -2,6 +2,7 @@
 // on loopback: a sheet that does not open for a new pairing (or opens again for a known phone, or stays
 // after its phone is forgotten), and a card whose shares and unshares do not reach what the phones can
 // list and write into at once, or whose undo drops a folder another phone still uses.
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 
 #include <QAction>

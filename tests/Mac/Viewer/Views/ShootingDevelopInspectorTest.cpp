@@ -14,6 +14,7 @@
 
 #include <cmath>
 
+#include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/Views/ShootingDevelopInspector.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"

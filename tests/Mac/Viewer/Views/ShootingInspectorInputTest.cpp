@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
