@@ -27,6 +27,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The camera service as the application makes it, over the test's cameras and ledger, downloading into
+// `destination` and keeping its state under `root`.
+CameraTransferService::Options cameraOptions(std::shared_ptr<test::ScriptedCameraSystem> cameras,
+                                             ShootingTransferLedger& ledger, ShootingSessionIndex& index,
+                                             const std::filesystem::path& root,
+                                             const std::filesystem::path& destination) {
+  CameraTransferService::Options options;
+  options.cameras = std::move(cameras);
+  options.ledger = &ledger;
+  options.sessionIndex = &index;
+  options.stateDirectory = root;
+  options.temporaryDirectory = root / "tmp";
+  options.acquireDestination = [destination](const std::string&, const std::string&) {
+    ShootingDestinationResolution resolution;
+    resolution.folder = destination;
+    resolution.rootPath = destination;
+    resolution.release = [] {};
+    return resolution;
+  };
+  return options;
+}
+
+// Runs the main queue until the service has nothing in flight and what it posted has run.
+void settleCamera(const CameraTransferService& service) {
+  MainQueue::runUntilIdle();
+  ASSERT_TRUE(test::runMainUntil([&] { return !service.hasWorkInFlight(); }));
+  MainQueue::runUntilIdle();
+}
+
+// The running camera session the phone started at `start`.
+ShootingSessionWire cameraSession(Date start) {
+  ShootingSessionWire wire;
+  wire.sessionID = test::kCameraSession;
+  wire.startedAt = start;
+  wire.sourceDeviceID = "phone-1";
+  wire.destinationMacID = "mac-1";
+  wire.destinationID = test::kCameraDestination.string();
+  wire.state = ShootingSessionState::active;
+  return wire;
+}
+
 TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   test::WorkspaceHarness workspace;
   MainQueueTestClock clock;
@@ -55,35 +96,13 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   const auto device = test::scriptedCameraDevice();
   const Date start = Date::now();
   cameras->attach(device, {test::scriptedFile("OLD.JPG", start.addingSeconds(-600))});
-  CameraTransferService::Options options;
-  options.cameras = cameras;
-  options.ledger = &ledger;
-  options.sessionIndex = workspace.index.get();
-  options.stateDirectory = root.path();
-  options.temporaryDirectory = root / "tmp";
-  options.acquireDestination = [&](const std::string&, const std::string&) {
-    ShootingDestinationResolution resolution;
-    resolution.folder = destination;
-    resolution.rootPath = destination;
-    resolution.release = [] {};
-    return resolution;
-  };
-  auto service = makeApplicationCameraTransfer(model, std::move(options));
+  auto service = makeApplicationCameraTransfer(
+      model, cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
 
-  ShootingSessionWire wire;
-  wire.sessionID = test::kCameraSession;
-  wire.startedAt = start;
-  wire.sourceDeviceID = "phone-1";
-  wire.destinationMacID = "mac-1";
-  wire.destinationID = test::kCameraDestination.string();
-  wire.state = ShootingSessionState::active;
+  const ShootingSessionWire wire = cameraSession(start);
   service->begin(wire, false);
   service->startDiscovery();
-  auto settle = [&] {
-    MainQueue::runUntilIdle();
-    ASSERT_TRUE(test::runMainUntil([&] { return !service->hasWorkInFlight(); }));
-    MainQueue::runUntilIdle();
-  };
+  auto settle = [&] { settleCamera(*service); };
   settle();
   ASSERT_TRUE(model->session.value());
   EXPECT_EQ(model->session.value()->sessionID, wire.sessionID);
@@ -167,35 +186,13 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
   cameras->attach(device);
   const auto timeout = CameraError::camera(CameraError::timedOut, "timed out");
   cameras->failDownloads(device.id, "IMG_0002.JPG", {timeout, timeout, timeout});
-  CameraTransferService::Options options;
-  options.cameras = cameras;
-  options.ledger = &ledger;
-  options.sessionIndex = workspace.index.get();
-  options.stateDirectory = root.path();
-  options.temporaryDirectory = root / "tmp";
-  options.acquireDestination = [&](const std::string&, const std::string&) {
-    ShootingDestinationResolution resolution;
-    resolution.folder = destination;
-    resolution.rootPath = destination;
-    resolution.release = [] {};
-    return resolution;
-  };
-  auto service = makeApplicationCameraTransfer(model, std::move(options));
+  auto service = makeApplicationCameraTransfer(
+      model, cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
 
-  ShootingSessionWire wire;
-  wire.sessionID = test::kCameraSession;
-  wire.startedAt = start;
-  wire.sourceDeviceID = "phone-1";
-  wire.destinationMacID = "mac-1";
-  wire.destinationID = test::kCameraDestination.string();
-  wire.state = ShootingSessionState::active;
+  const ShootingSessionWire wire = cameraSession(start);
   service->begin(wire, false);
   service->startDiscovery();
-  auto settle = [&] {
-    MainQueue::runUntilIdle();
-    ASSERT_TRUE(test::runMainUntil([&] { return !service->hasWorkInFlight(); }));
-    MainQueue::runUntilIdle();
-  };
+  auto settle = [&] { settleCamera(*service); };
   settle();
 
   // A capture whose download timed out waits for its retry: queued, with no ledger row yet.
