@@ -52,6 +52,32 @@ bool viewerReady(const std::optional<ShootingDisplayImage>& shown, bool isFinal,
                                                                    rawValue(tier));
 }
 
+// The remembered large preview of `photoID` when its edit token and size still serve a fit display.
+const ShootingDisplayImage* reusableWarmLarge(const ShootingViewerScreen& screen, const std::string& photoID,
+                                              const std::string& editToken) {
+  const auto entry = screen.previewCache.find(photoID);
+  if (entry == screen.previewCache.end()) return nullptr;
+  const auto& large = entry->second.large;
+  const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
+  if (!ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) ||
+      !ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
+    return nullptr;
+  }
+  return &large;
+}
+
+// The fit display cache's picture of `photoID` at `editToken`, as a display image.
+std::optional<ShootingDisplayImage> fitCacheWarmDisplay(const std::string& photoID,
+                                                        const std::string& editToken) {
+  if (auto hit = ShootingFitDisplayCache::cached(photoID, editToken)) {
+    auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
+        hit->image, ShootingDisplaySize{double(hit->layoutWidth), double(hit->layoutHeight)});
+    image.editRevision = editToken;
+    return image;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ShootingViewerPrefetch::ShootingViewerPrefetch(ShootingViewerScreen& screen, ShootingViewerPhotoFacts& facts,
@@ -463,40 +489,22 @@ std::vector<std::string> ShootingViewerPrefetch::fitWindow(const std::string& se
 
 std::optional<ShootingDisplayImage> ShootingViewerPrefetch::restoreWarmFitDisplay(
     const std::string& photoID, const std::string& editToken) const {
-  if (const auto entry = screen_.previewCache.find(photoID); entry != screen_.previewCache.end()) {
-    const auto& large = entry->second.large;
-    const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
-    if (ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) &&
-        ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
-      return large;
-    }
-  }
-  if (auto hit = ShootingFitDisplayCache::cached(photoID, editToken)) {
-    auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
-        hit->image, ShootingDisplaySize{double(hit->layoutWidth), double(hit->layoutHeight)});
-    image.editRevision = editToken;
-    return image;
-  }
-  return std::nullopt;
+  if (const ShootingDisplayImage* large = reusableWarmLarge(screen_, photoID, editToken)) return *large;
+  return fitCacheWarmDisplay(photoID, editToken);
 }
 
 std::optional<ShootingDisplayImage> ShootingViewerPrefetch::warmFitDisplay(
     const std::string& photoID, const std::string& editToken) const {
-  if (const auto entry = screen_.previewCache.find(photoID); entry != screen_.previewCache.end()) {
-    const auto& large = entry->second.large;
-    const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
-    if (ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) &&
-        ShootingWarmFitReusePolicy::isUsableFitLongEdge(longEdge(shown), screenMaxEdge)) {
-      if (longEdge(large.sourceImage) > screenMaxEdge && large.screenProxy) {
-        auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
-            large.screenProxy, ShootingDisplayGeometry::sourcePixelSize(large));
-        image.editRevision = editToken;
-        return image;
-      }
-      return large;
+  if (const ShootingDisplayImage* large = reusableWarmLarge(screen_, photoID, editToken)) {
+    if (longEdge(large->sourceImage) > screenMaxEdge && large->screenProxy) {
+      auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
+          large->screenProxy, ShootingDisplayGeometry::sourcePixelSize(*large));
+      image.editRevision = editToken;
+      return image;
     }
+    return *large;
   }
-  return restoreWarmFitDisplay(photoID, editToken);
+  return fitCacheWarmDisplay(photoID, editToken);
 }
 
 // ---- Memory pressure ----

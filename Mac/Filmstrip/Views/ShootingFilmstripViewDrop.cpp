@@ -53,15 +53,10 @@ void ShootingFilmstripView::noteDropHover(const std::optional<FilmstripDropPlace
   viewport()->update();
 }
 
+// An enter is the first move over the strip, once its layout is current.
 void ShootingFilmstripView::dragEnterEvent(QDragEnterEvent* event) {
   layoutEngine();
-  if (!acceptedIDs(event)) {
-    event->ignore();
-    return;
-  }
-  event->setDropAction(Qt::MoveAction);
-  event->accept();
-  noteDropHover(placementAt(event->position()));
+  dragMoveEvent(event);
 }
 
 void ShootingFilmstripView::dragMoveEvent(QDragMoveEvent* event) {
