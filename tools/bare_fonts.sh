@@ -52,7 +52,8 @@ trap 'rm -rf "$folder"' EXIT
   echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
   echo '<fontconfig>'
   echo '  <include ignore_missing="yes">/etc/fonts/conf.d</include>'
-  echo '  <dir>/usr/share/fonts</dir>'
+  # Listed folders are scanned whatever the globs say; a folder found inside one would be rejected by them.
+  dpkg -L fonts-dejavu-core | grep -E '\.ttf$' | xargs -n1 dirname | sort -u | sed 's|.*|  <dir>&</dir>|'
   echo '  <selectfont><rejectfont><glob>*</glob></rejectfont><acceptfont>'
   dpkg -L fonts-dejavu-core | grep -E '\.ttf$' | sed 's|.*|    <glob>&</glob>|'
   echo '  </acceptfont></selectfont>'
