@@ -11,7 +11,7 @@ packages=(
   libvips-dev libvips-tools libraw-dev libheif-dev libheif-examples libexiv2-dev libwebp-dev webp liblcms2-dev
   libavahi-client-dev avahi-daemon avahi-utils dbus libdbus-1-dev libglib2.0-bin
   libgphoto2-dev libudev-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libcurl4-openssl-dev
-  libimage-exiftool-perl imagemagick ffmpeg xvfb xauth iproute2 xdg-user-dirs clang-format
+  libimage-exiftool-perl imagemagick ffmpeg xvfb x11-xkb-utils xauth iproute2 xdg-user-dirs clang-format
   clang-16 libclang-rt-16-dev
   libxkbcommon-x11-dev libglib2.0-dev shared-mime-info
   libtiff-dev libjpeg62-turbo-dev libraw-bin qrencode zbar-tools fonts-dejavu-core locales-all exiv2 libxml2-utils

@@ -174,8 +174,11 @@ void ShootingPresentationWindow::apply() {
     auto* value = new QLabel(QString::fromStdString(*row->value), block);
     value->setTextFormat(Qt::PlainText);
     value->setStyleSheet("color: white; font-weight: 500;");
-    // Top-aligned, so that a value past its line limit is cut after the last line it may show.
+    // Top-aligned, so that a value past its line limit is cut after the last line it may show. The
+    // limit is measured in the font the style sheet gives the label, which it takes only when polished:
+    // measured before, a font of other metrics left part of a fourth line showing.
     value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    value->ensurePolished();
     value->setMaximumHeight(value->fontMetrics().lineSpacing() * valueLineLimit + 2);
     if (besides_) {
       // One line of name and wrapped values within the column's width, never wider than it.

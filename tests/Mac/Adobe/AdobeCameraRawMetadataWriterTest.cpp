@@ -169,7 +169,7 @@ Patch cropPatch() {
 }
 
 TEST(AdobeCameraRawMetadataWriter, RealExifToolWritesTheTagsIntoADngEvenWithPerlOptionsSet) {
-  if (!isExifToolAvailable() || !testing::toolAvailable("exiv2")) GTEST_SKIP() << "exiftool or exiv2 missing";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool", "exiv2"}));
   PhotoFile photo;
   // A module that does not exist: a tool that let this through would die before writing anything.
   setenv("PERL5OPT", "-Mkelmora_no_such_module", 1);
@@ -210,7 +210,7 @@ PhotoCropGeometry sixteenByNineStraightened() {
 }
 
 TEST(AdobeCameraRawMetadataWriter, ACropWithSeventeenDecimalEdgesReadsBackInEveryDngLayout) {
-  if (!isExifToolAvailable()) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool"}));
   const auto crop = sixteenByNineStraightened();
   ASSERT_GT(shortestNumber(crop.top).size(), 18u) << shortestNumber(crop.top);
   Patch patch;

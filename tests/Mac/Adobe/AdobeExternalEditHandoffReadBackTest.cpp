@@ -286,7 +286,7 @@ void expectHolds(const std::map<std::string, std::string>& read, const Propertie
 class HandoffReadBack : public ::testing::TestWithParam<HandoffCase> {};
 
 TEST_P(HandoffReadBack, TheCopyHoldsWhatTheReportSaysWasTransferred) {
-  if (!testing::toolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool"}));
   const auto& edit = editCases()[GetParam().edit];
   const Carrier carrier = GetParam().carrier;
   test::TempDir dir("kelmora-readback");

@@ -151,7 +151,7 @@ TEST(AdobeExternalEditHandoff, ANefBecomesAPackageWithSidecarAndPreviewAndOpensI
 }
 
 TEST(AdobeExternalEditHandoff, ADngCarriesItsSettingsInsideAndHasNoSidecar) {
-  if (!AdobeCameraRawMetadataWriter::isExifToolAvailable()) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool"}));
   HandoffShooting shoot;
   const auto result = shoot.handOff("d1", false);
   ASSERT_TRUE(result) << result.error().technicalSummary();

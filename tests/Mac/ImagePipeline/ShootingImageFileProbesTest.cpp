@@ -18,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ImageFixtures;
 
-bool toolsMissing() {
-  for (const char* tool : {"convert", "exiftool", "heif-enc", "ffmpeg"}) {
-    if (!testing::toolAvailable(tool)) return true;
-  }
-  return false;
-}
-
 // A 60 x 40 JPEG of four quadrants tagged with the orientation.
 fs::path orientedJpeg(ImageFixtures& fixtures, int orientation) {
   const auto file = fixtures.quadrants(ImageFixtures::numbered("o", orientation, ".jpg"));
@@ -42,7 +35,7 @@ struct ProbeCase {
 };
 
 TEST(ShootingImageFileProbes, MetaAndLayoutOfFilesMadeByOtherTools) {
-  if (toolsMissing()) GTEST_SKIP() << "needs convert, exiftool, heif-enc and ffmpeg";
+  ASSERT_TRUE(testing::toolsInstalled({"convert", "exiftool", "heif-enc", "ffmpeg"}));
   ImageFixtures fixtures;
   std::vector<ProbeCase> cases;
   for (int orientation = 1; orientation <= 8; ++orientation) {
@@ -77,7 +70,7 @@ TEST(ShootingImageFileProbes, MetaAndLayoutOfFilesMadeByOtherTools) {
 }
 
 TEST(ShootingImageFileProbes, ThumbnailsAndPostersAreUprightLikeTheOtherToolsShowThem) {
-  if (toolsMissing()) GTEST_SKIP() << "needs convert, exiftool, heif-enc and ffmpeg";
+  ASSERT_TRUE(testing::toolsInstalled({"convert", "exiftool", "heif-enc", "ffmpeg"}));
   ImageFixtures fixtures;
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE(orientation);

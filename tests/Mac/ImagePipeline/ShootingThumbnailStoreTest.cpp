@@ -122,9 +122,7 @@ TEST_F(ShootingThumbnailStoreTest, AFailedWriteLeavesNoFile) {
 }
 
 TEST_F(ShootingThumbnailStoreTest, AVideoOriginalGetsItsUprightPosterFrame) {
-  if (!testing::toolAvailable("ffmpeg") || !testing::toolAvailable("exiftool")) {
-    GTEST_SKIP() << "needs ffmpeg and exiftool";
-  }
+  ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
   const auto video = original(fixtures.video("clip.mov", 90), "IMG_2.MOV");
   {
     test::ScopedFileFault fault({FileOperation::fsync, EIO, "Thumbnails"});

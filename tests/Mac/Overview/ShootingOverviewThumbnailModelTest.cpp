@@ -108,9 +108,7 @@ int withImages(const std::vector<ShootingOverviewSlot>& slots) {
 }
 
 struct ShootingOverviewThumbnailModelTest : ::testing::Test {
-  void SetUp() override {
-    if (!testing::toolAvailable("vips")) GTEST_SKIP() << "vips is needed to make originals";
-  }
+  void SetUp() override { ASSERT_TRUE(testing::toolsInstalled({"vips"})); }
   Library library;
   NotificationCenter center;
   DispatchQueue queue = DispatchQueue::serial("app.kelmora.test.overview-thumbnails");
@@ -294,7 +292,7 @@ TEST_F(ShootingOverviewThumbnailModelTest, AShootingTheStoreDoesNotKnowKeepsItsS
 
 // The model bound to a real store and review-flag store: photos committed into a library shooting.
 TEST(ShootingOverviewThumbnailModelStore, CommittedOriginalsBecomeThumbnailsInTheContainerAndTheMirror) {
-  if (!testing::toolAvailable("vips")) GTEST_SKIP() << "vips is needed to make originals";
+  ASSERT_TRUE(testing::toolsInstalled({"vips"}));
   test::XdgSandbox sandbox;
   const fs::path library = sandbox.dataHome() / "Library.kelmoralibrary";
   const fs::path appData = sandbox.dataHome() / "Kelmora";

@@ -43,13 +43,6 @@ namespace fs = std::filesystem;
 using testing::ImageFixtures;
 using Tier = ShootingPreviewTier;
 
-bool toolsMissing() {
-  for (const char* tool : {"convert", "exiftool", "heif-enc", "ffmpeg"}) {
-    if (!testing::toolAvailable(tool)) return true;
-  }
-  return false;
-}
-
 // The workspace model as far as the viewer asks it: its filmstrip, selection and edits.
 struct FakeModel {
   std::vector<ShootingFilmstripItem> items;
@@ -123,7 +116,7 @@ ShootingWorkspaceViewer::Providers FakeModel::host() {
 class ShootingWorkspaceViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (toolsMissing()) GTEST_SKIP() << "needs convert, exiftool, heif-enc and ffmpeg";
+    ASSERT_TRUE(testing::toolsInstalled({"convert", "exiftool", "heif-enc", "ffmpeg"}));
     resetProcessCaches();
     originals = dir / "Shootings" / "S" / "Originals";
     fs::create_directories(originals);

@@ -131,7 +131,7 @@ TEST(CameraTimestampBurnInTest, BurnInDrawsThePlateInTheBottomRightCornerOnly) {
 }
 
 TEST(CameraTimestampBurnInTest, JpegCarriesTheOrientationExiftoolReads) {
-  if (!testing::toolAvailable("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool"}));
   test::TempDir dir;
   const auto bytes = B::jpegData(B::makeAsymmetricPlate(400, 300), 6, 0.9);
   ASSERT_TRUE(bytes);

@@ -11,6 +11,7 @@
 
 #include "Platform/Keyboard/KeyboardLayout.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 #include "tests/Support/Paths/ScopedEnv.hpp"
 
@@ -77,6 +78,7 @@ TEST(ShootingReviewKeyCapsTest, WithoutAnXServerTheDefaultLayoutDecides) {
 
 TEST(ShootingReviewKeyCapsTest, AnXServersKeymapWinsAndFollowsItsLayoutSwitch) {
   // A server of the test's own; nothing of the machine's display is touched.
+  ASSERT_TRUE(testing::toolsInstalled({"Xvfb", "setxkbmap"}));
   const auto log = std::filesystem::temp_directory_path() / "kelmora-keycaps-xvfb.log";
   testing::InteractiveProcess server({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"}, log);
   const auto number = server.readLine(std::chrono::seconds(10));

@@ -17,10 +17,6 @@ using testing::ImageFixtures;
 
 constexpr std::uint64_t kLimit = ImageDecodeOptions{}.maxSourcePixels;
 
-bool toolsMissing() {
-  return !testing::toolAvailable("ffmpeg") || !testing::toolAvailable("exiftool");
-}
-
 // FFmpeg's own first frame, turned as its player turns it.
 ImageBitmapRef ffmpegFrame(ImageFixtures& fixtures, const std::filesystem::path& video) {
   const auto out = fixtures.path(video.filename().string() + ".ref.png");
@@ -38,7 +34,7 @@ struct RotationCase {
 };
 
 TEST(VideoFrameReader, PosterIsTurnedLikeFfmpegTurnsTheFirstFrame) {
-  if (toolsMissing()) GTEST_SKIP() << "needs ffmpeg and exiftool";
+  ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
   ImageFixtures fixtures;
   for (const RotationCase& c : {RotationCase{"plain.mov", 0, 1}, RotationCase{"portrait.mov", 90, 6},
                                 RotationCase{"portrait.mp4", 90, 6}, RotationCase{"upside.mp4", 180, 3},
@@ -66,7 +62,7 @@ TEST(VideoFrameReader, PosterIsTurnedLikeFfmpegTurnsTheFirstFrame) {
 }
 
 TEST(VideoFrameReader, PosterFitsTheBoxAndRefusesPicturesPastTheLimitFromTheHeader) {
-  if (toolsMissing()) GTEST_SKIP() << "needs ffmpeg and exiftool";
+  ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
   ImageFixtures fixtures;
   const auto video = fixtures.video("clip.mov", 90);
   auto small = VideoFrameReader::posterFrame(video, 32, kLimit);
@@ -79,7 +75,7 @@ TEST(VideoFrameReader, PosterFitsTheBoxAndRefusesPicturesPastTheLimitFromTheHead
 }
 
 TEST(VideoFrameReader, OpensOnlyMovieFilesThemselves) {
-  if (toolsMissing()) GTEST_SKIP() << "needs ffmpeg and exiftool";
+  ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
   ImageFixtures fixtures;
   const auto real = fixtures.video("real.mp4", 0);
   // A concatenation list and a playlist would make FFmpeg read the file (or address) they name.

@@ -202,9 +202,7 @@ std::string fullPacket() {
 }
 
 TEST_F(AdobeCameraRawXMPPlan, ExifToolExivAndXmllintReadTheSidecarAsMeant) {
-  if (!testing::toolAvailable("exiftool") || !testing::toolAvailable("exiv2") ||
-      !testing::toolAvailable("xmllint"))
-    GTEST_SKIP() << "exiftool, exiv2 or xmllint missing (tools/setup.sh installs them)";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool", "exiv2", "xmllint"}));
   test::TempDir dir("kelmora-xmp");
   const fs::path file = dir / "photo.xmp";
   std::ofstream(file, std::ios::binary) << fullPacket();
@@ -264,7 +262,7 @@ TEST_F(AdobeCameraRawXMPReader, OurPacketReadsBackToTheSameValues) {
 }
 
 TEST_F(AdobeCameraRawXMPReader, ReadsSidecarsThatExifToolWrote) {
-  if (!testing::toolAvailable("exiftool")) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(testing::toolsInstalled({"exiftool"}));
   test::TempDir dir("kelmora-xmp");
   const fs::path file = dir / "written.xmp";
   const auto made =

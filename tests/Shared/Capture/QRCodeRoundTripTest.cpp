@@ -9,16 +9,11 @@
 #include <filesystem>
 
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
 
 namespace kelmora::qr_code_round_trip_test {
 namespace {
-
-bool haveTools() {
-  for (const char* tool : {"/usr/bin/qrencode", "/usr/bin/zbarimg"})
-    if (!std::filesystem::exists(tool)) return false;
-  return true;
-}
 
 // The text after a trip through a QR code image.
 std::string throughQRCode(const std::string& text, const test::TempDir& dir) {
@@ -38,7 +33,7 @@ std::vector<std::uint8_t> counting(std::size_t n) {
 }
 
 TEST(QRCodeRoundTripTest, EnvelopesAndDataCodesSurviveTheImage) {
-  if (!haveTools()) GTEST_SKIP() << "qrencode and zbarimg (packages qrencode, zbar-tools) are not installed";
+  ASSERT_TRUE(testing::toolsInstalled({"qrencode", "zbarimg"}));
   const test::TempDir dir{"kelmora-qr"};
   for (const char* name : {"Studio", "Atelier Ünïcode 写真"}) {
     const auto envelope =

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -78,6 +79,44 @@ bool toolAvailable(const std::string& name) {
     if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+const std::vector<SetupTool>& setupTools() {
+  static const std::vector<SetupTool> tools = {
+      {"avahi-browse", "avahi-utils"},
+      {"avahi-daemon", "avahi-daemon"},
+      {"convert", "imagemagick"},
+      {"exiftool", "libimage-exiftool-perl"},
+      {"exiv2", "exiv2"},
+      {"ffmpeg", "ffmpeg"},
+      {"heif-enc", "libheif-examples"},
+      {"heif-info", "libheif-examples"},
+      {"openssl", "openssl"},
+      {"qrencode", "qrencode"},
+      {"setxkbmap", "x11-xkb-utils"},
+      {"vips", "libvips-tools"},
+      {"vipsheader", "libvips-tools"},
+      {"Xvfb", "xvfb"},
+      {"xmllint", "libxml2-utils"},
+      {"zbarimg", "zbar-tools"},
+  };
+  return tools;
+}
+
+::testing::AssertionResult toolsInstalled(std::initializer_list<std::string_view> programs) {
+  std::string missing;
+  for (const auto program : programs) {
+    const auto& tools = setupTools();
+    const auto known =
+        std::find_if(tools.begin(), tools.end(), [&](const auto& t) { return t.program == program; });
+    if (known == tools.end()) {
+      missing += std::string(program) + " (not in the test tools' table of packages); ";
+    } else if (!toolAvailable(std::string(program))) {
+      missing += std::string(program) + " (package " + std::string(known->package) + "); ";
+    }
+  }
+  if (missing.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing: " << missing << "run tools/setup.sh, which installs them";
 }
 
 }  // namespace kelmora::testing

@@ -5,6 +5,7 @@
 #include "Mac/Receive/Views/PairingSheet.hpp"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -378,14 +379,20 @@ TEST(PairingSheet, InTheWindowTheSheetIsAsLargeAsItsLinesSoNoResizeHandle) {
   window.refreshNow();
   auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
   ASSERT_NE(sheet, nullptr);
+  // The lines' own height at the sheet's width, under the sheet's floor of 300: in a compact font both
+  // the code's lines and those with the wrong-code line fit under that floor.
+  const auto linesHeight = [&] {
+    auto* column = static_cast<QBoxLayout*>(sheet->layout());
+    return column->QBoxLayout::heightForWidth(420);
+  };
   const auto expectFixedToLines = [&](const char* when) {
     QApplication::processEvents();
     EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize()) << when;
     EXPECT_EQ(sheet->width(), 420) << when;
-    EXPECT_EQ(sheet->height(), std::max(300, sheet->heightForWidth(420))) << when;
+    EXPECT_EQ(sheet->height(), std::max(300, linesHeight())) << when;
   };
   expectFixedToLines("code shown");
-  const int before = sheet->height();
+  const int linesBefore = linesHeight();
 
   std::string wrong = *phone->pairingCode();
   wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
@@ -394,7 +401,7 @@ TEST(PairingSheet, InTheWindowTheSheetIsAsLargeAsItsLinesSoNoResizeHandle) {
   window.refreshNow();
   ASSERT_TRUE(sheet->noticeLabel()->isVisibleTo(sheet));
   expectFixedToLines("wrong-code line shown");
-  EXPECT_GT(sheet->height(), before);
+  EXPECT_GT(linesHeight(), linesBefore) << "the wrong-code line adds no height";
 }
 
 // The running application's path: the real receiver's code opens the window's sheet, the sheet follows

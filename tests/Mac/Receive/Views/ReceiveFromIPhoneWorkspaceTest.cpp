@@ -278,19 +278,24 @@ TEST(ReceiveFromIPhoneWorkspace, TodaysFolderHeaderOpensWithItsSymbolCountsAndCu
   auto* crumb = f.workspace->findChild<QLabel*>("groupBreadcrumb");
   ASSERT_NE(crumb, nullptr);
   const QString whole = crumb->toolTip();
-  for (int width : {1400, 560}) {
+  // Whether a width cuts the path depends on how wide the font sets it: the rule is held at each width,
+  // and the narrowest cuts it in any font.
+  bool cut = false;
+  for (int width : {1400, 560, 420}) {
     f.frame.resize(width, 760);
     Fixture::settle();
     SCOPED_TRACE(width);
     const QString shown = crumb->text();
     EXPECT_TRUE(shown.endsWith(QString::fromUtf8("\u203a Kelmora \u203a Wedding"))) << shown.toStdString();
     EXPECT_LE(crumb->fontMetrics().horizontalAdvance(shown), crumb->contentsRect().width());
-    if (width > 1000) {
+    if (crumb->fontMetrics().horizontalAdvance(whole) <= crumb->contentsRect().width()) {
       EXPECT_EQ(shown, whole) << "cut although it has room";
     } else {
       EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+      cut = true;
     }
   }
+  EXPECT_TRUE(cut) << "no width cut the path at its head";
   test::saveReceiveScreenshot(f.frame, "receive-today-narrow");
 }
 

@@ -23,9 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ReceivedMediaThumbnail, AReceivedVideoShowsItsFirstFrameOnceOnScreen) {
-  if (!testing::toolAvailable("ffmpeg") || !testing::toolAvailable("exiftool")) {
-    GTEST_SKIP() << "needs ffmpeg and exiftool to make the video";
-  }
+  ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
   testing::ImageFixtures fixtures;
   const auto video = fixtures.video("IMG_0001.MOV", 0);
   ReceivedMediaThumbnail thumbnail(video.string(), MediaKind::video, 28);

@@ -20,6 +20,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/Log/LogSettings.hpp"
 #include "tests/Mac/Viewer/Views/ViewerTestFixtures.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
@@ -60,7 +61,8 @@ struct Harness {
 
 TEST(ShootingZoomViewTest, FitsThenHundredShowsTheFilesPixelsAroundTheSamePoint) {
   const auto& files = viewerFixtures();
-  if (!files.ok()) GTEST_SKIP() << "needs vips, exiftool and heif-enc";
+  ASSERT_TRUE(testing::toolsInstalled({"vips", "exiftool", "heif-enc"}));
+  ASSERT_TRUE(files.ok()) << "the viewer's fixture files could not be made";
   Harness h;
   const auto viewport = h.scroll().viewport()->size();
   h.inputs.photoID = "p1";
@@ -117,7 +119,8 @@ TEST(ShootingZoomViewTest, FitsThenHundredShowsTheFilesPixelsAroundTheSamePoint)
 
 TEST(ShootingZoomViewTest, GesturesStepTheMagnificationAndUpgradeOnceTheySettle) {
   const auto& files = viewerFixtures();
-  if (!files.ok()) GTEST_SKIP() << "needs vips, exiftool and heif-enc";
+  ASSERT_TRUE(testing::toolsInstalled({"vips", "exiftool", "heif-enc"}));
+  ASSERT_TRUE(files.ok()) << "the viewer's fixture files could not be made";
   MainQueueTestClock clock;
   Harness h({1600, 1200});  // the 2400-pixel source fits the budget of 1.5 x the viewport
   h.inputs.photoID = "p2";
@@ -163,7 +166,8 @@ TEST(ShootingZoomViewTest, GesturesStepTheMagnificationAndUpgradeOnceTheySettle)
 
 TEST(ShootingZoomViewTest, CropsShowThroughTheSourceOrAsARasterAndALateRasterIsDropped) {
   const auto& files = viewerFixtures();
-  if (!files.ok()) GTEST_SKIP() << "needs vips, exiftool and heif-enc";
+  ASSERT_TRUE(testing::toolsInstalled({"vips", "exiftool", "heif-enc"}));
+  ASSERT_TRUE(files.ok()) << "the viewer's fixture files could not be made";
   Harness h;
   h.inputs.photoID = "p3";
   h.inputs.image = decodedDisplayImage(files.jpeg2400, std::nullopt, 1200);

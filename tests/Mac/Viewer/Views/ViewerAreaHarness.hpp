@@ -19,6 +19,7 @@
 #include "tests/Mac/Viewer/Views/ViewerTestFixtures.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewContext.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/Workspace/ShootingWorkspaceFixture.hpp"
 
 namespace kelmora::viewer_test {
@@ -36,7 +37,8 @@ class ViewerAreaHarness : public ::testing::Test, protected test::ShootingWorksp
   ViewerAreaHarness() : ShootingWorkspaceFixture("Portraits") {}
 
   void SetUp() override {
-    if (!viewerFixtures().ok()) GTEST_SKIP() << "needs vips, exiftool and heif-enc";
+    ASSERT_TRUE(testing::toolsInstalled({"vips", "exiftool", "heif-enc"}));
+    ASSERT_TRUE(viewerFixtures().ok()) << "the viewer's fixture files could not be made";
     inputs.workspace = assembly.get();
     context.shownWorkspace = assembly.get();
     context.shownInputs = [this]() -> const ShootingLiveViewInputs& { return inputs; };
