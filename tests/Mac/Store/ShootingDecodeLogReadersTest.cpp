@@ -1,7 +1,7 @@
 // Every reader of a shooting file reports to the one decoding log: a shooting that one of them cannot
 // read and therefore leaves out (of the library, a migration, a located folder, the remembered copy of
-// a folder that is away, a removal or a copy) must leave its reason there, or it vanishes without a
-// trace. Each case hands one reader a file that does not decode.
+// a folder that is away, a removal, a copy or a transfer) must leave its reason there, or it vanishes without
+// a trace. Each case hands one reader a file that does not decode.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Mac/Library/ShootingContainerCopy.hpp"
+#include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -130,6 +131,19 @@ TEST(ShootingDecodeLogReaders, EachReaderLogsAShootingFileItCannotDecode) {
                  .error(),
              ShootingCopyError::missingSession);
          EXPECT_EQ(test::readText(copied / "shooting.json"), kUndecodable) << "the unreadable file is kept";
+       }},
+      {"keeping the copy a transfer installed",
+       [](const fs::path& dir) {
+         const fs::path root = dir / "Lib.kelmoralibrary";
+         LiveShootingStore store({root, std::nullopt});
+         const UUID id = UUID::random();
+         const fs::path installed = dir / "Other.kelmoralibrary" / "Shootings" / id.string();
+         writeUndecodable(installed / "shooting.json");
+         const LibraryReceipt receipt{id, root / "Shootings" / id.string(), dir / "Other.kelmoralibrary",
+                                      installed};
+         const auto kept = ShootingLibraryTransfer::keepTransferCopy(store, receipt);
+         ASSERT_FALSE(kept);
+         EXPECT_EQ(kept.error(), StoreError::storageUnavailable);
        }},
   };
   for (const Case& c : cases) {
