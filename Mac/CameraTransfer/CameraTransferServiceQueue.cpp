@@ -315,6 +315,7 @@ void CameraTransferService::commitDownload(const std::string& key, std::filesyst
     skipped(job, received ? "alreadyReceived" : "duplicateClaim");
     log_.info("SHOOT claim denied photo=" + job.identity +
               " existing=" + (received ? std::string("alreadyReceived") : "denied " + granted.existing));
+    log_.info("SHOOT duplicate suppressed photo=" + job.identity);
     refreshQueueCounts();
     pump();
     return;
@@ -388,7 +389,11 @@ void CameraTransferService::finishCommit(std::shared_ptr<CommitContext> context)
     return;
   }
   const std::int64_t expected = context->file.size;
-  const bool valid = context->moved && context->size >= 1 && context->readable &&
+  // Looked at again here: the file may have gone between the move and this check, and a receipt for a
+  // file that is not there would mark the photo received for good.
+  std::error_code existsError;
+  const bool exists = context->url && std::filesystem::exists(*context->url, existsError);
+  const bool valid = context->moved && exists && context->size >= 1 && context->readable &&
                      (expected < 1 || context->size == expected);
   if (valid) {
     log_.info("SHOOT final commit photo=" + context->identity);
@@ -426,9 +431,12 @@ void CameraTransferService::finishCommit(std::shared_ptr<CommitContext> context)
     std::filesystem::remove(*context->url, error);
   }
   ledger().failClaim(context->identity, context->destinationMacID, context->destinationID, "invalid file");
+  // The move picks a free name itself, so a failed move leaves no file of this photo to look at.
   std::string reason = "sizeMismatch";
   if (!context->moved) {
     reason = "moveFailed";
+  } else if (!exists) {
+    reason = "finalMissing";
   } else if (!context->readable) {
     reason = "unreadable";
   }

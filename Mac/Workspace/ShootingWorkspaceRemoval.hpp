@@ -104,12 +104,14 @@ class ShootingWorkspaceRemoval : public ObservableObject,
 
   // --- deleting finished sessions' files ---
   ShootingSessionDeletionResult deleteSessionFiles(const ShootingSessionRecord& record);
-  // The three steps of a deletion run on any thread and never wait for the main queue (a main thread
-  // that waits for a run could not answer it): they read only the host's any-thread members.
+  // The three steps of a deletion run on any thread. The plan and the execution never wait for the main
+  // queue: they read only the host's any-thread members. Taking and giving back folder access hop to the
+  // main thread and wait for it, so a main thread must not wait for a run that is taking or giving
+  // back its folders.
   ShootingFileDeletionPlan makeFileDeletionPlan(const std::set<UUID>& sessionIDs);
   std::set<UUID> deletableSessionIDs(const std::set<UUID>& sessionIDs) const;
-  // Run every returned action when done (each gives its folder back once); until then
-  // executeFileDeletionPlan may trash inside those folders.
+  // Run every returned action when done (each gives its folder back once, on the main thread); until
+  // then executeFileDeletionPlan may trash inside those folders.
   std::vector<std::function<void()>> acquireDestinationReleases(const std::set<UUID>& sessionIDs);
   void releaseDestinationAccess(const std::vector<std::function<void()>>& releases);
   // Returns when the files are done. Progress reaches `progress` on the main queue, starting with 0

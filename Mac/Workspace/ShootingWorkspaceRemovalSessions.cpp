@@ -96,9 +96,13 @@ ShootingFileDeletionPlan ShootingWorkspaceRemoval::makeFileDeletionPlan(const st
   return plan;
 }
 
+// Folder access is taken and given back on the main thread, as the camera transfer takes the same
+// folders, so grants and releases never interleave; a run elsewhere waits for the main queue for these
+// two short steps only.
 std::vector<std::function<void()>> ShootingWorkspaceRemoval::acquireDestinationReleases(
     const std::set<UUID>& sessionIDs) {
-  return destinationReleases(sessionIDs);
+  if (DispatchQueue::main().isCurrent()) return destinationReleases(sessionIDs);
+  return DispatchQueue::main().sync([&] { return destinationReleases(sessionIDs); });
 }
 
 std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases(
@@ -131,7 +135,7 @@ std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases
     holdByKey[key] = holdID;
     auto once = std::make_shared<bool>(false);
     std::weak_ptr<ShootingWorkspaceRemoval> weak = weak_from_this();
-    releases.push_back([weak, holdID, once, release = std::move(held->release)] {
+    auto giveBack = [weak, holdID, once, release = std::move(held->release)] {
       if (*once) return;
       *once = true;
       if (auto self = weak.lock()) {
@@ -139,14 +143,30 @@ std::vector<std::function<void()>> ShootingWorkspaceRemoval::destinationReleases
         self->heldRoots_.erase(holdID);
       }
       if (release) release();
+    };
+    // A caller off the main queue may run a release itself; it is given back on the main thread all
+    // the same, and only once.
+    releases.push_back([giveBack = std::move(giveBack)] {
+      if (DispatchQueue::main().isCurrent()) {
+        giveBack();
+      } else {
+        DispatchQueue::main().sync(giveBack);
+      }
     });
   }
   return releases;
 }
 
 void ShootingWorkspaceRemoval::releaseDestinationAccess(const std::vector<std::function<void()>>& releases) {
-  for (const auto& release : releases)
-    if (release) release();
+  auto releaseAll = [&releases] {
+    for (const auto& release : releases)
+      if (release) release();
+  };
+  if (DispatchQueue::main().isCurrent()) {
+    releaseAll();
+  } else {
+    DispatchQueue::main().sync(releaseAll);
+  }
 }
 
 std::vector<fs::path> ShootingWorkspaceRemoval::heldRootsFor(const std::set<UUID>& sessionIDs) const {

@@ -133,8 +133,10 @@ QWidget* ShootingRenderedBalanceSection::sliderRow(const char* titleKey, const c
     if (refreshing_) return;
     (isTemperature ? temperatureValue_ : tintValue_) = value;
     (isTemperature ? temperatureField_ : tintField_)->setText(shiftText(value));
-    // A key or a wheel step is a whole change of its own, not a moment of a drag.
-    if (!locked()) report(slider->isSliderDown());
+    if (locked()) return;
+    report(true);
+    // A key or a wheel step is a move and its end at once: a drag's end would never come for it.
+    if (!slider->isSliderDown()) report(false);
   });
   connect(slider, &QSlider::sliderReleased, this, [this] {
     if (!locked()) report(false);

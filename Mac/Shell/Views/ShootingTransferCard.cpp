@@ -125,10 +125,10 @@ void ShootingTransferCard::render() {
       connect(Parts::button(row, "common.cancel", "cardCancel"), &QPushButton::clicked, this,
               act([](ShootingTransferPresenter& p) { p.cancel(); }));
     } else if (!s.cancelled && !s.transferred.empty()) {
-      connect(Parts::button(row, "shooting.transfer.remove", "cardRemove"), &QPushButton::clicked, this,
-              act([](ShootingTransferPresenter& p) { p.removeFromSource(); }));
       connect(Parts::button(row, "shooting.transfer.keep", "cardKeep", true), &QPushButton::clicked, this,
               act([](ShootingTransferPresenter& p) { p.snapshot = std::nullopt; }));
+      connect(Parts::button(row, "shooting.transfer.remove", "cardRemove"), &QPushButton::clicked, this,
+              act([](ShootingTransferPresenter& p) { p.removeFromSource(); }));
     } else {
       connect(Parts::button(row, "common.ok", "cardOK", true), &QPushButton::clicked, this,
               act([](ShootingTransferPresenter& p) { p.snapshot = std::nullopt; }));

@@ -268,12 +268,15 @@ TEST_F(CameraTransferQueueTest, UnavailableDestinationWaitsFifteenSecondsAndTrie
   harness.destinationAvailable = false;
   shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));  // fetched and refused at 4 s
   EXPECT_EQ(job("img_0001.jpg").state, State::queued);
+  // The wait is measured from the refusal, whatever tick then starts the next attempt.
+  EXPECT_EQ(job("img_0001.jpg").nextAttempt, harness.clock.now() + 15s);
   EXPECT_TRUE(harness.destinationNames().empty());
   EXPECT_EQ(harness.temporaryFiles(), 0u);
   harness.advance(14s);  // 18 s: not yet due
   EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
   harness.advance(2s);  // due at 19 s, started by the tick at 20 s
   EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 2);
+  EXPECT_EQ(job("img_0001.jpg").nextAttempt, harness.clock.now() + 15s);  // refused again at 20 s
   harness.advance(16s);
   EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 3);
   harness.destinationAvailable = true;
@@ -291,6 +294,64 @@ TEST_F(CameraTransferQueueTest, UnavailableDestinationWaitsFifteenSecondsAndTrie
               1)
         << category;
   }
+}
+
+// Counts the lines of one log category that contain `text`.
+std::ptrdiff_t linesWith(const test::LogCapture& log, std::string_view category, std::string_view text) {
+  const auto lines = log.lines();
+  return std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+    return line.category == category && line.text.find(text) != std::string::npos;
+  });
+}
+
+// The network path is bringing the photo: the camera's copy is thrown away, not stored beside it, and
+// the log says which transport held it and that a duplicate was kept out.
+TEST_F(CameraTransferQueueTest, PhotoTheNetworkPathHoldsIsSuppressedAndLoggedAsADuplicate) {
+  beginWithCamera();
+  test::LogCapture log;
+  auto capture = scriptedFile("IMG_0001.JPG", start.addingSeconds(1));
+  ShootingTransferLedger::Claim network;
+  network.sessionID = test::kCameraSession;
+  network.identity = KelmoraPhotoIdentity::claimKey(capture.entry.name, capture.entry.size);
+  network.destinationMacID = "mac-1";
+  network.destinationID = test::kCameraDestination.string();
+  network.transport = ShootingTransport::foreground;
+  ASSERT_EQ(harness.ledger->claim(network).kind, ShootingTransferLedger::ClaimResult::Kind::granted);
+  shoot(capture);
+
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0001.JPG"), 1);
+  EXPECT_EQ(job("img_0001.jpg").state, State::failed);
+  EXPECT_TRUE(harness.destinationNames().empty());
+  EXPECT_EQ(harness.temporaryFiles(), 0u);
+  EXPECT_EQ(harness.acquisitions, harness.releases);
+  const auto id = network.identity;
+  EXPECT_EQ(linesWith(log, "ICBG", "ICBG file skipped id=" + id + " reason=duplicateClaim"), 1);
+  EXPECT_EQ(linesWith(log, "Shooting", "SHOOT claim denied photo=" + id + " existing=denied foreground"), 1);
+  EXPECT_EQ(linesWith(log, "Shooting", "SHOOT duplicate suppressed photo=" + id), 1);
+}
+
+// The moved file is gone when the commit is checked: no receipt, the claim fails and the photo is
+// fetched again, with the reason that says the file is missing rather than unreadable.
+TEST_F(CameraTransferQueueTest, FileGoneAfterItsMoveFailsTheCommitAsFinalMissing) {
+  beginWithCamera();
+  test::LogCapture log;
+  const auto final = harness.destination() / "IMG_0001.JPG";
+  // The folder is synced right after the move: the file is there, and is taken away at once.
+  test::ScopedFileFault vanish({FileOperation::fsync, 0, harness.destination().string(), 0, -1, [final] {
+                                  std::error_code error;
+                                  std::filesystem::remove(final, error);
+                                }});
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  EXPECT_TRUE(harness.receivedRows().empty());
+  EXPECT_TRUE(harness.received.empty());
+  EXPECT_EQ(job("img_0001.jpg").state, State::queued);
+  const auto rows = harness.ledger->records(test::kCameraSession);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, ShootingPhotoTransferState::failed);
+  EXPECT_EQ(rows[0].error, "invalid file");
+  EXPECT_EQ(linesWith(log, "ICBG", "reason=finalMissing"), 1);
+  EXPECT_EQ(linesWith(log, "ICBG", "reason=unreadable"), 0);
+  EXPECT_EQ(harness.acquisitions, harness.releases);
 }
 
 TEST_F(CameraTransferQueueTest, EndFinishesAtTheThreeSecondCheckAndNotesTheIndex) {

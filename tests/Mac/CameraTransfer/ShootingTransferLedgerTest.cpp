@@ -4,6 +4,7 @@
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -367,6 +368,29 @@ TEST_F(ShootingTransferLedgerTest, AClaimIsJournaledAndTheNextWriteOfTheFileTake
       << "a line the file already took in is not replayed";
 
   ASSERT_EQ(ledger->claim(claimOf("cam:2", ShootingTransport::foreground)).kind, Kind::granted);
+  {
+    // The line as the format's description has it, for readers other than this one: the ledger file it
+    // follows as inode, modification time and size, and the claim row.
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    const std::string identity = std::to_string(info.st_ino) + ":" + std::to_string(info.st_mtim.tv_sec) +
+                                 "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
+                                 std::to_string(info.st_size);
+    // Lines that do not parse or follow an older file are skipped, as every reader skips them.
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(readText(journal));
+    for (std::string line; std::getline(text, line);) {
+      auto parsed = nlohmann::json::parse(line, nullptr, false);
+      if (!parsed.is_discarded() && parsed.is_object() && parsed.value("file", "") == identity)
+        lines.push_back(std::move(parsed));
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 2u);
+    EXPECT_EQ(lines[0]["file"], identity);
+    EXPECT_EQ(lines[0]["row"]["sourcePhotoIdentity"], "cam:2");
+    EXPECT_EQ(lines[0]["row"]["status"], "transferring");
+    EXPECT_EQ(lines[0]["row"]["transport"], "foreground");
+  }
   ledger->markReceived(row("cam:1", State::transferring, "/1.JPG"));
   const auto rows = open()->allRecords();
   ASSERT_EQ(rows.size(), 2u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/LiveShooting/LiveStatusTestSupport.hpp"
 
@@ -213,6 +214,42 @@ TEST_F(ReceiverLiveStatusTest, LocateCancelledChangesNothingAndARefusedFolderSho
   EXPECT_EQ(workspace.presented, presented);
   EXPECT_EQ(status->openedLiveSessionID.value(), opened.sessionID);
   EXPECT_EQ(drain(), 0);
+}
+
+// A shooting kept in a folder outside the library whose disk is away is listed as unavailable, with the
+// place it was last seen, and as available again once the disk is back.
+TEST_F(ReceiverLiveStatusTest, AShootingWhoseFolderIsAwayIsListedAsUnavailable) {
+  const auto away = shootingWithPhotos("away", 1);
+  const auto kept = shootingWithPhotos("kept", 1);
+  const auto card = sandbox.root() / "Card";
+  const auto folder = card / "DCIM" / "Shoot";
+  LiveShootingSession external = away;
+  external.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
+  ASSERT_TRUE(ShootingStorageEngine::writeShooting(external, folder));
+  ASSERT_TRUE(store.places().locateExternal(away.sessionID, folder, true));
+  std::filesystem::rename(card, sandbox.root() / "Card-away");
+
+  auto summaryOf = [&](const UUID& id) -> const ShootingHistoryLiveSummary* {
+    for (const auto& summary : *status->liveHistory)
+      if (summary.sessionID == id) return &summary;
+    return nullptr;
+  };
+  status->publishLiveShootingStatus();
+  drain();
+  const auto* gone = summaryOf(away.sessionID);
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->storageUnavailable);
+  EXPECT_EQ(gone->storageKind, ShootingStorageKind::externalFolder);
+  EXPECT_EQ(gone->storageCompact, store.places().storageStatus(away.sessionID).compact);
+  EXPECT_FALSE(gone->storageCompact.empty());
+  ASSERT_TRUE(summaryOf(kept.sessionID));
+  EXPECT_FALSE(summaryOf(kept.sessionID)->storageUnavailable);
+
+  std::filesystem::rename(sandbox.root() / "Card-away", card);
+  status->publishLiveShootingStatus();
+  drain();
+  ASSERT_TRUE(summaryOf(away.sessionID));
+  EXPECT_FALSE(summaryOf(away.sessionID)->storageUnavailable);
 }
 
 }  // namespace

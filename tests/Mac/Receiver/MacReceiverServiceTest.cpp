@@ -1217,6 +1217,83 @@ TEST(ReceiverTransfer, AFolderChosenByBrowsingReceivesTheFilesThatNameIt) {
   EXPECT_EQ(nack->assetID, "M2");
 }
 
+// Each browsing request gets exactly one answer, decided by the first test that fails: a connection that
+// is not trusted is refused before its body is looked at, a body that does not decode lists the roots
+// but resolves nothing, a parent reference is trimmed before it is refused, and a destination, trimmed,
+// is looked at before the browse reference, which is taken as sent. No refusal closes the connection.
+TEST(ReceiverFolderBrowse, RefusalsComeInTheirOrderAndLeaveTheConnectionOpen) {
+  Receiver receiver;
+  const std::vector<std::uint8_t> garbage{'{', 'n', 'o'};
+  auto list = [](ReceiverTestPhone& phone) {
+    return phone.waitForRecord<FolderListResponsePayload>(MessageType::folderListResponse);
+  };
+  auto resolved = [](ReceiverTestPhone& phone) {
+    return phone.waitForRecord<FolderResolveResponsePayload>(MessageType::folderResolveResponse);
+  };
+  FolderListRequestPayload malformedParent;
+  malformedParent.parentBrowseID = " abc ";
+
+  ReceiverTestPhone stranger("PHONE-S0", "Stranger");
+  ASSERT_TRUE(stranger.connect(receiver.port()));
+  stranger.hello(std::nullopt);  // a version both sides speak, but no pairing
+  ASSERT_TRUE(stranger.waitForRecord<HelloAckPayload>(MessageType::helloAck));
+  stranger.send(MessageType::folderResolveRequest, garbage);
+  auto refused = resolved(stranger);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->error, "unauthorized");
+  stranger.sendRecord(MessageType::folderListRequest, malformedParent);
+  auto refusedList = list(stranger);
+  ASSERT_TRUE(refusedList);
+  EXPECT_EQ(refusedList->error, "unauthorized");
+  EXPECT_FALSE(refusedList->parentBrowseID);
+  EXPECT_TRUE(stranger.isConnected());  // until another phone pairs, which retires its pairing session
+
+  ReceiverTestPhone phone("PHONE-B", "Bea");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  phone.send(MessageType::folderListRequest, garbage);
+  auto roots = list(phone);
+  ASSERT_TRUE(roots);
+  EXPECT_FALSE(roots->error) << *roots->error;
+  ASSERT_EQ(roots->entries.size(), 1u);
+  phone.sendRecord(MessageType::folderListRequest, malformedParent);
+  auto malformed = list(phone);
+  ASSERT_TRUE(malformed);
+  EXPECT_EQ(malformed->error, "invalidBrowseReference");
+  EXPECT_EQ(malformed->parentBrowseID, "abc");
+  EXPECT_TRUE(malformed->entries.empty());
+  phone.send(MessageType::folderResolveRequest, garbage);
+  auto undecodable = resolved(phone);
+  ASSERT_TRUE(undecodable);
+  EXPECT_EQ(undecodable->error, "invalidBrowseReference");
+  EXPECT_FALSE(undecodable->destinationID);
+
+  const std::string browseID = roots->entries.front().browseID;
+  FolderResolveRequestPayload trailing;
+  trailing.browseID = browseID + " ";
+  phone.sendRecord(MessageType::folderResolveRequest, trailing);
+  auto untrimmed = resolved(phone);
+  ASSERT_TRUE(untrimmed);
+  EXPECT_EQ(untrimmed->error, "invalidBrowseReference");
+  FolderResolveRequestPayload byBrowsing;
+  byBrowsing.browseID = browseID;
+  phone.sendRecord(MessageType::folderResolveRequest, byBrowsing);
+  auto destination = resolved(phone);
+  ASSERT_TRUE(destination && destination->destinationID)
+      << (destination ? destination->error.value_or("") : "");
+  FolderResolveRequestPayload both;
+  both.destinationID = " " + *destination->destinationID + "\n";
+  both.browseID = "not a reference";
+  phone.sendRecord(MessageType::folderResolveRequest, both);
+  auto byDestination = resolved(phone);
+  ASSERT_TRUE(byDestination);
+  EXPECT_FALSE(byDestination->error) << *byDestination->error;
+  EXPECT_EQ(byDestination->destinationID, destination->destinationID);
+
+  EXPECT_TRUE(phone.isConnected());
+  EXPECT_FALSE(phone.received(MessageType::folderListResponse)) << "one answer per request";
+  EXPECT_FALSE(phone.received(MessageType::folderResolveResponse)) << "one answer per request";
+}
+
 // A run that ended within a second of a file's answer (killed before the defaults reached the disk)
 // must not lose the file from the history; the partial files it left go at the next start.
 TEST(ReceiverHistory, AFileTheDefaultsHadNotSavedAtTheEndOfARunIsInTheHistoryAtTheNextStart) {

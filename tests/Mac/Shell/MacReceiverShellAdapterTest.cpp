@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <thread>
@@ -330,17 +331,23 @@ TEST(MacReceiverShellAdapter, TheOverviewDeletesFinishedSessionsFilesIntoTheTras
     return names;
   };
 
-  // As the overview runs it: off the main queue, progress on it.
+  // As the overview runs it: off the main queue, which keeps turning to take and give back the
+  // folders and to show the progress.
   auto run = [&](const std::set<UUID>& ids) {
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     ShootingSessionDeletionResult result;
+    std::atomic<bool> finished = false;
     std::thread worker([&] {
       result = overview->deleteFiles(
           ids, [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
+      finished = true;
     });
-    worker.join();
     EXPECT_TRUE(MainQueue::runUntil(
-        [&] { return !progress.empty() && progress.back().first == progress.back().second; }, 5s));
+        [&] {
+          return finished.load() && !progress.empty() && progress.back().first == progress.back().second;
+        },
+        5s));
+    worker.join();
     return result;
   };
 

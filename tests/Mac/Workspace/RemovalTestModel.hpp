@@ -15,6 +15,7 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
@@ -57,6 +58,7 @@ struct RemovalTestModel {
   std::set<UUID> runningSessions;  // canDeleteSession refuses these
   std::map<std::pair<std::string, std::string>, std::filesystem::path> destinations;  // (destID, device)
   int releasesRun = 0;
+  int accessOffMain = 0;  // folder access taken or given back off the main thread
   int dismissed = 0;
   int liveRecordsChanged = 0;
   std::vector<std::set<std::string>> removalSelections;
@@ -128,7 +130,11 @@ struct RemovalTestHost : ShootingWorkspaceRemovalHost {
                                  const std::string& device) -> std::optional<ShootingHeldDestination> {
       auto it = m->destinations.find({destinationID, device});
       if (it == m->destinations.end()) return std::nullopt;
-      return ShootingHeldDestination{it->second, [m] { ++m->releasesRun; }};
+      if (!DispatchQueue::main().isCurrent()) ++m->accessOffMain;
+      return ShootingHeldDestination{it->second, [m] {
+                                       if (!DispatchQueue::main().isCurrent()) ++m->accessOffMain;
+                                       ++m->releasesRun;
+                                     }};
     };
   }
 

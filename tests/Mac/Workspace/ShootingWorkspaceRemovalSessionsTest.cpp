@@ -2,8 +2,8 @@
 // kept session shares, two files whose names differ only in case (one left on disk while both are
 // flagged), a ledger path outside the session's folder (unless the bookmark of the folder the photo was
 // moved to reaches it), a refused Trash that still removes the session,
-// progress or folder releases that miss the main queue or run twice, and a run off the main queue that
-// waits for it (a main thread waiting for the run would never return).
+// progress or folder access that misses the main thread or is given back twice, and trashing off the
+// main queue that waits for it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -202,6 +202,7 @@ TEST_F(SessionDeletionTest, ABackgroundRunReportsProgressOnTheMainQueueInOrder) 
   EXPECT_TRUE(result.sessionRemoved);
   EXPECT_EQ(model.dismissed, 1);
   EXPECT_EQ(model.releasesRun, 1);  // both sessions share one destination, held once
+  EXPECT_EQ(model.accessOffMain, 0) << "folder access taken or given back off the main thread";
   EXPECT_TRUE(model.sessions.empty());
 }
 
@@ -246,40 +247,55 @@ TEST_F(SessionDeletionTest, PlanTable) {
   }
 }
 
-// The main thread blocks until the run on a worker is done, without turning its queue: the run must
-// finish regardless, and what it tells the main queue arrives once the queue turns again.
-TEST_F(SessionDeletionTest, ARunOffTheMainQueueNeverWaitsForIt) {
+// A run on a worker takes and gives back its folders on the main thread, waiting for it; the trashing
+// in between never waits for the main queue, so a main thread blocked while the files are done cannot
+// stop it, and what the run tells the main queue arrives once the queue turns again.
+TEST_F(SessionDeletionTest, ARunOffTheMainQueueHoldsItsFoldersOnTheMainThreadAndTrashesWithoutIt) {
   const auto a = file("a.jpg");
   const auto id = model.addSession("dest", folder, {{"a", a}});
   model.completed = id;
   std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
+  std::condition_variable changed;
+  bool held = false;
+  bool executed = false;
+  std::atomic<bool> done = false;
   ShootingSessionDeletionResult result;
   std::vector<std::int64_t> reports;
   std::thread worker([&] {
     const auto plan = removal->makeFileDeletionPlan({id});
     const auto releases = removal->acquireDestinationReleases(plan.eligibleSessionIDs);
+    {
+      std::lock_guard guard(lock);
+      held = true;
+    }
     auto outcome =
         removal->executeFileDeletionPlan(plan, [&](std::int64_t n, std::int64_t) { reports.push_back(n); });
+    {
+      std::lock_guard guard(lock);
+      result = outcome;
+      executed = true;
+      changed.notify_all();
+    }
     removal->releaseDestinationAccess(releases);
-    std::lock_guard guard(lock);
-    result = outcome;
     done = true;
-    finished.notify_all();
   });
-  bool finishedWithoutTheMainQueue = false;
+  ASSERT_TRUE(test::runMainUntil([&] {
+    std::lock_guard guard(lock);
+    return held;
+  }));
+  EXPECT_EQ(model.releasesRun, 0);
+  bool executedWithoutTheMainQueue = false;
   {
     std::unique_lock guard(lock);
-    finishedWithoutTheMainQueue = finished.wait_for(guard, std::chrono::seconds(20), [&] { return done; });
+    executedWithoutTheMainQueue = changed.wait_for(guard, std::chrono::seconds(20), [&] { return executed; });
   }
-  if (!finishedWithoutTheMainQueue) test::runMainUntil([&] { return done; });  // let a stuck run end
+  ASSERT_TRUE(test::runMainUntil([&] { return done.load(); }));
   worker.join();
-  ASSERT_TRUE(finishedWithoutTheMainQueue) << "the run waited for the main queue";
+  ASSERT_TRUE(executedWithoutTheMainQueue) << "the trashing waited for the main queue";
+  EXPECT_EQ(model.accessOffMain, 0) << "folder access taken or given back off the main thread";
   EXPECT_EQ(result.trashed, 1);
   EXPECT_EQ(model.releasesRun, 1);
   EXPECT_TRUE(model.sessions.empty());
-  EXPECT_EQ(model.dismissed, 0) << "the workspace hears of it on the main queue";
   ASSERT_TRUE(test::runMainUntil([&] { return model.dismissed == 1 && reports.size() == 2; }));
   EXPECT_EQ(reports, (std::vector<std::int64_t>{0, 1}));
 }

@@ -2,11 +2,14 @@
 // nothing for a typed value the row already holds, and the locked state while following the shooting.
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +52,29 @@ TEST(ShootingRenderedBalanceSection, ShowsClampedValuesAndReportsADrag) {
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0], std::pair(Shift{12, 7}, false));
   EXPECT_FALSE(section.note()->text().isEmpty());
+}
+
+// A key or a wheel step moves the slider without a drag: the move is a draft like any other, and the
+// step ends at once with the same pair as the final value, so the change is kept and can be undone.
+TEST(ShootingRenderedBalanceSection, AKeyOrWheelStepIsADraftThenItsFinalValue) {
+  ShootingRenderedBalanceSection section;
+  std::vector<std::pair<Shift, bool>> changes;
+  section.onChange = [&](const Shift& shift, bool draft) { changes.emplace_back(shift, draft); };
+  section.setSettings({Shift{0, -5}});
+  QTest::keyClick(section.temperatureSlider(), Qt::Key_Right);
+  EXPECT_EQ(changes, (std::vector<std::pair<Shift, bool>>{{Shift{1, -5}, true}, {Shift{1, -5}, false}}));
+  EXPECT_EQ(section.temperatureField()->text(), "+1");
+
+  changes.clear();
+  QSlider* tint = section.tintSlider();
+  const QPointF at(tint->width() / 2.0, tint->height() / 2.0);
+  QWheelEvent wheel(at, tint->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(tint, &wheel);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_TRUE(changes[0].second);
+  EXPECT_EQ(changes[1], std::pair(changes[0].first, false));
+  EXPECT_NE(changes[1].first.tintShift, -5);
 }
 
 TEST(ShootingRenderedBalanceSection, LockedWhileFollowingTheShooting) {

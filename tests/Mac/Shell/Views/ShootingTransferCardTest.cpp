@@ -111,8 +111,16 @@ TEST(ShootingTransferCard, AFinishedTransferOffersKeepOrRemoveAndRemoveTrashesOn
 
   w.finish(twoOfThree());
   EXPECT_EQ(w.title(), QString::fromStdString(L::text("shooting.transfer.done")));
-  EXPECT_EQ(w.buttons(), (QStringList{"cardRemove", "cardKeep"}));
+  EXPECT_EQ(w.buttons(), (QStringList{"cardKeep", "cardRemove"}));
   w.shoot("transfer-card-finished");
+  {
+    // On screen too: keep, the default, then remove, at the trailing edge.
+    auto* keep = w.card->findChild<QPushButton*>("cardKeep");
+    auto* remove = w.card->findChild<QPushButton*>("cardRemove");
+    ASSERT_TRUE(keep && remove);
+    EXPECT_TRUE(keep->isDefault());
+    EXPECT_LT(keep->mapTo(w.card, QPoint()).x(), remove->mapTo(w.card, QPoint()).x());
+  }
   w.press("cardRemove");
   EXPECT_EQ(w.trashed, (std::vector<std::set<std::string>>{{"src-1", "src-2"}}));
   EXPECT_FALSE(w.card->isVisibleTo(&w.host));
