@@ -42,10 +42,11 @@ struct ShootingsOverviewInputs {
 // The shooting section's overview without its view: each input and each action of the overview bound to
 // the receiver-side object that owns it (the session index, the live status, the shooting actions, the
 // library catalog and the workspace model). The bound objects outlive the model. Main queue only, except
-// deleteFiles (any thread, as the overview runs it off the main queue). It is the overview screen's
-// host: its actions are the screen's. The screen lists library shootings only, whose delete is
-// deleteLive; no control of it reaches the save-to-folder members (canDelete, open, remove,
-// deleteFiles), and the workspace deletes one session's files through its own removal.
+// deleteFiles (any thread, as the overview runs it off the main queue, never waited for by the main
+// thread). It is the overview screen's host: its actions are the screen's. The screen lists library
+// shootings only, whose delete is deleteLive; no control of it reaches the save-to-folder members
+// (canDelete, open, remove, deleteFiles), and the workspace deletes one session's files through its own
+// removal.
 class ShootingsOverviewModel final : public ShootingsOverviewActions {
  public:
   struct Sources {
@@ -87,8 +88,9 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
   void remove(const std::set<UUID>& sessionIDs);
   // The files of the chosen save-to-folder sessions to the Trash: the blocked result, touching nothing,
   // when no session may be deleted; otherwise the plan runs between taking the destination folders'
-  // access and releasing it, the releases running whatever the plan did. Any thread; never touches
-  // interface state.
+  // access and releasing it, the releases running whatever the plan did. Any thread, but the folders'
+  // access is taken and given back on the main thread, so a main thread must never wait for a run of
+  // it; never touches interface state.
   ShootingSessionDeletionResult deleteFiles(const std::set<UUID>& sessionIDs,
                                             ShellOverviewWorkspace::DeletionProgress progress);
   void duplicateLive(const UUID& sessionID) override;
