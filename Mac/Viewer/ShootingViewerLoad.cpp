@@ -231,7 +231,8 @@ void ShootingViewerLoad::applyLargePreview(const std::string& id, const std::fil
     screen_.dropPreviewCacheEntry(id, release);
     ShootingDisplayGeometry::releaseLater(std::move(release));
     screen_.largePreviewIsFinal = false;
-    if (screen_.viewerWork.state != ShootingViewerWork::Case::developing)
+    if (ShootingViewerWhiteBalanceLivePreview::shouldRequeueAfterStalePublish(
+            screen_.viewerWork.state == ShootingViewerWork::Case::developing))
       queueLargePreview(id, url, true, true);
     return;
   }
