@@ -196,6 +196,8 @@ void ShootingViewerLoad::loadSelectionJPEG(const std::string& photoID, const std
     image = ShootingDevelopedThumbnailCache::load(url, photoID, *developedKey);
     if (image) key = *developedKey;
   }
+  // probedThumbnail already shrinks the thumbnail file's own pixels, upright, and keeps no source cache:
+  // a second attempt from the file's image would decode the same pixels the same way.
   if (const auto file = ShootingThumbnailStore::persistentFile(url, photoID); !image && file) {
     image =
         ShootingImageFileProbes::probedThumbnail(*file, int(selectionJPEGMaxPixel), true, false).thumbnail;
