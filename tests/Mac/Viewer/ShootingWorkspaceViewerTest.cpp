@@ -1,7 +1,8 @@
 // Guards the viewer's bitmaps against sideways or oversized previews, a stale load overwriting the
 // photo now selected, prefetch that never fills the neighbours, keeps running under memory pressure or
 // competes with the viewer's own picture, a cache reset that leaves leases held, a failed decode that
-// leaves the viewer busy, edit tokens that miss an edit, and a RAW draft cached as the final picture.
+// leaves the viewer busy, edit tokens that miss an edit, a RAW draft cached as the final picture, and
+// an interim picture shown over (or after) a RAW develop already kept.
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"

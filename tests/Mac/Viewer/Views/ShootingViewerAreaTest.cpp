@@ -1,7 +1,7 @@
 // Guards against a viewer that shows another photo than the selected one, words its footer from the
 // wrong bitmap, loses the point it was on at 100 %, fills compare panes from an arbitrary selection
-// member, applies a late compare load, lets pane marks miss the model, or shows a depth status or focus
-// mark the workspace does not hold.
+// member, applies a late compare load, lets pane marks miss the model, shows a depth status or focus
+// mark the workspace does not hold, or zoom buttons for a zoom the photo on screen is not in.
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 
 #include <QAbstractButton>
