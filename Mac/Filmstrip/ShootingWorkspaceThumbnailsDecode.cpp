@@ -16,6 +16,7 @@
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
 #include "Shared/Filmstrip/FilmstripRawDevelopOrder.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
 namespace kelmora {
 
@@ -106,8 +107,10 @@ std::string ShootingWorkspaceThumbnails::filmstripDevelopedRenderKey(const std::
 std::optional<ShootingRawRenderRequest> ShootingWorkspaceThumbnails::rawThumbRequest(
     const fs::path& file, const std::string& photoID) const {
   const auto develop = developSettings(photoID).normalized();
+  // A draft develop: a filmstrip cell needs neither the final resampling nor a copy in the develop
+  // cache, and the lane must stay quick to keep up with scrolling.
   return ShootingRawRenderRequest::make(file.filename().string(), host_->rawWhiteBalance(photoID),
-                                        kThumbnailMaxPixel, false, false,
+                                        int(ShootingPreviewPolicy::rawThumbnailMaxPixel), true, false,
                                         develop.isIdentity() ? std::nullopt : std::optional(develop));
 }
 

@@ -375,8 +375,10 @@ void ShootingViewerInspection::ensureNativeInspection(const std::string& id, con
     const auto& shown = *screen_.largePreview;
     if (largePreviewIsNative(id, url) && shown->editRevision &&
         *shown->editRevision == facts_.currentViewerEditToken(id)) {
-      if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown))
+      if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown)) {
+        noteNativeRaw(Events::CacheHit{}, id, gen, rev);  // at hand, like a kept develop
         adoptInspectionNative(source, id, gen, rev, key, url, "");
+      }
       return;
     }
     // A render of the same recipe already runs (the viewer's own or an earlier inspection): it is

@@ -111,6 +111,13 @@ void ShootingViewerLoad::queueLargePreview(const std::string& id, const std::fil
   }
   if (raw) {
     beginNativeViewerWork(id, ticket);
+    // Developed already (by an earlier visit or a compare pane): the kept develop is shown in this turn,
+    // with no interim picture before it.
+    if (cachedDevelopedFullFrame(id, url)) {
+      scheduleViewerRawUpgrade(id, url, screen_.viewerSelectionGeneration.load(), "queueLargePreview",
+                               ShootingViewerIntent::fitDisplay);
+      return;
+    }
     if (previous != id) {
       if (auto interim = immediateViewerBitmap(id, url); interim && !forceReload) {
         screen_.publishLargePreview(interim);
@@ -189,6 +196,8 @@ void ShootingViewerLoad::loadSelectionJPEG(const std::string& photoID, const std
     image = ShootingDevelopedThumbnailCache::load(url, photoID, *developedKey);
     if (image) key = *developedKey;
   }
+  // probedThumbnail already shrinks the thumbnail file's own pixels, upright, and keeps no source cache:
+  // a second attempt from the file's image would decode the same pixels the same way.
   if (const auto file = ShootingThumbnailStore::persistentFile(url, photoID); !image && file) {
     image =
         ShootingImageFileProbes::probedThumbnail(*file, int(selectionJPEGMaxPixel), true, false).thumbnail;
@@ -231,7 +240,8 @@ void ShootingViewerLoad::applyLargePreview(const std::string& id, const std::fil
     screen_.dropPreviewCacheEntry(id, release);
     ShootingDisplayGeometry::releaseLater(std::move(release));
     screen_.largePreviewIsFinal = false;
-    if (screen_.viewerWork.state != ShootingViewerWork::Case::developing)
+    if (ShootingViewerWhiteBalanceLivePreview::shouldRequeueAfterStalePublish(
+            screen_.viewerWork.state == ShootingViewerWork::Case::developing))
       queueLargePreview(id, url, true, true);
     return;
   }
@@ -270,7 +280,7 @@ void ShootingViewerLoad::publishWorkingFitPreview(const std::string& photoID,
                                                   const std::filesystem::path& url,
                                                   const ImageBitmapRef& image, std::int64_t metaWidth,
                                                   std::int64_t metaHeight, std::int64_t bytes,
-                                                  int orientation, std::int64_t ticket) {
+                                                  int orientation, std::int64_t ticket, bool final) {
   const std::int64_t current = screen_.viewerRawTicketBox.value();
   if (ticket == current) {
     screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
@@ -296,7 +306,9 @@ void ShootingViewerLoad::publishWorkingFitPreview(const std::string& photoID,
   screen_.rawPreviewNotice.set(std::nullopt);
   if (model_.selectedPhotoID() != photoID) return;
   screen_.publishLargePreview(display);
-  screen_.largePreviewIsFinal = false;
+  // A final develop of the current load leaves nothing better on its way: a late interim picture must
+  // not replace it, and the inspection may take it as the native picture when it is that large.
+  screen_.largePreviewIsFinal = final && ticket == current;
   screen_.loadingOriginalResolution.set(false);
   screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
   thumbnails_.stageOpenViewerFilmstripThumb(photoID);
@@ -437,6 +449,20 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
   if (!request) return;
   const std::int64_t ticket = screen_.viewerRawTicketBox.value();
   const std::string identity = reader_.fileIdentity(photoID, url.string());
+  const std::string key = request->cacheKey(identity);
+  // A fitted develop kept in the cache is published in this turn: through the render thread it would
+  // wait behind any develop still running there while the interim picture, or nothing, is shown.
+  if (const auto kept = request->nativeResolution ? nullptr : ShootingRawDevelopment::cachedImage(key)) {
+    if (screen_.largePreviewTokenLocked() != photoID) {
+      noteViewerLoadAbandoned(photoID, ticket, "cachedDevelop");
+      return;
+    }
+    const auto meta = ShootingImageFileProbes::imageMeta(url);
+    auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
+    if (width < 2 || height < 2) std::tie(width, height) = std::pair{kept->width(), kept->height()};
+    publishWorkingFitPreview(photoID, url, kept, width, height, meta.bytes, 1, ticket, !request->draft);
+    return;
+  }
   const std::int64_t generation = screen_.viewerSelectionGeneration.load();
   const std::int64_t revision = edits_.whiteBalanceRevision();
   const bool usable = screen_.largePreview->has_value();
@@ -469,7 +495,10 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
       if (image) {
         auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
         if (width < 2 || height < 2) std::tie(width, height) = std::pair{image->width(), image->height()};
-        self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket);
+        // Final only while its recipe still is the photo's: the edits may have moved on meanwhile.
+        const auto now = self.facts_.rawViewerRequest(url, photoID, intent);
+        const bool final = !request->draft && now && now->cacheKey(identity) == key;
+        self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket, final);
       } else if (undevelopable) {
         self.showEmbeddedPreviewOnly(photoID, url);
       } else {

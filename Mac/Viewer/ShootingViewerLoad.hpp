@@ -57,9 +57,11 @@ class ShootingViewerLoad {
   void scheduleViewerRawUpgrade(const std::string& photoID, const std::filesystem::path& url,
                                 std::int64_t generation, const std::string& source,
                                 ShootingViewerIntent intent);
+  // Publishes a fitted RAW develop of the photo. `final`: it was a full-quality develop of the photo's
+  // current recipe; the shown picture then counts as final while `ticket` is still the current load's.
   void publishWorkingFitPreview(const std::string& photoID, const std::filesystem::path& url,
                                 const ImageBitmapRef& image, std::int64_t metaWidth, std::int64_t metaHeight,
-                                std::int64_t bytes, int orientation, std::int64_t ticket);
+                                std::int64_t bytes, int orientation, std::int64_t ticket, bool final);
   ImageBitmapRef cachedDevelopedFullFrame(const std::string& photoID, const std::filesystem::path& url);
   // The decoder cannot read the file: it keeps its embedded preview, with a one-line notice.
   void showEmbeddedPreviewOnly(const std::string& photoID, const std::filesystem::path& url);

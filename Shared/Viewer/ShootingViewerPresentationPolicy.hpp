@@ -15,6 +15,9 @@ namespace kelmora {
 // The rules that keep the displayed bitmap consistent with the current edit revision. Pure; any thread.
 // Texts compare by plain equality; an absent token differs from an empty one where a rule says so.
 
+// The viewer canvas keeps its own awaiting and hold flags and asks only shouldRecommitPresentation;
+// its busy card waits with the overlay's own delay. The other rules here, and the record of
+// ShootingViewerPresentationRevision, have no caller yet: they belong to a layer that keeps the record.
 namespace ShootingViewerPresentationPolicy {
 inline constexpr double loadingIndicatorDelaySeconds = 0.18;
 bool shouldShowLoadingIndicator(bool awaitingPresentation, bool delayElapsed);
@@ -26,6 +29,9 @@ bool mustSettleAwaitWhenClearingCrop(bool hadPresentedDetail, bool wantsZoomDeta
 bool shouldRecommitPresentation(bool awaitingPresentation, bool presentationHoldActive);
 }  // namespace ShootingViewerPresentationPolicy
 
+// The zoom view decides keep, hold or refresh from ShootingZoomDetailCachePolicy::mayBindSourceToRevision
+// and the canvas asks mayRasterizeFromSource itself, so bindAction and allowsInPlaceGeometryRefresh
+// have no caller yet.
 namespace ShootingViewerOpenPresentation {
 ShootingViewerCropDetailBind bindAction(bool revisionChanged, bool imageChanged,
                                         const std::optional<std::string>& sourceEditToken,
@@ -66,7 +72,9 @@ bool shouldReuseFitWithoutNativeDevelop(bool hasUsableFit, bool editTokenMatches
 }  // namespace ShootingWarmFitReusePolicy
 
 namespace ShootingFullNativeDevelopDedupe {
-// An inspection develop whose native recipe equals the viewer upgrade's is not run beside it.
+// An inspection develop whose native recipe equals the viewer upgrade's is not run beside it. No caller:
+// equal recipes have equal render keys, and the inspection joins a develop of its key in flight
+// (inspectionCIRAWSkipReason).
 bool shouldEnqueueParallelInspectionWithViewerUpgrade(bool identicalNativeRecipe);
 }  // namespace ShootingFullNativeDevelopDedupe
 
@@ -74,6 +82,7 @@ bool shouldEnqueueParallelInspectionWithViewerUpgrade(bool identicalNativeRecipe
 namespace ShootingViewerWhiteBalanceLivePreview {
 enum class Publish { rejectStale, showAsPreview, showAsFinal };
 bool isInteractiveDraft(bool shootingPreviewActive, bool whiteBalanceDraft);
+// No caller: the viewer's requests take their resolution from ShootingViewerFitDevelopPolicy by intent.
 bool usesNativeResolution(bool isInteractiveDraft);
 bool shouldRequeueAfterStalePublish(bool viewerAlreadyDeveloping);
 Publish publish(const std::optional<std::string>& bitmapEditToken, std::string_view currentEditToken,

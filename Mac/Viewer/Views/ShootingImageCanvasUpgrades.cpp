@@ -32,11 +32,6 @@ std::int64_t bitmapLongEdge(const ImageBitmapRef& bitmap) {
 }
 
 // The develop token of an image revision (or the revision itself when it has none); empty without one.
-std::string developTokenOf(const std::optional<std::string>& revision) {
-  if (!revision || revision->empty()) return {};
-  return ShootingViewerEditRevision::developToken(*revision).value_or(*revision);
-}
-
 bool tokensMatch(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   if (a == b) return true;
@@ -89,11 +84,12 @@ void ShootingImageCanvas::setWantsZoomDetail(bool wants, std::optional<double> m
   }
   detailSettleWork_.cancel();
   detailSettleWork_ = {};
-  if (displayedCrop_) {
-    scheduleCropLayerUpgrade();
-  } else {
+  // Without a crop the detail in flight has nothing left to show; a crop still wants its layer.
+  if (ShootingViewerRenderFlightPolicy::shouldInvalidateInFlightOnDetailOff(displayedCrop_.has_value())) {
     ++zoomDetailToken_;
     displayNow();
+  } else {
+    scheduleCropLayerUpgrade();
   }
 }
 
@@ -159,7 +155,7 @@ void ShootingImageCanvas::scheduleZoomDetailUpgrade(std::optional<double> magnif
                             ? contentRevision
                             : std::to_string(source->width()) + "x" + std::to_string(source->height());
   if (!ShootingZoomDetailCachePolicy::mayRasterizeFromSource(revision, c)) return;
-  const std::string token = developTokenOf(revision);
+  const std::string token = ShootingViewerOpenPresentation::cacheSourceToken(revision);
   const bool mayBind = ShootingZoomDetailCachePolicy::mayBindSourceToRevision(revision, c);
   const double b = backingScale(backingScaleFactor);
   const double m = magnification.value_or(1 / b);
@@ -205,7 +201,7 @@ void ShootingImageCanvas::scheduleCropLayerUpgrade() {
           ? contentRevision
           : crop.cacheToken() + "|" + std::string(ShootingCropRasterCore::cropOrientationCacheToken);
   if (!ShootingZoomDetailCachePolicy::mayRasterizeFromSource(revision, c)) return;
-  const std::string token = developTokenOf(revision);
+  const std::string token = ShootingViewerOpenPresentation::cacheSourceToken(revision);
   const bool mayBind = ShootingZoomDetailCachePolicy::mayBindSourceToRevision(revision, c);
   const std::string part = photoID.empty() ? "anon" : photoID;
   if (image_ && image_->cropBakedRevision && *image_->cropBakedRevision == crop.cacheToken()) {
@@ -259,14 +255,15 @@ void ShootingImageCanvas::scheduleCropLayerUpgrade() {
 void ShootingImageCanvas::installCropRaster(std::int64_t token, const std::string& key,
                                             const std::string& developToken, bool mayBind,
                                             const PhotoCropGeometry& crop, const ImageBitmapRef& bitmap) {
-  if (inFlightCrop_ && inFlightCrop_->token == token) inFlightCrop_.reset();
+  if (ShootingViewerRenderFlightPolicy::shouldClearInFlight(inFlightCrop_, token)) inFlightCrop_.reset();
   // A render that made nothing for what is still shown is not retried: it would fail the same way.
   if (!bitmap && token == zoomDetailToken_) return;
   if (token != zoomDetailToken_ || !displayedCrop_ || !(*displayedCrop_ == crop) || !bitmap) {
     rescheduleCropIfBlank();
     return;
   }
-  if (!developToken.empty() && developTokenOf(image_ ? image_->editRevision : std::nullopt) != developToken) {
+  if (!developToken.empty() && ShootingViewerOpenPresentation::cacheSourceToken(
+                                   image_ ? image_->editRevision : std::nullopt) != developToken) {
     rescheduleCropIfBlank();
     return;
   }
@@ -279,7 +276,9 @@ void ShootingImageCanvas::installCropRaster(std::int64_t token, const std::strin
 }
 
 void ShootingImageCanvas::rescheduleCropIfBlank() {
-  if (displayedCrop_ && !zoomDetailImage_) scheduleCropLayerUpgrade();
+  if (ShootingViewerRenderFlightPolicy::shouldRescheduleAfterDrop(displayedCrop_.has_value(),
+                                                                  zoomDetailImage_ != nullptr))
+    scheduleCropLayerUpgrade();
 }
 
 }  // namespace kelmora

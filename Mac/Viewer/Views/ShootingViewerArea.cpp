@@ -23,6 +23,7 @@
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
+#include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -495,8 +496,16 @@ void ShootingViewerArea::zoomBy(double factor) {
   refresh();
 }
 
+ShootingZoomKind ShootingViewerArea::shownZoom() const {
+  const ShootingZoomScrollView* s = zoomView_ ? zoomView_->scrollView() : nullptr;
+  if (!s || s->zoomMode == ShootingZoomScrollView::ZoomMode::fit) return ShootingZoomCommand::fit();
+  const double scale = s->magnification() * s->backingScale();
+  return std::abs(scale - 1) < 1e-9 ? ShootingZoomCommand::hundred() : ShootingZoomCommand::scale(scale);
+}
+
 void ShootingViewerArea::toggleZoom() {
-  if (zoom_.toggled().kind.kind == ShootingZoomKind::Case::fit) {
+  // From what is shown, not from the last command: after a photo change that command no longer holds.
+  if (ShootingZoomCommand{zoom_.token, shownZoom()}.toggled().kind.kind == ShootingZoomKind::Case::fit) {
     zoomFit();
   } else {
     zoomHundred();
@@ -664,6 +673,10 @@ void ShootingViewerArea::refreshSingle() {
                                               const auto& crop) {
     if (!alive.expired()) publishPresentationMirror(image, bitmap, viewport, crop);
   };
+  // A zoom of the view's own (a scroll, a pinch) moves it off fit or 100 %: the buttons follow.
+  in.onDisplayedScale = [this, alive](double) {
+    if (!alive.expired()) refreshFooter();
+  };
   in.onDisplayedLayerPixelsChange = [this, alive](const std::string& id, int w, int h) {
     if (alive.expired()) return;
     if (displayedLayerPhotoID_ == id && displayedLayerWidth_ == w && displayedLayerHeight_ == h) return;
@@ -780,8 +793,9 @@ void ShootingViewerArea::refreshFooter() {
     resolution_->setText(QString::fromStdString(*label));
     resolution_->setAccessibleName(resolution_->text());
   }
-  fitButton_->setChecked(zoom_.kind.kind == ShootingZoomKind::Case::fit);
-  hundredButton_->setChecked(zoom_.kind.kind == ShootingZoomKind::Case::hundred);
+  const ShootingZoomKind::Case shown = shownZoom().kind;
+  fitButton_->setChecked(shown == ShootingZoomKind::Case::fit);
+  hundredButton_->setChecked(shown == ShootingZoomKind::Case::hundred);
   followLatest_->setVisible(!model.isCompletedReview());
   followLatest_->setChecked(model.followLatest.value());
   followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);

@@ -77,6 +77,9 @@ class ShootingViewerArea : public ShootingViewerPart {
   ShootingDepthStatusPill* depthStatusPill() const { return depthPill_; }
   ShootingComparePane* comparePane(ShootingCompareSide side) const;
   const ShootingZoomCommand& zoom() const { return zoom_; }
+  // How the single viewer shows its photo now: `fit`, `hundred` (one file pixel per device pixel), or
+  // `scale` for any other zoom. A photo change shows the next photo fitted whatever the last command was.
+  ShootingZoomKind shownZoom() const;
   bool viewerWantsNativeDetail() const { return viewerWantsNativeDetail_; }
 
  protected:

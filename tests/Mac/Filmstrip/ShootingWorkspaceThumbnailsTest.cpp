@@ -289,7 +289,9 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewFirstUnd
       "raw", fixtures.write("r.dng", testing::dng(64, 48, 6, 48, "Kelmora", "Test Body", preview)), "R.DNG");
   const auto request = thumbnails->rawThumbRequest(raw, "raw");
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->maxPixel, 360);
+  EXPECT_EQ(request->maxPixel, 512);
+  EXPECT_TRUE(request->draft);
+  EXPECT_FALSE(request->nativeResolution);
   observe("raw");
   ASSERT_TRUE(runUntil([&] { return delivered.contains("raw"); }));
   EXPECT_EQ(delivered.at("raw").front().bitmap->width(), 40) << "the preview was not turned upright";
@@ -298,7 +300,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ARawPhotoShowsItsEmbeddedPreviewFirstUnd
   // The developed thumbnail is keyed by the RAW render (white balance, size, develop), not as a still.
   const auto key = thumbnails->filmstripDevelopedRenderKey("raw", raw, "none");
   EXPECT_FALSE(key.starts_with("portable|")) << key;
-  EXPECT_NE(key.find("|asShot|px360|d0"), std::string::npos) << key;
+  EXPECT_NE(key.find("|asShot|px512|d1"), std::string::npos) << key;
 }
 
 // Files the decoder refuses: every upgrade fails, and the failures' log lines give the order the lane
@@ -422,7 +424,7 @@ TEST_F(ShootingWorkspaceThumbnailsTest, ThePrewarmDevelopsRawPhotosAheadAndThenS
   const auto developed = ShootingDevelopedThumbnailCache::load(
       raws[0].second, "r1", thumbnails->filmstripDevelopedRenderKey("r1", raws[0].second, "none"));
   ASSERT_TRUE(developed);
-  EXPECT_EQ(developed->width(), 360) << "the developed thumbnail, not the file's preview";
+  EXPECT_EQ(developed->width(), 512) << "the developed thumbnail, not the file's preview";
   const auto written = fs::last_write_time(*ShootingDevelopedThumbnailCache::file(raws[0].second, "r1"));
   // Armed again later (a reconcile), it finds both done and develops nothing.
   thumbnails->scheduleRawThumbPrewarm(0.0);

@@ -135,13 +135,11 @@ class InspectionTest : public ::testing::Test {
   std::vector<std::string> raised;
 };
 
-// The original's 600 px fit the screen, so a final fitted develop of the current edit is already the
-// native picture.
+// The original's 600 px fit the screen, so the fitted develop of the current edit, final as it is
+// published, is already the native picture.
 TEST_F(InspectionTest, AFinalLargePreviewAtNativeDetailIsAdoptedWithoutADevelop) {
   openChart(600, 400);
-  EXPECT_FALSE(viewer->inspection().largePreviewIsNative("R", raw))
-      << "a preview not yet final is never the native";
-  viewer->setLargePreviewIsFinal(true);
+  ASSERT_TRUE(viewer->largePreviewIsFinal()) << "a full-quality fitted develop of the current edit";
   ASSERT_TRUE(viewer->inspection().largePreviewIsNative("R", raw));
   viewer->inspection().ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
   EXPECT_TRUE(viewer->inspection().inspectionPreviewMatchesSelection());

@@ -1,7 +1,8 @@
 // Guards the viewer's bitmaps against sideways or oversized previews, a stale load overwriting the
 // photo now selected, prefetch that never fills the neighbours, keeps running under memory pressure or
 // competes with the viewer's own picture, a cache reset that leaves leases held, a failed decode that
-// leaves the viewer busy, edit tokens that miss an edit, and a RAW draft cached as the final picture.
+// leaves the viewer busy, edit tokens that miss an edit, a RAW draft cached as the final picture, and
+// an interim picture shown over (or after) a RAW develop already kept.
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
@@ -23,6 +24,7 @@
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/ImagePipeline/ShootingPreviewDiskCache.hpp"
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
@@ -627,6 +629,45 @@ TEST_F(ShootingWorkspaceViewerTest, SelectionJPEGMemoryKeepsTheNewestTwentyFour)
   EXPECT_FALSE(viewer->load().viewerJPEGRAM().contains("p6"));
 }
 
+// A RAW photo developed before it is selected (by a compare pane, say) while its fitted picture is in
+// no memory cache: the kept develop is shown in the selection's own turn, as the final picture, and
+// no interim picture (its persistent thumbnail, through the selection JPEG) comes before or after it.
+TEST_F(ShootingWorkspaceViewerTest, ARawPhotoDevelopedBeforeIsShownAtOnceWithoutAnInterimPicture) {
+  const auto raw = originals / "chart.dng";
+  ASSERT_TRUE(testing::writeRawChart(raw, testing::RawChart{}));  // 600 x 400
+  const auto thumbnail = ShootingThumbnailStore::persistentFile(raw, "R");
+  ASSERT_TRUE(thumbnail);
+  fs::create_directories(thumbnail->parent_path());
+  fs::rename(fixtures.convert({"-size", "360x240", "gradient:red-blue"}, "thumb.jpg"), *thumbnail);
+  model.add("R", raw);
+  makeViewer();
+  const auto request = viewer->facts().rawViewerRequest(raw, "R", ShootingViewerIntent::fitDisplay);
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(ShootingRawDevelopment::image(raw, *request, viewer->reader().fileIdentity("R", raw.string()),
+                                            ShootingRawDevelopPriority::interactiveFit, "R", 0, 0, false,
+                                            {}));
+  const auto edgeOf = [](const ShootingDisplayImage& image) {
+    const auto shown = image.screenProxy ? image.screenProxy : image.sourceImage;
+    return shown ? std::max(shown->width(), shown->height()) : 0;
+  };
+  std::vector<int> shownEdges;
+  const auto subscription = viewer->largePreview.subscribe(
+      [&](const std::optional<ShootingDisplayImage>& image) {
+        if (image) shownEdges.push_back(edgeOf(*image));
+      },
+      {.skipFirst = true});
+
+  select("R");
+  ASSERT_TRUE(viewer->largePreview->has_value()) << "the kept develop waits for no other work";
+  EXPECT_EQ(edgeOf(**viewer->largePreview), 600);
+  EXPECT_TRUE(viewer->largePreviewIsFinal());
+  EXPECT_EQ(*viewer->viewerPreviewTier, Tier::largePreviewReady);
+  ASSERT_TRUE(settle([] { return test::backgroundDrained(); }));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(shownEdges, std::vector<int>{600}) << "only the develop was ever shown";
+  EXPECT_FALSE(viewer->load().viewerJPEGRAM().contains("R")) << "no selection JPEG was loaded";
+}
+
 TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
   // A JPEG with a rendered correction takes the corrected decode, a PNG the plain one; when the file
   // turns unreadable after selection, neither may leave the viewer spinning.
@@ -721,7 +762,10 @@ TEST_F(ShootingWorkspaceViewerTest, ARawRequestIsADraftWhileAnyEditIsLiveForBoth
 
 TEST_F(ShootingWorkspaceViewerTest, TheFitAndNativeDevelopsAreFoundUnderTheKeysTheyWereStoredBy) {
   const auto raw = originals / "chart.dng";
-  ASSERT_TRUE(testing::writeRawChart(raw, testing::RawChart{}));
+  testing::RawChart chart;  // larger than a fitted develop, so that the native one is a develop of its own
+  chart.width = 4000;
+  chart.height = 2600;
+  ASSERT_TRUE(testing::writeRawChart(raw, chart));
   model.add("R", raw);
   makeViewer();
   select("R");

@@ -334,7 +334,8 @@ TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
 }
 
 // A DNG shown at fit leaves the native status's waiting line once the start delay has passed (no
-// develop starts by itself), where it stood for minutes; a zoom to 100 % still develops it natively.
+// develop starts by itself), where it stood for minutes; a zoom to 100 % then shows it natively (this
+// small file's fitted develop already is its native picture).
 TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
   WindowOverShooting f;
   const auto dngPath = f.sandbox.tmpDir() / "IMG_0006.dng";
@@ -358,7 +359,7 @@ TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
   EXPECT_EQ(line->text().toStdString(), "RAW Native: Abgebrochen");
   test::saveScreenshot(*f.window, "workspace-raw-native-status-fit");
 
-  // The zoom's own demand runs the native develop to its end.
+  // The zoom's own demand ends with the native picture on screen.
   auto* host = f.window->workspaceHost();
   QTest::keyClick(host->view(), Qt::Key_Space);
   ASSERT_TRUE(test::settle([&] {
@@ -367,6 +368,7 @@ TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
                viewer.nativeRawStatus.value().phase);
   })) << line->text().toStdString();
   EXPECT_EQ(viewer.nativeRawStatus.value().photoID, photo);
+  EXPECT_TRUE(viewer.nativeRawStatus.value().viewerApplied);
 }
 
 // With "Advance after marking" off, X hides the rejected photo from All but keeps it in the viewer, and

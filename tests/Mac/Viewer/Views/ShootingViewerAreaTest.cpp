@@ -1,9 +1,10 @@
 // Guards against a viewer that shows another photo than the selected one, words its footer from the
 // wrong bitmap, loses the point it was on at 100 %, fills compare panes from an arbitrary selection
-// member, applies a late compare load, lets pane marks miss the model, or shows a depth status or focus
-// mark the workspace does not hold.
+// member, applies a late compare load, lets pane marks miss the model, shows a depth status or focus
+// mark the workspace does not hold, or zoom buttons for a zoom the photo on screen is not in.
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
 
+#include <QAbstractButton>
 #include <QDropEvent>
 #include <QEvent>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
+#include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -306,6 +309,57 @@ TEST_F(ShootingViewerAreaTest, SpaceFromAZoomStepGoesToHundredPercent) {
   context.viewer()->toggleZoom();
   settle();
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::fit);
+}
+
+// The zoom buttons show how the photo on screen is zoomed, and Space toggles from there. Another photo
+// is shown fitted: a 100 % left from the JPEG before (through a video) must not stay checked on the DNG
+// shown at fit, nor turn the next Space into a fit.
+TEST_F(ShootingViewerAreaTest, TheZoomButtonsFollowThePhotoShownAndSpaceTogglesFromIt) {
+  testing::ImageFixtures files;
+  const std::string clip = ShootingWorkspaceFixture::commit("clip", "clip.mp4", files.video("clip.mp4", 0),
+                                                            {.type = ShootingMediaType::video});
+  const auto chart = files.path("IMG_0006.dng");
+  ASSERT_TRUE(testing::writeRawChart(chart, {}));
+  const std::string raw = ShootingWorkspaceFixture::commit("raw", "IMG_0006.dng", chart);
+  ASSERT_TRUE(open());
+  build();
+  auto* fit = viewer->findChild<QAbstractButton*>("viewerFit");
+  auto* hundred = viewer->findChild<QAbstractButton*>("viewerHundred");
+  ASSERT_TRUE(fit && hundred);
+  const auto checked = [&] { return std::pair{fit->isChecked(), hundred->isChecked()}; };
+  select("detail.jpg");
+  ASSERT_TRUE(runUntil([&] { return previewShown(ids.at("detail.jpg")) && canvas().layerBitmap(); }));
+  EXPECT_EQ(checked(), std::pair(true, false));
+  context.viewer()->toggleZoom();
+  settle();
+  ASSERT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::manual);
+  EXPECT_EQ(checked(), std::pair(false, true));
+
+  model().selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
+  settle();
+  model().selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
+  ASSERT_TRUE(runUntil([&] {  // its develop, not the filmstrip's smaller thumbnail before it
+    settle();
+    return pipeline().largePreviewToken() == raw && canvas().layerBitmap() &&
+           canvas().layerBitmap()->width() == 600;
+  }));
+  EXPECT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::fit);
+  EXPECT_EQ(checked(), std::pair(true, false)) << "the DNG is shown fitted";
+  saveScreenshot(window->grab().toImage(), "viewer-dng-fit-after-100.png");
+
+  context.viewer()->toggleZoom();
+  settle();
+  EXPECT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::manual) << "Space goes to 100 %";
+  EXPECT_NEAR(scroll().magnification(), 1 / scroll().backingScale(), 1e-9);
+  EXPECT_EQ(checked(), std::pair(false, true));
+
+  // A free zoom (a step here) is neither fit nor 100 %; Space from it shows the file's pixels.
+  viewer->zoomBy(1.25);
+  settle();
+  EXPECT_EQ(checked(), std::pair(false, false));
+  context.viewer()->toggleZoom();
+  settle();
+  EXPECT_EQ(checked(), std::pair(false, true));
 }
 
 TEST(ShootingZoomCommandTest, TheSpaceCommandLeavesOnlyHundredPercentForFit) {
