@@ -428,5 +428,55 @@ TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
   EXPECT_TRUE(MainQueue::runUntil([&] { return harness.adapter().connectedPeers().empty(); }, 5s));
 }
 
+// A pointer on its way to Allow when a second phone's code replaces the first: the line that says so,
+// and then a wrong-code line, make the sheet taller, but Refuse and Allow stay where they were on screen.
+TEST(PairingSheet, InTheWindowTheButtonsStayPutWhenLinesAppear) {
+  test::ShellPairingHarness harness;
+  ASSERT_TRUE(harness.listen());
+  const auto shown = openWindow(harness);
+  MacMainWindow& window = *shown;
+  auto first = harness.connect("PHONE-H1", "Hal's iPhone");
+  ASSERT_TRUE(first->sendHello(false));
+  ASSERT_TRUE(first->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  window.refreshNow();
+  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_NE(sheet, nullptr);
+  QApplication::processEvents();
+  const auto buttonsOnScreen = [&] {
+    QApplication::processEvents();
+    return std::pair(sheet->refuseButton()->mapToGlobal(QPoint(0, 0)),
+                     sheet->allowButton()->mapToGlobal(QPoint(0, 0)));
+  };
+  const auto before = buttonsOnScreen();
+  const int heightBefore = sheet->height();
+
+  auto second = harness.connect("PHONE-H2", "Hal's iPhone");
+  ASSERT_TRUE(second->sendHello(false));
+  ASSERT_TRUE(second->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  ASSERT_TRUE(first->waitForRecord<PairResultPayload>(MessageType::pairResult));
+  window.refreshNow();
+  ASSERT_EQ(window.visibleSheet("pairingSheet"), sheet);
+  ASSERT_TRUE(sheet->changedLabel()->isVisibleTo(sheet));
+  const auto afterSwap = buttonsOnScreen();
+  EXPECT_GT(sheet->height(), heightBefore) << "the swap line has no room";
+  EXPECT_EQ(afterSwap.first, before.first) << "Refuse moved under the pointer";
+  EXPECT_EQ(afterSwap.second, before.second) << "Allow moved under the pointer";
+  EXPECT_LE(sheet->changedLabel()->geometry().bottom(), sheet->allowButton()->geometry().top())
+      << "the new line covers the buttons";
+
+  std::string wrong = *second->pairingCode();
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  ASSERT_TRUE(second->sendPairRequest(wrong));
+  ASSERT_TRUE(second->waitForRecord<PairResultPayload>(MessageType::pairResult));
+  window.refreshNow();
+  ASSERT_TRUE(sheet->noticeLabel()->isVisibleTo(sheet));
+  EXPECT_EQ(buttonsOnScreen(), before) << "the wrong-code line moved the buttons";
+  test::saveReceiveScreenshot(*sheet, "pairing-sheet-grown-upwards");
+}
+
 }  // namespace
 }  // namespace kelmora
