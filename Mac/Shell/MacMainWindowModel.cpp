@@ -73,6 +73,7 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
   mainMode.set(MacMainModes::parse(stored).value_or(MacMainMode::receive));
 
   lastPairingSAS_ = receiver_.pairingSAS();
+  lastPairingNotice_ = receiver_.pairingNotice();
   lastPaired_ = receiver_.pairedDeviceFolders();
   lastPeers_ = receiver_.connectedPeers();
   lastPhones_ = discovery_->phones();
@@ -378,9 +379,14 @@ void MacMainWindowModel::presentPairingCode() {
 }
 
 void MacMainWindowModel::pairingSheetDismissedByUser() {
+  sheetDismissedByUser_ = true;
   receiver_.setPairingHelpOpenedByUser(false);
   receiver_.rejectPendingPairing();
   showPairingSheet.set(false);
+}
+
+void MacMainWindowModel::pairingFailureDismissed() {
+  if (*pairingFailure) pairingFailure.set(std::nullopt);
 }
 
 void MacMainWindowModel::allowPairing(const std::string& shownCode) {
@@ -520,6 +526,11 @@ std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
 void MacMainWindowModel::handleServiceChange() {
   // Once everything is saved, a later failure shows again even for the same shootings.
   if (dismissedUnsaved_ && receiver_.unsavedShootings().empty()) dismissedUnsaved_.reset();
+  const auto notice = receiver_.pairingNotice();
+  if (notice != lastPairingNotice_) {
+    lastPairingNotice_ = notice;
+    if (notice && *showPairingSheet) wrongCodeOnSheet_ = true;
+  }
   auto sas = receiver_.pairingSAS();
   const bool gapOpen = pairingCodeGapOpen_;
   if (sas != lastPairingSAS_) {
@@ -527,6 +538,7 @@ void MacMainWindowModel::handleServiceChange() {
     if (hasCode(sas)) {
       endPairingCodeGap();
       if (environment_.reveal) environment_.reveal();
+      if (*pairingFailure) pairingFailure.set(std::nullopt);  // the sheet takes the alert's place
       showPairingHelp.set(false);
       showPairingSheet.set(true);
     } else if (*showPairingSheet && receiver_.pairingPending()) {
@@ -569,6 +581,15 @@ void MacMainWindowModel::handleServiceChange() {
   if (*showPairingSheet != lastPairingSheet_) {
     lastPairingSheet_ = *showPairingSheet;
     if (!lastPairingSheet_) receiver_.setPairingHelpOpenedByUser(false);
+    // A sheet that closed by itself with a wrong code on it took its words along: the user may be
+    // looking at a shooting, not at the receive section's status line, so an alert says what happened.
+    // The words must still stand at that moment: a pairing that went through after a wrong code has
+    // replaced them with its own status.
+    const bool failedUnseen = !lastPairingSheet_ && !sheetDismissedByUser_ && wrongCodeOnSheet_ &&
+                              receiver_.pairingNotice().has_value();
+    wrongCodeOnSheet_ = false;
+    sheetDismissedByUser_ = false;
+    if (failedUnseen) pairingFailure.set(receiver_.pairingNotice());
   }
   if (*showPairingHelp != lastPairingHelp_) {
     lastPairingHelp_ = *showPairingHelp;

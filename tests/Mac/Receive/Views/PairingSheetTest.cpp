@@ -1,11 +1,13 @@
 // Guards against a pairing sheet that shows another code than the phone derives, renders a phone's
 // name as markup, keeps a stale code, lets a click meant for one phone's code pair the phone whose code
-// has just replaced it, whose refuse button or Escape does not refuse the phone, or that can be resized;
-// and a help sheet that does not close with Return.
+// has just replaced it, whose refuse button or Escape does not refuse the phone, that can be resized or
+// moves its buttons when a line appears, or that takes a wrong code's words along when it closes; and a
+// help sheet that does not close with Return.
 #include "Mac/Receive/Views/PairingSheet.hpp"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -18,6 +20,8 @@
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
@@ -476,6 +480,109 @@ TEST(PairingSheet, InTheWindowTheButtonsStayPutWhenLinesAppear) {
   ASSERT_TRUE(sheet->noticeLabel()->isVisibleTo(sheet));
   EXPECT_EQ(buttonsOnScreen(), before) << "the wrong-code line moved the buttons";
   test::saveReceiveScreenshot(*sheet, "pairing-sheet-grown-upwards");
+}
+
+// The user is in a shooting when a phone asks to pair; the sheet opens over it. A wrong code typed on the
+// phone, after which the phone hangs up or is refused for too many, takes the code away and closes the
+// sheet: an alert over the shooting then says so, naming the phone, since the receive section's status
+// line is out of sight. A pairing that went through after a wrong code, and a sheet the user refused,
+// raise no alert.
+TEST(PairingSheet, InTheWindowAWrongCodeOverAShootingIsSaidWhereTheUserLooks) {
+  enum class After { hangUp, twoMoreWrongCodes, rightCodeAllowed, userRefuses };
+  struct Case {
+    const char* name;
+    After after;
+    bool alert;
+  };
+  for (const Case& c : {Case{"the phone hangs up", After::hangUp, true},
+                        Case{"too many wrong codes", After::twoMoreWrongCodes, true},
+                        Case{"then the right code, allowed", After::rightCodeAllowed, false},
+                        Case{"the user refuses", After::userRefuses, false}}) {
+    SCOPED_TRACE(c.name);
+    test::ShellPairingHarness harness;
+    ASSERT_TRUE(harness.listen());
+    auto defaults = Defaults::standard();
+    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    environment.reveal = [] {};
+    MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
+                         std::make_shared<PlaceholderIPhoneSend>(), std::move(environment), nullptr,
+                         std::make_shared<ShootingLiveViewPanes>());
+    window.resize(1180, 760);
+    window.show();
+    auto shooting = harness.adapter().live().coordinator().createDormantSession("Wedding", Date::now());
+    ASSERT_TRUE(shooting);
+    ASSERT_TRUE(window.model().receiver().openLiveShootingHistory(shooting->sessionID));
+    window.model().mainMode.set(MacMainMode::shooting);
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+          window.refreshNow();
+          return window.workspaceHost() != nullptr && window.workspaceHost()->isVisible();
+        },
+        10s));
+
+    auto phone = harness.connect("PHONE-W", "Wen's iPhone");
+    ASSERT_TRUE(phone->sendHello(false));
+    ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
+    ASSERT_TRUE(harness.waitForHeldCodes(1));
+    harness.releaseCodes();
+    window.refreshNow();
+    auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const auto typeWrongCode = [&] {
+      std::string wrong = *phone->pairingCode();
+      wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+      ASSERT_TRUE(phone->sendPairRequest(wrong));
+      auto refused = phone->waitForRecord<PairResultPayload>(MessageType::pairResult);
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->reason, "code_mismatch");
+      window.refreshNow();
+    };
+    typeWrongCode();
+    ASSERT_EQ(window.visibleSheet("pairingSheet"), sheet) << "one wrong code leaves the phone another try";
+    switch (c.after) {
+      case After::hangUp:
+        phone->close();
+        break;
+      case After::twoMoreWrongCodes:
+        typeWrongCode();
+        typeWrongCode();
+        break;
+      case After::rightCodeAllowed:
+        ASSERT_TRUE(phone->sendPairRequest(*phone->pairingCode()));
+        ASSERT_TRUE(waitUntilAllowable(*sheet));
+        QTest::mouseClick(sheet->allowButton(), Qt::LeftButton);
+        ASSERT_TRUE(phone->waitForRecord<PairResultPayload>(MessageType::pairResult));
+        break;
+      case After::userRefuses:
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        break;
+    }
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+          window.refreshNow();
+          return !*window.model().showPairingSheet;
+        },
+        10s));
+    window.refreshNow();
+    QApplication::processEvents();
+    EXPECT_EQ(window.visibleSheet("pairingSheet"), nullptr);
+    EXPECT_TRUE(window.workspaceHost()->isVisible()) << "the user is still in the shooting";
+    auto* alert = qobject_cast<QMessageBox*>(window.visibleSheet("pairingFailedAlert"));
+    ASSERT_EQ(alert != nullptr, c.alert);
+    if (!alert) continue;
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(alert->informativeText().contains("Wen's iPhone")) << alert->informativeText().toStdString();
+    EXPECT_TRUE(
+        alert->informativeText().contains(QString::fromStdString(L::text("mac.pairing.failed_detail"))));
+    if (c.after == After::hangUp) test::saveReceiveScreenshot(*alert, "pairing-failed-alert");
+    alert->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    window.refreshNow();
+    EXPECT_EQ(window.visibleSheet("pairingFailedAlert"), nullptr) << "the alert came back after OK";
+  }
 }
 
 }  // namespace
