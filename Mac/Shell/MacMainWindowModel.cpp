@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ReceiveDeviceList.hpp"
@@ -110,6 +112,7 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
 
 MacMainWindowModel::~MacMainWindowModel() {
   pairingAllowRelease_.cancel();
+  pairingFailureCheck_.cancel();
   endPairingCodeGap();
   receiver_.dropNavigation(this);
 }
@@ -529,7 +532,12 @@ void MacMainWindowModel::handleServiceChange() {
   const auto notice = receiver_.pairingNotice();
   if (notice != lastPairingNotice_) {
     lastPairingNotice_ = notice;
-    if (notice && *showPairingSheet) wrongCodeOnSheet_ = true;
+    if (notice && *showPairingSheet) {
+      wrongCodeOnSheet_ = notice;
+      pairedAtWrongCode_.clear();
+      for (const auto& peer : receiver_.connectedPeers())
+        if (peer.isPaired) pairedAtWrongCode_.push_back(peer.id);
+    }
   }
   auto sas = receiver_.pairingSAS();
   const bool gapOpen = pairingCodeGapOpen_;
@@ -582,14 +590,24 @@ void MacMainWindowModel::handleServiceChange() {
     lastPairingSheet_ = *showPairingSheet;
     if (!lastPairingSheet_) receiver_.setPairingHelpOpenedByUser(false);
     // A sheet that closed by itself with a wrong code on it took its words along: the user may be
-    // looking at a shooting, not at the receive section's status line, so an alert says what happened.
-    // The words must still stand at that moment: a pairing that went through after a wrong code has
-    // replaced them with its own status.
-    const bool failedUnseen = !lastPairingSheet_ && !sheetDismissedByUser_ && wrongCodeOnSheet_ &&
-                              receiver_.pairingNotice().has_value();
-    wrongCodeOnSheet_ = false;
+    // looking at a shooting, not at the receive section's status line (which another phone's news may
+    // have replaced by now), so an alert says what happened.
+    const bool closedByItself = !lastPairingSheet_ && !sheetDismissedByUser_;
+    const auto failure = std::exchange(wrongCodeOnSheet_, std::nullopt);
     sheetDismissedByUser_ = false;
-    if (failedUnseen) pairingFailure.set(receiver_.pairingNotice());
+    pairingFailureCheck_.cancel();
+    if (closedByItself && failure) {
+      // Not when a connection has become paired since: the phone then typed the right code after all.
+      // The code leaves before the receiver lists the new pairing, so this is judged once the
+      // receiver's turn is over.
+      pairingFailureCheck_ = DispatchWorkItem([this, failure, paired = std::move(pairedAtWrongCode_)] {
+        for (const auto& peer : receiver_.connectedPeers())
+          if (peer.isPaired && std::find(paired.begin(), paired.end(), peer.id) == paired.end()) return;
+        if (!*showPairingSheet) pairingFailure.set(failure);
+      });
+      DispatchQueue::main().async(pairingFailureCheck_);
+    }
+    pairedAtWrongCode_.clear();
   }
   if (*showPairingHelp != lastPairingHelp_) {
     lastPairingHelp_ = *showPairingHelp;

@@ -216,11 +216,14 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   bool lastShowingWorkspace_ = false;
   bool lastPairingSheet_ = false;
   bool lastPairingHelp_ = false;
-  // The receiver's wrong-code words when last seen, whether new ones came while the pairing sheet showed,
-  // and whether the user closed the sheet (so it did not close by itself).
+  // The receiver's wrong-code words when last seen; the words that came while the pairing sheet showed,
+  // with the connections that were paired then (one paired since means the pairing went through after
+  // all); whether the user closed the sheet (so it did not close by itself).
   std::optional<std::string> lastPairingNotice_;
-  bool wrongCodeOnSheet_ = false;
+  std::optional<std::string> wrongCodeOnSheet_;
+  std::vector<UUID> pairedAtWrongCode_;
   bool sheetDismissedByUser_ = false;
+  DispatchWorkItem pairingFailureCheck_;
   // The last code the open pairing sheet showed (kept through a gap without code); empty when closed.
   std::string pairingSheetCode_;
   DispatchWorkItem pairingAllowRelease_;

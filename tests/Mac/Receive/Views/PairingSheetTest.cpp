@@ -492,12 +492,15 @@ TEST(PairingSheet, InTheWindowAWrongCodeOverAShootingIsSaidWhereTheUserLooks) {
   struct Case {
     const char* name;
     After after;
+    bool pairedPhoneBeside;  // another phone, paired, stays connected: the status line then speaks of it
     bool alert;
   };
-  for (const Case& c : {Case{"the phone hangs up", After::hangUp, true},
-                        Case{"too many wrong codes", After::twoMoreWrongCodes, true},
-                        Case{"then the right code, allowed", After::rightCodeAllowed, false},
-                        Case{"the user refuses", After::userRefuses, false}}) {
+  for (const Case& c : {Case{"the phone hangs up", After::hangUp, false, true},
+                        Case{"it hangs up beside a paired phone", After::hangUp, true, true},
+                        Case{"too many wrong codes", After::twoMoreWrongCodes, false, true},
+                        Case{"then the right code, allowed", After::rightCodeAllowed, false, false},
+                        Case{"the right code beside a paired phone", After::rightCodeAllowed, true, false},
+                        Case{"the user refuses", After::userRefuses, false, false}}) {
     SCOPED_TRACE(c.name);
     test::ShellPairingHarness harness;
     ASSERT_TRUE(harness.listen());
@@ -511,6 +514,29 @@ TEST(PairingSheet, InTheWindowAWrongCodeOverAShootingIsSaidWhereTheUserLooks) {
                          std::make_shared<ShootingLiveViewPanes>());
     window.resize(1180, 760);
     window.show();
+    std::shared_ptr<ScriptedPhone> beside;
+    if (c.pairedPhoneBeside) {
+      beside = harness.connect("PHONE-P", "Pia's iPhone");
+      ASSERT_TRUE(beside->sendHello(false));
+      ASSERT_TRUE(beside->waitFor(MessageType::helloAck));
+      ASSERT_TRUE(harness.waitForHeldCodes(1));
+      harness.releaseCodes();
+      window.refreshNow();
+      auto* first = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+      ASSERT_NE(first, nullptr);
+      ASSERT_TRUE(beside->sendPairRequest(*beside->pairingCode()));
+      ASSERT_TRUE(waitUntilAllowable(*first));
+      QTest::mouseClick(first->allowButton(), Qt::LeftButton);
+      auto paired = beside->waitForRecord<PairResultPayload>(MessageType::pairResult);
+      ASSERT_TRUE(paired && paired->success);
+      ASSERT_TRUE(MainQueue::runUntil(
+          [&] {
+            window.refreshNow();
+            return window.visibleSheet("pairingSheet") == nullptr;
+          },
+          10s));
+      ASSERT_EQ(window.visibleSheet("pairingFailedAlert"), nullptr);
+    }
     auto shooting = harness.adapter().live().coordinator().createDormantSession("Wedding", Date::now());
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(window.model().receiver().openLiveShootingHistory(shooting->sessionID));
@@ -565,6 +591,7 @@ TEST(PairingSheet, InTheWindowAWrongCodeOverAShootingIsSaidWhereTheUserLooks) {
           return !*window.model().showPairingSheet;
         },
         10s));
+    MainQueue::runUntilIdle();  // the receiver's turn ends: whether the pairing went through is known
     window.refreshNow();
     QApplication::processEvents();
     EXPECT_EQ(window.visibleSheet("pairingSheet"), nullptr);
