@@ -47,6 +47,7 @@ void MacToIPhoneSendService::setSelectedPhoneID(std::optional<std::string> id) {
 
 void MacToIPhoneSendService::setPhoneUnavailableMessage(std::optional<std::string> message) {
   if (message == phoneUnavailableMessage_) return;
+  if (!message) unavailablePhoneID_.reset();
   phoneUnavailableMessage_ = std::move(message);
   changes_.send();
 }
@@ -160,7 +161,9 @@ void MacToIPhoneSendService::send(const MacAvailableIPhone& phone) {
   dropRejection_.reset();
   phoneUnavailableMessage_.reset();
   failureMessage_.reset();
+  resultNotice_.reset();
   phoneWithChangedKey_.reset();
+  unavailablePhoneID_.reset();
   state_ = MacToIPhoneSendState::connecting;
   if (sendTask_) sendTask_->cancellation.cancel();
   auto task = std::make_shared<SendTask>();
@@ -231,9 +234,10 @@ void MacToIPhoneSendService::finish(MacToIPhoneSendState state, std::optional<st
   if (state == MacToIPhoneSendState::completed) stopAll();
   state_ = state;
   failureMessage_ = std::move(failure);
+  resultNotice_.reset();
   if (state != MacToIPhoneSendState::completed && state != MacToIPhoneSendState::transferring)
     progress_.reset();
-  refreshSelectionAvailability();
+  refreshSelectionAvailabilityQuietly();
   changes_.send();
 }
 
@@ -247,7 +251,9 @@ void MacToIPhoneSendService::forgetChangedPhoneKey() {
     return;
   }
   phoneWithChangedKey_.reset();
-  failureMessage_ = L::format("mac.send_to_iphone.phone_key_forgotten", {phoneWithChangedKeyName_});
+  // Good news, not a failure: it takes the failure's place, so it is not shown as one.
+  failureMessage_.reset();
+  resultNotice_ = L::format("mac.send_to_iphone.phone_key_forgotten", {phoneWithChangedKeyName_});
   changes_.send();
 }
 
@@ -255,7 +261,7 @@ void MacToIPhoneSendService::finishCancelled() {
   sendTask_.reset();
   progress_.reset();
   state_ = MacToIPhoneSendState::cancelled;
-  refreshSelectionAvailability();
+  refreshSelectionAvailabilityQuietly();
   changes_.send();
 }
 
@@ -281,22 +287,40 @@ void MacToIPhoneSendService::updatePhones(std::vector<MacAvailableIPhone> phones
       if (phone.installationID == sendTask_->phoneID && phone.endpoint && phone.canConnect())
         sendTask_->address->moveTo(*phone.endpoint);
   }
-  refreshSelectionAvailability();
+  refreshSelectionAvailabilityQuietly();
   changes_.send();
 }
 
-void MacToIPhoneSendService::refreshSelectionAvailability() {
-  if (!selectedPhoneID_) return;
-  const auto it = std::find_if(lastPhones_.begin(), lastPhones_.end(), [&](const MacAvailableIPhone& p) {
-    return p.installationID == *selectedPhoneID_;
+bool MacToIPhoneSendService::reachable(const std::string& phoneID) const {
+  return std::any_of(lastPhones_.begin(), lastPhones_.end(), [&](const MacAvailableIPhone& p) {
+    return p.installationID == phoneID && p.canConnect();
   });
-  if (it != lastPhones_.end() && it->canConnect()) {
+}
+
+void MacToIPhoneSendService::refreshSelectionAvailability() {
+  if (refreshSelectionAvailabilityQuietly()) changes_.send();
+}
+
+bool MacToIPhoneSendService::refreshSelectionAvailabilityQuietly() {
+  if (!selectedPhoneID_) {
+    // The phone the message says is gone is listed again: the message would now be wrong. It stays
+    // unchosen, so that nothing the user did not choose becomes the target.
+    if (!phoneUnavailableMessage_ || !unavailablePhoneID_ || !reachable(*unavailablePhoneID_)) return false;
     phoneUnavailableMessage_.reset();
-    return;
+    unavailablePhoneID_.reset();
+    return true;
   }
-  if (isInProgress(state_)) return;
+  if (reachable(*selectedPhoneID_)) {
+    const bool changed = phoneUnavailableMessage_.has_value();
+    phoneUnavailableMessage_.reset();
+    unavailablePhoneID_.reset();
+    return changed;
+  }
+  if (isInProgress(state_)) return false;
+  unavailablePhoneID_ = std::move(selectedPhoneID_);
   selectedPhoneID_.reset();
   phoneUnavailableMessage_ = L::text("mac.send_to_iphone.phone_unavailable");
+  return true;
 }
 
 }  // namespace kelmora

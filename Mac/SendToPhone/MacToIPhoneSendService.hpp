@@ -48,12 +48,15 @@ class MacToIPhoneSendService {
   std::int64_t completedItemCount() const { return completedItemCount_; }
   // Why the last send failed, where the user can act on it (a phone whose key changed); else none.
   const std::optional<std::string>& failureMessage() const { return failureMessage_; }
+  // A word on the last send that reports no failure and stands in place of the failure (the old key was
+  // forgotten, so the next send can go); none otherwise.
+  const std::optional<std::string>& resultNotice() const { return resultNotice_; }
   // The phone whose key differed from the one this computer trusted at the last send; none otherwise.
   // Only the user can tell a reinstalled phone from another host, so the section offers to forget it.
   const std::optional<std::string>& phoneWithChangedKey() const { return phoneWithChangedKey_; }
   // Forgets the key trusted for `phoneWithChangedKey()` (the next send trusts what that phone presents)
-  // and says so in `failureMessage()`. Nothing while none is set or the key store refuses (then the
-  // message says that).
+  // and says so in `resultNotice()`. Nothing while none is set; when the key store refuses,
+  // `failureMessage()` says so.
   void forgetChangedPhoneKey();
   const Signal<>& changes() const { return changes_; }
 
@@ -77,6 +80,9 @@ class MacToIPhoneSendService {
   void sendAgain();
   void updatePhones(std::vector<MacAvailableIPhone> phones);
   const std::vector<MacAvailableIPhone>& lastPhones() const { return lastPhones_; }
+  // Drops the chosen phone, with `phoneUnavailableMessage()`, once `lastPhones()` no longer lists it as
+  // reachable (not while a send runs); takes the message back once that phone is listed again, as it
+  // would then be wrong. Announces what it changed.
   void refreshSelectionAvailability();
 
  private:
@@ -84,6 +90,9 @@ class MacToIPhoneSendService {
   void finish(MacToIPhoneSendState state, std::optional<std::string> failure = std::nullopt);
   void finishCancelled();
   void stopAll();
+  bool reachable(const std::string& phoneID) const;
+  // `refreshSelectionAvailability` without the announcement; true when it changed something.
+  bool refreshSelectionAvailabilityQuietly();
 
   EnvironmentProvider environment_;
   std::vector<MacToIPhoneSelectedFile> files_;
@@ -93,6 +102,9 @@ class MacToIPhoneSendService {
   std::string destinationName_;
   std::optional<std::string> dropRejection_;
   std::optional<std::string> phoneUnavailableMessage_;
+  // The phone whose going `phoneUnavailableMessage_` reports.
+  std::optional<std::string> unavailablePhoneID_;
+  std::optional<std::string> resultNotice_;
   std::optional<std::string> failureMessage_;
   std::optional<std::string> phoneWithChangedKey_;
   std::string phoneWithChangedKeyName_;

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Shell/ReceiveDeviceList.hpp"
@@ -73,6 +75,7 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
   mainMode.set(MacMainModes::parse(stored).value_or(MacMainMode::receive));
 
   lastPairingSAS_ = receiver_.pairingSAS();
+  lastPairingNotice_ = receiver_.pairingNotice();
   lastPaired_ = receiver_.pairedDeviceFolders();
   lastPeers_ = receiver_.connectedPeers();
   lastPhones_ = discovery_->phones();
@@ -109,6 +112,7 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
 
 MacMainWindowModel::~MacMainWindowModel() {
   pairingAllowRelease_.cancel();
+  pairingFailureCheck_.cancel();
   endPairingCodeGap();
   receiver_.dropNavigation(this);
 }
@@ -378,9 +382,14 @@ void MacMainWindowModel::presentPairingCode() {
 }
 
 void MacMainWindowModel::pairingSheetDismissedByUser() {
+  sheetDismissedByUser_ = true;
   receiver_.setPairingHelpOpenedByUser(false);
   receiver_.rejectPendingPairing();
   showPairingSheet.set(false);
+}
+
+void MacMainWindowModel::pairingFailureDismissed() {
+  if (*pairingFailure) pairingFailure.set(std::nullopt);
 }
 
 void MacMainWindowModel::allowPairing(const std::string& shownCode) {
@@ -520,6 +529,16 @@ std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
 void MacMainWindowModel::handleServiceChange() {
   // Once everything is saved, a later failure shows again even for the same shootings.
   if (dismissedUnsaved_ && receiver_.unsavedShootings().empty()) dismissedUnsaved_.reset();
+  const auto notice = receiver_.pairingNotice();
+  if (notice != lastPairingNotice_) {
+    lastPairingNotice_ = notice;
+    if (notice && *showPairingSheet) {
+      wrongCodeOnSheet_ = notice;
+      pairedAtWrongCode_.clear();
+      for (const auto& peer : receiver_.connectedPeers())
+        if (peer.isPaired) pairedAtWrongCode_.push_back(peer.id);
+    }
+  }
   auto sas = receiver_.pairingSAS();
   const bool gapOpen = pairingCodeGapOpen_;
   if (sas != lastPairingSAS_) {
@@ -527,6 +546,7 @@ void MacMainWindowModel::handleServiceChange() {
     if (hasCode(sas)) {
       endPairingCodeGap();
       if (environment_.reveal) environment_.reveal();
+      if (*pairingFailure) pairingFailure.set(std::nullopt);  // the sheet takes the alert's place
       showPairingHelp.set(false);
       showPairingSheet.set(true);
     } else if (*showPairingSheet && receiver_.pairingPending()) {
@@ -569,6 +589,25 @@ void MacMainWindowModel::handleServiceChange() {
   if (*showPairingSheet != lastPairingSheet_) {
     lastPairingSheet_ = *showPairingSheet;
     if (!lastPairingSheet_) receiver_.setPairingHelpOpenedByUser(false);
+    // A sheet that closed by itself with a wrong code on it took its words along: the user may be
+    // looking at a shooting, not at the receive section's status line (which another phone's news may
+    // have replaced by now), so an alert says what happened.
+    const bool closedByItself = !lastPairingSheet_ && !sheetDismissedByUser_;
+    const auto failure = std::exchange(wrongCodeOnSheet_, std::nullopt);
+    sheetDismissedByUser_ = false;
+    pairingFailureCheck_.cancel();
+    if (closedByItself && failure) {
+      // Not when a connection has become paired since: the phone then typed the right code after all.
+      // The code leaves before the receiver lists the new pairing, so this is judged once the
+      // receiver's turn is over.
+      pairingFailureCheck_ = DispatchWorkItem([this, failure, paired = std::move(pairedAtWrongCode_)] {
+        for (const auto& peer : receiver_.connectedPeers())
+          if (peer.isPaired && std::find(paired.begin(), paired.end(), peer.id) == paired.end()) return;
+        if (!*showPairingSheet) pairingFailure.set(failure);
+      });
+      DispatchQueue::main().async(pairingFailureCheck_);
+    }
+    pairedAtWrongCode_.clear();
   }
   if (*showPairingHelp != lastPairingHelp_) {
     lastPairingHelp_ = *showPairingHelp;

@@ -102,6 +102,10 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   // belongs to another request than the one it showed before. Both are false while it is closed.
   Published<bool> pairingAllowHeld{*this, false};
   Published<bool> pairingRequestReplaced{*this, false};
+  // Why the pairing sheet closed by itself while a wrong code stood on it (the phone hung up after it,
+  // or was refused after too many): the words of that refusal, for an alert over whatever section is
+  // open, since the sheet that showed them is gone. None otherwise; a new code takes its place.
+  Published<std::optional<std::string>> pairingFailure{*this};
   Published<bool> showNameSetup{*this, false};
   Published<std::optional<std::string>> selectedReceiveDeviceID{*this};
   Published<bool> showShootingDestination{*this, false};
@@ -157,6 +161,8 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   // The user allowed the pairing whose code the sheet showed; the sheet stays until the pairing ends.
   // Nothing is allowed while Allow waits (pairingAllowHeld).
   void allowPairing(const std::string& shownCode);
+  // The user read the alert of `pairingFailure`.
+  void pairingFailureDismissed();
 
   // The folder-access sheet shows while this is set; closing it clears the receiver's request.
   std::optional<std::string> folderAccessDeviceID() const;
@@ -210,6 +216,14 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   bool lastShowingWorkspace_ = false;
   bool lastPairingSheet_ = false;
   bool lastPairingHelp_ = false;
+  // The receiver's wrong-code words when last seen; the words that came while the pairing sheet showed,
+  // with the connections that were paired then (one paired since means the pairing went through after
+  // all); whether the user closed the sheet (so it did not close by itself).
+  std::optional<std::string> lastPairingNotice_;
+  std::optional<std::string> wrongCodeOnSheet_;
+  std::vector<UUID> pairedAtWrongCode_;
+  bool sheetDismissedByUser_ = false;
+  DispatchWorkItem pairingFailureCheck_;
   // The last code the open pairing sheet showed (kept through a gap without code); empty when closed.
   std::string pairingSheetCode_;
   DispatchWorkItem pairingAllowRelease_;

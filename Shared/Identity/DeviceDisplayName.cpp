@@ -102,8 +102,10 @@ bool isTransportEndpointName(std::string_view name) {
 
 std::string cleaned(std::string_view name) {
   // Inner control and format characters would let a name read as another (a right-to-left override
-  // reverses what follows it), wherever it is shown or becomes a folder name.
-  return replacingControlAndFormatCharacters(trimmingWhitespaceAndNewlines(name), "_");
+  // reverses what follows it), wherever it is shown or becomes a folder name. Blank fillers (a Hangul
+  // filler, the blank Braille pattern) count as blanks at the ends, so a name of them alone is empty,
+  // and show as "_" inside.
+  return replacingBlankFillers(replacingControlAndFormatCharacters(trimmingVisiblyBlank(name), "_"), "_");
 }
 
 std::string sanitized(std::optional<std::string_view> name) {
@@ -114,6 +116,8 @@ std::string sanitized(std::optional<std::string_view> name) {
 }
 
 bool isUserFacing(std::string_view name) {
+  // A name that draws as nothing is no name a person gave, whatever characters make it up.
+  if (trimmingVisiblyBlank(name).empty()) return false;
   const std::string t = trimmingWhitespaceAndNewlines(name);
   return !t.empty() && !isTransportEndpointName(t);
 }

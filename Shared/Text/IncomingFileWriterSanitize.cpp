@@ -60,21 +60,33 @@ std::string validUtf8(std::string_view text) {
 }
 
 // Characters that would make a name read as something else: line and paragraph separators draw it on
-// two lines, and these slashes make one name read as "a / b.jpg". Each is one valid UTF-8 sequence, so a
-// plain search in valid UTF-8 finds only whole characters.
+// two lines, and these slashes and backslashes make one name read as "a / b.jpg" or "a\\b.jpg". Each is
+// one valid UTF-8 sequence, so a plain search in valid UTF-8 finds only whole characters.
 constexpr std::string_view kMisleading[] = {
     "\u2028",  // LINE SEPARATOR
     "\u2029",  // PARAGRAPH SEPARATOR
     "\u2215",  // DIVISION SLASH
     "\u2044",  // FRACTION SLASH
     "\uFF0F",  // FULLWIDTH SOLIDUS
+    "\u29F8",  // BIG SOLIDUS
+    "\u2571",  // BOX DRAWINGS LIGHT DIAGONAL UPPER RIGHT TO LOWER LEFT
+    "\u27CB",  // MATHEMATICAL RISING DIAGONAL
+    "\u1735",  // PHILIPPINE SINGLE PUNCTUATION
+    "\u29F9",  // BIG REVERSE SOLIDUS
+    "\u29F5",  // REVERSE SOLIDUS OPERATOR
+    "\uFE68",  // SMALL REVERSE SOLIDUS
+    "\uFF3C",  // FULLWIDTH REVERSE SOLIDUS
+    "\u2216",  // SET MINUS
+    "\u2572",  // BOX DRAWINGS LIGHT DIAGONAL UPPER LEFT TO LOWER RIGHT
+    "\u27CD",  // MATHEMATICAL FALLING DIAGONAL
 };
 
 // The text of a name as a phone sent it, made one spelling (NFC: a composed and a decomposed "é" are
 // one name, so the second file gets the numbered form instead of a twin that looks the same), with
-// control, format and misleading characters as "_".
+// control, format, blank-filler and misleading characters as "_".
 std::string cleanedText(std::string_view name) {
-  const std::string text = replacingControlAndFormatCharacters(normalizedNFC(validUtf8(name)), "_");
+  const std::string text =
+      replacingBlankFillers(replacingControlAndFormatCharacters(normalizedNFC(validUtf8(name)), "_"), "_");
   std::string out;
   out.reserve(text.size());
   for (std::string_view rest = text; !rest.empty();) {
@@ -122,8 +134,9 @@ std::string fittingStem(std::string_view stem, std::string_view tail) {
 }
 
 std::string sanitizeFileName(std::string_view name) {
-  // A name of blanks alone would show as an empty row.
-  if (trimmingWhitespaceAndNewlines(normalizedNFC(validUtf8(name))).empty()) return std::string(kEmptyName);
+  // A name of blanks alone, or of characters that draw as blanks (a Hangul filler, the blank Braille
+  // pattern), would show as an empty row.
+  if (trimmingVisiblyBlank(normalizedNFC(validUtf8(name))).empty()) return std::string(kEmptyName);
   // Format characters (a right-to-left override turns "\u202Egpj.exe" into what reads "exe.jpg") go like
   // control characters, so a name cannot show another kind than the file has.
   std::string out = cleanedText(name);
@@ -154,7 +167,8 @@ bool isSingleChildDirectoryName(std::string_view name) {
 
 EventSubfolder eventSubfolder(const std::optional<std::string>& subfolder) {
   const std::string trimmed = trimmingWhitespaceAndNewlines(subfolder.value_or(""));
-  if (trimmed.empty()) return EventSubfolder::none();
+  // A name that draws as nothing is as blank as one of spaces: the files go into the folder itself.
+  if (trimmingVisiblyBlank(trimmed).empty()) return EventSubfolder::none();
   if (!isSingleChildDirectoryName(trimmed)) return EventSubfolder::rejected();
   std::string cleaned = cleanedText(trimmed);
   for (char& c : cleaned) {

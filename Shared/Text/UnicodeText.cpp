@@ -163,6 +163,44 @@ std::string replacingControlAndFormatCharacters(std::string_view text, std::stri
   return out;
 }
 
+bool isBlankFiller(char32_t c) {
+  switch (c) {
+    case 0x034F:
+    case 0x115F:
+    case 0x1160:
+    case 0x17B4:
+    case 0x17B5:
+    case 0x2800:
+    case 0x3164:
+    case 0xFFA0:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string replacingBlankFillers(std::string_view text, std::string_view replacement) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::string out;
+  out.reserve(text.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c >= 0 && isBlankFiller(static_cast<char32_t>(c))) {
+      out += replacement;
+    } else {
+      out += text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    }
+  }
+  return out;
+}
+
+std::string trimmingVisiblyBlank(std::string_view text) {
+  return trimming(text, [](char32_t c) { return isWhitespaceOrNewline(c) || isBlankFiller(c); });
+}
+
 std::string trimmingWhitespaceAndNewlines(std::string_view text) {
   return trimming(text, isWhitespaceOrNewline);
 }

@@ -27,6 +27,17 @@ bool isControlOrFormat(char32_t c);
 // UTF-8 stay as they are.
 std::string replacingControlAndFormatCharacters(std::string_view text, std::string_view replacement);
 
+// Characters that draw as blank space although Unicode files them as letters, marks or symbols: the
+// Hangul fillers (U+115F, U+1160, U+3164, U+FFA0), the blank Braille pattern (U+2800), the combining
+// grapheme joiner (U+034F) and the invisible Khmer vowels (U+17B4, U+17B5). A name made of them looks
+// empty, and one that begins with them looks like another name.
+bool isBlankFiller(char32_t c);
+// `text` with each blank filler replaced by `replacement`; bytes that are not valid UTF-8 stay as they are.
+std::string replacingBlankFillers(std::string_view text, std::string_view replacement);
+// `text` without leading and trailing white space, line breaks and blank fillers: what a reader sees of
+// a name. Empty when the name would show as nothing.
+std::string trimmingVisiblyBlank(std::string_view text);
+
 // `text` without leading and trailing white space and line breaks (so "\u00A0 a b\u2028" gives "a b").
 std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // `text` without leading and trailing white space; line breaks stay.

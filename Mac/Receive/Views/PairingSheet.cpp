@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
@@ -145,6 +146,14 @@ void PairingSheet::setConsent(bool allowed, const std::optional<std::string>& wr
   notice_->setText(notice ? qtext(*wrongCodeNotice) : QString());
   notice_->setVisible(notice);
   updateAllowButton();
+}
+
+void PairingSheet::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // Only a sheet already on screen: the window places a new one itself.
+  if (!isVisible() || !event->oldSize().isValid()) return;
+  const int grown = event->size().height() - event->oldSize().height();
+  if (grown != 0) move(pos() - QPoint(0, grown));
 }
 
 void PairingSheet::updateAllowButton() {

@@ -19,7 +19,9 @@ namespace kelmora {
 // a code that has just replaced it: the window says when Allow waits and when the code on screen belongs
 // to another request than the one shown before, which the sheet then says in a line of its own. Allow
 // leaves the dialog open; the window passes `shownCode` on. Refusing, Escape and closing the sheet
-// reject the dialog; the window then refuses the pending pairing. Main thread only.
+// reject the dialog; the window then refuses the pending pairing. While the sheet is on screen a line
+// that appears or goes (the swap, the allowance, a wrong code) changes its height above the buttons: the
+// sheet grows or shrinks at its top, so Refuse and Allow stay where the pointer aims. Main thread only.
 class PairingSheet : public QDialog {
  public:
   explicit PairingSheet(QWidget* parent = nullptr);
@@ -45,6 +47,9 @@ class PairingSheet : public QDialog {
   QLabel* noticeLabel() const { return notice_; }
   // The line that says another request replaced the code shown before; hidden until that happens.
   QLabel* changedLabel() const { return changed_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void updateAllowButton();

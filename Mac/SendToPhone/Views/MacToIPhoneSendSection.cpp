@@ -102,6 +102,8 @@ std::optional<std::pair<QString, bool>> sendResultMessage(const MacToIPhoneSendS
     case State::busy:
       return std::pair(ReceiveWidgets::catalogText("mac.send_to_iphone.busy"), true);
     case State::failed:
+      // What the user did about the failure (forgetting a changed key) is news, not another failure.
+      if (const auto& notice = model.resultNotice()) return std::pair(ReceiveWidgets::qtext(*notice), false);
       // A refusal the user can act on (a phone whose key changed) says so instead.
       return std::pair(
           ReceiveWidgets::qtext(model.failureMessage().value_or(L::text("mac.send_to_iphone.failed"))), true);
@@ -238,12 +240,13 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* content = new QWidget(scroll);
-  scroll->setWidget(content);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName("sendScroll");
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll_);
+  auto* content = new QWidget(scroll_);
+  scroll_->setWidget(content);
   auto* column = new QVBoxLayout(content);
   column->setSpacing(12);
 
@@ -647,6 +650,28 @@ void MacToIPhoneSendSection::refreshSendControls(bool running) {
   again_->setVisible(state == State::completed);
   send_->setVisible(!running && state != State::completed);
   send_->setEnabled(canPressSend());
+
+  // A send that starts or ends below a long list of files would do so out of sight: bring its card
+  // and its button into view, once the layout has placed them.
+  const ShownControls shown = running                     ? ShownControls::running
+                              : state == State::completed ? ShownControls::completed
+                              : result                    ? ShownControls::result
+                                                          : ShownControls::none;
+  if (shown == shownControls_) return;
+  shownControls_ = shown;
+  if (shown == ShownControls::none) return;
+  QMetaObject::invokeMethod(
+      this, [this] { revealSendControls(); }, Qt::QueuedConnection);
+}
+
+void MacToIPhoneSendSection::revealSendControls() {
+  QWidget* block = statusCard_->isVisibleTo(this)      ? static_cast<QWidget*>(statusCard_)
+                   : completedCard_->isVisibleTo(this) ? static_cast<QWidget*>(completedCard_)
+                   : result_->isVisibleTo(this)        ? static_cast<QWidget*>(result_)
+                                                       : nullptr;
+  QWidget* button = cancel_->isVisibleTo(this) ? cancel_ : again_->isVisibleTo(this) ? again_ : send_;
+  if (block != nullptr) scroll_->ensureWidgetVisible(block, 0, 12);
+  scroll_->ensureWidgetVisible(button, 0, 12);
 }
 
 void MacToIPhoneSendSection::keyPressEvent(QKeyEvent* event) {

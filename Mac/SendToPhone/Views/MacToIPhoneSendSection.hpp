@@ -15,6 +15,7 @@ class QLabel;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kelmora {
@@ -78,6 +79,7 @@ class MacToIPhoneSendSection : public QWidget {
   void refreshFiles(bool running);
   void refreshPhones(bool running);
   void refreshSendControls(bool running);
+  void revealSendControls();
 
   MacToIPhoneSendService& model_;
   MacIPhoneDiscoveryService& discovery_;
@@ -100,6 +102,10 @@ class MacToIPhoneSendSection : public QWidget {
   QLabel* phoneUnavailable_ = nullptr;
   std::string shownPhones_;  // what the phone rows were built from
 
+  // What the send controls show, so that a change of it scrolls them into view once.
+  enum class ShownControls { none, running, completed, result };
+  ShownControls shownControls_ = ShownControls::none;
+  QScrollArea* scroll_ = nullptr;
   ReceiveWidgets::DashboardCard* statusCard_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* choosingDestination_ = nullptr;

@@ -915,6 +915,21 @@ void MacMainWindow::refreshSheets() {
   syncSheet(
       "pairingHelpSheet", *m.showPairingHelp, [&] { return new PairingHelpSheet(this); },
       closer(m.showPairingHelp));
+  syncSheet(
+      "pairingFailedAlert", m.pairingFailure->has_value(),
+      [&]() -> QDialog* {
+        auto* alert = new QMessageBox(this);
+        alert->setIcon(QMessageBox::Warning);
+        alert->setWindowTitle(text("mac.pairing.failed_title"));
+        // The words name the phone as it called itself: plain text.
+        alert->setTextFormat(Qt::PlainText);
+        alert->setText(text("mac.pairing.failed_title"));
+        alert->setInformativeText(toQString(m.pairingFailure->value_or("")) + "\n\n" +
+                                  text("mac.pairing.failed_detail"));
+        alert->setStandardButtons(QMessageBox::Ok);
+        return alert;
+      },
+      [&m] { m.pairingFailureDismissed(); });
   auto folder = m.folderAccessDeviceID();
   syncSheet(
       "folderAccessSheet", folder.has_value(),

@@ -142,6 +142,11 @@ TEST_F(IncomingFileWriterTest, CraftedNamesNeverLeaveTheSaveFolder) {
       // Blanks alone would show as an empty row.
       {"   ", "media.bin"},
       {"\u3000\u00A0\u2028", "media.bin"},
+      // So would characters that draw as blanks; look-alike slashes would read as a path.
+      {"\u3164\u2800\uFFA0", "media.bin"},
+      {"\u3164.jpg", "_.jpg"},
+      {"..\u29F8..\u29F8etc\u2571passwd", "___.._etc_passwd"},
+      {"a\uFF3Cb\u2216c.jpg", "a_b_c.jpg"},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -190,6 +195,9 @@ TEST_F(IncomingFileWriterTest, EventSubfolderIsCreatedInsideAndRefusedWhenUnsafe
       {"a\\b", false, ""},
       {"bad\x01", false, ""},
       {"   ", true, ""},
+      {"\u3164\u2800", true, ""},  // draws as blank: no subfolder, as for spaces
+      {"2024\u29F8Wedding", true, "2024_Wedding"},
+      {"a\u29F5b", true, "a_b"},
       {std::nullopt, true, ""},
   };
   for (const auto& c : cases) {

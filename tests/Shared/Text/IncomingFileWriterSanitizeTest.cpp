@@ -1,14 +1,17 @@
 // Guards the name rules of received files against a cut that splits a character (the history could no
 // longer be encoded), an extension lost or misread, a subfolder check fooled by ".." or a slash, a name
-// whose shown extension is not its real one (a right-to-left override, zero-width characters), and a
-// received file or folder hidden from the user by a leading dot.
+// whose shown extension is not its real one (a right-to-left override, zero-width characters), a
+// received file or folder hidden from the user by a leading dot, and names that show as an empty row
+// (Hangul fillers, the blank Braille pattern) or pass for a path (look-alike slashes and backslashes).
 #include "Shared/Text/IncomingFileWriterSanitize.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -110,6 +113,58 @@ INSTANTIATE_TEST_SUITE_P(
         DisguisedName{"decomposedAccent", "cafe\u0301.jpg", "caf\u00E9.jpg", "caf\u00E9.jpg"},
         DisguisedName{"composedAccentStays", "caf\u00E9.jpg", "caf\u00E9.jpg", "caf\u00E9.jpg"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// What a name a phone gives becomes as a received file's name, as an event folder's name, and as the
+// phone's own name on screen: never an empty-looking row, never a name that reads as a path, and the
+// names other systems reserve (CON, PRN, ...) treated alike by both rules.
+TEST(IncomingFileWriterSanitize, NamesThatLookBlankOrLikeAPathAreNeitherShownNorSavedSo) {
+  struct Case {
+    const char* label;
+    std::string given;
+    std::string file;                   // sanitizeFileName
+    std::optional<std::string> folder;  // eventSubfolder's folder name; none: no subfolder
+    std::string shown;                  // DeviceDisplayName::sanitized
+  };
+  const Case cases[] = {
+      {"hangulFiller", "\u3164", "media.bin", std::nullopt, "iPhone"},
+      {"hangulFillers", "\u3164\u3164\u3164", "media.bin", std::nullopt, "iPhone"},
+      {"halfwidthHangulFiller", "\uFFA0", "media.bin", std::nullopt, "iPhone"},
+      {"choseongAndJungseongFillers", "\u115F\u1160", "media.bin", std::nullopt, "iPhone"},
+      {"blankBraille", "\u2800\u2800", "media.bin", std::nullopt, "iPhone"},
+      {"fillersAndSpaces", " \u3164 \u2800 ", "media.bin", std::nullopt, "iPhone"},
+      {"combiningGraphemeJoiner", "\u034F", "media.bin", std::nullopt, "iPhone"},
+      {"khmerInvisibleVowels", "\u17B4\u17B5", "media.bin", std::nullopt, "iPhone"},
+      // A filler before an extension makes ".jpg" look like a hidden file, or a name look like another.
+      {"fillerBeforeExtension", "\u3164.jpg", "_.jpg", "_.jpg", ".jpg"},
+      {"fillerInsideName", "Ann\u2800Lee", "Ann_Lee", "Ann_Lee", "Ann_Lee"},
+      {"fillerAroundName", "\u3164Ann\u3164", "_Ann_", "_Ann_", "Ann"},
+      // Slashes and backslashes that only look like one.
+      {"bigSolidus", "a\u29F8b.jpg", "a_b.jpg", "a_b.jpg", "a\u29F8b.jpg"},
+      {"boxDiagonal", "2024\u2571Wedding", "2024_Wedding", "2024_Wedding", "2024\u2571Wedding"},
+      {"reverseSolidusOperator", "a\u29F5b", "a_b", "a_b", "a\u29F5b"},
+      {"smallReverseSolidus", "a\uFE68b", "a_b", "a_b", "a\uFE68b"},
+      {"fullwidthReverseSolidus", "a\uFF3Cb", "a_b", "a_b", "a\uFF3Cb"},
+      {"setMinus", "a\u2216b", "a_b", "a_b", "a\u2216b"},
+      {"lookalikesToClimbOut", "\u2025\u29F8etc\u29F8passwd", "\u2025_etc_passwd", "\u2025_etc_passwd",
+       "\u2025\u29F8etc\u29F8passwd"},
+      // Names some other systems reserve are plain names here, alike for files and folders.
+      {"reservedCON", "CON", "CON", "CON", "CON"},
+      {"reservedPRN", "PRN", "PRN", "PRN", "PRN"},
+      {"reservedLowerPrn", "prn", "prn", "prn", "prn"},
+      // What must stay: Korean text, Braille that draws dots, variation selectors of emoji.
+      {"koreanStays", "\uD55C\uAE00", "\uD55C\uAE00", "\uD55C\uAE00", "\uD55C\uAE00"},
+      {"brailleDotsStay", "\u2801\u2803", "\u2801\u2803", "\u2801\u2803", "\u2801\u2803"},
+      {"emojiSelectorStays", "\u2764\uFE0F", "\u2764\uFE0F", "\u2764\uFE0F", "\u2764\uFE0F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(Sanitize::sanitizeFileName(c.given), c.file);
+    EXPECT_EQ(Sanitize::eventSubfolder(c.given),
+              c.folder ? Sanitize::EventSubfolder::folder(*c.folder) : Sanitize::EventSubfolder::none());
+    EXPECT_EQ(DeviceDisplayName::sanitized(c.given), c.shown);
+    EXPECT_EQ(DeviceDisplayName::isUserFacing(c.given), c.shown != "iPhone");
+  }
+}
 
 TEST(IncomingFileWriterSanitize, DirectChildIsJudgedOnTheNormalisedPaths) {
   struct Case {

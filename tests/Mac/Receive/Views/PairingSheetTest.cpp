@@ -1,12 +1,14 @@
 // Guards against a pairing sheet that shows another code than the phone derives, renders a phone's
 // name as markup, keeps a stale code, lets a click meant for one phone's code pair the phone whose code
-// has just replaced it, whose refuse button or Escape does not refuse the phone, or that can be resized;
-// and a help sheet that does not close with Return.
+// has just replaced it, whose refuse button or Escape does not refuse the phone, that can be resized or
+// moves its buttons when a line appears, or that takes a wrong code's words along when it closes; and a
+// help sheet that does not close with Return.
 #include "Mac/Receive/Views/PairingSheet.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,6 +21,8 @@
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
+#include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Receive/Views/ReceiveScreenshots.hpp"
@@ -433,6 +437,186 @@ TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
   EXPECT_EQ(result->reason, "pairing_rejected");
   EXPECT_TRUE(phone->waitUntilClosed());
   EXPECT_TRUE(MainQueue::runUntil([&] { return harness.adapter().connectedPeers().empty(); }, 5s));
+}
+
+// A pointer on its way to Allow when a second phone's code replaces the first: the line that says so,
+// and then a wrong-code line, make the sheet taller, but Refuse and Allow stay where they were on screen.
+TEST(PairingSheet, InTheWindowTheButtonsStayPutWhenLinesAppear) {
+  test::ShellPairingHarness harness;
+  ASSERT_TRUE(harness.listen());
+  const auto shown = openWindow(harness);
+  MacMainWindow& window = *shown;
+  auto first = harness.connect("PHONE-H1", "Hal's iPhone");
+  ASSERT_TRUE(first->sendHello(false));
+  ASSERT_TRUE(first->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  window.refreshNow();
+  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_NE(sheet, nullptr);
+  QApplication::processEvents();
+  const auto buttonsOnScreen = [&] {
+    QApplication::processEvents();
+    return std::pair(sheet->refuseButton()->mapToGlobal(QPoint(0, 0)),
+                     sheet->allowButton()->mapToGlobal(QPoint(0, 0)));
+  };
+  const auto before = buttonsOnScreen();
+  const int heightBefore = sheet->height();
+
+  auto second = harness.connect("PHONE-H2", "Hal's iPhone");
+  ASSERT_TRUE(second->sendHello(false));
+  ASSERT_TRUE(second->waitFor(MessageType::helloAck));
+  ASSERT_TRUE(harness.waitForHeldCodes(1));
+  harness.releaseCodes();
+  ASSERT_TRUE(first->waitForRecord<PairResultPayload>(MessageType::pairResult));
+  window.refreshNow();
+  ASSERT_EQ(window.visibleSheet("pairingSheet"), sheet);
+  ASSERT_TRUE(sheet->changedLabel()->isVisibleTo(sheet));
+  const auto afterSwap = buttonsOnScreen();
+  EXPECT_GT(sheet->height(), heightBefore) << "the swap line has no room";
+  EXPECT_EQ(afterSwap.first, before.first) << "Refuse moved under the pointer";
+  EXPECT_EQ(afterSwap.second, before.second) << "Allow moved under the pointer";
+  EXPECT_LE(sheet->changedLabel()->geometry().bottom(), sheet->allowButton()->geometry().top())
+      << "the new line covers the buttons";
+
+  std::string wrong = *second->pairingCode();
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  ASSERT_TRUE(second->sendPairRequest(wrong));
+  ASSERT_TRUE(second->waitForRecord<PairResultPayload>(MessageType::pairResult));
+  window.refreshNow();
+  ASSERT_TRUE(sheet->noticeLabel()->isVisibleTo(sheet));
+  EXPECT_EQ(buttonsOnScreen(), before) << "the wrong-code line moved the buttons";
+  test::saveReceiveScreenshot(*sheet, "pairing-sheet-grown-upwards");
+}
+
+// The user is in a shooting when a phone asks to pair; the sheet opens over it. A wrong code typed on the
+// phone, after which the phone hangs up or is refused for too many, takes the code away and closes the
+// sheet: an alert over the shooting then says so, naming the phone, since the receive section's status
+// line is out of sight. A pairing that went through after a wrong code, and a sheet the user refused,
+// raise no alert.
+TEST(PairingSheet, InTheWindowAWrongCodeOverAShootingIsSaidWhereTheUserLooks) {
+  enum class After { hangUp, twoMoreWrongCodes, rightCodeAllowed, userRefuses };
+  struct Case {
+    const char* name;
+    After after;
+    bool pairedPhoneBeside;  // another phone, paired, stays connected: the status line then speaks of it
+    bool alert;
+  };
+  for (const Case& c : {Case{"the phone hangs up", After::hangUp, false, true},
+                        Case{"it hangs up beside a paired phone", After::hangUp, true, true},
+                        Case{"too many wrong codes", After::twoMoreWrongCodes, false, true},
+                        Case{"then the right code, allowed", After::rightCodeAllowed, false, false},
+                        Case{"the right code beside a paired phone", After::rightCodeAllowed, true, false},
+                        Case{"the user refuses", After::userRefuses, false, false}}) {
+    SCOPED_TRACE(c.name);
+    test::ShellPairingHarness harness;
+    ASSERT_TRUE(harness.listen());
+    auto defaults = Defaults::standard();
+    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    environment.reveal = [] {};
+    MacMainWindow window(harness.adapter(), std::make_shared<PlaceholderIPhoneDiscovery>(),
+                         std::make_shared<PlaceholderIPhoneSend>(), std::move(environment), nullptr,
+                         std::make_shared<ShootingLiveViewPanes>());
+    window.resize(1180, 760);
+    window.show();
+    std::shared_ptr<ScriptedPhone> beside;
+    if (c.pairedPhoneBeside) {
+      beside = harness.connect("PHONE-P", "Pia's iPhone");
+      ASSERT_TRUE(beside->sendHello(false));
+      ASSERT_TRUE(beside->waitFor(MessageType::helloAck));
+      ASSERT_TRUE(harness.waitForHeldCodes(1));
+      harness.releaseCodes();
+      window.refreshNow();
+      auto* first = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+      ASSERT_NE(first, nullptr);
+      ASSERT_TRUE(beside->sendPairRequest(*beside->pairingCode()));
+      ASSERT_TRUE(waitUntilAllowable(*first));
+      QTest::mouseClick(first->allowButton(), Qt::LeftButton);
+      auto paired = beside->waitForRecord<PairResultPayload>(MessageType::pairResult);
+      ASSERT_TRUE(paired && paired->success);
+      ASSERT_TRUE(MainQueue::runUntil(
+          [&] {
+            window.refreshNow();
+            return window.visibleSheet("pairingSheet") == nullptr;
+          },
+          10s));
+      ASSERT_EQ(window.visibleSheet("pairingFailedAlert"), nullptr);
+    }
+    auto shooting = harness.adapter().live().coordinator().createDormantSession("Wedding", Date::now());
+    ASSERT_TRUE(shooting);
+    ASSERT_TRUE(window.model().receiver().openLiveShootingHistory(shooting->sessionID));
+    window.model().mainMode.set(MacMainMode::shooting);
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+          window.refreshNow();
+          return window.workspaceHost() != nullptr && window.workspaceHost()->isVisible();
+        },
+        10s));
+
+    auto phone = harness.connect("PHONE-W", "Wen's iPhone");
+    ASSERT_TRUE(phone->sendHello(false));
+    ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
+    ASSERT_TRUE(harness.waitForHeldCodes(1));
+    harness.releaseCodes();
+    window.refreshNow();
+    auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const auto typeWrongCode = [&] {
+      std::string wrong = *phone->pairingCode();
+      wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+      ASSERT_TRUE(phone->sendPairRequest(wrong));
+      auto refused = phone->waitForRecord<PairResultPayload>(MessageType::pairResult);
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->reason, "code_mismatch");
+      window.refreshNow();
+    };
+    typeWrongCode();
+    ASSERT_EQ(window.visibleSheet("pairingSheet"), sheet) << "one wrong code leaves the phone another try";
+    switch (c.after) {
+      case After::hangUp:
+        phone->close();
+        break;
+      case After::twoMoreWrongCodes:
+        typeWrongCode();
+        typeWrongCode();
+        break;
+      case After::rightCodeAllowed:
+        ASSERT_TRUE(phone->sendPairRequest(*phone->pairingCode()));
+        ASSERT_TRUE(waitUntilAllowable(*sheet));
+        QTest::mouseClick(sheet->allowButton(), Qt::LeftButton);
+        ASSERT_TRUE(phone->waitForRecord<PairResultPayload>(MessageType::pairResult));
+        break;
+      case After::userRefuses:
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        break;
+    }
+    ASSERT_TRUE(MainQueue::runUntil(
+        [&] {
+          window.refreshNow();
+          return !*window.model().showPairingSheet;
+        },
+        10s));
+    MainQueue::runUntilIdle();  // the receiver's turn ends: whether the pairing went through is known
+    window.refreshNow();
+    QApplication::processEvents();
+    EXPECT_EQ(window.visibleSheet("pairingSheet"), nullptr);
+    EXPECT_TRUE(window.workspaceHost()->isVisible()) << "the user is still in the shooting";
+    auto* alert = qobject_cast<QMessageBox*>(window.visibleSheet("pairingFailedAlert"));
+    ASSERT_EQ(alert != nullptr, c.alert);
+    if (!alert) continue;
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(alert->informativeText().contains("Wen's iPhone")) << alert->informativeText().toStdString();
+    EXPECT_TRUE(
+        alert->informativeText().contains(QString::fromStdString(L::text("mac.pairing.failed_detail"))));
+    if (c.after == After::hangUp) test::saveReceiveScreenshot(*alert, "pairing-failed-alert");
+    alert->button(QMessageBox::Ok)->click();
+    QApplication::processEvents();
+    window.refreshNow();
+    EXPECT_EQ(window.visibleSheet("pairingFailedAlert"), nullptr) << "the alert came back after OK";
+  }
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // dropped, phones that cannot receive left clickable or shown without how they are known, a send that
 // Escape cannot stop, progress without its bar, an ended send in the wrong words or colour, a completed
 // send without Send Again, names from phones read as markup, and a phone refused for a changed key whose
-// message points at an action the user cannot find or whose next button sends nothing. Each state is
-// photographed.
+// message points at an action the user cannot find or whose next button sends nothing, whose forgetting
+// reads as a failure; a phone still said to be gone once it is back, and a send started below a long list
+// out of sight. Each state is photographed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,12 +17,14 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
 #include <fstream>
 
+#include "Mac/App/SendToPhoneShellAdapters.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Security/IPhonePeerKeyPins.hpp"
@@ -29,10 +32,14 @@
 #include "Mac/SendToPhone/MacToIPhoneSendService.hpp"
 #include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
 #include "Mac/SendToPhone/Views/SendToIPhonePeerRow.hpp"
+#include "Mac/Shell/ShellPlaceholderServices.hpp"
+#include "Mac/Shell/Views/MacMainWindow.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Network/TestIdentity.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 #include "tools/phone/ReceivingPhone.hpp"
 
 namespace kelmora {
@@ -450,6 +457,7 @@ TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheM
   EXPECT_FALSE(forgotten->has_value()) << "the old key is still trusted";
   EXPECT_EQ(f.label("sendResult")->text().toStdString(),
             L::format("mac.send_to_iphone.phone_key_forgotten", {std::string("<b>Ann</b>")}));
+  EXPECT_NE(textColor(f.label("sendResult")), QColor(0xe0, 0x2f, 0x25)) << "good news shown as a failure";
   EXPECT_FALSE(f.shows("forgetPhoneKey"));
 
   // "Send again", as the message says: the button there must send, not only reset the section.
@@ -462,6 +470,108 @@ TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheM
   const auto pinned = f.pins.pinned(phoneID);
   ASSERT_TRUE(pinned && *pinned);
   EXPECT_NE(**pinned, KelmoraTLS::Fingerprint{}) << "the key the phone presents now is trusted";
+}
+
+// The send road of the assembled window (its model feeding the send model the phones discovery lists, as
+// the application wires them), with twenty files chosen in a window of the smallest height: a phone that
+// went and came back is no longer said to be gone, and a send started below the long list shows its card
+// and Cancel without the user scrolling to find them.
+TEST(MacToIPhoneSendSection, InTheWindowAPhoneBackIsNotSaidGoneAndASendBelowManyFilesComesIntoView) {
+  test::XdgSandbox sandbox;
+  TlsIdentity phoneIdentity = testing::makeSelfSignedP256("Ann's phone");
+  ReceivingPhone::Script script;
+  script.answer = ReceivingPhone::Answer::silence;
+  auto phone = ReceivingPhone::start(phoneIdentity, script);
+  ASSERT_TRUE(phone);
+  auto discoveryService = std::make_unique<MacIPhoneDiscoveryService>(
+      "0A1B2C3D-0000-4000-8000-00000000C0DE", [](ServiceBrowser::EventHandler) {
+        return std::expected<std::unique_ptr<ServiceBrowser>, ServiceDiscoveryError>(
+            std::unexpected(ServiceDiscoveryError{}));
+      });
+  MacIPhoneDiscoveryService& discovery = *discoveryService;
+  auto discoveryAdapter = std::make_shared<IPhoneDiscoveryShellAdapter>(std::move(discoveryService));
+  auto sendAdapter = std::make_shared<IPhoneSendShellAdapter>(*discoveryAdapter);
+  MacToIPhoneSendService& model = *sendAdapter->sendModel();
+  PlaceholderReceiver receiver;
+  auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "send-road.json",
+                                             Defaults::Options{.autoFlushDelay = std::nullopt});
+  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+  MacMainWindowModel::Environment environment;
+  environment.defaults = defaults;
+  environment.reveal = [] {};
+  MacMainWindow window(receiver, discoveryAdapter, sendAdapter, std::move(environment));
+  window.resize(900, 560);
+  window.show();
+  window.model().mainMode.set(MacMainMode::send);
+  window.refreshNow();
+  settleSection();
+  auto* section = window.findChild<MacToIPhoneSendSection*>("sendToIPhoneSection");
+  ASSERT_NE(section, nullptr);
+
+  const MacIPhoneDiscoveryService::BrowseResult online{
+      {"Kelmora (Ann)", "_kelmora._tcp", "local", "127.0.0.1", phone->port(), 0},
+      {{"i", script.installationID}, {"pmin", "10"}, {"pmax", "10"}, {"plat", "ios"}}};
+  discovery.applyBrowseResults({online});
+  settleSection();
+  test::TempDir files{"kelmora-send-road"};
+  QList<QUrl> urls;
+  for (int i = 1; i <= 20; ++i) {
+    const auto path = files / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+    std::ofstream(path, std::ios::binary) << std::string(20'000, 'x');
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  }
+  QMimeData dropped;
+  dropped.setUrls(urls);
+  ASSERT_TRUE(section->ingestDrop(dropped));
+  settleSection();
+  ASSERT_EQ(model.files().size(), 20u);
+  const auto row = [&]() -> SendToIPhonePeerRow* {
+    for (auto* button : section->findChildren<QAbstractButton*>())
+      if (auto* peer = dynamic_cast<SendToIPhonePeerRow*>(button); peer && peer->isVisibleTo(section))
+        return peer;
+    return nullptr;
+  };
+  auto* unavailable = section->findChild<QLabel*>("phoneUnavailable");
+  ASSERT_NE(row(), nullptr);
+  row()->click();
+  settleSection();
+  ASSERT_EQ(model.selectedPhoneID(), script.installationID);
+
+  // The phone leaves the network: its choice goes, and the section says why.
+  discovery.applyBrowseResults({});
+  settleSection();
+  EXPECT_FALSE(model.selectedPhoneID());
+  EXPECT_TRUE(unavailable->isVisibleTo(section));
+  EXPECT_EQ(unavailable->text().toStdString(), L::text("mac.send_to_iphone.phone_unavailable"));
+  // It is back: saying it is gone would now be wrong; the user chooses it again.
+  discovery.applyBrowseResults({online});
+  settleSection();
+  EXPECT_FALSE(unavailable->isVisibleTo(section)) << "a phone listed again is still said to be gone";
+  EXPECT_FALSE(model.selectedPhoneID()) << "nothing the user did not choose becomes the target";
+  ASSERT_NE(row(), nullptr);
+  row()->click();
+  settleSection();
+
+  auto* scroll = section->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const auto inView = [&](const char* name) {
+    auto* widget = section->findChild<QWidget*>(name);
+    if (widget == nullptr || !widget->isVisibleTo(section)) return false;
+    const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    return scroll->viewport()->rect().contains(shown);
+  };
+  ASSERT_FALSE(inView("send")) << "the window is tall enough for all files; the case shows nothing";
+  section->findChild<QPushButton*>("send")->click();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return model.state() == State::waitingForAcceptance; }, 10s));
+  settleSection();
+  EXPECT_TRUE(inView("transferStatus")) << "the send's card opened out of sight";
+  EXPECT_TRUE(inView("cancelSend")) << "Cancel opened out of sight";
+  photograph(window, "send-section-many-files-running");
+  QTest::mouseClick(section->findChild<QPushButton*>("cancelSend"), Qt::LeftButton);
+  settleSection();
+  EXPECT_EQ(model.state(), State::cancelled);
+  EXPECT_TRUE(inView("sendResult"));
+  EXPECT_TRUE(inView("send"));
 }
 
 }  // namespace
