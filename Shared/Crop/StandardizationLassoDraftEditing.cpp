@@ -208,7 +208,8 @@ StandardizationLassoDraft draft(const StandardizationReferenceContour& contour) 
     const std::size_t end = last ? points.size() : cuts[a + 1];
     Path segment;
     for (std::size_t k = cuts[a]; k < end; ++k) segment.push_back(unit(points[k]));
-    if (!last) segment.push_back(unit(points[end]));
+    // Each segment ends on the next anchor's point; the last one back on the first.
+    segment.push_back(last ? unit(points.front()) : unit(points[end]));
     out.segments.push_back(pinned(std::move(segment), out.anchors[a], out.anchors[last ? 0 : a + 1]));
   }
   out.phase = StandardizationLassoPhase::closed;

@@ -1,7 +1,7 @@
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -94,9 +94,14 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
       "QToolButton:disabled { color: rgba(255, 255, 255, 120); }"
       "QSpinBox { color: rgb(255, 255, 255); background: rgba(28, 28, 28, 225); }"
       "QLabel { color: rgb(255, 255, 255); }");
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 2, 4, 2);
+  // The tools on the first row, the brush's settings on a second one under them while it is picked, so
+  // the bar stays narrower than the crop view.
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(2);
+  auto* row = new QHBoxLayout;
   row->setSpacing(4);
+  rows->addLayout(row);
   const auto button = [this](QHBoxLayout* into, const char* key, bool checkable) {
     auto* b = new QToolButton(this);
     b->setText(text(key));
@@ -125,7 +130,8 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
   diameter_->setSuffix(" pt");
   brushRow->addWidget(diameter_);
   brushOnly_ = button(brushRow, "shooting.crop.reference.brushOnly", true);
-  row->addWidget(brushControls_);
+  brushRow->addStretch();
+  rows->addWidget(brushControls_);
   brushControls_->hide();
 
   straighten_ = button(row, "shooting.crop.reference.straighten", false);
