@@ -124,26 +124,43 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
   ASSERT_EQ(draft.anchors.size(), 8u);
   screenshot(*canvas, "reference-lasso-closed");
 
-  const auto reference = *stored();
-  ASSERT_TRUE(reference.contour);
-  const auto& contour = *reference.contour;
-  EXPECT_EQ(reference.contourOrigin, StandardizationContourOrigin::lasso);
-  EXPECT_EQ(contour.anchors.size(), 8u);
+  const auto traced = *stored();
+  ASSERT_TRUE(traced.contour);
+  EXPECT_EQ(traced.contourOrigin, StandardizationContourOrigin::lasso);
+  EXPECT_EQ(traced.contour->anchors.size(), 8u);
   // The chords between anchors 45 degrees apart pass up to 8 pixels inside the disc: an outline within
   // 3 pixels of the edge everywhere followed it. Points between anchors show it did between them too.
-  EXPECT_GT(contour.points.size(), 16u);
+  EXPECT_GT(traced.contour->points.size(), 16u);
   double worst = 0;
-  for (const auto& p : contour.points) worst = std::max(worst, offEdge(p.x, p.y));
+  for (const auto& p : traced.contour->points) worst = std::max(worst, offEdge(p.x, p.y));
   EXPECT_LE(worst, 3.0) << "the outline strays from the disc's edge";
   // It goes round the whole disc: every eighth of it holds outline points.
   std::array<int, 8> octants{};
-  for (const auto& p : contour.points) {
+  for (const auto& p : traced.contour->points) {
     const double a = std::atan2(p.y * kHeight - kCentreY, p.x * kWidth - kCentreX);
     ++octants[static_cast<std::size_t>(
                   std::lround(std::floor((a + std::numbers::pi) / (std::numbers::pi / 4)))) %
               8];
   }
   for (int count : octants) EXPECT_GT(count, 0);
+
+  // An anchor dragged along the edge: both its segments are found again along the disc, and the
+  // outline is written once they are.
+  const auto before = *stored();
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow(onCircle(90, kRadius + 2)));
+  for (int step = 1; step <= 5; ++step) hover(onCircle(90 + step * 4, kRadius + 1));
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(onCircle(110, kRadius + 1)));
+  ASSERT_TRUE(
+      runUntil([&] { return tracing().pendingRoutes() == 0 && stored()->contour != before.contour; }));
+  const auto dragged = *stored()->contour;
+  EXPECT_NEAR(offEdge(dragged.anchors[2].x, dragged.anchors[2].y), 1, 1);
+  EXPECT_NEAR(
+      std::atan2(dragged.anchors[2].y * kHeight - kCentreY, dragged.anchors[2].x * kWidth - kCentreX) * 180 /
+          std::numbers::pi,
+      110, 1);
+  for (const auto& p : dragged.points) EXPECT_LE(offEdge(p.x, p.y), 3.0);
+  const auto& contour = dragged;
+  screenshot(*canvas, "reference-lasso-anchor-moved");
 
   // A crop editor opened anew shows the same closed outline.
   auto* again = makeShootingCropCanvas(context, window.get());
@@ -157,6 +174,7 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
   delete again;
 
   // The reference folder travels to another library whole, outline included.
+  const auto reference = *stored();
   const test::TempDir other;
   const auto copies = StandardizationReferenceLibrary::ensureCopies({reference.id}, library, other.path());
   EXPECT_EQ(copies.at(reference.id), StandardizationReferenceCopy::copied);
