@@ -75,10 +75,16 @@ void ReferenceLassoSession::installPrepared(int token, std::optional<Analysis> m
     previewTo_.reset();
   }
   if (onBusy) onBusy(false);
-  if (analysis) {
-    auto waiting = std::move(waitingRoutes_);
-    waitingRoutes_.clear();
-    for (auto& request : waiting) startRoute(std::move(request));
+  auto waiting = std::move(waitingRoutes_);
+  waitingRoutes_.clear();
+  for (auto& request : waiting) {
+    if (analysis) {
+      startRoute(std::move(request));
+    } else {
+      // Nothing to search on: the segment stays the straight line it was committed as.
+      --routesInFlight_;
+      if (request.done) request.done({request.from, request.to});
+    }
   }
   startPendingAfterSpacing();
 }

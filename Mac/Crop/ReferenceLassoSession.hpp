@@ -94,7 +94,8 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
   // Finds the path of a committed segment from `from` to `to` (no trail, the current magnet) on the
   // search queue, after any search already queued there, and hands it to `done` on the main queue: the
   // found points, or the straight pair when the search fails. Routes asked for before the analysis
-  // exists wait for it. `done` is dropped with the session, never called after it.
+  // exists wait for the preparation (and get the straight pair when it makes none). `done` is dropped
+  // with the session, never called after it.
   using Routed = std::function<void(std::vector<PhotoCropPoint>)>;
   void route(PhotoCropPoint from, PhotoCropPoint to, Routed done);
   // Routes asked for whose path has not been handed over yet.

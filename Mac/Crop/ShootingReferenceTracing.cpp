@@ -64,7 +64,8 @@ void ShootingReferenceTracing::changed() {
 }
 
 void ShootingReferenceTracing::routeSegments(const std::vector<int>& segments) {
-  if (!session_) return;  // no photo: the segments stay straight
+  // Without a picture being analysed there is nothing to route on: the segments stay straight.
+  if (!session_ || (!session_->analysis && !session_->isPreparing())) return;
   auto& draft = lasso_->draft;
   for (const int s : segments) {
     const auto index = static_cast<std::size_t>(s);
