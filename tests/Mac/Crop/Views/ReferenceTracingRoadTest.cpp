@@ -243,5 +243,53 @@ TEST_F(ReferenceTracingRoadTest, BrushStrokesChangeTheStoredMaskAndUndoAndRedoSt
   EXPECT_EQ(undo->undoActionName(), "Reference");
 }
 
+// The lasso's keys and clicks through the window: a drag off the outline frames the crop instead of
+// placing an anchor or panning the layer away from the photo under it, Shift+click commits a straight
+// segment, a click on an anchor and Delete remove it, a double click closes the outline, and
+// Alt+click on the closed outline inserts an anchor.
+TEST_F(ReferenceTracingRoadTest, TheLassosClicksAndKeysEditTheOutlineAndADragFramesTheCrop) {
+  editor().lassoButton()->click();
+  ASSERT_TRUE(runUntil([&] { return tracing().session()->analysis != nullptr; }));
+  const auto& draft = tracing().lasso()->draft;
+  click(onCircle(180, kRadius));
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow({0.1, 0.1}));
+  for (int i = 1; i <= 4; ++i) hover({0.1 + 0.02 * i, 0.1});
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow({0.18, 0.1}));
+  settle();
+  EXPECT_EQ(draft.anchors.size(), 1u) << "a drag places no anchor";
+  EXPECT_EQ(layer().pan(), QPointF()) << "the layer stays on the photo the crop surface shows";
+
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::ShiftModifier,
+                    inWindow(onCircle(270, kRadius)));
+  settle();
+  ASSERT_EQ(draft.anchors.size(), 2u);
+  EXPECT_TRUE(draft.straight[0]);
+  EXPECT_EQ(draft.segments[0].size(), 2u);
+  click(onCircle(330, kRadius));
+  click(onCircle(300, kRadius));
+  settle();
+  ASSERT_EQ(draft.anchors.size(), 4u);
+  click(onCircle(300, kRadius));  // selects the last anchor
+  QTest::keyClick(window->windowHandle(), Qt::Key_Delete);
+  settle();
+  ASSERT_EQ(draft.anchors.size(), 3u);
+  EXPECT_NEAR(draft.anchors.back().x, onCircle(330, kRadius).x, 0.005) << "the anchor clicked last went";
+  EXPECT_NEAR(draft.anchors.back().y, onCircle(330, kRadius).y, 0.005);
+
+  click(onCircle(60, kRadius));
+  QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, inWindow(onCircle(120, kRadius)));
+  ASSERT_TRUE(runUntil([&] { return tracing().pendingRoutes() == 0 && stored() && stored()->contour; }));
+  EXPECT_EQ(draft.phase, StandardizationLassoPhase::closed);
+  const auto anchors = draft.anchors.size();
+
+  // Alt+click on the outline, a little off an anchor-free stretch of it.
+  const auto& segment = draft.segments[1];
+  const PhotoCropPoint onOutline = segment[segment.size() / 2];
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::AltModifier, inWindow(onOutline));
+  ASSERT_TRUE(runUntil([&] { return stored()->contour->anchors.size() == anchors + 1; }));
+  EXPECT_EQ(draft.anchors.size(), anchors + 1);
+  screenshot(*canvas, "reference-lasso-edited");
+}
+
 }  // namespace
 }  // namespace kelmora
