@@ -11,6 +11,7 @@
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Crop/StandardizationLassoDraftEditing.hpp"
+#include "tests/Support/Dispatch/QueueTestSupport.hpp"
 
 namespace kelmora {
 namespace {
@@ -74,6 +75,28 @@ TEST_F(ShootingReferenceTracingTest, AnOutlineWaitingForATooSmallPictureIsStillW
   EXPECT_EQ(tracing.pendingRoutes(), 0);
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(library.front().contour, StandardizationLassoDraftEditing::contour(tracing.lasso()->draft));
+}
+
+// Another photo gets a session of its own: the search, analysis and routes of the photo before stop,
+// and nothing they owed lands on the new photo's outline.
+TEST_F(ShootingReferenceTracingTest, AnotherPhotoDropsTheSessionAndTheRoutesOfThePhotoBefore) {
+  std::vector<std::uint8_t> grey(64 * 64 * 4, 90);
+  tracing.analyse(*ImageBitmap::fromStraightRGBA(64, 64, grey));
+  tracing.place({0.2, 0.2}, false);
+  tracing.place({0.8, 0.2}, false);
+  ASSERT_GT(tracing.pendingRoutes(), 0);
+  const std::weak_ptr<ReferenceLassoSession> before = tracing.session();
+  editing.open("B", std::nullopt);
+  tracing.showPhoto();
+  EXPECT_TRUE(before.expired()) << "the photo before's session is gone, its search and analysis with it";
+  EXPECT_EQ(tracing.pendingRoutes(), 0);
+  EXPECT_TRUE(tracing.lasso()->draft.anchors.empty());
+  tracing.place({0.2, 0.2}, true);
+  tracing.place({0.8, 0.2}, true);
+  const auto drawn = tracing.lasso()->draft;
+  // What the old session's queue still held has run, and what it posted back has been delivered.
+  ASSERT_TRUE(MainQueue::runUntil([] { return test::backgroundDrained(); }, 10s));
+  EXPECT_EQ(tracing.lasso()->draft, drawn);
 }
 
 TEST_F(ShootingReferenceTracingTest, ABrushStrokeIsShownAsTheFileKeepsIt) {
