@@ -136,6 +136,7 @@ int main() {
                                         static_cast<double>(session->analysis->height)};
   std::vector<double> answers;
   std::size_t points = 0;
+  int followed = 0;  // answers that bent along the edge rather than the straight stand-in
   constexpr int kMoves = 120;
   for (int move = 1; move <= kMoves; ++move) {
     // The pointer runs out along the edge to 60 degrees and back, so segments of every length count.
@@ -155,12 +156,13 @@ int main() {
     }
     answers.push_back(ms(Clock::now() - start));
     points += session->previewPoints().size();
+    followed += session->previewPoints().size() > 2;
   }
   const double median = percentile(answers, 0.5);
   std::printf(
-      "case=live_segment moves=%d mean_points=%.0f median_ms=%.2f p90_ms=%.2f max_ms=%.2f "
-      "(target: median <= 16.7)\n",
-      kMoves, static_cast<double>(points) / kMoves, median, percentile(answers, 0.9),
+      "case=live_segment moves=%d followed_edge=%d mean_points=%.1f median_ms=%.2f p90_ms=%.2f "
+      "max_ms=%.2f (target: median <= 16.7)\n",
+      kMoves, followed, static_cast<double>(points) / kMoves, median, percentile(answers, 0.9),
       percentile(answers, 1.0));
   return median <= 16.7 ? 0 : 2;
 }
