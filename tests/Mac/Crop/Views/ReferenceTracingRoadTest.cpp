@@ -18,12 +18,15 @@
 #include "Mac/Crop/ShootingReferenceTracing.hpp"
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
+#include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
+#include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Shared/Crop/StandardizationLassoDraftEditing.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -289,6 +292,64 @@ TEST_F(ReferenceTracingRoadTest, TheLassosClicksAndKeysEditTheOutlineAndADragFra
   ASSERT_TRUE(runUntil([&] { return stored()->contour->anchors.size() == anchors + 1; }));
   EXPECT_EQ(draft.anchors.size(), anchors + 1);
   screenshot(*canvas, "reference-lasso-edited");
+}
+
+// A RAW photo is traced on the picture the crop editor shows, developed, not on its embedded preview or
+// an undeveloped decode: the lasso's analysis is made from that very bitmap, and its edges lie on the
+// borders between the chart's patches.
+TEST_F(ReferenceTracingRoadTest, ARawPhotoIsTracedOnItsDevelopedPicture) {
+  ShootingRawDevelopment::removeAll();
+  inspector->cropSession().cancelCrop();
+  settle();
+  test::TempDir raw;
+  testing::RawChart chart;  // 600 x 400
+  ASSERT_TRUE(testing::writeRawChart(raw / "chart.dng", chart));
+  commit("chart.dng", raw / "chart.dng");
+  ASSERT_TRUE(open());
+  select("chart.dng");
+  ASSERT_TRUE(runUntil([&] { return previewShown("chart.dng"); }));
+  inspector->tabButton(ShootingInspectorPane::crop)->click();
+  settle();
+  ASSERT_TRUE(inspector->cropSession().editing());
+  delete canvas;
+  canvas = makeShootingCropCanvas(context, window.get());
+  canvas->setGeometry(0, 0, 656, 456);
+  canvas->show();
+  settle();
+
+  editor().lassoButton()->click();
+  ASSERT_TRUE(runUntil([&] { return tracing().session()->analysis != nullptr; }));
+  const auto shown = viewerDisplayImage(context);
+  ASSERT_TRUE(shown && shown->bitmap);
+  EXPECT_EQ(tracing().session()->source(), shown->bitmap) << "traced on another bitmap than the one shown";
+  const auto& a = *tracing().session()->analysis;
+  ASSERT_EQ(a.width, chart.width);
+  ASSERT_EQ(a.height, chart.height);
+  // Edge strength on the patches' borders against inside them, two pixels clear of any border.
+  double border = 0, inside = 0;
+  int borders = 0, insides = 0;
+  using testing::RawChart;
+  for (int y = 2; y + 2 < chart.height; ++y) {
+    for (int x = 2; x + 2 < chart.width; ++x) {
+      const auto here = RawChart::patchAt(x, y, chart.width, chart.height);
+      bool clear = true;
+      for (int d = -2; d <= 2 && clear; ++d)
+        clear = RawChart::patchAt(x + d, y, chart.width, chart.height) == here &&
+                RawChart::patchAt(x, y + d, chart.width, chart.height) == here;
+      const float b = a.boundary[static_cast<std::size_t>(x + chart.width * y)];
+      if (here && clear) {
+        inside += b, ++insides;
+      } else if (here && (RawChart::patchAt(x + 1, y, chart.width, chart.height) != here ||
+                          RawChart::patchAt(x, y + 1, chart.width, chart.height) != here)) {
+        border += b, ++borders;
+      }
+    }
+  }
+  ASSERT_GT(borders, 0);
+  ASSERT_GT(insides, 0);
+  EXPECT_GT(border / borders, 4 * inside / insides);
+  screenshot(*canvas, "reference-lasso-raw");
+  ShootingRawDevelopment::removeAll();
 }
 
 }  // namespace
