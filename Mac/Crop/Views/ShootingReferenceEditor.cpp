@@ -234,9 +234,6 @@ void ShootingReferenceEditor::setTool(ReferenceEdgeTool tool) {
   if (tool != ReferenceEdgeTool::lasso) tracing_.stopLive();
   layer_->setTool(tool);
   if (tool != ReferenceEdgeTool::manual) layer_->setAnchor(std::nullopt);
-  auto display = layer_->display();
-  display.showsContourHandles = false;
-  layer_->setDisplay(display);
   if (tool == ReferenceEdgeTool::lasso || tool == ReferenceEdgeTool::brush) tracing_.analyse(picture_);
   brushControls_->setVisible(tool == ReferenceEdgeTool::brush);
   forwarding_ = false;
