@@ -32,6 +32,7 @@ ReferenceLassoSession::ReferenceLassoSession(Searcher searcher)
 
 ReferenceLassoSession::~ReferenceLassoSession() {
   gate_->cancelled = true;
+  routeGate_->cancelled = true;
   cooldown_.cancel();
   aimJob_.cancel();
   prepareJob_.cancel();
@@ -74,7 +75,66 @@ void ReferenceLassoSession::installPrepared(int token, std::optional<Analysis> m
     previewTo_.reset();
   }
   if (onBusy) onBusy(false);
+  auto waiting = std::move(waitingRoutes_);
+  waitingRoutes_.clear();
+  for (auto& request : waiting) {
+    if (analysis) {
+      startRoute(std::move(request));
+    } else {
+      // Nothing to search on: the segment stays the straight line it was committed as.
+      --routesInFlight_;
+      if (request.done) request.done({request.from, request.to});
+    }
+  }
   startPendingAfterSpacing();
+}
+
+void ReferenceLassoSession::cancelPreview() {
+  pendingFrom_.reset();
+  pendingTo_.reset();
+  pendingGuidance_.reset();
+  cooldown_.cancel();
+  cooldown_ = {};
+  gate_->cancelled = true;
+  previewPoints_.clear();
+  previewFrom_.reset();
+  previewTo_.reset();
+  closePoint.reset();
+}
+
+void ReferenceLassoSession::route(PhotoCropPoint from, PhotoCropPoint to, Routed done) {
+  ++routesInFlight_;
+  RouteRequest request{from, to, std::move(done)};
+  if (!analysis) {
+    waitingRoutes_.push_back(std::move(request));
+    return;
+  }
+  startRoute(std::move(request));
+}
+
+void ReferenceLassoSession::dropRoutes() {
+  ++routeEpoch_;
+  routeGate_->cancelled = true;
+  routeGate_ = std::make_shared<StandardizationLassoSearchGate>();
+  waitingRoutes_.clear();
+  routesInFlight_ = 0;
+}
+
+void ReferenceLassoSession::startRoute(RouteRequest request) {
+  searchQueue_.async([weak = weak_from_this(), searcher = searcher_, analysis = analysis, gate = routeGate_,
+                      magnet = magnet_, epoch = routeEpoch_, request = std::move(request)]() mutable {
+    const auto outcome = searcher(*analysis, request.from, request.to, magnet, gate.get(), std::nullopt);
+    std::vector<PhotoCropPoint> points = outcome.points && outcome.points->size() >= 2
+                                             ? *outcome.points
+                                             : std::vector<PhotoCropPoint>{request.from, request.to};
+    DispatchQueue::main().async(
+        [weak, epoch, done = std::move(request.done), points = std::move(points)]() mutable {
+          const auto session = weak.lock();
+          if (!session || epoch != session->routeEpoch_) return;
+          --session->routesInFlight_;
+          if (done) done(std::move(points));
+        });
+  });
 }
 
 void ReferenceLassoSession::startPendingAfterSpacing() {

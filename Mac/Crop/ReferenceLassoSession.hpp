@@ -87,6 +87,21 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
                        std::optional<StandardizationLassoGuidance> guidance);
   // Starts the waiting request unless a search runs or there is no analysis.
   void startPendingPreview();
+  // Drops the waiting request, closes the running search's gate and clears the live segment (the tool
+  // or the outline changed); the analysis stays.
+  void cancelPreview();
+
+  // Finds the path of a committed segment from `from` to `to` (no trail, the current magnet) on the
+  // search queue, after any search already queued there, and hands it to `done` on the main queue: the
+  // found points, or the straight pair when the search fails. Routes asked for before the analysis
+  // exists wait for the preparation (and get the straight pair when it makes none). `done` is dropped
+  // with the session, never called after it.
+  using Routed = std::function<void(std::vector<PhotoCropPoint>)>;
+  void route(PhotoCropPoint from, PhotoCropPoint to, Routed done);
+  // Routes asked for whose path has not been handed over yet.
+  int routesInFlight() const { return routesInFlight_; }
+  // Forgets every route asked for: none of their `done` is called any more.
+  void dropRoutes();
 
   const StandardizationLassoSearchLedger& ledger() const { return ledger_; }
   double magnet() const { return magnet_; }
@@ -103,6 +118,11 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
   void installPrepared(int token, std::optional<Analysis> made, double ms);
   // Starts the waiting request now, or once 20 ms have passed since the last start.
   void startPendingAfterSpacing();
+  struct RouteRequest {
+    PhotoCropPoint from, to;
+    Routed done;
+  };
+  void startRoute(RouteRequest request);
 
   Searcher searcher_;
   DispatchQueue searchQueue_;
@@ -121,6 +141,12 @@ class ReferenceLassoSession : public std::enable_shared_from_this<ReferenceLasso
   DispatchWorkItem prepareJob_;  // the latest preparation, until it is installed
   double prepareMs_ = 0;
   int pathEpoch_ = 0;
+  std::vector<RouteRequest> waitingRoutes_;  // until an analysis is installed
+  int routesInFlight_ = 0;
+  int routeEpoch_ = 0;  // a route handed back from an earlier epoch was dropped
+  // Closed with the session, so routes still queued stop at their first pixel.
+  std::shared_ptr<StandardizationLassoSearchGate> routeGate_ =
+      std::make_shared<StandardizationLassoSearchGate>();
 };
 
 }  // namespace kelmora

@@ -1,8 +1,42 @@
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#include "Platform/Undo/UndoableChange.hpp"
 
 namespace kelmora {
+
+// The undo steps' target: it reaches the library through the host and the editor only while the
+// editor lives.
+struct ShootingReferenceEditing::Journal {
+  Host host;
+  ShootingReferenceEditing* owner = nullptr;
+
+  std::optional<StandardizationReference> current(const UUID& id) const {
+    if (!host.catalog) return std::nullopt;
+    for (auto& reference : host.catalog())
+      if (reference.id == id) return std::move(reference);
+    return std::nullopt;
+  }
+  void put(const UUID& id, const std::optional<StandardizationReference>& state) {
+    if (state) {
+      if (host.save) host.save(*state);
+    } else if (host.remove && current(id)) {
+      host.remove(id);
+    }
+    if (owner) owner->restored(id);
+  }
+};
+
+ShootingReferenceEditing::ShootingReferenceEditing(Host host)
+    : host_(std::move(host)), journal_(std::make_shared<Journal>(Journal{host_, this})) {}
+
+ShootingReferenceEditing::~ShootingReferenceEditing() {
+  journal_->owner = nullptr;
+  if (UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr)
+    manager->removeAllActions(journal_.get());
+}
 
 void ShootingReferenceEditing::open(const std::string& photoID, std::optional<std::string> sourceFileName) {
   photoID_ = photoID;
@@ -20,10 +54,9 @@ std::optional<StandardizationReferenceEdge> ShootingReferenceEditing::edge() con
   return reference_ ? reference_->referenceEdge : std::nullopt;
 }
 
-bool ShootingReferenceEditing::setEdge(const StandardizationReferenceEdge& edge) {
-  const auto stored = edge.stored();
+bool ShootingReferenceEditing::change(const std::function<void(StandardizationReference&)>& edit) {
   const auto session = host_.sessionID ? host_.sessionID() : std::nullopt;
-  if (!stored || !photoID_ || !session || !host_.save) return false;
+  if (!photoID_ || !session || !host_.save) return false;
   const Date now = host_.now ? host_.now() : Date::now();
   StandardizationReference next;
   if (reference_) {
@@ -36,16 +69,73 @@ bool ShootingReferenceEditing::setEdge(const StandardizationReferenceEdge& edge)
     next.sourceSessionID = session;
     next.sourcePhotoID = photoID_;
   }
-  next.referenceEdge = stored;
+  edit(next);
+  if (reference_) {
+    auto unchanged = next;
+    unchanged.updatedAt = reference_->updatedAt;
+    if (unchanged == *reference_) return true;  // nothing to write, nothing to undo
+  }
   next.updatedAt = now;
   if (!host_.save(next)) return false;
+  auto before = std::move(reference_);
   reference_ = std::move(next);
+  record(reference_->id, std::move(before));
   return true;
+}
+
+void ShootingReferenceEditing::record(const UUID& id, std::optional<StandardizationReference> before) {
+  UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+  using State = std::optional<StandardizationReference>;
+  UndoableChange::registerChange<Journal, State>(
+      manager, journal_, host_.undoName, std::move(before),
+      [id](Journal& journal) { return journal.current(id); },
+      [id](Journal& journal, const State& state) { journal.put(id, state); });
+}
+
+void ShootingReferenceEditing::restored(const UUID& id) {
+  const bool shown = reference_ && reference_->id == id;
+  if (!photoID_) return;
+  open(*photoID_, sourceFileName_);
+  if ((shown || (reference_ && reference_->id == id)) && onRestored) onRestored();
+}
+
+bool ShootingReferenceEditing::setEdge(const StandardizationReferenceEdge& edge) {
+  const auto stored = edge.stored();
+  if (!stored) return false;
+  return change([&](StandardizationReference& r) { r.referenceEdge = stored; });
+}
+
+bool ShootingReferenceEditing::setContour(const std::optional<StandardizationReferenceContour>& contour) {
+  std::optional<StandardizationReferenceContour> stored;
+  if (contour) {
+    stored = contour->stored();
+    if (!stored) return false;
+  } else if (!reference_ || !reference_->contour) {
+    return true;
+  }
+  return change([&](StandardizationReference& r) {
+    r.contour = stored;
+    r.contourOrigin = stored ? std::optional(StandardizationContourOrigin::lasso) : std::nullopt;
+    r.contourStale.reset();
+  });
+}
+
+bool ShootingReferenceEditing::setBrush(const std::optional<StandardizationReferenceBrushMask>& mask) {
+  std::optional<StandardizationReferenceBrushMask> stored;
+  if (mask) {
+    stored = mask->validated();
+    if (!stored) return false;
+  } else if (!reference_ || !reference_->referenceBrush) {
+    return true;
+  }
+  return change([&](StandardizationReference& r) { r.referenceBrush = stored; });
 }
 
 bool ShootingReferenceEditing::remove() {
   if (!reference_ || !host_.remove || !host_.remove(reference_->id)) return false;
-  reference_.reset();
+  const UUID id = reference_->id;
+  std::optional<StandardizationReference> before = std::exchange(reference_, std::nullopt);
+  record(id, std::move(before));
   return true;
 }
 

@@ -49,6 +49,26 @@ std::optional<std::vector<std::uint8_t>> readPlainFile(const fs::path& path) {
   return std::move(*bytes);
 }
 
+// The text of a reference.json that is a regular file (links followed), or none. Opened without waiting,
+// so a FIFO or a device where the file is expected is refused instead of holding the listing until
+// something writes to it.
+std::optional<std::string> readRecordText(const fs::path& path) {
+  auto file = FileSystem::openForReading(path);
+  if (!file) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file->fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxReferenceFileBytes) return std::nullopt;
+  std::string text;
+  std::array<std::uint8_t, 64 * 1024> chunk{};
+  for (;;) {
+    auto n = file->read(chunk);
+    if (!n) return std::nullopt;
+    if (*n == 0) return text;
+    text.append(reinterpret_cast<const char*>(chunk.data()), *n);
+    if (text.size() > kMaxReferenceFileBytes) return std::nullopt;
+  }
+}
+
 // Compares two regular files chunk by chunk: none when either cannot be read.
 std::optional<bool> sameContents(const fs::path& a, const fs::path& b) {
   struct stat infoA {};
@@ -157,7 +177,7 @@ std::optional<std::vector<StandardizationReference>> StandardizationReferenceLib
   for (const fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) return std::nullopt;
     const std::string name = it->path().filename().string();
-    auto text = FileSystem::readTextFile(it->path() / "reference.json", kMaxReferenceFileBytes);
+    auto text = readRecordText(it->path() / "reference.json");
     if (!text) continue;
     auto reference = decodeReference(*text);
     if (!reference || reference->id.string() != name) continue;
@@ -184,7 +204,7 @@ bool StandardizationReferenceLibrary::save(const StandardizationReference& refer
     return false;
   }
   if (somethingExists(file)) {
-    const auto text = FileSystem::readTextFile(file, kMaxReferenceFileBytes);
+    const auto text = readRecordText(file);
     if ((!text || !decodeReference(*text)) && !FileSystem::keepAside(file)) {
       filesLog().error("REFERENCE SAVE failed id=" + reference.id.string());
       return false;

@@ -17,7 +17,8 @@ namespace kelmora {
 
 // A named template made from one photo: where its reference object lies, the crop meant for photos
 // standardized against it and what the object looks like. It is the content of one
-// "References/<ID>/reference.json"; this program only reads, compares and copies such files.
+// "References/<ID>/reference.json", which the crop editor's reference tools write and the library reads,
+// compares and copies.
 //
 // Reading is strict for the identity, names and source fields (a wrong type rejects the whole object)
 // and tolerant for the geometry, crop, brush, profile and origin (an unreadable value is dropped, so a

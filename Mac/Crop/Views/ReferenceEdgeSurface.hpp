@@ -71,6 +71,8 @@ class ReferenceEdgeSurface : public QWidget {
   void setAnchor(const std::optional<PhotoCropPoint>& anchor);
   // Whether a press at this view point would take an end or the whole of the edge (manual tool).
   bool hitsEdge(QPointF viewPoint) const;
+  // Whether a press at this view point would take a lasso anchor.
+  bool hitsLassoAnchor(QPointF viewPoint) const { return anchorHit(viewPoint).has_value(); }
   void setShowsLine(bool shows);
   void setDisplay(const ReferenceEdgeDisplay& display);
   const ReferenceEdgeDisplay& display() const { return display_; }

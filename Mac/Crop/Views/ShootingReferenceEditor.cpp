@@ -1,10 +1,15 @@
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
-#include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
@@ -18,17 +23,66 @@ QString text(const char* key) {
   return QString::fromStdString(L::text(key));
 }
 
+namespace BrushDiameter {
+inline constexpr int minimum = 4, maximum = 400, initial = 48;  // screen points
+}
+
+// The photo's edge strength as a heat map: clear where the photo is flat, warm and opaque on its
+// strongest edges, so the brush can be laid along the object's border.
+QImage edgeHeatmap(const StandardizationMagneticLasso::Analysis& analysis) {
+  const auto w = static_cast<int>(analysis.width), h = static_cast<int>(analysis.height);
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const float b = analysis.boundary[static_cast<std::size_t>(x) + static_cast<std::size_t>(w) * y];
+      const int a = std::clamp(static_cast<int>(std::lround(b * 220)), 0, 255);
+      // Orange towards yellow as the edge gets stronger, premultiplied by its alpha.
+      const int g = 90 + static_cast<int>(b * 140);
+      row[x] = qRgba(255 * a / 255, g * a / 255, 0, a);
+    }
+  }
+  return image;
+}
+
 }  // namespace
 
 ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingReferenceEditing& editing)
     : QWidget(cropSurface.parentWidget()),
       cropSurface_(cropSurface),
       editing_(editing),
+      tracing_(editing),
       layer_(new ReferenceEdgeSurface(cropSurface.parentWidget())) {
   layer_->raise();
   raise();
   layer_->installEventFilter(this);
+  layer_->setLassoStore(tracing_.lasso());
+  layer_->setBrushStore(tracing_.brush());
+  layer_->setBrushDiameter(BrushDiameter::initial);
   layer_->onEdge = [this](const auto&) { lineChanged_ = true; };
+  layer_->onPlaceLasso = [this](PhotoCropPoint p, bool shift) { tracing_.place(p, shift); };
+  layer_->onCloseLasso = [this](bool shift) { tracing_.close(shift); };
+  layer_->onMoveLasso = [this](int index, PhotoCropPoint p) { tracing_.move(index, p); };
+  layer_->onInsertLasso = [this](int segment, PhotoCropPoint p) { tracing_.insert(segment, p); };
+  layer_->onSelectLasso = [this](std::optional<int> index) {
+    tracing_.select(index);
+    layer_->setSelectedLassoAnchor(index);
+  };
+  layer_->onDeleteLasso = [this] { tracing_.removeSelected(); };
+  layer_->onCommitBrush = [this] { tracing_.commitBrush(brushMode_); };
+  tracing_.onChanged = [this] {
+    layer_->invalidateOutline();
+    layer_->setSelectedLassoAnchor(tracing_.selected());
+  };
+  tracing_.onAnalysed = [this] { showHeatmap(); };
+  tracing_.onSaved = [this](bool done) { saved(done); };
+  editing_.onRestored = [this] {
+    layer_->setEdge(editing_.edge());
+    layer_->setAnchor(std::nullopt);
+    tracing_.showReference();
+    message_->clear();
+    refresh();
+  };
 
   // The bar lies over the picture inside the viewer, whose dark palette gives light text; the buttons
   // draw a dark face of their own so that text reads on any photo and under any parent palette.
@@ -38,27 +92,79 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
       "QToolButton:hover { background: rgba(58, 58, 58, 235); }"
       "QToolButton:checked { background: rgb(10, 90, 200); border-color: rgb(120, 170, 240); }"
       "QToolButton:disabled { color: rgba(255, 255, 255, 120); }"
+      "QSpinBox { color: rgb(255, 255, 255); background: rgba(28, 28, 28, 225); }"
       "QLabel { color: rgb(255, 255, 255); }");
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 2, 4, 2);
+  // The tools on the first row, the brush's settings on a second one under them while it is picked, so
+  // the bar stays narrower than the crop view.
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(2);
+  auto* row = new QHBoxLayout;
   row->setSpacing(4);
-  const auto button = [this, row](const char* key) {
+  rows->addLayout(row);
+  const auto button = [this](QHBoxLayout* into, const char* key, bool checkable) {
     auto* b = new QToolButton(this);
     b->setText(text(key));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    row->addWidget(b);
+    b->setCheckable(checkable);
+    into->addWidget(b);
     return b;
   };
-  mark_ = button("shooting.crop.reference.mark");
-  mark_->setCheckable(true);
-  straighten_ = button("shooting.crop.reference.straighten");
-  delete_ = button("shooting.crop.reference.delete");
+  mark_ = button(row, "shooting.crop.reference.mark", true);
+  lasso_ = button(row, "shooting.crop.reference.lasso", true);
+  brush_ = button(row, "shooting.crop.reference.brush", true);
+
+  brushControls_ = new QWidget(this);
+  auto* brushRow = new QHBoxLayout(brushControls_);
+  brushRow->setContentsMargins(0, 0, 0, 0);
+  brushRow->setSpacing(4);
+  brushAdd_ = button(brushRow, "shooting.crop.reference.brushAdd", true);
+  brushErase_ = button(brushRow, "shooting.crop.reference.brushErase", true);
+  brushAdd_->setChecked(true);
+  auto* diameterLabel = new QLabel(text("shooting.crop.reference.brushDiameter"), brushControls_);
+  diameterLabel->setTextFormat(Qt::PlainText);
+  brushRow->addWidget(diameterLabel);
+  diameter_ = new QSpinBox(brushControls_);
+  diameter_->setRange(BrushDiameter::minimum, BrushDiameter::maximum);
+  diameter_->setValue(BrushDiameter::initial);
+  diameter_->setSuffix(" pt");
+  brushRow->addWidget(diameter_);
+  brushOnly_ = button(brushRow, "shooting.crop.reference.brushOnly", true);
+  brushRow->addStretch();
+  rows->addWidget(brushControls_);
+  brushControls_->hide();
+
+  straighten_ = button(row, "shooting.crop.reference.straighten", false);
+  delete_ = button(row, "shooting.crop.reference.delete", false);
   message_ = new QLabel(this);
   message_->setTextFormat(Qt::PlainText);
   row->addWidget(message_);
   row->addStretch();
 
-  connect(mark_, &QToolButton::toggled, this, [this](bool on) { setMarking(on); });
+  // One tool at a time; the checked one clicked again gives the pointer back to the crop.
+  const auto toolButton = [this](QToolButton* b, ReferenceEdgeTool tool) {
+    connect(b, &QToolButton::toggled, this, [this, tool](bool on) {
+      if (on) return setTool(tool);
+      if (layer_->tool() == tool) setTool(ReferenceEdgeTool::crop);
+    });
+  };
+  toolButton(mark_, ReferenceEdgeTool::manual);
+  toolButton(lasso_, ReferenceEdgeTool::lasso);
+  toolButton(brush_, ReferenceEdgeTool::brush);
+  const auto mode = [this](StandardizationBrushMode m) {
+    brushMode_ = m;
+    layer_->setBrushMode(m);
+    brushAdd_->setChecked(m == StandardizationBrushMode::add);
+    brushErase_->setChecked(m == StandardizationBrushMode::erase);
+  };
+  connect(brushAdd_, &QToolButton::clicked, this, [mode] { mode(StandardizationBrushMode::add); });
+  connect(brushErase_, &QToolButton::clicked, this, [mode] { mode(StandardizationBrushMode::erase); });
+  connect(diameter_, &QSpinBox::valueChanged, this, [this](int points) { layer_->setBrushDiameter(points); });
+  connect(brushOnly_, &QToolButton::toggled, this, [this](bool on) {
+    auto display = layer_->display();
+    display.brushOnly = on;
+    layer_->setDisplay(display);
+  });
   connect(straighten_, &QToolButton::clicked, this, [this] {
     if (const auto edge = editing_.edge(); edge && onStraighten) onStraighten(*edge);
   });
@@ -67,12 +173,14 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
     message_->setText(removed ? QString() : text("shooting.crop.reference.deleteFailed"));
     layer_->setEdge(editing_.edge());
     layer_->setAnchor(std::nullopt);
+    tracing_.showReference();
     refresh();
   });
   refresh();
 }
 
 ShootingReferenceEditor::~ShootingReferenceEditor() {
+  editing_.onRestored = nullptr;
   if (layer_ == nullptr) return;
   // The layer's QWidget destructor still sends it events; by then it is no longer a layer, so the filter
   // must not see them.
@@ -88,28 +196,55 @@ void ShootingReferenceEditor::showPhoto(const std::string& photoID,
                                         std::optional<std::string> sourceFileName) {
   if (editing_.photoID() == photoID) return;
   editing_.open(photoID, std::move(sourceFileName));
-  mark_->setChecked(false);
+  setTool(ReferenceEdgeTool::crop);
+  picture_.reset();
+  tracing_.showPhoto();  // the photo before's search and analysis are dropped with its session
+  layer_->setLassoSession(tracing_.session());
+  layer_->setHeatmap({});
   layer_->setEdge(editing_.edge());
   layer_->setAnchor(std::nullopt);
   message_->clear();
   refresh();
 }
 
+void ShootingReferenceEditor::setPicture(const ImageBitmapRef& picture) {
+  picture_ = picture;
+  const auto tool = layer_->tool();
+  if (tool == ReferenceEdgeTool::lasso || tool == ReferenceEdgeTool::brush) tracing_.analyse(picture_);
+}
+
 void ShootingReferenceEditor::setModel(const CropEditorModel& model) {
   layer_->setModel(model);
+  // Lasso points and brush radii are measured in the photo's own pixels.
+  layer_->setImageSize(model.imageSize);
 }
 
 void ShootingReferenceEditor::place(const QRect& bounds) {
   layer_->setGeometry(bounds);
   const QSize wanted = sizeHint();
-  setGeometry(bounds.x() + (bounds.width() - wanted.width()) / 2, bounds.y() + 2, wanted.width(),
-              wanted.height());
+  setGeometry(bounds.x() + std::max(0, (bounds.width() - wanted.width()) / 2), bounds.y() + 2,
+              std::min(wanted.width(), std::max(bounds.width(), 1)), wanted.height());
 }
 
-void ShootingReferenceEditor::setMarking(bool marking) {
-  layer_->setTool(marking ? ReferenceEdgeTool::manual : ReferenceEdgeTool::crop);
-  if (!marking) layer_->setAnchor(std::nullopt);
+void ShootingReferenceEditor::setTool(ReferenceEdgeTool tool) {
+  const QSignalBlocker blockMark(mark_), blockLasso(lasso_), blockBrush(brush_);
+  mark_->setChecked(tool == ReferenceEdgeTool::manual);
+  lasso_->setChecked(tool == ReferenceEdgeTool::lasso);
+  brush_->setChecked(tool == ReferenceEdgeTool::brush);
+  if (tool != ReferenceEdgeTool::lasso) tracing_.stopLive();
+  layer_->setTool(tool);
+  if (tool != ReferenceEdgeTool::manual) layer_->setAnchor(std::nullopt);
+  if (tool == ReferenceEdgeTool::lasso || tool == ReferenceEdgeTool::brush) tracing_.analyse(picture_);
+  brushControls_->setVisible(tool == ReferenceEdgeTool::brush);
   forwarding_ = false;
+  lassoPress_.reset();
+  adjustSize();
+  if (parentWidget()) place(layer_->geometry());
+}
+
+void ShootingReferenceEditor::showHeatmap() {
+  const auto& session = tracing_.session();
+  if (session && session->analysis) layer_->setHeatmap(edgeHeatmap(*session->analysis));
 }
 
 void ShootingReferenceEditor::saveLine() {
@@ -117,9 +252,13 @@ void ShootingReferenceEditor::saveLine() {
   lineChanged_ = false;
   const auto edge = layer_->edge();
   if (!edge) return;
-  const bool saved = editing_.setEdge(*edge);
-  message_->setText(saved ? QString() : text("shooting.crop.reference.saveFailed"));
-  if (!saved) layer_->setEdge(editing_.edge());
+  const bool done = editing_.setEdge(*edge);
+  if (!done) layer_->setEdge(editing_.edge());
+  saved(done);
+}
+
+void ShootingReferenceEditor::saved(bool done) {
+  message_->setText(done ? QString() : text("shooting.crop.reference.saveFailed"));
   refresh();
 }
 
@@ -127,8 +266,30 @@ void ShootingReferenceEditor::refresh() {
   const bool hasLine = editing_.edge().has_value();
   straighten_->setEnabled(hasLine);
   delete_->setEnabled(editing_.reference().has_value());
-  mark_->setEnabled(editing_.photoID().has_value());
+  const bool hasPhoto = editing_.photoID().has_value();
+  for (QToolButton* b : {mark_, lasso_, brush_}) b->setEnabled(hasPhoto);
   adjustSize();
+}
+
+bool ShootingReferenceEditor::layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const {
+  const auto& draft = tracing_.lasso()->draft;
+  const bool closed = draft.phase == StandardizationLassoPhase::closed;
+  switch (layer_->tool()) {
+    case ReferenceEdgeTool::crop:
+      return false;
+    case ReferenceEdgeTool::manual:
+      return !layer_->edge() || layer_->hitsEdge(p);
+    case ReferenceEdgeTool::lasso:
+      // A closed outline is framed by dragging the crop; only its anchors and insertions are the layer's.
+      return !closed || layer_->hitsLassoAnchor(p) || (modifiers & Qt::AltModifier) || doubleClick;
+    case ReferenceEdgeTool::brush:
+      return layer_->imagePoint(p).has_value();
+  }
+  return false;
+}
+
+void ShootingReferenceEditor::forward(QEvent* event) {
+  QCoreApplication::sendEvent(&cropSurface_, event);
 }
 
 bool ShootingReferenceEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -137,25 +298,45 @@ bool ShootingReferenceEditor::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::NativeGesture:
       // The layer keeps no zoom of its own here: the crop surface zooms and the layer follows its model.
-      QCoreApplication::sendEvent(&cropSurface_, event);
+      forward(event);
       return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      forwarding_ = layer_->edge() && !layer_->hitsEdge(mouse->position());
+      lassoPress_.reset();
+      forwarding_ =
+          !layerTakes(mouse->position(), mouse->modifiers(), event->type() == QEvent::MouseButtonDblClick);
+      if (forwarding_) {
+        forward(event);
+        return true;
+      }
+      if (layer_->tool() == ReferenceEdgeTool::lasso && !layer_->hitsLassoAnchor(mouse->position()))
+        lassoPress_ = mouse->position();
+      return false;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (lassoPress_ && (mouse->buttons() & Qt::LeftButton) &&
+          std::hypot(mouse->position().x() - lassoPress_->x(), mouse->position().y() - lassoPress_->y()) >
+              ReferenceEdgeSurface::clickSlop) {
+        // A lasso click that moves on is a drag of the crop, as the layer would pan its own view.
+        QMouseEvent press(QEvent::MouseButtonPress, *lassoPress_, mouse->globalPosition(), Qt::LeftButton,
+                          Qt::LeftButton, mouse->modifiers());
+        forward(&press);
+        lassoPress_.reset();
+        forwarding_ = true;
+      }
       if (!forwarding_) return false;
-      QCoreApplication::sendEvent(&cropSurface_, event);
+      forward(event);
       return true;
     }
-    case QEvent::MouseMove:
-      if (!forwarding_) return false;
-      QCoreApplication::sendEvent(&cropSurface_, event);
-      return true;
     case QEvent::MouseButtonRelease:
+      lassoPress_.reset();
       if (forwarding_) {
         forwarding_ = false;
-        QCoreApplication::sendEvent(&cropSurface_, event);
-        return true;
+        forward(event);
+        // The layer still ends its gesture; a release this far from the press places nothing.
+        return false;
       }
       saveLine();
       return false;

@@ -1,26 +1,38 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
+#include "Mac/Crop/ShootingReferenceTracing.hpp"
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
 
 class QLabel;
+class QSpinBox;
 class QToolButton;
 
 namespace kelmora {
 
 class ShootingReferenceEditing;
 
-// The crop editor's reference line: a small bar (mark, straighten by the line, delete) and the edge
-// layer over the crop surface. While marking, two clicks draw the line and its ends or the whole line
-// drag; every other press, the wheel and pinches go on to the crop surface, whose image the layer
-// follows through `setModel`, so the crop can still be framed. A line is written to the library when
-// the button is released; a write that fails puts back the line last written and says so in the bar.
+// The crop editor's reference tools: a small bar (Line, Lasso, Brush with add or subtract, its diameter
+// and a brush-only view, straighten by the line, delete) and the edge layer over the crop surface.
+// - Line: two clicks draw the line; its ends or the whole line drag.
+// - Lasso: clicks place anchors, the segment to the pointer following the photo's edges (Shift: a
+//   straight segment); a click on the first anchor or a double click closes the outline; anchors drag,
+//   Alt+click on the outline inserts one, Delete removes the selected one.
+// - Brush: the button paints (add) or clears (subtract) over the object; the heat map of the photo's
+//   edges shows under it.
+// Presses that take nothing of the reference (off the line, a lasso drag past the click distance, a
+// brush press off the photo), the wheel and pinches go on to the crop surface, whose image the layer
+// follows through `setModel`, so the crop can still be framed. Every finished edit is written to the
+// library at once and is one undo step; a write that fails puts back what was last written and says so
+// in the bar.
 //
 // The bar and the layer are siblings inside the crop surface's parent (the layer just above the crop
 // surface, the bar above both); `place` lays them out. Main thread only; the crop surface and the
@@ -33,14 +45,24 @@ class ShootingReferenceEditor : public QWidget {
   // Asked to level the draft by the line.
   std::function<void(const StandardizationReferenceEdge&)> onStraighten;
 
-  // The photo being edited: shows its reference line, if any, and leaves marking.
+  // The photo being edited: shows its reference, if any, and leaves the tool.
   void showPhoto(const std::string& photoID, std::optional<std::string> sourceFileName);
+  // The picture the crop editor shows for that photo (a RAW photo's developed one): what the lasso
+  // follows and the brush's heat map is made of, analysed once a tool needs it.
+  void setPicture(const ImageBitmapRef& picture);
   void setModel(const CropEditorModel& model);
   // The layer over `bounds` (the crop surface's geometry), the bar along its top.
   void place(const QRect& bounds);
 
   ReferenceEdgeSurface& layer() { return *layer_; }
+  ShootingReferenceTracing& tracing() { return tracing_; }
   QToolButton* markButton() const { return mark_; }
+  QToolButton* lassoButton() const { return lasso_; }
+  QToolButton* brushButton() const { return brush_; }
+  QToolButton* brushAddButton() const { return brushAdd_; }
+  QToolButton* brushEraseButton() const { return brushErase_; }
+  QToolButton* brushOnlyButton() const { return brushOnly_; }
+  QSpinBox* brushDiameterBox() const { return diameter_; }
   QToolButton* straightenButton() const { return straighten_; }
   QToolButton* deleteButton() const { return delete_; }
   QString message() const;
@@ -49,19 +71,35 @@ class ShootingReferenceEditor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void setMarking(bool marking);
+  void setTool(ReferenceEdgeTool tool);
   void saveLine();
+  void saved(bool done);
+  void showHeatmap();
   void refresh();
+  // Whether a press at this point is the layer's under the current tool.
+  bool layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const;
+  void forward(QEvent* event);
 
   QWidget& cropSurface_;
   ShootingReferenceEditing& editing_;
+  ShootingReferenceTracing tracing_;
   QPointer<ReferenceEdgeSurface> layer_;
+  ImageBitmapRef picture_;
+  StandardizationBrushMode brushMode_ = StandardizationBrushMode::add;
   QToolButton* mark_ = nullptr;
+  QToolButton* lasso_ = nullptr;
+  QToolButton* brush_ = nullptr;
+  QWidget* brushControls_ = nullptr;
+  QToolButton* brushAdd_ = nullptr;
+  QToolButton* brushErase_ = nullptr;
+  QToolButton* brushOnly_ = nullptr;
+  QSpinBox* diameter_ = nullptr;
   QToolButton* straighten_ = nullptr;
   QToolButton* delete_ = nullptr;
   QLabel* message_ = nullptr;
   bool lineChanged_ = false;
-  bool forwarding_ = false;  // a press off the line goes on to the crop surface until its release
+  bool forwarding_ = false;  // a press the layer does not take goes on to the crop surface until release
+  std::optional<QPointF> lassoPress_;  // a lasso press that may still turn into a drag of the crop
 };
 
 }  // namespace kelmora

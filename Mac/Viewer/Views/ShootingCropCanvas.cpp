@@ -7,6 +7,7 @@
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
+#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
@@ -57,6 +58,8 @@ ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
                    changed(StandardizationReferenceLibrary(model()->store().root()).moveToTrash(id));
           },
       .now = [] { return Date::now().wholeSeconds(); },  // as the file keeps it
+      .undoManager = [model] { return model() ? model()->undoManager().get() : nullptr; },
+      .undoName = L::text("undo.reference"),
   };
 }
 
@@ -116,12 +119,14 @@ void ShootingCropCanvas::sync() {
   setVisible(session != nullptr);
   if (!session) return;
   surface_->setGeometry(rect());
-  surface_->setImage(viewerDisplayImage(context_));
+  const auto shown = viewerDisplayImage(context_);
+  surface_->setImage(shown);
   if (!surface_->dragging()) surface_->setModel(session->model());
   referenceEditor_->place(rect());
   referenceEditor_->showPhoto(session->editing()->photoID,
                               sourceFileName(context_, session->editing()->photoID));
   referenceEditor_->setModel(surface_->model());
+  referenceEditor_->setPicture(shown ? shown->bitmap : nullptr);
   surface_->setAspect(session->editing()->aspectLock);
   const auto grid = ShootingCropGuideGridPreferences::load(*Defaults::standard());
   surface_->setGuideGrid(grid.enabled, grid.horizontal, grid.vertical);

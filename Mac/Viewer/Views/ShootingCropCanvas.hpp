@@ -21,9 +21,9 @@ class ShootingLiveViewContext;
 // session of the inspector of the same workspace view: the viewer's display image, the session's model
 // (taken from the session only while no drag runs) and aspect lock, the stored guide-grid settings,
 // and as detail the viewer's inspection bitmap once it matches the selection. Models the surface makes
-// go back to the session. Over the surface lies the photo's reference line (marked, moved, deleted,
-// straightened by; kept in the library's References folder). It hides itself while no session is open
-// for the selected photo.
+// go back to the session. Over the surface lie the photo's reference tools (line, lasso outline, brush
+// strokes; kept in the library's References folder, traced on the picture the viewer shows). It hides
+// itself while no session is open for the selected photo.
 // Main thread only.
 class ShootingCropCanvas : public QWidget {
  public:

@@ -296,3 +296,42 @@ TEST_F(ReferenceLassoSessionTest, ANewerPreparationWinsAndTheSegmentOfTheOldAnal
 
 }  // namespace
 }  // namespace kelmora
+
+namespace kelmora {
+namespace {
+
+// A committed segment routed before the photo is analysed must wait for the analysis, not come back
+// straight; one asked for by a photo or editor that has gone must never reach it.
+TEST_F(ReferenceLassoSessionTest, RoutesWaitForTheAnalysisAndDroppedOnesNeverComeBack) {
+  session->analysis.reset();
+  std::vector<std::vector<PhotoCropPoint>> routed;
+  session->route({0.1, 0.1}, {0.6, 0.1},
+                 [&](std::vector<PhotoCropPoint> points) { routed.push_back(points); });
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(recorder.count(), 0u);
+  EXPECT_EQ(session->routesInFlight(), 1);
+
+  std::vector<std::uint8_t> grey(16 * 16 * 4, 128);
+  session->prepare(*ImageBitmap::fromStraightRGBA(16, 16, grey), 64);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return routed.size() == 1; }, 10s));
+  EXPECT_EQ(routed[0], (std::vector<PhotoCropPoint>{{0.1, 0.1}, {0.5, 0.5}, {0.6, 0.1}}));
+  EXPECT_EQ(session->routesInFlight(), 0);
+
+  session->route({0.1, 0.1}, {0.6, 0.6},
+                 [&](std::vector<PhotoCropPoint> points) { routed.push_back(points); });
+  session->dropRoutes();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return recorder.count() == 2; }, 10s));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(routed.size(), 1u);
+  EXPECT_EQ(session->routesInFlight(), 0);
+
+  // A tool change drops the waiting live request with the segment on screen.
+  session->analysis.reset();
+  session->schedulePreview({0.1, 0.1}, move(3), 50, std::nullopt);
+  session->cancelPreview();
+  EXPECT_FALSE(session->hasPendingRequest());
+  EXPECT_FALSE(session->closePoint);
+}
+
+}  // namespace
+}  // namespace kelmora

@@ -1,10 +1,12 @@
-// Guards the crop editor's reference line against a line shown for another photo or shooting, a new
-// reference made for every move of the line, and a failed write or delete that the editor shows as
-// done.
+// Guards the crop editor's reference against a line shown for another photo or shooting, a new
+// reference made for every move of the line, a failed write or delete that the editor shows as done, and
+// undo steps that restore another record than the one written before, or outlive the editor.
 
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 
 #include <gtest/gtest.h>
+
+#include "Platform/Undo/UndoManager.hpp"
 
 namespace kelmora {
 namespace {
@@ -15,6 +17,8 @@ class ShootingReferenceEditingTest : public ::testing::Test {
   std::vector<StandardizationReference> library;
   bool writable = true;
   int saves = 0;
+  UndoManager undo;
+  int restored = 0;
   ShootingReferenceEditing editing{{
       .sessionID = [this] { return std::optional<UUID>(shooting); },
       .catalog = [this] { return library; },
@@ -32,6 +36,8 @@ class ShootingReferenceEditingTest : public ::testing::Test {
             return std::erase_if(library, [&](const auto& r) { return r.id == id; }) > 0;
           },
       .now = [] { return Date::now(); },
+      .undoManager = [this] { return &undo; },
+      .undoName = "Reference",
   }};
 
   StandardizationReference madeFrom(std::optional<UUID> session, std::string photo, double startX,
@@ -88,6 +94,72 @@ TEST_F(ShootingReferenceEditingTest, AFailedWriteOrDeleteKeepsWhatIsInTheLibrary
   EXPECT_FALSE(editing.reference());
   EXPECT_TRUE(library.empty());
   EXPECT_FALSE(editing.remove());
+}
+
+StandardizationReferenceContour triangle(double x) {
+  return {{{x, 0.1}, {0.9, 0.9}, {0.1, 0.9}},
+          {false, false, true},
+          {{x, 0.1}, {0.9, 0.9}, {0.5, 0.95}, {0.1, 0.9}}};
+}
+
+TEST_F(ShootingReferenceEditingTest, EveryWrittenChangeIsOneUndoStepThatPutsBackTheRecordBefore) {
+  editing.onRestored = [this] { ++restored; };
+  editing.open("A", std::nullopt);
+  ASSERT_TRUE(editing.setEdge({0.1, 0.2, 0.8, 0.3}));
+  ASSERT_TRUE(editing.setContour(triangle(0.5)));
+  const StandardizationReferenceBrushMask mask{{{{{0.5, 0.5}}, 0.05, StandardizationBrushMode::add}}};
+  ASSERT_TRUE(editing.setBrush(mask));
+  EXPECT_EQ(library.front().contourOrigin, StandardizationContourOrigin::lasso);
+  // Neither a write that fails nor one that changes nothing leaves a step behind.
+  writable = false;
+  EXPECT_FALSE(editing.setBrush(StandardizationReferenceBrushMask{{{{{0.1, 0.1}}, 0.05}}}));
+  writable = true;
+  EXPECT_TRUE(editing.setBrush(mask));
+  EXPECT_FALSE(editing.setContour(StandardizationReferenceContour{})) << "no outline";
+  const auto full = library.front();
+
+  undo.undo();
+  EXPECT_FALSE(library.front().referenceBrush);
+  EXPECT_EQ(library.front().contour, triangle(0.5));
+  EXPECT_FALSE(editing.reference()->referenceBrush) << "the editor shows the record put back";
+  undo.undo();
+  EXPECT_FALSE(library.front().contour);
+  EXPECT_TRUE(library.front().referenceEdge);
+  undo.undo();
+  EXPECT_TRUE(library.empty()) << "the reference the first line made goes again";
+  EXPECT_FALSE(editing.reference());
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_EQ(restored, 3);
+
+  for (int i = 0; i < 3; ++i) undo.redo();
+  ASSERT_EQ(library.size(), 1u);
+  EXPECT_EQ(library.front(), full);
+  EXPECT_EQ(editing.reference(), full);
+  EXPECT_EQ(undo.undoActionName(), "Reference");
+
+  // Deleting is undone too.
+  ASSERT_TRUE(editing.remove());
+  undo.undo();
+  EXPECT_EQ(library, std::vector{full});
+  EXPECT_EQ(editing.reference(), full);
+}
+
+TEST_F(ShootingReferenceEditingTest, AClosedEditorTakesItsStepsOffTheUndoManager) {
+  {
+    ShootingReferenceEditing other{{
+        .sessionID = [this] { return std::optional<UUID>(shooting); },
+        .catalog = [this] { return library; },
+        .save = [this](const StandardizationReference& r) { return library.push_back(r), true; },
+        .remove = {},
+        .now = {},
+        .undoManager = [this] { return &undo; },
+        .undoName = "Reference",
+    }};
+    other.open("A", std::nullopt);
+    ASSERT_TRUE(other.setEdge({0.1, 0.2, 0.8, 0.3}));
+    EXPECT_TRUE(undo.canUndo());
+  }
+  EXPECT_FALSE(undo.canUndo());
 }
 
 }  // namespace

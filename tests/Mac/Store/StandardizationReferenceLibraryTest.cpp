@@ -3,6 +3,8 @@
 // libraries never replaces or merges a folder that is already there.
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -196,6 +198,55 @@ TEST(StandardizationReferenceLibrary, ASavedReferenceListsAgainAndADamagedFileIs
   reference.name = "Bar, moved";
   ASSERT_TRUE(library.save(reference));
   EXPECT_EQ(library.list().front().name, "Bar, moved");
+}
+
+// A FIFO or a folder where reference.json is expected is no readable file: listing leaves that entry
+// out (and does not wait on the FIFO for a writer that never comes), comparing counts two such entries
+// as alike and one against a file as different, and saving keeps the entry aside instead of writing
+// into it.
+TEST(StandardizationReferenceLibrary, ASpecialFileWhereAReferenceFileIsExpectedIsNeverReadAsOne) {
+  test::TempDir dir;
+  const fs::path root = dir / "Lib";
+  const UUID kept = addReference(root, "kept");
+  const UUID fifo = UUID::random();
+  fs::create_directories(root / "References" / fifo.string());
+  ASSERT_EQ(::mkfifo((root / "References" / fifo.string() / "reference.json").c_str(), 0600), 0);
+  const UUID folder = UUID::random();
+  fs::create_directories(root / "References" / folder.string() / "reference.json");
+  const StandardizationReferenceLibrary library(root);
+  EXPECT_EQ(namesOf(library.list()), std::vector<std::string>{"kept"});
+
+  // The same special entry beside reference.json in both folders matches; against a file it does not.
+  const fs::path to = dir / "To";
+  const UUID both = addReference(root, "both");
+  ASSERT_EQ(::mkfifo((root / "References" / both.string() / "pipe").c_str(), 0600), 0);
+  fs::create_directories(to / "References" / both.string());
+  fs::copy_file(root / "References" / both.string() / "reference.json",
+                to / "References" / both.string() / "reference.json");
+  ASSERT_EQ(::mkfifo((to / "References" / both.string() / "pipe").c_str(), 0600), 0);
+  const UUID one = addReference(root, "one");
+  ASSERT_EQ(::mkfifo((root / "References" / one.string() / "pipe").c_str(), 0600), 0);
+  fs::create_directories(to / "References" / one.string());
+  fs::copy_file(root / "References" / one.string() / "reference.json",
+                to / "References" / one.string() / "reference.json");
+  writeFile(to / "References" / one.string() / "pipe", "a file");
+  const auto outcomes = StandardizationReferenceLibrary::ensureCopies({both, one, kept}, root, to);
+  EXPECT_EQ(outcomes.at(both), StandardizationReferenceCopy::alreadyPresent);
+  EXPECT_EQ(outcomes.at(one), StandardizationReferenceCopy::keptExisting);
+  EXPECT_EQ(outcomes.at(kept), StandardizationReferenceCopy::copied);
+
+  // A reference written where a FIFO or a folder stood puts them aside and lists again.
+  for (const UUID& id : {fifo, folder}) {
+    StandardizationReference reference;
+    reference.id = id;
+    reference.name = "written";
+    reference.createdAt = reference.updatedAt = Date::fromSecondsSince1970(1'700'000'000);
+    ASSERT_TRUE(library.save(reference));
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(library.folder(id))) entries += !entry.path().empty();
+    EXPECT_EQ(entries, 2u) << "the special entry is kept beside the new file";
+  }
+  EXPECT_EQ(namesOf(library.list()), (std::vector<std::string>{"both", "kept", "one", "written", "written"}));
 }
 
 }  // namespace
