@@ -36,6 +36,9 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
       v->clearInspectionPreview("clearViewerSelection");
     }
   }
+  void showViewerThumbnailOnly() override {
+    if (auto v = s_->viewer.lock()) v->setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
+  }
   void releaseViewerResources(const std::string& reason) override {
     if (auto v = s_->viewer.lock()) v->releaseShootingViewerResources(reason);
   }
