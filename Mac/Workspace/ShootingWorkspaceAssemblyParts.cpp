@@ -45,6 +45,9 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
   void resetViewerForShootingOpen() override {
     if (auto v = s_->viewer.lock()) {
       v->clearViewerBitmapCaches("shootingOpen");
+      // No preview of the shooting before may pass for one of this shooting's photos.
+      v->forgetLargePreviewToken();
+      v->setLargePreviewIsFinal(false);
       v->resetCameraMetadataHydration();
     }
   }

@@ -192,7 +192,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, TheViewerShedsItsBitmapsAndPausesPrefetchW
 }
 
 // A history whose photos have no file to show opens empty: the viewer must not keep showing the
-// previous shooting's picture as if it were ready.
+// previous shooting's picture as if it were ready, nor its preview's name and final mark.
 TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePreviousShooting) {
   ASSERT_TRUE(open());
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
@@ -202,6 +202,13 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePrevious
   EXPECT_FALSE(model().selectedPhotoID.value());
   EXPECT_EQ(viewer().viewerPreviewTier.value(), ShootingPreviewTier::thumbnailOnly);
   EXPECT_FALSE(viewer().largePreview.value().has_value());
+  EXPECT_EQ(viewer().largePreviewToken(), "");
+  EXPECT_FALSE(viewer().largePreviewIsFinal());
+  EXPECT_FALSE(viewer().inspectedURL.value());
+
+  // Back in the first shooting its photo is loaded and shown again.
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
 }
 
 // Each publish of the item array copies it and lays the whole strip out again, so the sizes read from
