@@ -82,8 +82,10 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
   std::vector<std::string> requests =
       FilmstripThumbWindow::requestIDs(ordered, wanted, {}, {}, desiredThumbIDs_);
 
-  std::set<std::string> keep = wanted;
-  for (const auto& [photoID, handler] : bitmapHandlers_) keep.insert(photoID);
+  // The scheduler keeps what the window wants and what a cell holding a bitmap handler still shows.
+  std::set<std::string> handled;
+  for (const auto& [photoID, handler] : bitmapHandlers_) handled.insert(photoID);
+  const std::set<std::string> keep = FilmstripThumbWindow::retainedIDs(wanted, handled);
   FilmstripThumbScheduler& scheduler = thumbScheduler();
   const std::vector<std::string> dropped = scheduler.retainOnly(keep);
   if (!dropped.empty()) {
@@ -97,16 +99,16 @@ void ShootingWorkspaceThumbnails::reconcileThumbnailWindow() {
   desiredThumbIDs_ = wanted;
 
   const std::vector<std::string> onScreen = onScreenIDs(ordered, first, count);
-  std::set<std::string> handled, cached, queued, inFlight;
+  std::set<std::string> handledOnScreen, cached, queued, inFlight;
   for (const auto& photoID : onScreen) {
     if (!bitmapHandlers_.contains(photoID)) continue;
-    handled.insert(photoID);
+    handledOnScreen.insert(photoID);
     if (bitmapCached(photoID)) cached.insert(photoID);
     if (thumbQueued(photoID)) queued.insert(photoID);
     // A RAW thumbnail under development counts as in flight.
     if (thumbInFlight(photoID) || rawThumbDevelopingIDs_.contains(photoID)) inFlight.insert(photoID);
   }
-  const auto orphans = FilmstripThumbWindow::orphanedOnScreenIDs(handled, cached, queued, inFlight);
+  const auto orphans = FilmstripThumbWindow::orphanedOnScreenIDs(handledOnScreen, cached, queued, inFlight);
   for (const auto& photoID : onScreen)
     if (orphans.contains(photoID) && std::find(requests.begin(), requests.end(), photoID) == requests.end())
       requests.push_back(photoID);

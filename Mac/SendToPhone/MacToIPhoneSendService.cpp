@@ -103,11 +103,9 @@ void MacToIPhoneSendService::chooseFiles(const std::vector<std::filesystem::path
   append(MacToIPhoneFilePicker::ingest(paths).files);
 }
 
-void MacToIPhoneSendService::ingestDroppedURLs(const std::vector<std::filesystem::path>& paths,
-                                               int nonFileItems) {
+void MacToIPhoneSendService::ingestDroppedURLs(const std::vector<std::filesystem::path>& paths) {
   if (isInProgress(state_)) return;
   auto result = MacToIPhoneFilePicker::ingest(paths);
-  result.skippedOther += nonFileItems;
   const bool usable = !result.files.empty();
   const bool skipped = result.skippedFolders + result.skippedOther > 0;
   if (!skipped) {

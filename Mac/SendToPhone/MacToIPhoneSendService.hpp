@@ -68,8 +68,7 @@ class MacToIPhoneSendService {
 
   // The files the section's open panel returned (only regular files are taken).
   void chooseFiles(const std::vector<std::filesystem::path>& paths);
-  // `nonFileItems` counts dropped items that are no local file (a web address), refused with the rest.
-  void ingestDroppedURLs(const std::vector<std::filesystem::path>& paths, int nonFileItems = 0);
+  void ingestDroppedURLs(const std::vector<std::filesystem::path>& paths);
   // Adds files not in the list yet (by path); a `completed` or `cancelled` state returns to `idle`.
   void append(std::vector<MacToIPhoneSelectedFile> newFiles);
   // Removing the last file after a `completed` or `cancelled` send returns to `idle`, as clearing does.

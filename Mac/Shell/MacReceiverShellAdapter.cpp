@@ -3,13 +3,10 @@
 #include "Mac/Shell/CameraTransferWiring.hpp"
 #include "Mac/Shell/ShellReceiverNavigation.hpp"
 #include "Mac/Shell/ShootingLiveWorkspaceShellAdapter.hpp"
+#include "Mac/Shell/ShootingSessionDestination.hpp"
 
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
 #include "Mac/Conversion/ImageConvertFinderReveal.hpp"
-#include "Mac/Folders/MacDeviceTransferLocationPermissions.hpp"
-#include "Mac/Folders/MacFolderBrowseService.hpp"
-#include "Mac/Folders/MacPersistentDestinationStore.hpp"
-#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/KelmoraBuildInfo.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
@@ -55,27 +52,6 @@ ShellLinkKind shellLink(ConnectionLinkKind kind) {
 std::optional<std::string> unlessEmpty(std::string text) {
   if (text.empty()) return std::nullopt;
   return text;
-}
-
-// A save-to-folder session's destination folder, held as the receiver holds it for writing: the
-// destination must still be one of the device's allowed locations and lie inside its root. The
-// destinations are read anew each time, so one made since start-up is found. Any thread (the stores
-// take their own locks).
-std::optional<ShootingHeldDestination> heldSessionDestination(MacReceiverService& service,
-                                                              const std::shared_ptr<Defaults>& defaults,
-                                                              const std::string& destinationID,
-                                                              const std::string& deviceID) {
-  const auto id = UUID::parse(destinationID);
-  if (!id || deviceID.empty()) return std::nullopt;
-  MacPersistentDestinationStore destinations(defaults);
-  MacFolderBrowseService browse(service.transferLocations(), destinations);
-  const auto allowed = service.locationPermissions().allowedIDs(deviceID);
-  std::optional<MacFolderBrowseService::Result> result;
-  service.saveFolders().withDefaultAccess(
-      [&](SecurityScopedFolderAccess& primary) { result = browse.acquireWriteURL(*id, primary, allowed); });
-  if (!result || !*result) return std::nullopt;
-  auto held = std::make_shared<HeldWriteURL>(std::move(**result));
-  return ShootingHeldDestination{held->url(), [held] { held->release(); }};
 }
 
 // The disk caches of a deleted shooting, and the camera transfer's unfinished snapshot of it, which must
@@ -135,7 +111,9 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
             const std::string& deviceID) -> std::optional<ShootingHeldDestination> {
       auto service = receiver->lock();
       if (!service) return std::nullopt;
-      return heldSessionDestination(*service, defaults, destinationID, deviceID);
+      auto held = ShootingSessionDestination::hold(*service, defaults, destinationID, deviceID);
+      if (!held) return std::nullopt;
+      return std::move(*held);
     };
     assembly_ = std::make_unique<ShootingWorkspaceAssembly>(std::move(workspace));
     model_ = assembly_->model();
@@ -147,18 +125,8 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     camera.acquireDestination = [receiver = receiverForWorkspace,
                                  defaults = options.defaults ? options.defaults : Defaults::standard()](
                                     const std::string& destinationID, const std::string& deviceID) {
-      ShootingDestinationResolution resolution;
       auto service = receiver->lock();
-      auto held =
-          service ? heldSessionDestination(*service, defaults, destinationID, deviceID) : std::nullopt;
-      if (!held) {
-        resolution.reason = "destinationUnavailable";
-        return resolution;
-      }
-      resolution.folder = held->rootPath;
-      resolution.rootPath = held->rootPath;
-      resolution.release = held->release;
-      return resolution;
+      return ShootingSessionDestination::resolve(service.get(), defaults, destinationID, deviceID);
     };
     cameraTransfer_ = makeApplicationCameraTransfer(model_, std::move(camera));
     options.cameraTransfer = cameraTransfer_;

@@ -331,9 +331,9 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   if (session.attributesMigrationVersion.value_or(0) >= 1) {
     LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
   }
-  if (session.schemaVersion < LiveShootingSession::currentSchemaVersion) {
-    session.schemaVersion = LiveShootingSession::currentSchemaVersion;
-  }
+  // A file is written with the version its content needs, so that a shooting without compact culling
+  // decisions stays open to the builds that read version 4 only. (A newer record is never loaded.)
+  session.schemaVersion = session.contentSchemaVersion();
   if (auto legacyFile = view_.legacySessionFileUnlocked(session)) {
     const fs::path& file = *legacyFile;
     auto text = ShootingLegacyMigration::legacySessionText(session, file);

@@ -122,6 +122,8 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   // previewCache, viewerJPEGRAM and viewerJPEGOrder entries.
   void removeViewerBitmaps(const std::string& photoID);
   void setLargePreviewIsFinal(bool isFinal) { screen_.largePreviewIsFinal = isFinal; }
+  // The large preview names no photo any more (another shooting opens).
+  void forgetLargePreviewToken() { screen_.setLargePreviewToken({}); }
 
   // ---- Playback and other resources ----
   void notePlaybackOccupiesVideo(bool occupies, const std::optional<std::string>& photoID);

@@ -36,12 +36,18 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
       v->clearInspectionPreview("clearViewerSelection");
     }
   }
+  void showViewerThumbnailOnly() override {
+    if (auto v = s_->viewer.lock()) v->setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
+  }
   void releaseViewerResources(const std::string& reason) override {
     if (auto v = s_->viewer.lock()) v->releaseShootingViewerResources(reason);
   }
   void resetViewerForShootingOpen() override {
     if (auto v = s_->viewer.lock()) {
       v->clearViewerBitmapCaches("shootingOpen");
+      // No preview of the shooting before may pass for one of this shooting's photos.
+      v->forgetLargePreviewToken();
+      v->setLargePreviewIsFinal(false);
       v->resetCameraMetadataHydration();
     }
   }

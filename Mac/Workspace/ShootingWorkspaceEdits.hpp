@@ -280,6 +280,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   };
 
   std::optional<UUID> persistTarget(const std::string& photoID) const;
+  // Copies `developDraft_` for the white-balance drain; after every change of it (main queue).
+  void mirrorDevelopDraft();
   void armDepthStatusTimers();
   void armDepthStatusHide(double seconds);
   void depthStatusWatchdog(std::uint64_t operationID);
@@ -391,6 +393,8 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   std::optional<UUID> whiteBalanceThumbSessionID_;
   LiveShootingStore* whiteBalanceThumbStore_ = nullptr;
   WhiteBalanceViewerMirror whiteBalanceViewer_;
+  // `developDraft_` as the drain reads it: a photo's thumbnail shows the develop settings being dragged.
+  std::optional<std::pair<std::string, ShootingDevelopSettings>> whiteBalanceDevelopDraft_;
 };
 
 }  // namespace kelmora

@@ -69,7 +69,14 @@ std::optional<ShootingDevelopSettings> ShootingWorkspaceEdits::developDraftSetti
 void ShootingWorkspaceEdits::clearDevelopDraft() {
   cancelWork(developPreviewWork_);
   developDraft_.reset();
+  mirrorDevelopDraft();
   developPreviewBase_.reset();
+}
+
+void ShootingWorkspaceEdits::mirrorDevelopDraft() {
+  auto draft = developDraft_;
+  std::lock_guard lock(whiteBalanceThumbLock_);
+  whiteBalanceDevelopDraft_ = std::move(draft);
 }
 
 void ShootingWorkspaceEdits::releaseDevelopPreview() {
@@ -86,6 +93,7 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
 
   if (draft) {
     developDraft_ = std::make_pair(photoID, normalized);
+    mirrorDevelopDraft();
     developDisplayRevision = *developDisplayRevision + 1;
     scheduleDevelopDraftPreview(photoID, normalized);
     scheduleDevelopAwareFilmstripThumbRefresh(photoID);
@@ -94,6 +102,7 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
 
   cancelWork(developPreviewWork_);
   developDraft_.reset();
+  mirrorDevelopDraft();
   const ShootingDevelopSettings previous =
       storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
   LiveShootingStore* store = model_->store();

@@ -2,6 +2,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Shared/Adobe/ShootingExternalEdit.hpp"
 
 namespace kelmora {
 
@@ -26,9 +27,12 @@ void ShootingWorkspaceEdits::applyExternalEdit(const ShootingExternalEditChange&
     model_->noteContentModified({photoID}, change.eventAt);
   }
 
-  const auto selected = model_->selectedPhotoID();
-  const bool isSelected = selected == photoID;
-  const bool reloadDepth = isSelected && *depthAvailability == KelmoraDepthAvailability::available;
+  // Decided before any cache is touched.
+  ShootingExternalChange watched;
+  watched.photoID = photoID;
+  watched.path = path;
+  const ShootingExternalRefreshPlan plan = ShootingExternalEdit::refreshPlan(
+      watched, model_->selectedPhotoID(), *depthAvailability == KelmoraDepthAvailability::available);
 
   viewer_->forgetCachedPictures(photoID, path);
   ShootingDisplayImage placeholder = thumbnails_->placeholderThumb();
@@ -37,10 +41,12 @@ void ShootingWorkspaceEdits::applyExternalEdit(const ShootingExternalEditChange&
     entry.thumbReady = false;
     entry.thumbFailed = false;
   });
-  const std::int64_t generation = thumbnails_->thumbGeneration();
-  thumbnails_->requestThumbnail(photoID, path, isSelected, generation, true);
+  if (plan.reloadThumbnail) {
+    const std::int64_t generation = thumbnails_->thumbGeneration();
+    thumbnails_->requestThumbnail(photoID, path, plan.reloadViewer, generation, true);
+  }
 
-  if (!isSelected) return;
+  if (!plan.reloadViewer) return;
   if (viewer_->playbackOccupiesVideo(photoID)) return;
   viewer_->setLargePreviewIsFinal(false);
   viewer_->setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
@@ -48,7 +54,7 @@ void ShootingWorkspaceEdits::applyExternalEdit(const ShootingExternalEditChange&
     viewer_->reloadInspection(photoID, "externalEdit");
   }
   viewer_->queueLargePreview(photoID, path, true, false);
-  if (reloadDepth) {
+  if (plan.reloadDepth) {
     startDepthLoad(photoID, path, viewer_->viewerSelectionGeneration(), true);
   }
 }

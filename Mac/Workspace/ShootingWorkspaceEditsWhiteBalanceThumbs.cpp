@@ -203,6 +203,7 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   if (!whiteBalanceRunCurrent(generation, ticket)) return {WhiteBalanceOutcomeKind::failed, nullptr};
   std::optional<UUID> sessionID;
   LiveShootingStore* store = nullptr;
+  std::optional<ShootingDevelopSettings> draft;
   {
     std::lock_guard lock(whiteBalanceThumbLock_);
     const auto& viewer = whiteBalanceViewer_;
@@ -211,6 +212,8 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
     }
     sessionID = whiteBalanceThumbSessionID_;
     store = whiteBalanceThumbStore_;
+    if (whiteBalanceDevelopDraft_ && whiteBalanceDevelopDraft_->first == photoID)
+      draft = whiteBalanceDevelopDraft_->second;
   }
 
   auto probe = [&] {
@@ -224,8 +227,10 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
   std::optional<std::string> claimed;
   const std::string filename = std::filesystem::path(*path).filename().string();
   const auto surface = ShootingWhiteBalanceSurfaces::surface(filename);
-  std::optional<ShootingDevelopSettings> develop;
-  if (store != nullptr && sessionID) develop = store->edits().developSettings(*sessionID, photoID);
+  // The settings that apply to the photo now: those being dragged, else the stored ones.
+  std::optional<ShootingDevelopSettings> develop = draft;
+  if (!develop && store != nullptr && sessionID)
+    develop = store->edits().developSettings(*sessionID, photoID);
   if (develop) develop = develop->normalized();
   // Keys as the filmstrip writes them, so a refreshed cell and a reopened shooting share one thumbnail.
   const auto versioned = [&](const std::string& identity) {

@@ -77,6 +77,7 @@ void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   ++view_.thumbGeneration;
   view_.parts->resetThumbnails();
   if (liveHistory) {
+    view_.parts->showViewerThumbnailOnly();
     view_.filmstrip = std::vector<std::filesystem::path>{};
     view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
     view_.cameraMetadataHydratedIDs.clear();
@@ -106,7 +107,11 @@ void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
     view_.selectedPhotoIDs = std::set<std::string>{};
     view_.selectionAnchorID.reset();
     view_.selectedPhotoID = std::nullopt;
-    if (liveHistory) view_.parts->clearViewerSelection();
+    // Nothing to show: the viewer must not keep the previous shooting's picture or tier.
+    if (liveHistory) {
+      view_.parts->clearViewerSelection();
+      view_.parts->showViewerThumbnailOnly();
+    }
     return;
   }
   const auto& first = *std::find_if(layout.items.begin(), layout.items.end(),

@@ -22,6 +22,9 @@ class ShootingWorkspaceParts {
   virtual void beginViewerSelection(const std::string& id, const std::string& path) = 0;
   // The selection was cleared: the viewer drops inspectedURL, largePreview and the inspection bitmap.
   virtual void clearViewerSelection() = 0;
+  // The viewer's tier becomes thumbnail only, its change handler running: nothing of the shooting shown
+  // before stays on screen.
+  virtual void showViewerThumbnailOnly() = 0;
   // All viewer resources are released (the reason is for the log).
   virtual void releaseViewerResources(const std::string& reason) = 0;
   // Another shooting opens: the viewer drops its bitmap caches, preview and fit prefetch state.
@@ -59,6 +62,7 @@ class ShootingWorkspaceNoParts final : public ShootingWorkspaceParts {
  public:
   void beginViewerSelection(const std::string& /*id*/, const std::string& /*path*/) override {}
   void clearViewerSelection() override {}
+  void showViewerThumbnailOnly() override {}
   void releaseViewerResources(const std::string& /*reason*/) override {}
   void resetViewerForShootingOpen() override {}
   void pumpFitPrefetch() override {}

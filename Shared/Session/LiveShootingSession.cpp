@@ -144,6 +144,18 @@ std::vector<LiveShootingPhoto> LiveShootingSession::allPhotosInSelectionOrder() 
   return result;
 }
 
+std::int64_t LiveShootingSession::contentSchemaVersion() const {
+  if (selectionCursors) {
+    for (const auto& [key, cursor] : *selectionCursors) {
+      // Archived decisions are history only: no reader undoes them, whatever their form.
+      for (const auto& decision : cursor.decisions) {
+        if (decision.isCompact()) return compactDecisionsSchemaVersion;
+      }
+    }
+  }
+  return baseSchemaVersion;
+}
+
 const LiveShootingPhoto* LiveShootingSession::photo(const std::string& photoID) const {
   return photos.find(photoID);
 }
@@ -156,7 +168,7 @@ namespace {
 
 // Every member but the photos and the per-photo maps, which are written beside it.
 void writeHead(JsonObjectWriter& w, const LiveShootingSession& s) {
-  w.field("schemaVersion", s.schemaVersion);
+  w.field("schemaVersion", std::max(s.schemaVersion, s.contentSchemaVersion()));
   w.field("sessionID", s.sessionID);
   w.field("name", s.name);
   w.field("createdAt", s.createdAt);

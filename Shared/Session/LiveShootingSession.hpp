@@ -43,9 +43,15 @@ using PhotoKeyedMap = std::optional<std::map<std::string, T>>;
 // changes it under its lock; everyone else works on copies. Absent optionals and present-but-empty
 // maps are different values and survive a write and read as they are.
 struct LiveShootingSession {
-  static constexpr std::int64_t currentSchemaVersion = 4;
+  // The version a file carries is the lowest one whose readers read its content right. Version 4 is
+  // every file without compact culling decisions; a reader of version 4 takes every decision for the
+  // full form and would undo a compact one into an empty round, so a file that holds one carries 5 and
+  // such a reader leaves it alone. This build reads both and nothing newer.
+  static constexpr std::int64_t baseSchemaVersion = 4;
+  static constexpr std::int64_t compactDecisionsSchemaVersion = 5;
+  static constexpr std::int64_t currentSchemaVersion = compactDecisionsSchemaVersion;
 
-  std::int64_t schemaVersion = currentSchemaVersion;
+  std::int64_t schemaVersion = baseSchemaVersion;
   UUID sessionID;
   std::string name;
   Date createdAt;
@@ -85,6 +91,9 @@ struct LiveShootingSession {
   std::optional<std::int64_t> favoritesMigrationVersion;
 
   const UUID& id() const { return sessionID; }
+  // The version the record's content needs (see `baseSchemaVersion`); the store writes each file with
+  // it, and encoding never writes a lower one.
+  std::int64_t contentSchemaVersion() const;
   bool operator==(const LiveShootingSession&) const = default;
 
   // The per-photo maps, keyed by `photoID`, with the key each has in `shooting.json`. This is the one

@@ -6,13 +6,13 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -393,6 +393,13 @@ void MacToIPhoneSendSection::buildSendState(QWidget* content, QVBoxLayout* colum
   auto* buttons = new QHBoxLayout;
   cancel_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.cancel"), content);
   cancel_->setObjectName("cancelSend");
+  // Escape cancels from anywhere in the window, wherever the focus is. The shortcut belongs to the
+  // button, so it is live only while the button is shown, that is while a send runs; it cancels at
+  // once rather than through the button's animated click.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), cancel_);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (isInProgress(model_.state())) model_.cancel();
+  });
   again_ = new QPushButton(ReceiveWidgets::catalogText("mac.send_to_iphone.send_again"), content);
   again_->setObjectName("sendAgain");
   again_->setDefault(true);
@@ -434,16 +441,12 @@ void MacToIPhoneSendSection::choose() {
 
 bool MacToIPhoneSendSection::ingestDrop(const QMimeData& data) {
   if (isInProgress(model_.state())) return false;
+  // An item that gives no file (a web address) is skipped without a message; only files are checked.
   std::vector<std::filesystem::path> paths;
-  int nonFile = 0;
   for (const auto& url : data.urls()) {
-    if (url.isLocalFile()) {
-      paths.emplace_back(url.toLocalFile().toStdString());
-    } else {
-      ++nonFile;
-    }
+    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
   }
-  model_.ingestDroppedURLs(paths, nonFile);
+  model_.ingestDroppedURLs(paths);
   return true;
 }
 
@@ -672,15 +675,6 @@ void MacToIPhoneSendSection::revealSendControls() {
   QWidget* button = cancel_->isVisibleTo(this) ? cancel_ : again_->isVisibleTo(this) ? again_ : send_;
   if (block != nullptr) scroll_->ensureWidgetVisible(block, 0, 12);
   scroll_->ensureWidgetVisible(button, 0, 12);
-}
-
-void MacToIPhoneSendSection::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && isInProgress(model_.state())) {
-    model_.cancel();
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelmora

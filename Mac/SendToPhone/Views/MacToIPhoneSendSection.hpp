@@ -59,9 +59,6 @@ class MacToIPhoneSendSection : public QWidget {
   // 0 … 1.
   static double progressFraction(std::int64_t transferredBytes, std::int64_t totalBytes);
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   class DropArea;
   friend class DropArea;

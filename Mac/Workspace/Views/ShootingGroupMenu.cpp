@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingGroupMenuSheet.hpp"
@@ -122,7 +123,8 @@ void fillShootingGroupMenu(QMenu* menu, ShootingLiveViewContext& context,
   for (const auto& group : inputs.liveGroups) addGroup(shootingMenuItemText(group.name), group.id);
   if (!inputs.onCreateLiveGroup) return;
   menu->addSeparator();
-  QAction* create = menu->addAction(QString::fromStdString(L::text("shooting.live.group.new.menu")));
+  QAction* create =
+      menu->addAction(symbolIcon("plus"), QString::fromStdString(L::text("shooting.live.group.new.menu")));
   create->setEnabled(!photoIDs.empty());
   // A context menu may be gone by the time the sheet confirms; the window it was shown over stays.
   QPointer<QWidget> window = menu->parentWidget() ? menu->parentWidget()->window() : nullptr;

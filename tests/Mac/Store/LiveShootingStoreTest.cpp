@@ -63,7 +63,7 @@ TEST(LiveShootingStore, ForeignNewerAndStrayContainersAreNotLoadedNorChanged) {
   test::TempDir dir;
   auto foreign = makeShooting("foreign", 1'000);
   auto newer = makeShooting("newer", 1'000);
-  newer.schemaVersion = 5;
+  newer.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
   auto folder = UUID::random();
   placeShooting(dir.path(), foreign, folder.string());
   placeShooting(dir.path(), newer);

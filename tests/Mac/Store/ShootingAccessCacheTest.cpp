@@ -460,7 +460,7 @@ TEST_F(ExternalStoreTest, ALibraryShootingsMarkLeavesAccessJsonForLaterAndANewEn
 
 TEST_F(ExternalStoreTest, NewerSchemaInAnExternalFolderIsNotLoadedNorRewritten) {
   auto newer = test::makeShooting("newer", 1'000);
-  newer.schemaVersion = 5;
+  newer.schemaVersion = LiveShootingSession::currentSchemaVersion + 1;
   const auto folder = dir / "External";
   ASSERT_TRUE(ShootingStorageEngine::writeShooting(newer, folder));
   const auto before = test::readText(folder / "shooting.json");

@@ -1,8 +1,9 @@
-// Guards against culling decisions in shooting.json that a reader requiring every decision key cannot
-// load: a decision without "queueBefore" (or with one that does not start with its challenger) makes such
-// a reader refuse the whole shooting. Also guards against the compact form losing its meaning on the way
-// back in: read back, it must undo as it did before the write, and a full decision of an older file
-// must stay full.
+// Guards against culling decisions in shooting.json that an earlier reader misreads: a reader of
+// version 4 takes every decision for the full form, so a compact one would undo into a queue of one photo
+// and no contenders. A file holding compact decisions must carry a version such a reader refuses, and a
+// file without them must keep the version it reads. Also guards against the compact form losing its
+// meaning on the way back in: read back, it must undo as it did before the write, and a full decision of
+// an older file must stay full.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Mac/Store/LiveShootingStore.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
@@ -19,9 +21,10 @@ namespace {
 
 using nlohmann::json;
 
-// A reader written from the file's own description and nothing else: every required key present with its
-// kind, raw values from the closed lists, and the queue before starting with the challenger. It throws
-// on the first thing it cannot take, naming the path, as a strict decoder fails the whole record.
+// A reader of version 4 written from the file's description and nothing else: a version it reads, every
+// required key present with its kind, raw values from the closed lists, and the queue before starting
+// with the challenger. It throws on the first thing it cannot take, naming the path, as a strict decoder
+// fails the whole record (and a store of that version leaves a newer file alone).
 struct StrictCullingReader {
   std::string path;
 
@@ -88,6 +91,8 @@ struct StrictCullingReader {
   }
   // Returns the number of decisions read, archive included.
   std::size_t shooting(const json& file) const {
+    integer(file, "schemaVersion", "");
+    if (file["schemaVersion"].get<std::int64_t>() > 4) fail(".schemaVersion", "newer than 4");
     std::size_t count = 0;
     for (const auto& [key, c] : require(file, "selectionCursors", "").items()) {
       cursor(c, ".selectionCursors." + key);
@@ -128,25 +133,35 @@ struct CullingFileTest : ::testing::Test {
   }
 };
 
-TEST_F(CullingFileTest, EveryDecisionThisBuildWritesLoadsInAReaderThatRequiresTheQueueBefore) {
+TEST_F(CullingFileTest, CompactDecisionsRaiseTheVersionSoThatAVersion4ReaderLeavesTheFileAlone) {
   using enum PhotoSelectionDecisionKind;
   PhotoSelectionWorkspace workspace = PhotoSelectionEngine::start(key, std::nullopt, ids, {}, now);
   // Round 1: every kind of decision, then round 2 so that round 1's decisions are archived.
   for (auto kind : {keepBoth, replaceCurrent, keepCurrent, keepBoth}) workspace = decide(kind, workspace);
   workspace = PhotoSelectionEngine::beginNextRound(key, ids, std::move(workspace), now);
   ASSERT_EQ(workspace.cursors.at(key).round, 2);
+  ASSERT_TRUE(workspace.cursors.at(key).decisions.empty());
+
+  // Only archived decisions: history no reader undoes, so the file stays at version 4 and loads there.
+  {
+    const auto [file, read] = roundTrip(workspace);
+    EXPECT_EQ(file["schemaVersion"], 4);
+    std::size_t decisions = 0;
+    try {
+      decisions = StrictCullingReader{}.shooting(file);
+    } catch (const std::exception& e) {
+      FAIL() << "a version 4 reader refuses the shooting at " << e.what() << "\n"
+             << file["selectionCursors"].dump(2);
+    }
+    EXPECT_EQ(decisions, 4u);
+  }
+
   workspace = decide(replaceCurrent, std::move(workspace));
   ASSERT_TRUE(workspace.cursors.at(key).decisions.at(0).isCompact());
-
   const auto [file, read] = roundTrip(workspace);
-  std::size_t decisions = 0;
-  try {
-    decisions = StrictCullingReader{}.shooting(file);
-  } catch (const std::exception& e) {
-    FAIL() << "a strict reader refuses the shooting at " << e.what() << "\n"
-           << file["selectionCursors"].dump(2);
-  }
-  EXPECT_EQ(decisions, 5u);
+  EXPECT_EQ(file["schemaVersion"], LiveShootingSession::compactDecisionsSchemaVersion);
+  EXPECT_EQ(read.schemaVersion, LiveShootingSession::compactDecisionsSchemaVersion);
+  EXPECT_THROW(StrictCullingReader{}.shooting(file), std::runtime_error);
 
   // Our own reader takes the file back as it was written, and undo after the reload does what it did
   // before: the decisions stay compact, not a queue of one photo taken for the whole queue.
@@ -158,6 +173,26 @@ TEST_F(CullingFileTest, EveryDecisionThisBuildWritesLoadsInAReaderThatRequiresTh
   reloaded.cursors = *read.selectionCursors;
   EXPECT_EQ(PhotoSelectionEngine::undo(key, reloaded, now), undone);
   EXPECT_GT(undone.cursors.at(key).queue.size(), 1u);
+}
+
+TEST_F(CullingFileTest, TheStoreWritesTheVersionTheContentNeedsAndLoadsBoth) {
+  PhotoSelectionWorkspace workspace = PhotoSelectionEngine::start(key, std::nullopt, ids, {}, now);
+  const auto compact = decide(PhotoSelectionDecisionKind::keepBoth, workspace);
+  LiveShootingStore store({dir.path(), std::nullopt});
+  shooting.selectionCursors = compact.cursors;
+  ASSERT_TRUE(store.save(shooting));
+  const auto file = dir / "Shootings" / shooting.sessionID.string() / "shooting.json";
+  EXPECT_EQ(test::readShootingFile(file)->schemaVersion, 5);
+  EXPECT_EQ(store.session(shooting.sessionID)->schemaVersion, 5);
+  {
+    LiveShootingStore reopened({dir.path(), std::nullopt});
+    ASSERT_TRUE(reopened.session(shooting.sessionID));
+    EXPECT_EQ(reopened.session(shooting.sessionID)->selectionCursors, compact.cursors);
+  }
+  // Undone, the shooting needs version 4 again and is written so.
+  shooting.selectionCursors = PhotoSelectionEngine::undo(key, compact, now).cursors;
+  ASSERT_TRUE(store.save(shooting));
+  EXPECT_EQ(test::readShootingFile(file)->schemaVersion, 4);
 }
 
 TEST_F(CullingFileTest, AFullDecisionOfAnOlderFileStaysFullWhenItsQueueIsTheChallengerAlone) {

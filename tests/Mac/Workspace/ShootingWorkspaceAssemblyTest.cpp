@@ -191,6 +191,26 @@ TEST_F(ShootingWorkspaceAssemblyTest, TheViewerShedsItsBitmapsAndPausesPrefetchW
   ASSERT_TRUE(runUntil([&] { return !viewer().prefetch().fitPrefetchPausedForPressure(); }));
 }
 
+// A history whose photos have no file to show opens empty: the viewer must not keep showing the
+// previous shooting's picture as if it were ready, nor its preview's name and final mark.
+TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePreviousShooting) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
+  const LiveShootingSession other = test::makeShooting("Elsewhere", 2'000);
+  ASSERT_TRUE(model().presentLiveHistory(other, [](const LiveShootingPhoto&) { return std::nullopt; }));
+  EXPECT_TRUE(ids().empty());
+  EXPECT_FALSE(model().selectedPhotoID.value());
+  EXPECT_EQ(viewer().viewerPreviewTier.value(), ShootingPreviewTier::thumbnailOnly);
+  EXPECT_FALSE(viewer().largePreview.value().has_value());
+  EXPECT_EQ(viewer().largePreviewToken(), "");
+  EXPECT_FALSE(viewer().largePreviewIsFinal());
+  EXPECT_FALSE(viewer().inspectedURL.value());
+
+  // Back in the first shooting its photo is loaded and shown again.
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
+}
+
 // Each publish of the item array copies it and lays the whole strip out again, so the sizes read from
 // the files on opening must arrive as one change, not as one change per photo.
 TEST_F(ShootingWorkspaceAssemblyTest, PixelSizesReadOnOpeningArriveInOnePublish) {

@@ -70,6 +70,7 @@ struct FakeWorkspace {
 
   std::mutex correctedLock;  // the white-balance queue calls `corrected`
   std::vector<std::pair<std::string, ShootingRenderedWhiteBalance>> correctedCalls;  // file identity, balance
+  std::vector<std::optional<ShootingDevelopSettings>> correctedDevelop;  // beside each of correctedCalls
 
   int count(const std::string& entry) const {
     int n = 0;
@@ -90,9 +91,10 @@ struct FakeWorkspaceHost : EditsHostDefaults {
   FakeWorkspace* w;
   explicit FakeWorkspaceHost(FakeWorkspace& workspace) : w(&workspace) {
     corrected = [w = w](const ImageBitmapRef& image, const ShootingRenderedWhiteBalance& balance,
-                        const std::string& identity, const std::optional<ShootingDevelopSettings>&) {
+                        const std::string& identity, const std::optional<ShootingDevelopSettings>& develop) {
       std::lock_guard lock(w->correctedLock);
       w->correctedCalls.emplace_back(identity, balance);
+      w->correctedDevelop.push_back(develop);
       return image;
     };
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
@@ -304,6 +305,31 @@ TEST_F(WhiteBalanceTest, RefreshedThumbnailsAreWrittenToAndReadFromTheDevelopedT
     EXPECT_EQ(workspace.staged[id].back().bitmap->width(), 10) << id;
   }
   EXPECT_EQ(correctedShifts("r1").size(), 1u) << "the cached thumbnail is not corrected again";
+}
+
+// A photo whose develop settings are being dragged shows them in its cell: the white-balance refresh
+// renders with the draft, not with the settings stored before the drag.
+TEST_F(WhiteBalanceTest, ARefreshedThumbnailShowsTheDevelopDraftOfItsPhoto) {
+  make();
+  ShootingDevelopSettings stored;
+  stored.exposure = 0.5;
+  ASSERT_TRUE(store.edits().setDevelopSettings(shooting.sessionID, "r1", stored));
+  ShootingDevelopSettings dragged;
+  dragged.exposure = 1.5;
+  edits->updateDevelopSettings("r1", dragged, true);
+  ASSERT_EQ(edits->developDraftSettings("r1"), dragged.normalized());
+
+  edits->startWhiteBalanceThumbJob({"r1", "r2"}, "shootingEdit", false);
+  ASSERT_TRUE(test::runMainUntil([&] { return settled(); }));
+  std::lock_guard lock(workspace.correctedLock);
+  std::map<std::string, std::optional<ShootingDevelopSettings>> developed;
+  for (std::size_t i = 0; i < workspace.correctedCalls.size(); ++i)
+    developed[workspace.correctedCalls[i].first] = workspace.correctedDevelop[i];
+  ASSERT_TRUE(developed.contains("identity:r1"));
+  EXPECT_EQ(developed["identity:r1"], dragged.normalized());
+  // Another photo keeps its own (here: none).
+  ASSERT_TRUE(developed.contains("identity:r2"));
+  EXPECT_FALSE(developed["identity:r2"] && !developed["identity:r2"]->isIdentity());
 }
 
 }  // namespace

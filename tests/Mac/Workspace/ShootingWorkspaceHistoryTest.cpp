@@ -242,6 +242,9 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   EXPECT_EQ(m.parkedFolderFilmstrip->size(), 1u);
 
   m.dismissLiveHistory();
+  // The restored strip stays hidden until the session is presented again: no shooting is shown.
+  EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
+  EXPECT_EQ(m.workspaceMachine().enters - m.workspaceMachine().leaves, 0);
   EXPECT_EQ(h.ids(), IDs{"cam-1"});
   EXPECT_EQ(m.selectedPhotoID.value(), "cam-1");
   EXPECT_EQ(m.liveOriginalCount.value(), 0);
@@ -253,6 +256,7 @@ TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
   EXPECT_TRUE(m.presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(h.ids().empty());
   EXPECT_FALSE(m.selectedPhotoID.value());
+  EXPECT_GE(h.viewerThumbnailOnly, 1);
 
   startSession(ShootingSessionState::starting);
   int blocked = 0;

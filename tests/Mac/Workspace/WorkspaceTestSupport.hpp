@@ -119,6 +119,7 @@ struct HarnessParts : Model::Parts {
   void pumpFitPrefetch() override {}
   void refreshDestinationLabel() override {}
   void releaseViewerResources(const std::string& /*reason*/) override {}
+  void showViewerThumbnailOnly() override;
   void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& /*onScreen*/,
                                      const std::vector<std::string>& /*ordered*/) override {}
   void resetThumbnails() override {}
@@ -161,6 +162,7 @@ struct WorkspaceHarness {
   };
   std::vector<ThumbRequest> thumbRequests;
   int viewerCleared = 0;
+  int viewerThumbnailOnly = 0;
 
   explicit WorkspaceHarness(const std::vector<LiveShootingSession>& shootings = {}) {
     std::filesystem::create_directories(library);
@@ -204,6 +206,10 @@ struct WorkspaceHarness {
 inline void HarnessParts::beginViewerSelection(const std::string& id, const std::string&) {
   h.viewerShown.push_back(id);
 }
+inline void HarnessParts::showViewerThumbnailOnly() {
+  ++h.viewerThumbnailOnly;
+}
+
 inline void HarnessParts::clearViewerSelection() {
   ++h.viewerCleared;
 }

@@ -1,11 +1,11 @@
 // Guards against a send section that accepts what cannot be sent or hides what happened: drops of
-// folders, web addresses and FIFOs without their message, a drop taken while a send runs and then
-// dropped, phones that cannot receive left clickable or shown without how they are known, a send that
-// Escape cannot stop, progress without its bar, an ended send in the wrong words or colour, a completed
-// send without Send Again, names from phones read as markup, and a phone refused for a changed key whose
-// message points at an action the user cannot find or whose next button sends nothing, whose forgetting
-// reads as a failure; a phone still said to be gone once it is back, and a send started below a long list
-// out of sight. Each state is photographed.
+// folders and FIFOs without their message (and a web address given one, as if a file were refused), a
+// drop taken while a send runs and then dropped, phones that cannot receive left clickable or shown
+// without how they are known, a send that Escape cannot stop from wherever the focus is, progress without
+// its bar, an ended send in the wrong words or colour, a completed send without Send Again, names from
+// phones read as markup, and a phone refused for a changed key whose message points at an action the user
+// cannot find or whose next button sends nothing, whose forgetting reads as a failure; a phone still said
+// to be gone once it is back, and a send started below a long list out of sight. Each state is photographed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <fstream>
 
@@ -183,8 +185,10 @@ TEST(MacToIPhoneSendSection, DropsGiveTheirMessages) {
 
   f.drop({QUrl::fromLocalFile(QString::fromStdString((f.dir / "folder").string()))});
   EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_folders"));
+  // An item that gives no file is skipped without a message: the drop checks no file, so it names none.
   f.drop({QUrl("https://example.com/a.jpg")});
-  EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
+  EXPECT_FALSE(f.shows("dropRejection"));
+  EXPECT_TRUE(f.model.files().empty());
   f.drop({QUrl::fromLocalFile(QString::fromStdString((f.dir / "pipe").string()))});
   EXPECT_EQ(f.label("dropRejection")->text().toStdString(), L::text("mac.send_to_iphone.drop_unsupported"));
   photograph(*f.section, "send-section-drop-refused");
@@ -329,7 +333,22 @@ TEST(MacToIPhoneSendSection, WhileASendRunsDropsAreRefusedAndEscapeCancels) {
   EXPECT_FALSE(f.shows("dropRejection"));
   photograph(*f.section, "send-section-waiting");
 
-  QTest::keyClick(f.section.get(), Qt::Key_Escape);
+  // Escape cancels from wherever the focus is in the window, not only inside the section.
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* elsewhere = new QLineEdit(&window);
+  layout->addWidget(elsewhere);
+  layout->addWidget(f.section.get());
+  struct GiveBack {
+    QWidget* section;
+    ~GiveBack() { section->setParent(nullptr); }
+  } giveBack{f.section.get()};
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  elsewhere->setFocus();
+  ASSERT_TRUE(elsewhere->hasFocus());
+  QTest::keyClick(elsewhere, Qt::Key_Escape);
   settleSection();
   EXPECT_EQ(f.model.state(), State::cancelled);
   EXPECT_TRUE(phone->waitUntil([](const auto& seen) { return seen.peerClosed; }));

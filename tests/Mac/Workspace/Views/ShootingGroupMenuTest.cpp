@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Workspace/Views/ShootingGroupMenuSheet.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
@@ -134,6 +135,9 @@ TEST_F(ShootingGroupMenuTest, NewGroupSheetSendsTheTrimmedNameAndReportsAFailure
   fillShootingGroupMenu(&menu, context, {ids[3]}, options);
   QAction* create = entry(menu, QString::fromStdString(L::text("shooting.live.group.new.menu")));
   ASSERT_NE(create, nullptr);
+  // The entry carries the plus symbol beside its words.
+  ASSERT_FALSE(create->icon().isNull());
+  EXPECT_EQ(create->icon().pixmap(16, 16).toImage(), symbolIcon("plus").pixmap(16, 16).toImage());
 
   for (bool result : {true, false}) {
     succeeds = result;
