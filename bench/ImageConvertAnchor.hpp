@@ -148,15 +148,17 @@ inline bool saveJpegDurably(VipsImage* image, const std::filesystem::path& outpu
 }
 
 // libvips' plainest calls for a JPEG fitted into `box` x `box` pixels after keeping the part of the upright
-// picture between the fractions `left`, `top`, `right` and `bottom` of its sides: jpegload at the largest
-// shrink-on-load (1, 2, 4 or 8) that still covers that part at the output size, autorot, extract_area and
-// one vips_resize (Lanczos3) to the exact output size. Not vips_thumbnail, which decodes at full size
-// below a reduction of 4 and costs a quarter more processor time for the same size. A new image, or null.
+// picture between the fractions `left`, `top`, `right` and `bottom` of its sides: jpegload (sequential
+// access for an upright picture) at the largest shrink-on-load (1, 2, 4 or 8) that still covers that part
+// at the output size, autorot, extract_area and one vips_resize (Lanczos3) to the exact output size. Not
+// vips_thumbnail, which decodes at full size below a reduction of 4 and costs a quarter more processor
+// time for the same size. A new image, or null.
 inline VipsImage* plainFittedJpeg(const std::filesystem::path& input, int box, double left = 0,
                                   double top = 0, double right = 1, double bottom = 1) {
   VipsImage* header = vips_image_new_from_file(input.c_str(), nullptr);
   if (header == nullptr) return nullptr;
-  const bool swapped = vips_image_get_orientation(header) >= 5;
+  const int orientation = vips_image_get_orientation(header);
+  const bool swapped = orientation >= 5;
   const int storedWidth = header->Xsize, storedHeight = header->Ysize;
   g_object_unref(header);
   const double partWidth = (right - left) * (swapped ? storedHeight : storedWidth);
@@ -168,7 +170,10 @@ inline VipsImage* plainFittedJpeg(const std::filesystem::path& input, int box, d
   while (shrink < 8 && partWidth / (shrink * 2) >= outWidth && partHeight / (shrink * 2) >= outHeight)
     shrink *= 2;
   VipsImage* loaded = nullptr;
-  if (vips_jpegload(input.c_str(), &loaded, "shrink", shrink, nullptr) != 0) return nullptr;
+  // Streamed as libvips' own thumbnailer loads: a band of lines at a time. A picture that must be turned
+  // needs all its lines at once.
+  const VipsAccess access = orientation <= 1 ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM;
+  if (vips_jpegload(input.c_str(), &loaded, "shrink", shrink, "access", access, nullptr) != 0) return nullptr;
   VipsImage* upright = nullptr;
   const int turned = vips_autorot(loaded, &upright, nullptr);
   g_object_unref(loaded);

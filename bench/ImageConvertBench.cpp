@@ -13,9 +13,9 @@
 // --batch converts the files as one run of the conversion batch (2048 px, q85 JPEG or q80 WebP) and
 // prints "case=batch seconds=<wall> peakMiB=<peak> threads=<most threads at once>"; addedMiB is the peak
 // less what the process held before the run. --anchor-batch is its reference, to be run as a process of
-// its own so that its peak is its own: libvips' shrink-on-load + resize + jpegsave (q85, optimize_coding) + a
-// durable write per file (fsync, rename, folder sync), one file at a time in-process as our batch converts,
-// printed as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
+// its own so that its peak is its own: libvips' sequential shrink-on-load + resize + jpegsave (q85,
+// optimize_coding) + a durable write per file (fsync, rename, folder sync), one file at a time in-process
+// as our batch converts, printed as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -75,7 +75,7 @@ double peakMiB() {
   return bench::processPeakMiB();
 }
 
-// libvips' plainest calls for a 2048 px photo: shrink-on-load, upright, one Lanczos resize.
+// libvips' plainest calls for a 2048 px photo: shrink-on-load (streamed), upright, one Lanczos resize.
 VipsImage* anchorThumbnail(const std::filesystem::path& input) {
   return bench::plainFittedJpeg(input, 2048);
 }
@@ -281,13 +281,14 @@ int main(int argc, char** argv) {
   const Case cases[] = {
       {"jpeg2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85); },
        [&] { return anchorJpeg(input, out / "anchor.jpg"); },
-       "libvips in-process, one at a time: shrink-on-load+resize+jpegsave q85 optimize_coding+fsync+folder "
+       "libvips in-process, one at a time: sequential shrink-on-load+resize+jpegsave q85 optimize_coding+"
+       "fsync+folder "
        "sync"},
       {"jpeg2048full", [&] { return convertFile(input, out, ImageConvertOutputFormat::jpeg, 0.85, true); }},
       {"webp2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::webp, 0.80); }},
       {"heic2048", [&] { return convertFile(input, out, ImageConvertOutputFormat::heic, 0.80); },
        [&] { return anchorHeic(input, out / "anchor.heic"); },
-       "libvips+libheif in-process, one at a time: shrink-on-load+resize+x265 medium q80, our "
+       "libvips+libheif in-process, one at a time: sequential shrink-on-load+resize+x265 medium q80, our "
        "pool+fsync+folder sync"},
       {"thumb320", [&] { return thumbnail(input, out); }},
   };

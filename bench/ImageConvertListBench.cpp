@@ -2,20 +2,27 @@
 // top to bottom (as a user scrolling through the whole list), each thumbnail made off the main queue.
 // Prints the bytes the list's thumbnail cache holds against its budget, the resident growth of the
 // process, and what a thumbnail kept for every row would hold, measured from the same thumbnails.
+// Then the run's own work for each job over that list ("case=listRun"): 1,000 jobs whose conversion
+// answers at once, so what is timed is each job's preparing, phase reports and recording on the main
+// queue, over the whole list beside the same jobs over a list of only those 1,000 files (its anchor:
+// the same run over the short list); growth is the ratio of the two per-job times (target <= 1.1).
 //
 //   bench_ImageConvertListBench [files]   (default 10000)
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
+#include "Mac/Conversion/ImageConvertJobSource.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
@@ -55,6 +62,37 @@ bool writeSource(const std::filesystem::path& path) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   return static_cast<bool>(out);
+}
+
+// Milliseconds a job of a run takes over `batch`'s list when its conversion answers at once: the first
+// `jobs` listed items, each reporting three phases and a written file; negative when the run did not end.
+double runMsPerJob(ImageConvertBatchController& batch, std::size_t jobs, const std::filesystem::path& out) {
+  std::vector<ImageConvertJobSource> list;
+  for (std::size_t i = 0; i < jobs && i < batch.items->size(); ++i) {
+    ImageConvertJobSource job;
+    job.standaloneURL = (*batch.items)[i].url;
+    job.displayName = job.standaloneURL->filename().string();
+    job.destinationDirectory = out;
+    const auto written = out / fmt::format("{}.jpg", i);
+    job.build = [written](const std::function<bool()>&, const ImageConvertPhaseCallback& phase) {
+      for (auto p : {ImageConvertExportPhase::preparing, ImageConvertExportPhase::compressing,
+                     ImageConvertExportPhase::saving})
+        phase(p, std::nullopt, std::nullopt);
+      return ImageConvertEngine::Result{written, 10, 4, 4, std::nullopt, 0.85};
+    };
+    list.push_back(std::move(job));
+  }
+  batch.resetItemStatusesForNewRun();
+  const auto start = std::chrono::steady_clock::now();
+  batch.runBatch(std::move(list));
+  if (!MainQueue::runUntil([&] { return !*batch.isRunning; }, std::chrono::minutes(10))) return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+         static_cast<double>(jobs);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -97,6 +135,28 @@ int main(int argc, char** argv) {
       static_cast<double>(peakBytes) / 1048576.0, static_cast<double>(held.byteBudget()) / 1048576.0,
       held.count(), static_cast<double>(grown) / 1024.0, static_cast<double>(everyRowBytes) / 1048576.0,
       static_cast<double>(peakBytes) / static_cast<double>(std::max<std::int64_t>(everyRowBytes, 1)));
+
+  constexpr std::size_t kRunJobs = 1000;
+  auto shortList = ImageConvertBatchController::create();
+  std::vector<std::filesystem::path> firstFiles;
+  for (std::size_t i = 0; i < std::min(kRunJobs, batch->items->size()); ++i)
+    firstFiles.push_back((*batch->items)[i].url);
+  shortList->addURLs(firstFiles);
+  if (!MainQueue::runUntil([&] { return !*shortList->isAddingFiles; }, std::chrono::minutes(5))) return 1;
+  std::filesystem::create_directories(folder / "out");
+  // Three turns each, who goes first alternating; the medians.
+  std::vector<double> shortRuns, longRuns;
+  for (int turn = 0; turn < 3; ++turn) {
+    if (turn % 2 == 0) shortRuns.push_back(runMsPerJob(*shortList, firstFiles.size(), folder / "out"));
+    longRuns.push_back(runMsPerJob(*batch, firstFiles.size(), folder / "out"));
+    if (turn % 2 == 1) shortRuns.push_back(runMsPerJob(*shortList, firstFiles.size(), folder / "out"));
+  }
+  const bool ended = std::ranges::min(shortRuns) > 0 && std::ranges::min(longRuns) > 0;
+  const double shortMs = median(shortRuns), longMs = median(longRuns);
+  std::printf(
+      "case=listRun jobs=%zu listed=%zu perJobMs=%.3f anchor=\"the same run over a list of only its %zu "
+      "files\" anchorPerJobMs=%.3f growth=%.2f target=1.10\n",
+      firstFiles.size(), batch->items->size(), longMs, firstFiles.size(), shortMs, longMs / shortMs);
   std::filesystem::remove_all(folder);
-  return peakBytes <= held.byteBudget() ? 0 : 1;
+  return peakBytes <= held.byteBudget() && ended ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 // - jpeg: N (default 50) 24-megapixel JPEGs with a shooting-wide white-balance shift, develop settings
 //   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as plain files
 //   (no target: that is not the same work, the files carry no edits, so it only shows what the edits
-//   cost) and beside libvips' plainest calls per photo: jpegload shrunk on load to cover the crop,
-//   the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
+//   cost) and beside libvips' plainest calls per photo: jpegload (sequential) shrunk on load to cover the
+//   crop, the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
 //   colour work) and jpegsave q85 optimize_coding with a durable write, one photo at a time in-process
 //   as our batch converts (target: ratio <= 1.2);
 // - dng: M (default 10) 24-megapixel DNGs (the tests' chart writer) developed at the sensor's size and
@@ -379,11 +379,11 @@ int main(int argc, char** argv) {
   }
   report("jpegHandedOverVsFiles", handedOver, asFiles, 0,
          "same files as plain files, not the same work: no white balance, develop or crop");
-  report("jpegHandedOverVsVips", handedOver, vips, 1.2,
-         "libvips in-process, one at a time: jpegload shrink-on-load+crop+resize lanczos3+one linear "
-         "pass+jpegsave "
-         "q85+fsync+folder sync; not the same colour work: our white balance and develop against one linear "
-         "pass");
+  report(
+      "jpegHandedOverVsVips", handedOver, vips, 1.2,
+      "libvips in-process, one at a time: jpegload sequential shrink-on-load+crop+resize lanczos3+one "
+      "linear pass+jpegsave q85+fsync+folder sync; not the same colour work: our white balance and develop "
+      "against one linear pass");
 
   if (dngs > 0) {
     std::vector<Measured> libraw, raw;

@@ -2,8 +2,8 @@
 # Converts one 24-megapixel JPEG with our engine beside the same work called directly on libvips and
 # libheif in the same process (the bench prints both and the ratio, > 1: ours is slower), then a batch of
 # $BATCH (default 50) copies of it as one run of our conversion batch beside its in-process reference:
-# libvips' shrink-on-load + resize + jpegsave (q85, optimize_coding) + a durable write per file (fsync, rename, folder
-# sync), one file at a time in-process as our batch converts, in a process of its own so that each side's
+# libvips' sequential shrink-on-load + resize + jpegsave (q85, optimize_coding) + a durable write per
+# file (fsync, rename, folder sync), one file at a time in-process as our batch converts, in a process of its own so that each side's
 # peak memory is its own. Ours and the reference take turns $REPS times (default 9), who goes first
 # alternating; the medians are compared, and the least, median and most of the turns' own ratios show how
 # far one turn falls either side of them.
@@ -63,6 +63,6 @@ for key in seconds cpuSeconds peakMiB addedMiB; do
   theirs=$(grep '^case=anchorBatch ' "$work/anchor" | while read -r l; do field "$l" "$key"; done | median)
   printf 'batch-jpeg %-10s ours %8s  anchor %8s  ratio %s\n' "$key" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
-echo "batch-jpeg anchor: libvips in-process, one at a time: jpegload shrink-on-load + vips_resize lanczos3 +" \
+echo "batch-jpeg anchor: libvips in-process, one at a time: jpegload access=sequential shrink-on-load + vips_resize lanczos3 +" \
   "jpegsave q85 optimize_coding +" \
   "fsync + folder sync; targets: seconds <= 1.00, peakMiB <= 1.50; load: $(uptime)"

@@ -500,13 +500,15 @@ std::uint64_t ImageConvertBatchController::prepareJob(const ImageConvertJobSourc
   });
   applyThumbnail(job, g);
   if (auto i = indexForJob(job)) {
-    auto list = *items;
-    list[*i].status = Status::converting;
-    list[*i].phase = ImageConvertExportPhase::preparing;
     if (!*currentThumbnail) {
-      if (auto thumbnail = thumbnails_.find(list[*i].id)) currentThumbnail.set(thumbnail);
+      if (auto thumbnail = thumbnails_.find((*items)[*i].id)) currentThumbnail.set(thumbnail);
     }
-    items.set(std::move(list));
+    // Changed where it is: a copy of the whole list for each job made a long run's every job slower
+    // by the length of its list.
+    items.updateInPlace([&](std::vector<ListedItem>& list) {
+      list[*i].status = Status::converting;
+      list[*i].phase = ImageConvertExportPhase::preparing;
+    });
   }
   return g;
 }
@@ -543,13 +545,12 @@ void ImageConvertBatchController::applyPhase(std::uint64_t runID, std::uint64_t 
     p.qualityAttempt = attempt;
     p.qualityAttemptMax = maximum;
   });
-  auto list = *items;
-  auto it =
-      std::find_if(list.begin(), list.end(), [](const auto& i) { return i.status == Status::converting; });
-  if (it != list.end()) {
-    it->phase = phase;
-    items.set(std::move(list));
-  }
+  const auto& listed = *items;
+  const auto it = std::find_if(listed.begin(), listed.end(),
+                               [](const auto& i) { return i.status == Status::converting; });
+  if (it == listed.end()) return;
+  const auto index = static_cast<std::size_t>(it - listed.begin());
+  items.updateInPlace([&](std::vector<ListedItem>& list) { list[index].phase = phase; });
 }
 
 void ImageConvertBatchController::recordResult(const ImageConvertJobSource& job,
@@ -566,23 +567,23 @@ void ImageConvertBatchController::recordResult(const ImageConvertJobSource& job,
   if (!result.error && result.outputURL) completedOutputURLs.set(tally.outputs);
   auto i = indexForJob(job);
   if (!i) return;
-  auto list = *items;
-  auto& item = list[*i];
-  item.phase.reset();
-  if (!result.error) {
-    item.status = Status::succeeded;
-    item.statusDetail =
-        result.outputURL ? std::optional(result.outputURL->filename().string()) : std::nullopt;
-  } else if (*result.error == ImageConvertError::sizeLimitUnreachable) {
-    item.status = Status::sizeLimitUnreachable;
-    item.statusDetail = ImageConvertTexts::text("image_convert.status.size_limit");
-  } else if (*result.error == ImageConvertError::cancelled) {
-    item.status = Status::cancelled;
-  } else {
-    item.status = Status::failed;
-    item.statusDetail = ImageConvertTexts::text("image_convert.status.failed");
-  }
-  items.set(std::move(list));
+  items.updateInPlace([&](std::vector<ListedItem>& list) {
+    auto& item = list[*i];
+    item.phase.reset();
+    if (!result.error) {
+      item.status = Status::succeeded;
+      item.statusDetail =
+          result.outputURL ? std::optional(result.outputURL->filename().string()) : std::nullopt;
+    } else if (*result.error == ImageConvertError::sizeLimitUnreachable) {
+      item.status = Status::sizeLimitUnreachable;
+      item.statusDetail = ImageConvertTexts::text("image_convert.status.size_limit");
+    } else if (*result.error == ImageConvertError::cancelled) {
+      item.status = Status::cancelled;
+    } else {
+      item.status = Status::failed;
+      item.statusDetail = ImageConvertTexts::text("image_convert.status.failed");
+    }
+  });
 }
 
 void ImageConvertBatchController::finishRun(bool cancelled, std::size_t total, const Tally& tally) {

@@ -233,9 +233,16 @@ VImage shrinkOnLoadThenResize(const Source& source, const VImage& full, int orie
   const auto height = std::max<std::int64_t>(1, std::llround(uprightHeight * factor));
   const int shrink =
       jpegShrinkCovering(full.width(), full.height(), swapped ? height : width, swapped ? width : height);
-  const VImage loaded =
-      shrink == 1 ? full
-                  : VImage::jpegload_source(source.makeVipsSource(), VImage::option()->set("shrink", shrink));
+  // A picture stored upright streams: decoded a band of lines at a time as the resize asks for them,
+  // never held whole. Turning one needs all of its lines at once, so that load stays random-access.
+  const bool streams = orientation <= 1;
+  const VImage loaded = shrink == 1 && !streams
+                            ? full
+                            : VImage::jpegload_source(
+                                  source.makeVipsSource(),
+                                  VImage::option()
+                                      ->set("shrink", shrink)
+                                      ->set("access", streams ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM));
   const VImage upright = loaded.autorot();
   if (upright.width() == width && upright.height() == height) return upright;
   return upright.resize(static_cast<double>(width) / upright.width(),

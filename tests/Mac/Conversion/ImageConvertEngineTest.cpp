@@ -325,6 +325,7 @@ TEST_F(ImageConvertEngineTest, ProbesAndLoadsOnlyAcceptedFiles) {
 // file its decoded bitmap converts to: same bytes, result, phases and probe steps, whichever road it takes.
 TEST_F(ImageConvertEngineTest, ConvertingAFileGivesWhatItsDecodedBitmapConvertsTo) {
   testing::writeTaggedJPEG(dir / "portrait.jpg", 600, 400, 6);
+  testing::writeTaggedJPEG(dir / "upright.jpg", 600, 400, 1);
   testing::writeImageFile(*testing::patternBitmap(600, 400, true), dir / "alpha.png", true);
   testing::writeImageFile(*testing::patternBitmap(120, 80), dir / "small.jpg");
   ASSERT_EQ(testing::runConversionTool({"convert", (dir / "portrait.jpg").string(), "-colorspace", "CMYK",
@@ -335,9 +336,11 @@ TEST_F(ImageConvertEngineTest, ConvertingAFileGivesWhatItsDecodedBitmapConvertsT
     const char* file;
     const char* variant;
   };
-  const Case cases[] = {{"portrait.jpg", "metadata"}, {"portrait.jpg", "bare"},    {"portrait.jpg", "limit"},
-                        {"portrait.jpg", "heic"},     {"cmyk.jpg", "metadata"},    {"alpha.png", "metadata"},
-                        {"small.jpg", "metadata"},    {"portrait.jpg", "noBounds"}};
+  const Case cases[] = {{"portrait.jpg", "metadata"}, {"portrait.jpg", "bare"},
+                        {"portrait.jpg", "limit"},    {"portrait.jpg", "heic"},
+                        {"cmyk.jpg", "metadata"},     {"alpha.png", "metadata"},
+                        {"small.jpg", "metadata"},    {"portrait.jpg", "noBounds"},
+                        {"upright.jpg", "metadata"},  {"upright.jpg", "heic"}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.variant);
