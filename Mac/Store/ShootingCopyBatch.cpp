@@ -53,8 +53,10 @@ fs::path stagingFile(const fs::path& originals) {
   return originals / (std::string(kStagingPrefix) + UUID::random().string());
 }
 
+}  // namespace
+
 // Leftovers of a run that did not finish; they are never originals.
-void removeStagingLeftovers(const fs::path& originals) {
+void ShootingCopyBatch::removeStagingLeftovers(const fs::path& originals) {
   std::error_code ec;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
@@ -62,8 +64,6 @@ void removeStagingLeftovers(const fs::path& originals) {
   }
   for (const auto& path : leftovers) (void)FileSystem::remove(path);
 }
-
-}  // namespace
 
 // When the open batch is committed: at kBatchFiles files, kBatchBytes bytes or once its window has passed
 // since its first file; each commit sets the next window from its own cost. Before that, at kOpenCopies

@@ -83,6 +83,10 @@ class ShootingCopyBatch {
   // the last batch is committed. Call once.
   Outcome copy(std::span<const Item> items);
 
+  // Removes the staging copies a run stopped partway left in `originals` (errors ignored). Only while no
+  // run copies into that folder: a run's own copies would go too. Blocking.
+  static void removeStagingLeftovers(const std::filesystem::path& originals);
+
  private:
   struct Copied;
   class Window;

@@ -15,6 +15,7 @@
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
@@ -764,9 +765,21 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
     if (!container) return 0;
     originals = *container / kOriginalsFolder;
   }
-  // Every start asks this of every shooting: without a journal it costs one failed open.
+  // What a stopped process left half written (the journal's or the record's temporary file) is never read:
+  // a file is only ever read under its own name. Left there, it would count in the shooting's listed size
+  // and keep the shooting from being deleted, as a file that is not part of it. Only files older than this
+  // process go, so no write of its own is touched.
+  (void)FileSystem::removeStaleTemporaries(originals.parent_path());
+  (void)FileSystem::removeStaleTemporaries(originals);
+  // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
+  // the staging copies of a stopped run are no one's once no journal still records them.
+  auto removeStaging = [&originals] { ShootingCopyBatch::removeStagingLeftovers(originals); };
+  // Every start asks this of every shooting: without a journal it costs one failed open and three listings.
   auto entries = ShootingIntakeJournal::read(originals, sessionID);
-  if (!entries) return 0;
+  if (!entries) {
+    removeStaging();
+    return 0;
+  }
   std::set<std::string> named;
   std::set<std::string> recorded;  // photo keys
   {
@@ -821,7 +834,11 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
       if (!answers[i]) everyoneRecorded = false;
     }
   }
-  if (everyoneRecorded) ShootingIntakeJournal::remove(originals);
+  // A journal still to be finished keeps the staging copies it records for the next try.
+  if (everyoneRecorded) {
+    ShootingIntakeJournal::remove(originals);
+    removeStaging();
+  }
   intakeLog().notice("STORE interrupted batch recorded",
                      {logPublic("shooting", sessionID.string()), logPublic("photos", adopted),
                       logPublic("complete", everyoneRecorded)});
