@@ -53,17 +53,17 @@ fs::path stagingFile(const fs::path& originals) {
   return originals / (std::string(kStagingPrefix) + UUID::random().string());
 }
 
-}  // namespace
-
 // Leftovers of a run that did not finish; they are never originals.
-void ShootingCopyBatch::removeStagingLeftovers(const fs::path& originals) {
+void removeStagingLeftovers(const fs::path& originals) {
   std::error_code ec;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kStagingPrefix)) leftovers.push_back(it->path());
+    if (ShootingCopyBatch::isStagingName(it->path().filename().string())) leftovers.push_back(it->path());
   }
   for (const auto& path : leftovers) (void)FileSystem::remove(path);
 }
+
+}  // namespace
 
 // When the open batch is committed: at kBatchFiles files, kBatchBytes bytes or once its window has passed
 // since its first file; each commit sets the next window from its own cost. Before that, at kOpenCopies
@@ -104,6 +104,10 @@ struct ShootingCopyBatch::Copied {
     for (const auto& path : staged) (void)FileSystem::remove(path);
   }
 };
+
+bool ShootingCopyBatch::isStagingName(std::string_view name) {
+  return name.starts_with(kStagingPrefix);
+}
 
 ShootingCopyBatch::ShootingCopyBatch(ShootingIntake& intake, fs::path originals,
                                      std::optional<std::chrono::steady_clock::duration> lastWrite,

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mac/Store/ShootingIntake.hpp"
@@ -83,9 +84,9 @@ class ShootingCopyBatch {
   // the last batch is committed. Call once.
   Outcome copy(std::span<const Item> items);
 
-  // Removes the staging copies a run stopped partway left in `originals` (errors ignored). Only while no
-  // run copies into that folder: a run's own copies would go too. Blocking.
-  static void removeStagingLeftovers(const std::filesystem::path& originals);
+  // A staging copy's name (a hidden ".importing-" name): what a run stopped partway leaves, never an
+  // original.
+  static bool isStagingName(std::string_view name);
 
  private:
   struct Copied;

@@ -770,11 +770,25 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   // and keep the shooting from being deleted, as a file that is not part of it. Only files older than this
   // process go, so no write of its own is touched.
   (void)FileSystem::removeStaleTemporaries(originals.parent_path());
-  (void)FileSystem::removeStaleTemporaries(originals);
+  // Originals can hold tens of thousands of files: it is listed once, for both kinds of leftover.
+  std::vector<fs::path> staging;
+  bool temporaries = false;
+  {
+    std::error_code ec;
+    for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (ShootingCopyBatch::isStagingName(name)) staging.push_back(it->path());
+      temporaries = temporaries || FileSystem::isTemporaryName(name);
+    }
+  }
+  if (temporaries) (void)FileSystem::removeStaleTemporaries(originals);
   // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
-  // the staging copies of a stopped run are no one's once no journal still records them.
-  auto removeStaging = [&originals] { ShootingCopyBatch::removeStagingLeftovers(originals); };
-  // Every start asks this of every shooting: without a journal it costs one failed open and three listings.
+  // the staging copies of a stopped run are no one's once no journal still records them (those it
+  // recorded have taken their names by then).
+  auto removeStaging = [&staging] {
+    for (const auto& path : staging) (void)FileSystem::remove(path);
+  };
+  // Every start asks this of every shooting: without a journal it costs one failed open and two listings.
   auto entries = ShootingIntakeJournal::read(originals, sessionID);
   if (!entries) {
     removeStaging();
