@@ -119,9 +119,15 @@ ShootingCopyBatch::ShootingCopyBatch(ShootingIntake& intake, fs::path originals,
       window_(std::make_unique<Window>(lastWrite)) {
   (void)FileSystem::createDirectories(originals_);
   removeStagingLeftovers(originals_);
+  // Made without a rename or sync: it only has to outlive a process that is killed, and a marker lost to
+  // a power cut leaves the copies for the next import into the shooting, which removes them too.
+  (void)FileSystem::createExclusive(originals_ / kRunMarker, 0600);
 }
 
-ShootingCopyBatch::~ShootingCopyBatch() = default;
+ShootingCopyBatch::~ShootingCopyBatch() {
+  // Every copy is committed or removed by now.
+  (void)FileSystem::remove(originals_ / kRunMarker);
+}
 
 ShootingCopyBatch::Outcome ShootingCopyBatch::copy(std::span<const Item> items) {
   Outcome outcome;

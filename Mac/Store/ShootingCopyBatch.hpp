@@ -72,7 +72,8 @@ class ShootingCopyBatch {
   };
 
   // `originals`: the target's Originals folder (created when missing; leftovers of an earlier run are
-  // removed). `lastWrite`: what the target's last record write took, if known (the first window).
+  // removed; the run marker is made). `lastWrite`: what the target's last record write took, if known (the
+  // first window).
   ShootingCopyBatch(ShootingIntake& intake, std::filesystem::path originals,
                     std::optional<std::chrono::steady_clock::duration> lastWrite,
                     const ShootingImportCancellation& cancellation, Run& run);
@@ -87,6 +88,9 @@ class ShootingCopyBatch {
   // A staging copy's name (a hidden ".importing-" name): what a run stopped partway leaves, never an
   // original.
   static bool isStagingName(std::string_view name);
+  // A hidden file in Originals while a run copies there (made before its first copy, removed once the run
+  // is over): one that outlived its process says a listing of Originals may find that run's leftovers.
+  static constexpr std::string_view kRunMarker = ".kelmora-importing";
 
  private:
   struct Copied;

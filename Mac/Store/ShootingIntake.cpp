@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -770,25 +771,32 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   // and keep the shooting from being deleted, as a file that is not part of it. Only files older than this
   // process go, so no write of its own is touched.
   (void)FileSystem::removeStaleTemporaries(originals.parent_path());
-  // Originals can hold tens of thousands of files: it is listed once, for both kinds of leftover.
+  // Originals can hold tens of thousands of files: it is listed only when a run's marker says a run was
+  // stopped there, once, for both kinds of leftover (both hidden), making no path for any other name.
+  const fs::path runMarker = originals / ShootingCopyBatch::kRunMarker;
+  const bool stoppedRun = ::access(runMarker.c_str(), F_OK) == 0;
   std::vector<fs::path> staging;
-  bool temporaries = false;
-  {
-    std::error_code ec;
-    for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (ShootingCopyBatch::isStagingName(name)) staging.push_back(it->path());
-      temporaries = temporaries || FileSystem::isTemporaryName(name);
+  std::size_t temporaries = 0;
+  if (DIR* folder = stoppedRun ? ::opendir(originals.c_str()) : nullptr) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with('.') || name == "." || name == "..") continue;
+      if (ShootingCopyBatch::isStagingName(name)) staging.push_back(originals / name);
+      temporaries += FileSystem::isTemporaryName(name) ? 1 : 0;
     }
+    ::closedir(folder);
   }
-  if (temporaries) (void)FileSystem::removeStaleTemporaries(originals);
+  // A temporary this process may still be writing stays, and with it the marker, for the next start.
+  const bool temporariesLeft = temporaries > 0 && FileSystem::removeStaleTemporaries(originals) < temporaries;
   // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
   // the staging copies of a stopped run are no one's once no journal still records them (those it
   // recorded have taken their names by then).
-  auto removeStaging = [&staging] {
+  auto removeStaging = [&staging, &runMarker, stoppedRun, temporariesLeft] {
     for (const auto& path : staging) (void)FileSystem::remove(path);
+    if (stoppedRun && !temporariesLeft) (void)FileSystem::remove(runMarker);
   };
-  // Every start asks this of every shooting: without a journal it costs one failed open and two listings.
+  // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one
+  // failed open of the journal and a listing of the container's few top-level entries.
   auto entries = ShootingIntakeJournal::read(originals, sessionID);
   if (!entries) {
     removeStaging();

@@ -14,6 +14,7 @@
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
@@ -188,7 +189,9 @@ TEST(InterruptedBatchJournal, StagingCopiesStayWhileAJournalIsPendingAndGoWithIt
   r.appliesCaptureAttributes = false;
   ASSERT_TRUE(ShootingIntakeJournal::write(originals, std::vector{r}));
   ASSERT_TRUE(fs::copy_file(fixtures.twoTone("journaled.jpg"), r.sourceURL));
-  // The next batch's copy, stopped before that batch was journaled: nothing records it.
+  // The next batch's copy, stopped before that batch was journaled: nothing records it. The stopped
+  // run's marker stays with them.
+  ASSERT_TRUE(FileSystem::createExclusive(originals / ShootingCopyBatch::kRunMarker, 0600));
   const fs::path unjournaled = originals / (".importing-" + UUID::random().string());
   ASSERT_TRUE(fs::copy_file(fixtures.twoTone("later.jpg"), unjournaled));
   auto stagingLeft = [&] {
@@ -211,6 +214,7 @@ TEST(InterruptedBatchJournal, StagingCopiesStayWhileAJournalIsPendingAndGoWithIt
   test::flush(ShootingThumbnailStore::queue());
   EXPECT_FALSE(fs::exists(originals / ShootingIntakeJournal::kFileName));
   EXPECT_EQ(stagingLeft(), 0u) << "no staging copy outlives the start that finished its journal";
+  EXPECT_FALSE(fs::exists(originals / ShootingCopyBatch::kRunMarker));
   EXPECT_EQ(store.intake().unnamedOriginalCount(seed.sessionID), 0u);
 }
 
