@@ -199,10 +199,6 @@ int runApplication(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(MacAppDelegate::shouldTerminateAfterLastWindowClosed());
   // Nothing on screen would tell that it still runs: the user is told once.
   BackgroundNotice backgroundNotice(Defaults::standard(), BackgroundNotice::desktop());
-  if (!QApplication::quitOnLastWindowClosed()) {
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app,
-                     [&backgroundNotice] { backgroundNotice.lastWindowClosed(); });
-  }
   MainQueuePump mainQueuePump;
   std::vector<std::string> arguments(argv, argv + argc);
 
@@ -253,12 +249,22 @@ int runApplication(int argc, char** argv) {
     return SceneRegistry::shared().window(SceneID::main);
   });
   app.installEventFilter(quitQuestion.get());
+  if (!QApplication::quitOnLastWindowClosed()) {
+    // The windows of a quit that is ending go with it: the application is not left running behind them.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&backgroundNotice, &quit] {
+      if (!quit || !quit->ending()) backgroundNotice.lastWindowClosed();
+    });
+  }
   TerminationSignals terminationSignals([&quit] {
     if (quit) quit->endWorkThenFinish();
   });
   // With the last window closed the application keeps running; the tray is the way back to it.
-  ShellTrayIcon tray(
-      {.show = [&delegate] { delegate.shouldHandleReopen(); }, .quit = [] { QApplication::quit(); }});
+  // A quit that is ending has hidden the windows; the tray does not bring them back.
+  ShellTrayIcon tray({.show =
+                          [&delegate, &quit] {
+                            if (!quit || !quit->ending()) delegate.shouldHandleReopen();
+                          },
+                      .quit = [] { QApplication::quit(); }});
   bool trayShown = tray.showIfAvailable();
   shellLog().notice(
       "SHELL launch finished",

@@ -54,9 +54,11 @@ void scheduleWrite(const fs::path& original, std::string_view photoID, const fs:
   const fs::path destination = directory / ShootingStorageEngine::overviewThumbnailFileName(photoID);
   queue().async([original, destination, directory] {
     if (!pathTaken(original) || !isDirectory(directory) || pathTaken(destination)) return;
-    if (!writeJPEG(original, destination, kFilmstripMaxPixel)) {
-      log().notice("THUMBNAIL write failed", {logPrivate("original", original.filename().string())});
-    }
+    if (writeJPEG(original, destination, kFilmstripMaxPixel)) return;
+    // A photo rejected or a shooting deleted meanwhile took the original or the folder with it: there
+    // was nothing left to make a thumbnail of, and nothing failed.
+    if (!pathTaken(original) || !isDirectory(directory)) return;
+    log().notice("THUMBNAIL write failed", {logPrivate("original", original.filename().string())});
   });
 }
 
@@ -109,10 +111,15 @@ bool write(const ImageBitmap& bitmap, const fs::path& to) {
   auto partial = FileSystem::claimUniqueName(folder, stem, "");
   if (!partial) return false;
   const fs::path partialPath = partial->path();
-  const bool written = partial->write(std::span<const std::uint8_t>(*bytes)) && partial->sync() &&
-                       partial->close() && FileSystem::moveNoReplace(partialPath, to);
-  if (!written) (void)FileSystem::remove(partialPath);
-  return written;
+  const bool written =
+      partial->write(std::span<const std::uint8_t>(*bytes)) && partial->sync() && partial->close();
+  auto moved = written ? FileSystem::moveNoReplace(partialPath, to)
+                       : std::expected<void, FileSystemError>(std::unexpected(FileSystemError::io));
+  if (moved) return true;
+  (void)FileSystem::remove(partialPath);
+  // The filmstrip, the viewer's poster and a commit's write each make the thumbnail of a new photo when
+  // they find none: the one that comes second finds it in place, which is all a write promises.
+  return written && moved.error() == FileSystemError::exists;
 }
 
 }  // namespace kelmora::ShootingThumbnailStore

@@ -28,7 +28,8 @@ std::optional<std::filesystem::path> persistentFile(const std::filesystem::path&
 
 // Queues the thumbnail write of `original` into `directory` on the store's serial queue and returns at
 // once. The write runs only when the original exists, `directory` is an existing folder and no
-// thumbnail is there yet; a failure is logged and leaves no file.
+// thumbnail is there yet; a failure is logged and leaves no file (an original or folder gone meanwhile
+// is no failure).
 void scheduleWrite(const std::filesystem::path& original, std::string_view photoID,
                    const std::filesystem::path& directory);
 // scheduleWrite into the folder of persistentFile, when there is one.
@@ -49,7 +50,8 @@ ImageBitmapRef thumbnail(const std::filesystem::path& from, int maxPixel);
 ImageBitmapRef videoPoster(const std::filesystem::path& video, int maxPixel);
 // Encodes `bitmap` as JPEG (no metadata) into `to`, creating its folder (a "Thumbnails" folder only
 // inside an existing parent): written into a private partial file, synced, then moved onto `to` without
-// replacing anything. False on any failure, and then no partial file remains.
+// replacing anything. True also when another writer put a file at `to` first. False on any failure,
+// and then no partial file remains.
 bool write(const ImageBitmap& bitmap, const std::filesystem::path& to);
 
 // The serial queue the scheduled writes run on (tests flush it to wait for them).

@@ -22,26 +22,37 @@ const Logger& quitLog() {
   return log;
 }
 
-// What the question names for each kind of work, and the word the log uses for it.
+// What the question names for each kind of work, what a quit keeps of it, and the word the log uses.
 struct QuitWorkNames {
   const char* key;
+  const char* kept;
   const char* log;
 };
 
 QuitWorkNames quitWorkNames(ShellQuit::Work work) {
   switch (work) {
     case ShellQuit::Work::importOrTransfer:
-      return {"mac.quit.work.import", "import"};
+      return {"mac.quit.work.import", "mac.quit.kept.import", "import"};
     case ShellQuit::Work::conversion:
-      return {"mac.quit.work.conversion", "conversion"};
+      return {"mac.quit.work.conversion", "mac.quit.kept.conversion", "conversion"};
     case ShellQuit::Work::liveShooting:
-      return {"mac.quit.work.live", "live"};
+      return {"mac.quit.work.live", "mac.quit.kept.live", "live"};
     case ShellQuit::Work::arrivingFile:
-      return {"mac.quit.work.arriving", "arriving"};
+      return {"mac.quit.work.arriving", "mac.quit.kept.arriving", "arriving"};
     case ShellQuit::Work::handOff:
-      return {"mac.quit.work.handoff", "handOff"};
+      return {"mac.quit.work.handoff", "mac.quit.kept.handoff", "handOff"};
   }
-  return {"", ""};
+  return {"", "", ""};
+}
+
+// "a, b and c": the catalog's words for the last join.
+std::string listed(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i + 1 == parts.size() && i > 0) return L::format("mac.quit.kept.last", {joined, parts[i]});
+    joined += (i == 0 ? "" : ", ") + parts[i];
+  }
+  return joined;
 }
 
 ShellQuit::Work fromReceiver(ShellRunningWork work) {
@@ -81,11 +92,15 @@ std::vector<ShellQuit::Work> ShellQuit::running() const {
 
 std::string ShellQuit::question(const std::vector<Work>& work) {
   std::string named;
+  // Only what the running work makes is promised: a conversion keeps images, not copied photos.
+  std::vector<std::string> kept;
   for (Work piece : work) {
     if (!named.empty()) named += ", ";
     named += L::text(quitWorkNames(piece).key);
+    std::string keeps = L::text(quitWorkNames(piece).kept);
+    if (std::ranges::find(kept, keeps) == kept.end()) kept.push_back(std::move(keeps));
   }
-  return L::format("mac.quit.message", {named});
+  return L::format("mac.quit.message", {named, listed(kept)});
 }
 
 void ShellQuit::endWorkThenFinish() {

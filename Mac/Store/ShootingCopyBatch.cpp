@@ -58,7 +58,7 @@ void removeStagingLeftovers(const fs::path& originals) {
   std::error_code ec;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kStagingPrefix)) leftovers.push_back(it->path());
+    if (ShootingCopyBatch::isStagingName(it->path().filename().string())) leftovers.push_back(it->path());
   }
   for (const auto& path : leftovers) (void)FileSystem::remove(path);
 }
@@ -105,6 +105,10 @@ struct ShootingCopyBatch::Copied {
   }
 };
 
+bool ShootingCopyBatch::isStagingName(std::string_view name) {
+  return name.starts_with(kStagingPrefix);
+}
+
 ShootingCopyBatch::ShootingCopyBatch(ShootingIntake& intake, fs::path originals,
                                      std::optional<std::chrono::steady_clock::duration> lastWrite,
                                      const ShootingImportCancellation& cancellation, Run& run)
@@ -115,9 +119,15 @@ ShootingCopyBatch::ShootingCopyBatch(ShootingIntake& intake, fs::path originals,
       window_(std::make_unique<Window>(lastWrite)) {
   (void)FileSystem::createDirectories(originals_);
   removeStagingLeftovers(originals_);
+  // Made without a rename or sync: it only has to outlive a process that is killed, and a marker lost to
+  // a power cut leaves the copies for the next import into the shooting, which removes them too.
+  (void)FileSystem::createExclusive(originals_ / kRunMarker, 0600);
 }
 
-ShootingCopyBatch::~ShootingCopyBatch() = default;
+ShootingCopyBatch::~ShootingCopyBatch() {
+  // Every copy is committed or removed by now.
+  (void)FileSystem::remove(originals_ / kRunMarker);
+}
 
 ShootingCopyBatch::Outcome ShootingCopyBatch::copy(std::span<const Item> items) {
   Outcome outcome;

@@ -9,6 +9,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Mac/Store/ShootingIntake.hpp"
@@ -71,7 +72,8 @@ class ShootingCopyBatch {
   };
 
   // `originals`: the target's Originals folder (created when missing; leftovers of an earlier run are
-  // removed). `lastWrite`: what the target's last record write took, if known (the first window).
+  // removed; the run marker is made). `lastWrite`: what the target's last record write took, if known (the
+  // first window).
   ShootingCopyBatch(ShootingIntake& intake, std::filesystem::path originals,
                     std::optional<std::chrono::steady_clock::duration> lastWrite,
                     const ShootingImportCancellation& cancellation, Run& run);
@@ -82,6 +84,13 @@ class ShootingCopyBatch {
   // Copies and commits the items in order, reporting progress from (copying, "", 0, 0) on; returns once
   // the last batch is committed. Call once.
   Outcome copy(std::span<const Item> items);
+
+  // A staging copy's name (a hidden ".importing-" name): what a run stopped partway leaves, never an
+  // original.
+  static bool isStagingName(std::string_view name);
+  // A hidden file in Originals while a run copies there (made before its first copy, removed once the run
+  // is over): one that outlived its process says a listing of Originals may find that run's leftovers.
+  static constexpr std::string_view kRunMarker = ".kelmora-importing";
 
  private:
   struct Copied;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
@@ -764,9 +766,42 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
     if (!container) return 0;
     originals = *container / kOriginalsFolder;
   }
-  // Every start asks this of every shooting: without a journal it costs one failed open.
+  // What a stopped process left half written (the journal's or the record's temporary file) is never read:
+  // a file is only ever read under its own name. Left there, it would count in the shooting's listed size
+  // and keep the shooting from being deleted, as a file that is not part of it. Only files older than this
+  // process go, so no write of its own is touched.
+  (void)FileSystem::removeStaleTemporaries(originals.parent_path());
+  // Originals can hold tens of thousands of files: it is listed only when a run's marker says a run was
+  // stopped there, once, for both kinds of leftover (both hidden), making no path for any other name.
+  const fs::path runMarker = originals / ShootingCopyBatch::kRunMarker;
+  const bool stoppedRun = ::access(runMarker.c_str(), F_OK) == 0;
+  std::vector<fs::path> staging;
+  std::size_t temporaries = 0;
+  if (DIR* folder = stoppedRun ? ::opendir(originals.c_str()) : nullptr) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with('.') || name == "." || name == "..") continue;
+      if (ShootingCopyBatch::isStagingName(name)) staging.push_back(originals / name);
+      temporaries += FileSystem::isTemporaryName(name) ? 1 : 0;
+    }
+    ::closedir(folder);
+  }
+  // A temporary this process may still be writing stays, and with it the marker, for the next start.
+  const bool temporariesLeft = temporaries > 0 && FileSystem::removeStaleTemporaries(originals) < temporaries;
+  // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
+  // the staging copies of a stopped run are no one's once no journal still records them (those it
+  // recorded have taken their names by then).
+  auto removeStaging = [&staging, &runMarker, stoppedRun, temporariesLeft] {
+    for (const auto& path : staging) (void)FileSystem::remove(path);
+    if (stoppedRun && !temporariesLeft) (void)FileSystem::remove(runMarker);
+  };
+  // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one
+  // failed open of the journal and a listing of the container's few top-level entries.
   auto entries = ShootingIntakeJournal::read(originals, sessionID);
-  if (!entries) return 0;
+  if (!entries) {
+    removeStaging();
+    return 0;
+  }
   std::set<std::string> named;
   std::set<std::string> recorded;  // photo keys
   {
@@ -821,7 +856,11 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
       if (!answers[i]) everyoneRecorded = false;
     }
   }
-  if (everyoneRecorded) ShootingIntakeJournal::remove(originals);
+  // A journal still to be finished keeps the staging copies it records for the next try.
+  if (everyoneRecorded) {
+    ShootingIntakeJournal::remove(originals);
+    removeStaging();
+  }
   intakeLog().notice("STORE interrupted batch recorded",
                      {logPublic("shooting", sessionID.string()), logPublic("photos", adopted),
                       logPublic("complete", everyoneRecorded)});

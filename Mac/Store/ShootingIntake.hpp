@@ -161,7 +161,10 @@ class ShootingIntake {
   // and never recorded, from the batch's journal (ShootingIntakeJournal): each photo as the batch would
   // have recorded it, from its installed file, else from its synced staging copy; a Live Photo of which
   // only one file is left becomes a photo of that file alone. A photo already recorded is left as it is.
-  // The journal goes once nothing of it is left to record. How many photos were recorded. Blocking.
+  // The journal goes once nothing of it is left to record, and with it (or when there was none) the
+  // staging copies of a stopped run (found through its run marker, ShootingCopyBatch::kRunMarker);
+  // temporary files older than the process go from the container, and from Originals after a stopped
+  // run. Only while nothing imports into the shooting. How many photos were recorded. Blocking.
   std::size_t adoptInterruptedBatch(const UUID& sessionID);
   // adoptInterruptedBatch for every shooting the store holds; the store runs it once it has loaded.
   std::size_t adoptInterruptedBatches();

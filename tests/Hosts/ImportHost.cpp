@@ -4,12 +4,16 @@
 // Never the application.
 //
 //   import_host <library folder> <shooting id> <source folder> [<operation> <path part> <n>]
+//   import_host <library folder> <shooting id> --delete
 //
 // Prints "ready" once the store is open, "imported <file name>" for each photo the import recorded (its
 // record is on disk by then), and "done <imported count>" when the import ended; then it ends. On SIGTERM
 // or SIGINT it cancels the import (which keeps the copies already finished), waits for it and ends. With
 // <operation> (open, write, fsync, rename, unlink or copyRange) it kills itself (SIGKILL) at the n-th such
 // call on a path containing <path part>, before the call runs: the exact step a kill can hit.
+// With --delete it is the next start a user makes to delete the shooting: it opens the store, prints
+// "listed <bytes> photos <bytes>" (its Originals folder as the shootings overview measures it, and the
+// files its photos name), then "deleted" or "refused <store error>" for the removal Delete Shooting… runs.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -17,9 +21,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string_view>
 
+#include "Mac/Overview/ShootingContainerSizeMeasure.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingImports.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Hosts/HostKillPoint.hpp"
@@ -32,6 +42,40 @@ std::atomic<bool> stopRequested{false};
 
 void requestStop(int) {
   stopRequested = true;
+}
+
+int deleteShooting(const std::filesystem::path& library, const UUID& shooting) {
+  LiveShootingStore store({library, std::nullopt});
+  const auto session = store.session(shooting);
+  const auto container = store.places().shootingContainerURL(shooting);
+  if (!session || !container) {
+    std::printf("refused missing\n");
+    return 0;
+  }
+  std::int64_t photoBytes = 0;
+  for (const auto& photo : session->photos) {
+    for (const auto& name : photo.resourceCommittedNames()) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(*container / "Originals" / name, ec);
+      if (!ec) photoBytes += static_cast<std::int64_t>(size);
+    }
+  }
+  // The overview measures off the main thread.
+  std::promise<std::optional<std::int64_t>> listed;
+  DispatchQueue::serial("app.kelmora.test.import-host-size").async([&] {
+    listed.set_value(ShootingContainerSizeMeasure::bytes(*container / "Originals"));
+  });
+  std::printf("listed %lld photos %lld\n", static_cast<long long>(listed.get_future().get().value_or(0)),
+              static_cast<long long>(photoBytes));
+  const auto removed =
+      store.contents().removeShooting(shooting, LiveShootingStore::ShootingRemoval::deleteFiles);
+  if (removed) {
+    std::printf("deleted\n");
+  } else {
+    std::printf("refused %d\n", static_cast<int>(removed.error()));
+  }
+  std::fflush(stdout);
+  return 0;
 }
 
 }  // namespace
@@ -53,6 +97,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "import_host: not a shooting id: %s\n", argv[2]);
     return 2;
   }
+  if (argc == 4 && std::string_view(argv[3]) == "--delete") return deleteShooting(argv[1], *shooting);
 
   LiveShootingStore store({std::filesystem::path(argv[1]), std::nullopt});
   std::printf("ready\n");

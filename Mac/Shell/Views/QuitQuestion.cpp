@@ -1,6 +1,7 @@
 #include "Mac/Shell/Views/QuitQuestion.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -68,10 +69,19 @@ bool QuitQuestion::ask() {
     if (button == nullptr || button->objectName() != "quitAnyway") return;
     box->close();
     quit_.endWorkThenFinish();
+    // The work can take seconds to end (an image being encoded is finished first): the windows go now, so
+    // the quit shows at once and nothing is left on screen offering work that is already ending.
+    hideWindows();
   });
   question_ = box;
   box->open();
   return true;
+}
+
+void QuitQuestion::hideWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) window->hide();
+  }
 }
 
 void QuitQuestion::commitData(QSessionManager& manager) {

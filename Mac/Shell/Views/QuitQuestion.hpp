@@ -17,8 +17,8 @@ class ShellQuit;
 // the tray's, the desktop session's log-out): a window-modal alert over the main window that names what
 // runs, with "Quit Anyway" and the default "Keep Working", which also answers Escape. With nothing running
 // the quit goes ahead at once, as it always did; "Quit Anyway" hands the quit to ShellQuit, which ends the
-// work and then the event loop. Installed as the application's event filter, it sees every quit request
-// first. Main thread; `quit` outlives it.
+// work and then the event loop, and hides the application's windows at once. Installed as the application's
+// event filter, it sees every quit request first. Main thread; `quit` outlives it.
 class QuitQuestion : public QObject {
   Q_OBJECT
 
@@ -38,6 +38,7 @@ class QuitQuestion : public QObject {
   bool ask();
   QMessageBox* makeQuestion(QWidget* parent);
   void commitData(QSessionManager& manager);
+  static void hideWindows();
 
   ShellQuit& quit_;
   std::function<QWidget*()> window_;

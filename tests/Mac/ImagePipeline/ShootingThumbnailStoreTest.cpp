@@ -1,5 +1,7 @@
 // Guards against persistent thumbnails that land outside the shooting's Thumbnails folder, come out
-// sideways or full-size, replace one already there, or leave a half-written file when a write fails.
+// sideways or full-size, replace one already there, or leave a half-written file when a write fails; and
+// against two writers of a new photo's thumbnail (a commit's and the filmstrip's) where the second is
+// reported and logged as failed although the thumbnail is in place.
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "tests/Support/ImageIO/BitmapCompare.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -114,11 +117,49 @@ TEST_F(ShootingThumbnailStoreTest, AFailedWriteLeavesNoFile) {
   const auto image = original(fixtures.twoTone("b.jpg"), "b.jpg");
   for (FileOperation operation : {FileOperation::write, FileOperation::fsync, FileOperation::rename}) {
     test::ScopedFileFault fault({operation, EIO, "Thumbnails"});
+    test::LogCapture capture;
     writeFor(image, "k-image");
+    EXPECT_TRUE(capture.contains("THUMBNAIL write failed")) << static_cast<int>(operation);
     EXPECT_EQ(entryCount(container / "Thumbnails"), 0u) << static_cast<int>(operation);
   }
   writeFor(image, "k-image");
   EXPECT_EQ(entryCount(container / "Thumbnails"), 1u);
+}
+
+TEST_F(ShootingThumbnailStoreTest, AWriterThatComesSecondFindsTheThumbnailInPlaceAndLogsNoFailure) {
+  const auto file = original(fixtures.twoTone("c.jpg"), "c.jpg");
+  const auto thumbnail = *ShootingThumbnailStore::persistentFile(file, "k-c");
+  const auto image = ShootingThumbnailStore::thumbnail(file, ShootingThumbnailStore::kFilmstripMaxPixel);
+  ASSERT_TRUE(image);
+  bool otherWrote = false;
+  // Just before the commit's write moves its file into place, the filmstrip's write of the same
+  // thumbnail ends.
+  test::ScopedFileFault race({FileOperation::rename, 0, "Thumbnails", 0, 1,
+                              [&] { otherWrote = ShootingThumbnailStore::write(*image, thumbnail); }});
+  test::LogCapture capture;
+  writeFor(file, "k-c");
+  EXPECT_TRUE(otherWrote);
+  EXPECT_FALSE(capture.contains("THUMBNAIL write failed"));
+  EXPECT_EQ(entryCount(container / "Thumbnails"), 1u) << "no partial file is left";
+  EXPECT_TRUE(ImageReader::decode(thumbnail)) << "the thumbnail is a whole JPEG";
+
+  // The same race seen by a direct write: it reports the thumbnail there.
+  fs::remove(thumbnail);
+  test::ScopedFileFault again({FileOperation::rename, 0, "Thumbnails", 0, 1,
+                               [&] { otherWrote = ShootingThumbnailStore::write(*image, thumbnail); }});
+  EXPECT_TRUE(ShootingThumbnailStore::write(*image, thumbnail));
+  EXPECT_EQ(entryCount(container / "Thumbnails"), 1u);
+}
+
+TEST_F(ShootingThumbnailStoreTest, AShootingDeletedWhileItsThumbnailIsMadeIsNoFailure) {
+  const auto file = original(fixtures.twoTone("d.jpg"), "d.jpg");
+  test::LogCapture capture;
+  // The shooting is deleted as its thumbnail's file is about to be made.
+  test::ScopedFileFault deleted(
+      {FileOperation::open, 0, "Thumbnails", 0, 1, [&] { fs::remove_all(container); }});
+  writeFor(file, "k-d");
+  EXPECT_FALSE(fs::exists(container)) << "the write does not bring the shooting's folder back";
+  EXPECT_FALSE(capture.contains("THUMBNAIL write failed"));
 }
 
 TEST_F(ShootingThumbnailStoreTest, AVideoOriginalGetsItsUprightPosterFrame) {

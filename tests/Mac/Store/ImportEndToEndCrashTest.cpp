@@ -1,7 +1,9 @@
 // Guards against a computer killed during an import leaving originals in a shooting's Originals folder
 // that no photo names after the restart (the shooting listed as empty over its files), losing a photo
 // whose copy had been installed or whose import was reported, storing a photo twice when the same folder
-// is imported again, or recording a photo over bytes that are not its file's.
+// is imported again, or recording a photo over bytes that are not its file's; and against the hidden
+// leftovers of the killed run (staging copies, an unfinished journal write) outliving the restart, counted
+// in the shooting's listed size and keeping Delete Shooting… from removing it.
 //
 // A few kills by default; KELMORA_KILL_LOOPS=<n> makes n of them, each at one of the points of an import
 // in the table below: from outside while files are copied, mid-copy, as a copy is synced, as the batch's
@@ -12,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -102,6 +105,16 @@ std::set<std::string> visibleOriginals(const fs::path& originals) {
   return names;
 }
 
+// Every entry of a folder, hidden ones too, for a failure's message.
+std::string entriesOf(const fs::path& folder) {
+  std::string names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    names += " " + it->path().filename().string();
+  }
+  return names;
+}
+
 TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishedCopy) {
   test::XdgSandbox sandbox;  // the host's thumbnails and logs stay inside it
   test::TempDir library;
@@ -165,6 +178,33 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
     test::flush(ShootingThumbnailStore::queue());
   };
 
+  // The user's next start and Delete Shooting…, on a copy of the library so that the runs go on: a new
+  // process opens it, lists the shooting's Originals at what its photos weigh, and removes the shooting.
+  std::size_t refusedDeletes = 0;
+  auto checkDeleteAfterRestart = [&](const std::string& when) {
+    const fs::path copy = sandbox.root() / "Restarted";
+    fs::remove_all(copy);
+    fs::copy(library.path(), copy, fs::copy_options::recursive);
+    const fs::path copiedContainer = copy / fs::relative(container, library.path());
+    const std::string leftBehind =
+        entriesOf(copiedContainer) + " | Originals:" + entriesOf(copiedContainer / "Originals");
+    testing::InteractiveProcess host({(test::buildDirectory() / "tests" / "import_host").string(),
+                                      copy.string(), seed.sessionID.string(), "--delete"},
+                                     log);
+    const auto listed = host.readLine(60s);
+    ASSERT_TRUE(listed && listed->starts_with("listed ")) << when << ": see " << log;
+    long long listedBytes = -1;
+    long long photoBytes = -2;
+    ASSERT_EQ(std::sscanf(listed->c_str(), "listed %lld photos %lld", &listedBytes, &photoBytes), 2);
+    EXPECT_EQ(listedBytes, photoBytes)
+        << when << ": Originals holds more than its photos; left:" << leftBehind;
+    const auto outcome = host.readLine(60s);
+    if (outcome != "deleted") ++refusedDeletes;
+    EXPECT_EQ(outcome, "deleted") << when << ": Delete Shooting… after the restart; left:" << leftBehind;
+    host.stop(SIGKILL);
+    EXPECT_FALSE(fs::exists(copiedContainer)) << when;
+  };
+
   const int loops = testing::killLoops(kDefaultKills);
   for (int loop = 0; loop < loops; ++loop) {
     addFiles();
@@ -195,6 +235,8 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
     run.kill();
     const auto installed = visibleOriginals(originals);
     installedAtKills += installed.size();
+    checkDeleteAfterRestart(when);
+    if (HasFatalFailure()) return;
     checkRestart(when, installed);
     if (HasFatalFailure()) return;
   }
@@ -217,8 +259,8 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
 
   std::cout << fmt::format(
       "kills: {} ({} at a point of the host's own), files on the card: {}, originals seen at the kills: {}, "
-      "orphaned after a restart: {}, finished copies lost: {}\n",
-      loops, killedInside, sent.size(), installedAtKills, orphaned, lost);
+      "orphaned after a restart: {}, finished copies lost: {}, deletes refused after a restart: {}\n",
+      loops, killedInside, sent.size(), installedAtKills, orphaned, lost, refusedDeletes);
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // Guards against originals that an import or transfer installed (or had copied) when the process was
 // stopped, before the record naming them was written: left in Originals with no photo (the shooting
 // listed as empty over its files), recorded twice when the record had been written after all, or taken
-// with the wrong name, group or pairing.
+// with the wrong name, group or pairing; and against the stopped run's staging copies outliving the next
+// start (counted in the shooting's size, keeping it from being deleted), or going while a journal that
+// could not be recorded yet still needs them.
 
 #include "Mac/Store/ShootingIntakeJournal.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ostream>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/ImageIO/ImageFixtures.hpp"
 
@@ -163,6 +168,54 @@ TEST(InterruptedBatchJournal, AnUndecodableJournalIsKeptAsideAndRecordsNothing) 
   for (const auto& entry : fs::directory_iterator(originals))
     aside += entry.path().filename().string().starts_with(".kelmora-intake.json.unreadable-") ? 1 : 0;
   EXPECT_EQ(aside, 1u);
+}
+
+TEST(InterruptedBatchJournal, StagingCopiesStayWhileAJournalIsPendingAndGoWithIt) {
+  test::TempDir dir;
+  kelmora::testing::ImageFixtures fixtures;
+  const auto seed = test::makeShooting("Wedding", 1'000);
+  const fs::path originals = test::placeShooting(dir.path(), seed) / "Originals";
+  fs::create_directories(originals);
+  ShootingIntake::CommitRequest r;
+  r.sessionID = seed.sessionID;
+  r.sourceURL = originals / (".importing-" + UUID::random().string());
+  r.sourceDeviceID = "file-import";
+  r.filename = "IMG_0001.JPG";
+  r.photoID = UUID::random().string();
+  r.allowDormant = true;
+  r.resourceRole = ShootingResourceRole::primary;
+  r.resourceCount = 1;
+  r.origin = LiveShootingPhotoOrigin::fileImport;
+  r.appliesCaptureAttributes = false;
+  ASSERT_TRUE(ShootingIntakeJournal::write(originals, std::vector{r}));
+  ASSERT_TRUE(fs::copy_file(fixtures.twoTone("journaled.jpg"), r.sourceURL));
+  // The next batch's copy, stopped before that batch was journaled: nothing records it. The stopped
+  // run's marker stays with them.
+  ASSERT_TRUE(FileSystem::createExclusive(originals / ShootingCopyBatch::kRunMarker, 0600));
+  const fs::path unjournaled = originals / (".importing-" + UUID::random().string());
+  ASSERT_TRUE(fs::copy_file(fixtures.twoTone("later.jpg"), unjournaled));
+  auto stagingLeft = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(originals))
+      n += entry.path().filename().string().starts_with(".importing-") ? 1 : 0;
+    return n;
+  };
+
+  {
+    // The record cannot be written at this start: the journal stays, and so do the copies.
+    test::ScopedFileFault full({FileOperation::rename, ENOSPC, "shooting.json"});
+    LiveShootingStore store({dir.path(), std::nullopt});
+    test::flush(ShootingThumbnailStore::queue());
+  }
+  ASSERT_TRUE(fs::exists(originals / ShootingIntakeJournal::kFileName));
+  EXPECT_TRUE(fs::exists(unjournaled));
+
+  LiveShootingStore store({dir.path(), std::nullopt});
+  test::flush(ShootingThumbnailStore::queue());
+  EXPECT_FALSE(fs::exists(originals / ShootingIntakeJournal::kFileName));
+  EXPECT_EQ(stagingLeft(), 0u) << "no staging copy outlives the start that finished its journal";
+  EXPECT_FALSE(fs::exists(originals / ShootingCopyBatch::kRunMarker));
+  EXPECT_EQ(store.intake().unnamedOriginalCount(seed.sessionID), 0u);
 }
 
 }  // namespace

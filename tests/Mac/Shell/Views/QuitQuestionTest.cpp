@@ -1,7 +1,9 @@
 // Guards against a quit that throws away work still running: the window simply gone while an import
 // copies (its shooting back empty over the copies it made), a question that does not say what runs or
 // whose default quits, a "Keep Working" that stops the work anyway, a quit that ends before the import
-// has recorded its finished copies, and a question asked when nothing runs.
+// has recorded its finished copies, and a question asked when nothing runs; and against a Quit Anyway
+// during a conversion that looks as if nothing happened (the window left showing the run, with its
+// Cancel, while the image being encoded finishes) or that speaks of copied photos.
 #include "Mac/Shell/Views/QuitQuestion.hpp"
 
 #include <QAbstractButton>
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
+#include "Mac/Conversion/ImageConvertBatchController.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/LiveShooting/ShootingFileImportPresenter.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
@@ -24,6 +28,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
 namespace {
@@ -38,7 +43,7 @@ struct QuitRoad : test::WorkspaceShootingFixture {
   std::unique_ptr<ShellQuit> quit;
   std::unique_ptr<QuitQuestion> question;
 
-  QuitRoad() {
+  explicit QuitRoad(std::shared_ptr<ImageConvertBatchController> conversion = nullptr) {
     MacMainWindowModel::Environment environment;
     environment.defaults = defaults;
     window = std::make_unique<MacMainWindow>(
@@ -47,7 +52,7 @@ struct QuitRoad : test::WorkspaceShootingFixture {
     window->resize(1000, 680);
     window->show();
     quit = std::make_unique<ShellQuit>(
-        *adapter, nullptr,
+        *adapter, std::move(conversion),
         ShellQuit::Hooks{.ending = [this] { ending = true; }, .finish = [this] { finished = true; }});
     question = std::make_unique<QuitQuestion>(*quit, [this] { return window.get(); });
     qApp->installEventFilter(question.get());
@@ -103,8 +108,9 @@ TEST(QuitQuestion, QuitDuringAnImportAsksFirstAndKeepsEveryFinishedCopyInTheReco
   ASSERT_NE(box, nullptr) << "the quit asks while the import runs";
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
   EXPECT_EQ(box->parentWidget(), road.window.get());
-  EXPECT_EQ(box->informativeText().toStdString(),
-            L::format("mac.quit.message", {L::text("mac.quit.work.import")}));
+  EXPECT_EQ(
+      box->informativeText().toStdString(),
+      L::format("mac.quit.message", {L::text("mac.quit.work.import"), L::text("mac.quit.kept.import")}));
   ASSERT_NE(road.button("keepWorking"), nullptr);
   EXPECT_EQ(box->defaultButton(), road.button("keepWorking"));
   test::saveScreenshot(*road.window, "quit-question-import-window");
@@ -145,6 +151,82 @@ TEST(QuitQuestion, QuitDuringAnImportAsksFirstAndKeepsEveryFinishedCopyInTheReco
   ASSERT_TRUE(onDisk);
   EXPECT_EQ(onDisk->photos.size(), session->photos.size()) << "written, not only held in memory";
   presenter->dismiss();
+}
+
+// Holds the conversion's second output at its creation until released (at the latest when it goes), so
+// the quit meets a conversion busy with an image, as a large image's encode keeps it busy.
+struct HeldOutput {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> reached{false};
+  test::ScopedFileFault fault{{FileOperation::open, 0, "/kelmora-convert-", 1, 1, [this] {
+                                 reached = true;
+                                 released.wait();
+                               }}};
+  bool open = false;
+  void letGo() {
+    if (!open) release.set_value();
+    open = true;
+  }
+  ~HeldOutput() { letGo(); }
+};
+
+TEST(QuitQuestion, QuitDuringAConversionHidesTheWindowsAtOnceAndKeepsTheImagesConverted) {
+  auto conversion = ImageConvertBatchController::create();
+  QuitRoad road(conversion);
+  test::TempDir out;
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 3; ++i) files.push_back(road.fixtures.twoTone("image" + std::to_string(i) + ".jpg"));
+  conversion->addURLs(files);
+  ASSERT_TRUE(test::settle([&] { return !*conversion->isAddingFiles && conversion->items->size() == 3; }));
+  HeldOutput held;
+  auto settings = ImageConvertSettings::originalSize();
+  settings.format = ImageConvertOutputFormat::heic;
+  conversion->startStandalone(settings, out.path());
+  ASSERT_TRUE(*conversion->isRunning);
+  ASSERT_TRUE(test::settle([&] { return held.reached.load(); })) << "the second image is being written";
+
+  road.chooseQuit();
+  QMessageBox* box = road.question->openQuestion();
+  ASSERT_NE(box, nullptr) << "the quit asks while the conversion runs";
+  // The conversion's own words: what it keeps is images, not copied photos or received files.
+  EXPECT_EQ(box->informativeText().toStdString(),
+            L::format("mac.quit.message",
+                      {L::text("mac.quit.work.conversion"), L::text("mac.quit.kept.conversion")}));
+  test::saveScreenshot(*box, "quit-question-conversion");
+  ASSERT_NE(road.button("quitAnyway"), nullptr);
+  road.button("quitAnyway")->click();
+  EXPECT_TRUE(road.ending);
+  EXPECT_FALSE(road.window->isVisible()) << "the window goes with the quit, not once the image is done";
+  EXPECT_FALSE(road.finished) << "the loop ends only once the conversion has ended";
+  held.letGo();
+  ASSERT_TRUE(test::settle([&] { return road.finished; }));
+  EXPECT_FALSE(*conversion->isRunning);
+  EXPECT_EQ(*conversion->finishKind, ImageConvertExportFinishKind::cancelled);
+  // The image converted before the quit is kept, whole; nothing of the one it stopped is left.
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+    kept.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"image0.heic"}));
+}
+
+TEST(QuitQuestion, TheQuestionNamesWhatEachRunningPieceKeeps) {
+  using Work = ShellQuit::Work;
+  struct Case {
+    std::vector<Work> work;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{Work::importOrTransfer},
+       "Still running: an import or transfer. Quitting stops it; photos already copied are kept."},
+      {{Work::conversion},
+       "Still running: a conversion. Quitting stops it; images already converted are kept."},
+      {{Work::importOrTransfer, Work::conversion, Work::arrivingFile},
+       "Still running: an import or transfer, a conversion, a file arriving from a phone. Quitting stops it; "
+       "photos already copied, images already converted and files already received are kept."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShellQuit::question(c.work), c.expected);
 }
 
 TEST(QuitQuestion, WithNothingRunningTheQuitGoesAheadWithoutAQuestion) {
