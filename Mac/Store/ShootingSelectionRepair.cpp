@@ -1,6 +1,8 @@
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StandardizationReferenceListing.hpp"
@@ -25,6 +27,20 @@ std::optional<LiveShootingSession> ShootingSelectionRepair::repairReferenceSelec
   // The write released the lock: the shooting may have gone meanwhile.
   const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? session : *stored;
+}
+
+bool ShootingSelectionRepair::selectReference(const UUID& sessionID, const UUID& referenceID) {
+  auto lock = records_.lock();
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+  if (held == nullptr) return false;
+  const auto& selected = held->selectedReferenceIDs;
+  if (selected && std::find(selected->begin(), selected->end(), referenceID) != selected->end()) return true;
+  LiveShootingSession session = *held;
+  auto ids = session.selectedReferenceIDs.value_or(std::vector<UUID>{});
+  ids.push_back(referenceID);
+  session.selectedReferenceIDs = std::move(ids);
+  session.updatedAt = Date::now().wholeSeconds();
+  return writer_.persistUnlocked(std::move(session)).has_value();
 }
 
 bool ShootingSelectionRepair::reconcileDanglingSelection(const UUID& sessionID) {

@@ -10,6 +10,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
@@ -32,7 +33,9 @@ ShootingCropSession* currentSession(ShootingLiveViewContext& context) {
 }
 
 // The reference library of the workspace's store; the catalog is listed again after each change, so
-// the shooting's reference selection follows a deleted reference.
+// the shooting's reference selection follows a deleted reference. A reference written is selected for
+// the shooting it was made from, so that a copy of the shooting into another library takes it along;
+// undo and redo write through here too, and may act on a shooting no longer shown.
 ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
   const auto model = [&context]() -> ImageCaptureBackgroundShootingService* {
     return context.workspace() ? context.workspace()->model().get() : nullptr;
@@ -49,13 +52,26 @@ ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
           },
       .save =
           [model, changed](const StandardizationReference& reference) {
-            return model() &&
-                   changed(StandardizationReferenceLibrary(model()->store().root()).save(reference));
+            auto* shown = model();
+            if (!shown || !StandardizationReferenceLibrary(shown->store().root()).save(reference))
+              return false;
+            if (reference.sourceSessionID)
+              (void)shown->store().selectionRepair().selectReference(*reference.sourceSessionID,
+                                                                     reference.id);
+            return changed(true);
           },
       .remove =
           [model, changed](const UUID& id) {
-            return model() &&
-                   changed(StandardizationReferenceLibrary(model()->store().root()).moveToTrash(id));
+            auto* shown = model();
+            if (!shown) return false;
+            std::optional<UUID> source;
+            for (const auto& reference : shown->referenceCatalog.value())
+              if (reference.id == id) source = reference.sourceSessionID;
+            if (!StandardizationReferenceLibrary(shown->store().root()).moveToTrash(id)) return false;
+            // The reload repairs the shooting shown; the reference's own shooting may be another.
+            if (source && source != shown->reviewingLiveSessionID.value())
+              (void)shown->store().selectionRepair().repairReferenceSelection(*source);
+            return changed(true);
           },
       .now = [] { return Date::now().wholeSeconds(); },  // as the file keeps it
       .undoManager = [model] { return model() ? model()->undoManager().get() : nullptr; },

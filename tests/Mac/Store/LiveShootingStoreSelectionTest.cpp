@@ -1,15 +1,20 @@
 // Guards against a reference or selection repair that keeps marks of things that are gone, clears the
 // reference selection because the References folder could not be read, repairs a comparison's culling
-// against the wrong photos, or rewrites the shooting when nothing changed.
+// against the wrong photos, or rewrites the shooting when nothing changed; and against selecting a
+// reference twice, out of order, as the active one, or only in memory without saying so.
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/StandardizationReferenceListing.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -64,6 +69,32 @@ TEST_F(SelectionRepairTest, ReferenceSelectionKeepsExistingOnesInOrder) {
   EXPECT_EQ(unchanged->updatedAt, shooting.updatedAt);
   EXPECT_EQ(test::readText(shootingFile()), before);
   EXPECT_FALSE(store.selectionRepair().repairReferenceSelection(UUID::random(), std::set<UUID>{}));
+}
+
+TEST_F(SelectionRepairTest, ASelectedReferenceIsAppendedOnceAndTheActiveOneStays) {
+  shooting.selectedReferenceIDs = std::vector{refA};
+  shooting.activeReferenceID = refA;
+  ASSERT_TRUE(store.save(shooting));
+
+  ASSERT_TRUE(store.selectionRepair().selectReference(shooting.sessionID, refB));
+  EXPECT_EQ(onDisk().selectedReferenceIDs, (std::vector{refA, refB}));
+  EXPECT_EQ(onDisk().activeReferenceID, refA);
+  EXPECT_NE(onDisk().updatedAt, shooting.updatedAt);
+  const auto before = test::readText(shootingFile());
+  EXPECT_TRUE(store.selectionRepair().selectReference(shooting.sessionID, refA));
+  EXPECT_TRUE(store.selectionRepair().selectReference(shooting.sessionID, refB));
+  EXPECT_EQ(test::readText(shootingFile()), before) << "a reference already selected rewrites nothing";
+  EXPECT_FALSE(store.selectionRepair().selectReference(UUID::random(), refC));
+
+  // A shooting without any selection gets one; a write that fails says so and keeps the change held.
+  shooting.selectedReferenceIDs.reset();
+  shooting.activeReferenceID.reset();
+  ASSERT_TRUE(store.save(shooting));
+  test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
+  EXPECT_FALSE(store.selectionRepair().selectReference(shooting.sessionID, refC));
+  EXPECT_FALSE(onDisk().selectedReferenceIDs);
+  EXPECT_EQ(store.session(shooting.sessionID)->selectedReferenceIDs, std::vector{refC});
+  EXPECT_TRUE(store.unsaved().unsavedSessions().contains(shooting.sessionID));
 }
 
 TEST_F(SelectionRepairTest, ReferenceListingComesFromTheLibraryFolder) {

@@ -22,6 +22,8 @@
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/LiveShooting/ShootingLibraryTransfer.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -29,6 +31,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
 namespace {
@@ -331,6 +334,81 @@ TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesARefer
   EXPECT_FALSE(layer.edge());
   EXPECT_FALSE(editor.straightenButton()->isEnabled());
   EXPECT_TRUE(editor.message().isEmpty());
+}
+
+// A reference the editor makes is selected for the shooting of its photo, once however often it is
+// written, so that copying the shooting into another library takes the reference's folder along; a
+// deleted reference, or one whose first mark is undone while another shooting is shown, leaves its
+// shooting naming no reference that is gone, and bringing it back selects it again.
+TEST_F(ReferenceEdgeRoadTest, AReferenceMadeInTheEditorIsSelectedForItsShootingAndTravelsWithIt) {
+  auto* canvas = makeShootingCropCanvas(context, window.get());
+  canvas->setGeometry(0, 0, 656, 456);
+  window->resize(std::max(window->width(), 656), std::max(window->height(), 456));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  canvas->raise();
+  settle();
+  auto& editor = canvas->referenceEditor();
+  auto& layer = editor.layer();
+  const auto inWindow = [&](PhotoCropPoint unit) {
+    return layer.mapTo(window.get(), layer.screenPoint(unit)).toPoint();
+  };
+  const auto selected = [&] { return storedShooting().value_or(LiveShootingSession{}).selectedReferenceIDs; };
+
+  editor.markButton()->click();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow({100.0 / 600, 250.0 / 400}));
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow({500.0 / 600, 150.0 / 400}));
+  settle();
+  ASSERT_EQ(model().referenceCatalog.value().size(), 1u);
+  const UUID id = model().referenceCatalog.value().front().id;
+  EXPECT_EQ(selected(), std::vector{id});
+  EXPECT_FALSE(storedShooting()->activeReferenceID) << "selecting makes no reference the active one";
+  EXPECT_EQ(model().selectedReferenceIDs.value(), std::vector{id});
+  // The line's start dragged along: the reference is written again.
+  QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow({100.0 / 600, 250.0 / 400}));
+  QTest::mouseMove(window->windowHandle(), inWindow({110.0 / 600, 255.0 / 400}));
+  QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow({120.0 / 600, 260.0 / 400}));
+  settle();
+  ASSERT_NEAR(model().referenceCatalog.value().front().referenceEdge->startX * 600, 120, 1);
+  EXPECT_EQ(selected(), std::vector{id}) << "a reference written again is selected once";
+
+  const test::TempDir elsewhere;
+  const auto archive = elsewhere / "Archive.kelmoralibrary";
+  ASSERT_TRUE(LibraryManifestStorage::ensure(archive));
+  ASSERT_TRUE(ShootingLibraryTransfer::copyShootingToLibrary(*store, placed.sessionID, archive));
+  const auto there = StandardizationReferenceLibrary(archive).list();
+  ASSERT_EQ(there.size(), 1u) << "the reference's folder did not go along";
+  EXPECT_EQ(there.front(), model().referenceCatalog.value().front());
+  const auto copied =
+      test::readShootingFile(archive / "Shootings" / placed.sessionID.string() / "shooting.json");
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->selectedReferenceIDs, std::vector{id});
+
+  editor.deleteButton()->click();
+  settle();
+  ASSERT_FALSE(std::filesystem::exists(library / "References" / id.string()));
+  EXPECT_FALSE(selected());
+  undo->undo();  // the delete
+  settle();
+  ASSERT_TRUE(std::filesystem::exists(library / "References" / id.string()));
+  EXPECT_EQ(selected(), std::vector{id});
+
+  // Undone while another shooting is shown, the first mark takes its reference out of its own shooting.
+  const auto other = test::makeShooting("Landscapes", 2'000);
+  ASSERT_TRUE(store->save(other));
+  ASSERT_TRUE(model().presentLiveHistory(*store->session(other.sessionID), [](const LiveShootingPhoto&) {
+    return std::optional<std::filesystem::path>{};
+  }));
+  settle();
+  undo->undo();  // the second line
+  undo->undo();  // the first, which made the reference
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(library / "References" / id.string()));
+  EXPECT_FALSE(selected()) << "the shooting still names the reference its undone mark made";
+  undo->redo();
+  settle();
+  EXPECT_EQ(selected(), std::vector{id}) << "a reference made again is selected again";
+  EXPECT_FALSE(store->session(other.sessionID)->selectedReferenceIDs);
 }
 
 }  // namespace
