@@ -94,6 +94,15 @@ struct StagedFileReplacement::Stage {
     stop = false;
   }
 
+  // Closes what the stage holds; only while no copy runs.
+  void release() {
+    closeQuietly(std::exchange(current, -1));
+    closeQuietly(std::exchange(staged, -1));
+    for (const int fd : std::exchange(retired, {})) closeQuietly(fd);
+    stagedBytes = 0;
+    copyLimit = 0;
+  }
+
   bool stopped() {
     std::lock_guard lock(mutex);
     return stop;
@@ -143,8 +152,8 @@ struct StagedFileReplacement::Stage {
   }
 };
 
-StagedFileReplacement::StagedFileReplacement(fs::path target)
-    : target_(std::move(target)), stage_(std::make_shared<Stage>()) {}
+StagedFileReplacement::StagedFileReplacement(fs::path target, std::size_t minimumSize)
+    : target_(std::move(target)), minimumSize_(minimumSize), stage_(std::make_shared<Stage>()) {}
 
 StagedFileReplacement::~StagedFileReplacement() {
   // A copy in flight stops at its next step and closes what it holds; nothing waits for it here.
@@ -166,10 +175,12 @@ std::expected<void, FileSystemError> StagedFileReplacement::replace(std::string_
                                                                     std::string_view lastText) {
   if (!FileSystem::isSafeComponent(target_.filename().native()))
     return std::unexpected(FileSystemError::unsafeName);
-  if (unnamedFiles_) {
+  if (unnamedFiles_ && text.size() >= minimumSize_) {
     auto replaced = replaceStaged(text, lastText);
     if (unnamedFiles_) return replaced;
   }
+  stage_->halt();
+  stage_->release();
   lastWrittenBytes_ = text.size();
   return FileSystem::writeAtomically(target_, text);
 }

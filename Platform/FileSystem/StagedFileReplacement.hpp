@@ -23,7 +23,11 @@ namespace kelmora {
 // replacement).
 class StagedFileReplacement {
  public:
-  explicit StagedFileReplacement(std::filesystem::path target);
+  // A text shorter than `minimumSize` is written plainly and nothing is kept for it: its write costs
+  // little either way, and the copy holds files open (a store writes many small records).
+  static constexpr std::size_t kDefaultMinimumSize = std::size_t{4} << 20;
+
+  explicit StagedFileReplacement(std::filesystem::path target, std::size_t minimumSize = kDefaultMinimumSize);
   ~StagedFileReplacement();
   StagedFileReplacement(const StagedFileReplacement&) = delete;
   StagedFileReplacement& operator=(const StagedFileReplacement&) = delete;
@@ -47,6 +51,7 @@ class StagedFileReplacement {
   std::expected<void, FileSystemError> replaceStaged(std::string_view text, std::string_view lastText);
 
   std::filesystem::path target_;
+  std::size_t minimumSize_ = 0;
   std::shared_ptr<Stage> stage_;
   bool unnamedFiles_ = true;  // false once the folder's file system refused an unnamed file
   std::size_t lastWrittenBytes_ = 0;

@@ -333,8 +333,9 @@ TEST_F(WriterTest, EveryWriteIsTheRecordByteForByteAndAFailedStepOnTheWayKeepsOn
   for (const auto& fault : faults) {
     SCOPED_TRACE(static_cast<int>(fault.operation));
     test::TempDir root{"kelmora-writer-steps"};
-    // Its photos have versions, so each commit changes the record in its middle as well as at its end.
-    auto shooting = fixture::plainShooting(300);
+    // Its photos have versions, so each commit changes the record in its middle as well as at its end;
+    // and it is large enough (some 5 MB) to be written in parts.
+    auto shooting = fixture::plainShooting(4'000);
     shooting.state = LiveShootingLifecycle::active;
     sessionID = shooting.sessionID;
     test::placeShooting(root.path(), shooting);

@@ -45,7 +45,7 @@ std::string stagedPattern(std::size_t size, char salt = 'a') {
 TEST(StagedFileReplacement, EachReplacementLeavesExactlyTheTextAndWritesOnlyFromItsFirstChange) {
   test::TempDir folder{"kelmora-staged"};
   const fs::path target = folder / "record.json";
-  StagedFileReplacement file(target);
+  StagedFileReplacement file(target, 0);
 
   const std::string base = stagedPattern(3 << 20);  // several copy steps' worth
   const std::size_t b = base.size();
@@ -88,7 +88,7 @@ TEST(StagedFileReplacement, EachReplacementLeavesExactlyTheTextAndWritesOnlyFrom
 TEST(StagedFileReplacement, AReplacementBeforeTheCopyIsPreparedWritesTheRestItself) {
   test::TempDir folder{"kelmora-staged"};
   const fs::path target = folder / "record.json";
-  StagedFileReplacement file(target);
+  StagedFileReplacement file(target, 0);
   std::string last;
   // No waiting between them: each replacement stops the copy wherever it got.
   for (int round = 0; round < 6; ++round) {
@@ -99,12 +99,42 @@ TEST(StagedFileReplacement, AReplacementBeforeTheCopyIsPreparedWritesTheRestItse
   }
 }
 
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A store keeps one of these per shooting it wrote: only a large record may keep files open for its
+// next write.
+TEST(StagedFileReplacement, ATextBelowTheMinimumIsWrittenWholeAndKeepsNoFileOpen) {
+  test::TempDir folder{"kelmora-staged"};
+  const fs::path target = folder / "record.json";
+  StagedFileReplacement file(target, 1 << 20);
+  const std::string large = stagedPattern(2 << 20);
+  const std::string small = large.substr(0, 1000);
+  // Once first, so that what the copy's threads open for themselves is open before the count.
+  ASSERT_TRUE(file.replace(large, ""));
+  file.awaitPreparation();
+  ASSERT_TRUE(file.replace(small, large));
+  const std::size_t before = openDescriptors();
+  ASSERT_TRUE(file.replace(large, small));
+  ASSERT_TRUE(file.replace(large, large));
+  file.awaitPreparation();
+  EXPECT_GT(openDescriptors(), before);
+  ASSERT_TRUE(file.replace(small, large));
+  EXPECT_EQ(file.lastWrittenBytes(), small.size());
+  EXPECT_EQ(stagedFileText(target), small);
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(stagedFolderNames(folder.path()), std::vector<std::string>{"record.json"});
+}
+
 TEST(StagedFileReplacement, KeepsTheModeOfTheFileItReplaces) {
   test::TempDir folder{"kelmora-staged"};
   const fs::path target = folder / "record.json";
   std::ofstream(target) << "old";
   ::chmod(target.c_str(), 0640);
-  StagedFileReplacement file(target);
+  StagedFileReplacement file(target, 0);
   ASSERT_TRUE(file.replace("new", ""));
   file.awaitPreparation();
   ASSERT_TRUE(file.replace("newer", "new"));
@@ -124,7 +154,7 @@ TEST(StagedFileReplacement, AFailedStepLeavesTheLastContentAndTheNextReplacement
     SCOPED_TRACE(static_cast<int>(fault.operation));
     test::TempDir folder{"kelmora-staged"};
     const fs::path target = folder / "record.json";
-    StagedFileReplacement file(target);
+    StagedFileReplacement file(target, 0);
     const std::string first = stagedPattern(2 << 20);
     ASSERT_TRUE(file.replace(first, ""));
     ASSERT_TRUE(file.replace(first, first));  // so that the next copy holds all of it
