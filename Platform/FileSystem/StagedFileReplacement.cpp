@@ -10,12 +10,12 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
@@ -284,7 +284,9 @@ std::expected<void, FileSystemError> StagedFileReplacement::replaceStaged(std::s
     stage.copyLimit = repeated;
     stage.running = true;
   }
-  DispatchQueue::global().async([stage = stage_, target = target_] { Stage::prepare(stage, target); });
+  // A thread of its own: the copy waits for the disk for as long as a write does, and on the shared pool
+  // it would hold back the connections' reads for that long.
+  std::thread([stage = stage_, target = target_] { Stage::prepare(stage, target); }).detach();
   return {};
 }
 
