@@ -224,7 +224,10 @@ std::expected<void, FileSystemError> StagedFileReplacement::replaceStaged(std::s
       rest.remove_prefix(step);
       if (!rest.empty()) file.startWriteback();
     }
-    if (stagedBytes > text.size()) {
+    // Cut to the text's end by the file's own length: a copy that failed part way may have left more.
+    struct stat own {};
+    if (::fstat(file.fd(), &own) != 0) return failure(errno);
+    if (static_cast<std::size_t>(own.st_size) > text.size()) {
       if (int fault = FileSystemFaults::check(FileOperation::truncate, hidden)) return failure(fault);
       if (::ftruncate(file.fd(), static_cast<off_t>(text.size())) != 0) return failure(errno);
     }
