@@ -542,7 +542,8 @@ int main(int argc, char** argv) {
     }
     fmt::print(
         "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s (runs {}); "
-        "{} fsync'd writers of the same files {:6.1f} files/s (runs {}); ratio of medians {:4.2f}; first "
+        "anchor: {} threads writing the same files in 1 MiB blocks, each file and its folder fsync'd "
+        "{:6.1f} files/s (runs {}); ratio of medians {:4.2f}; first "
         "photo of each phone answered in {:.0f} ms (median); CPU per photo of the computer's side {:.1f} ms, "
         "of the plain writers {:.1f} ms, of the phones (not ours) {:.1f} ms (medians); problems {}\n",
         existing, kPhones, perPhone, kib, count / median(ours), listed(ours, count), kPhones,

@@ -393,10 +393,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string links = "tlsWriters/8/" + size;
       const std::string writers = "fsyncWriters/8/" + size;
       std::printf(
-          "8 phones, %s MiB files: %.0f MB/s [%.2f]; 8 TLS links feeding fsync'd writers %.0f MB/s [%.2f]; "
-          "ratio %.2f (target >= 0.80); 8 fsync'd writers alone %.0f MB/s [%.2f]\n",
+          "8 phones, %s MiB files: %.0f MB/s [%.2f]; anchor: 8 plain TLS links (blocking OpenSSL pairs in "
+          "this process) each feeding a writer thread 1 MiB writes, each file and its folder fsync'd, %.0f "
+          "MB/s [%.2f]; ratio %.2f (target >= 0.80); processor-s per GiB %.2f of the anchor's (target <= "
+          "1.10); 8 fsync'd writers alone %.0f MB/s [%.2f]\n",
           size.c_str(), speed(eight), cpu(eight), speed(links), cpu(links), ratio(speed(eight), speed(links)),
-          speed(writers), cpu(writers));
+          ratio(cpu(eight), cpu(links)), speed(writers), cpu(writers));
       const std::string one = "receiver/1/" + size;
       const std::string writer = "fsyncWriters/1/" + size;
       const std::string link = "tlsLink";

@@ -16,6 +16,7 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/StagedFileReplacement.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
 
@@ -125,10 +126,12 @@ void ShootingRecordWriter::syncQueue() {
 
 void ShootingRecordWriter::forgetEncoderUnlocked(const UUID& sessionID) {
   encoders_.erase(sessionID);
+  recordFiles_.erase(sessionID);
 }
 
 void ShootingRecordWriter::forgetEncodersUnlocked() {
   encoders_.clear();
+  recordFiles_.clear();
 }
 
 bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
@@ -265,6 +268,7 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
       takeBackCommitsUnlocked(id, batch, true);
       if (view_.sessionUnlocked(id) == nullptr) {
         encoders_.erase(id);
+        recordFiles_.erase(id);
         committedSinceSnapshot_.erase(id);
       }
     }
@@ -355,6 +359,11 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
       *revision == committed->second.revision && session.photos.size() == committed->second.photoCount) {
     committedSince = &committed->second.photoIDs;
   }
+  auto& record = recordFiles_[sessionID];
+  const fs::path recordPath = *container / ShootingStorageEngine::kShootingFile;
+  if (!record.file || record.file->target() != recordPath) {
+    record = {std::make_unique<StagedFileReplacement>(recordPath), {}};
+  }
   auto snapshot = encoder->snapshot(session, committedSince);
   // The next chain starts from what this snapshot saw.
   if (revision) {
@@ -380,18 +389,22 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   ShootingStorageEngine::prepareContainerDirectories(*container);
   const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
-  const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container);
+  const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container, *record.file,
+                                                                         record.lastWritten.text());
   // The written text becomes the access entry's copy as it is; its buffer comes back for a later write.
   ShootingAccessSnapshot accessSnapshot;
   if (wrote) {
     // Its buffer was new: so would the next write's be, the entry keeping this one until then.
     if (!spareHeld) textBuffers_.prepareSpare(text->size(), DispatchQueue::global());
     accessSnapshot = textBuffers_.share(std::move(*text));
+    record.lastWritten = accessSnapshot;
   } else if (text) {
     textBuffers_.giveBack(std::move(*text));
   }
   text = {};
-  const auto fileWorkTook = std::chrono::steady_clock::now() - fileWorkBegan;
+  // What the write cost the disk includes the copy prepared for it beforehand.
+  const auto fileWorkTook =
+      std::chrono::steady_clock::now() - fileWorkBegan + record.file->lastPreparationTook();
   view_.mutex().lock();
   writingSessionID_.reset();
   lastWriteTook_[sessionID] = fileWorkTook;

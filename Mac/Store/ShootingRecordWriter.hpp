@@ -25,6 +25,7 @@ namespace kelmora {
 
 class DispatchQueue;
 class ShootingRecordEncoder;
+class StagedFileReplacement;
 struct LiveShootingSession;
 
 // The store's record writer, owned by the store's core and handed to the parts that write.
@@ -185,9 +186,16 @@ class ShootingRecordWriter {
   std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
   bool writerScheduled_ = false;             // an item on writerQueue_ will write
   std::condition_variable_any writesEnded_;  // a write ended, or the writer stopped
+  // Each shooting's shooting.json with the copy prepared for its next write, and the text it last
+  // wrote there (shared with the access entry), which that copy repeats.
+  struct RecordFile {
+    std::unique_ptr<StagedFileReplacement> file;
+    ShootingAccessSnapshot lastWritten;
+  };
   // The text each shooting last wrote; touched only by the thread that writes.
   std::map<UUID, std::unique_ptr<ShootingRecordEncoder>> encoders_;
-  ShootingTextBuffers textBuffers_;  // the memory of written record texts, for the next writes
+  std::map<UUID, RecordFile> recordFiles_;  // as encoders_
+  ShootingTextBuffers textBuffers_;         // the memory of written record texts, for the next writes
   std::unique_ptr<DispatchQueue> writerQueue_;
 };
 

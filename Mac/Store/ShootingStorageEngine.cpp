@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/StagedFileReplacement.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 #include "Shared/Session/LiveShootingSessionText.hpp"
@@ -121,6 +122,19 @@ std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view te
   // A failed write leaves the old file, so what is remembered about it still holds.
   if (!FileSystem::writeAtomically(file, text)) return std::unexpected(ShootingWriteError::writeFailed);
   rememberWrite(container, file);
+  return {};
+}
+
+std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view text, const fs::path& container,
+                                                             StagedFileReplacement& file,
+                                                             std::string_view lastText) {
+  if (!FileSystem::createDirectories(container))
+    return std::unexpected(ShootingWriteError::containerUnavailable);
+  const fs::path target = container / kShootingFile;
+  if (file.target() != target) return writeEncodedShooting(text, container);
+  if (!isOurLastWrite(container, target) && holdsLegacyCrops(target)) ensureLegacyCropDecodeBackup(container);
+  if (!file.replace(text, lastText)) return std::unexpected(ShootingWriteError::writeFailed);
+  rememberWrite(container, target);
   return {};
 }
 

@@ -10,6 +10,8 @@
 
 namespace kelmora {
 
+class StagedFileReplacement;
+
 // Errors of the container operations; the copy and manifest operations use the later cases.
 enum class ShootingStorageError {
   activeSession,
@@ -60,6 +62,12 @@ std::expected<void, ShootingWriteError> writeShooting(const LiveShootingSession&
 // shooting cost one write each.
 std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view text,
                                                              const std::filesystem::path& container);
+// writeEncodedShooting through `file` (made for this container's shooting.json), which writes only what
+// differs from `lastText`, the text its last successful replacement wrote (see StagedFileReplacement).
+std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view text,
+                                                             const std::filesystem::path& container,
+                                                             StagedFileReplacement& file,
+                                                             std::string_view lastText);
 
 // Copy shooting.json to the backup name once; never refreshed; failures are ignored.
 void ensureLegacyCropDecodeBackup(const std::filesystem::path& container);

@@ -320,6 +320,50 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
   EXPECT_EQ(photoIDsOnDisk().size(), 9u);
 }
 
+// Each write repeats what its record kept from the write before and writes the rest: a write whose
+// file is not the record byte for byte (a stale part kept, a tail left past the end), or a failed step
+// that leaves the next writes a wrong copy, loses what the phones were told was saved.
+TEST_F(WriterTest, EveryWriteIsTheRecordByteForByteAndAFailedStepOnTheWayKeepsOnlyWhatWasAcknowledged) {
+  const std::vector<FileFault> faults{
+      {FileOperation::write, ENOSPC, "shooting.json", 0, 1},
+      {FileOperation::fsync, EIO, "shooting.json", 0, 1},
+      {FileOperation::link, EIO, "shooting.json", 0, 1},
+      {FileOperation::rename, EIO, "shooting.json", 0, 1},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault.operation));
+    test::TempDir root{"kelmora-writer-steps"};
+    // Its photos have versions, so each commit changes the record in its middle as well as at its end;
+    // and it is large enough (some 5 MB) to be written in parts.
+    auto shooting = fixture::plainShooting(4'000);
+    shooting.state = LiveShootingLifecycle::active;
+    sessionID = shooting.sessionID;
+    test::placeShooting(root.path(), shooting);
+    const fs::path file = root / "Shootings" / sessionID.string() / "shooting.json";
+    auto store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{root.path(), std::nullopt});
+    fs::create_directories(root / "staging");
+    std::set<std::string> acknowledged;
+    std::set<std::string> refused;
+    for (int i = 0; i < 12; ++i) {
+      const std::string identity = "IMG_" + std::to_string(i);
+      std::optional<test::ScopedFileFault> failing;
+      if (i == 6) failing.emplace(fault);
+      auto outcome = store->intake().commitOriginal(committedPhoto(root / "staging", sessionID, identity));
+      const std::string photoID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", identity);
+      (outcome ? acknowledged : refused).insert(photoID);
+      ASSERT_EQ(test::readText(file), *ShootingStorageEngine::encode(*store->session(sessionID))) << i;
+    }
+    EXPECT_EQ(refused.size(), 1u);
+    store.reset();
+    store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{root.path(), std::nullopt});
+    std::set<std::string> reopened;
+    const auto held = *store->session(sessionID);
+    for (const auto& photo : held.photos)
+      if (photo.photoID.find("-phone-") != std::string::npos) reopened.insert(photo.photoID);
+    EXPECT_EQ(reopened, acknowledged);
+  }
+}
+
 // Photos said to be on their way may hold the writer's queue, never a commit for good: a photo that
 // never comes (its connection stalled) does not keep the others from being written and answered, and
 // a caller who waits for a write is not held behind it.
