@@ -58,9 +58,11 @@ constexpr std::string_view kTemporaryMarker = ".tmp-";
 // The random part (16 hex digits) and at least one digit of the counter.
 constexpr std::size_t kTemporaryDigits = 17;
 
+}  // namespace
+
 // A name no other writer picks by chance; O_EXCL settles the rare collision. Keep isTemporaryName in
 // step with its form.
-std::string temporaryName(const fs::path& target) {
+std::string FileSystem::temporaryName(const fs::path& target) {
   static std::atomic<std::uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::string base = target.filename().native();
@@ -73,6 +75,8 @@ std::string temporaryName(const fs::path& target) {
   }
   return fmt::format(".{}.tmp-{:016x}{:x}", base, random(), counter.fetch_add(1, std::memory_order_relaxed));
 }
+
+namespace {
 
 // A name relative to `folder`: the path itself for AT_FDCWD, else its last component.
 std::string nameIn(int folder, const fs::path& path) {
@@ -148,7 +152,7 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
   if (S_ISDIR(info.st_mode)) return std::unexpected(FileSystemError::crossDevice);
   if (!S_ISREG(info.st_mode)) return std::unexpected(FileSystemError::unsupported);
 
-  const fs::path hidden = folderOf(to) / temporaryName(to);
+  const fs::path hidden = folderOf(to) / FileSystem::temporaryName(to);
   auto target = FileSystem::createExclusive(hidden, info.st_mode & 07777);
   if (!target) return std::unexpected(target.error());
   auto copy = [&]() -> Result {
@@ -240,7 +244,8 @@ std::expected<void, FileSystemError> FileSystem::writeAtomicallyInPieces(
 
   std::expected<FileHandle, FileSystemError> temp = std::unexpected(FileSystemError::exists);
   for (int attempt = 0; attempt < 16 && !temp && temp.error() == FileSystemError::exists; ++attempt) {
-    temp = openFile(folder / temporaryName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, createMode);
+    temp = openFile(folder / FileSystem::temporaryName(path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                    createMode);
   }
   if (!temp) return std::unexpected(temp.error());
   const fs::path tempPath = temp->path();

@@ -177,6 +177,9 @@ class FileSystem {
   // Whether `name` has the form of the hidden temporary names of this program's atomic writes
   // (writeAtomically, and the copies of the never-replace moves across file systems): ".<name>.tmp-<hex>".
   static bool isTemporaryName(std::string_view name) noexcept;
+  // A fresh hidden temporary name for a file written to become `target` (its file name only), of the form
+  // isTemporaryName knows, so that removeStaleTemporaries finds what a killed write left under it.
+  static std::string temporaryName(const std::filesystem::path& target);
   // Removes what atomic writes of an earlier process left in `folder` when it was killed mid-write:
   // regular files with a temporary name, owned by this user and last modified before this process
   // started. So a write of this process, which makes its temporary file after the start, is never

@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,13 +35,11 @@ std::unexpected<FileSystemError> failure(int error) {
   return std::unexpected(fileSystemErrorFromErrno(error));
 }
 
-// The hidden name the new content is linked under before it replaces the target, as writeAtomically
-// names its temporary files (".<name>.tmp-<hex>", which removeStaleTemporaries knows).
+// The hidden name the new content is linked under before it replaces the target: the one writeAtomically
+// uses, so that what a write killed between its link and its rename leaves is found and removed at the
+// next start like any other temporary file.
 fs::path hiddenNameFor(const fs::path& target) {
-  static std::atomic<std::uint64_t> counter{0};
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  return target.parent_path() / fmt::format(".{}.tmp-{:016x}{:x}s", target.filename().native(), random(),
-                                            counter.fetch_add(1, std::memory_order_relaxed));
+  return target.parent_path() / FileSystem::temporaryName(target);
 }
 
 fs::path folderOf(const fs::path& target) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -142,6 +143,28 @@ TEST(StagedFileReplacement, KeepsTheModeOfTheFileItReplaces) {
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(stagedFileText(target), "newer");
+}
+
+// A process killed between naming the new content and renaming it over the target leaves that name in
+// the folder: it must be one the start-up clean-up knows, or it would stay and keep the folder from
+// being deleted as holding a file that is not part of it.
+TEST(StagedFileReplacement, TheNameBeforeTheRenameIsATemporaryNameTheCleanUpKnows) {
+  test::TempDir folder{"kelmora-staged"};
+  const fs::path target = folder / "record.json";
+  StagedFileReplacement file(target, 0);
+  const std::string first = stagedPattern(1 << 20);
+  ASSERT_TRUE(file.replace(first, ""));
+  file.awaitPreparation();
+  std::vector<std::string> named;
+  test::ScopedFileFault look({FileOperation::rename, 0, "record.json", 0, 1, [&] {
+                                for (const auto& name : stagedFolderNames(folder.path()))
+                                  if (name != "record.json") named.push_back(name);
+                              }});
+  std::string next = first;
+  next[10] = '#';
+  ASSERT_TRUE(file.replace(next, first));
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_TRUE(FileSystem::isTemporaryName(named.front())) << named.front();
 }
 
 TEST(StagedFileReplacement, AFailedStepLeavesTheLastContentAndTheNextReplacementWritesAllOfIt) {
