@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Mac/Overview/ShootingContainerSizeMeasure.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
 
@@ -38,6 +39,14 @@ std::optional<ShootingContainerSizeCache::Entry> decodeEntry(const nlohmann::jso
   if (!millis || !photos || !livePhotos || !videos || !groups || !bytes) return std::nullopt;
   return ShootingContainerSizeCache::Entry{
       {*millis, *photos, *livePhotos, *videos, *groups, path->get<std::string>()}, *bytes};
+}
+
+// Whether an import or transfer is copying into the container, or was stopped there: its staging copies
+// may be on disk, and a run stopped partway leaves them for the next start, which removes them without
+// changing the shooting (its token stays the same).
+bool copyRunIn(const fs::path& container) {
+  std::error_code ec;
+  return fs::exists(container / "Originals" / ShootingCopyBatch::kRunMarker, ec);
 }
 
 bool sameButContainer(const ShootingContainerSizeToken& a, const ShootingContainerSizeToken& b) {
@@ -137,8 +146,12 @@ void ShootingContainerSizeCache::lookup(const UUID& sessionID, const ShootingCon
     return;
   }
   const std::optional<fs::path> folder = container ? container() : std::nullopt;
+  // A size that may count a run's staging copies is this process's only: on disk it would outlive
+  // copies that a stopped run leaves and the next start removes, under a token that still matches. The
+  // marker is looked for on both sides of the walk, so a run under way at its start or its end counts.
+  const bool runBefore = folder && copyRunIn(*folder);
   std::optional<std::int64_t> bytes = folder ? measureBytes_(*folder) : std::nullopt;
-  if (bytes) writeDisk(sessionID, token, *bytes);
+  if (bytes && !runBefore && !copyRunIn(*folder)) writeDisk(sessionID, token, *bytes);
   finish(sessionID, token, bytes, std::move(completion));
 }
 

@@ -36,7 +36,8 @@ struct ShootingContainerSizeToken {
 };
 
 // Sizes of shooting containers, in memory for the process and in one JSON file per shooting under the
-// cache folder, each valid for one token. One lookup per shooting at a time, all lookups one after
+// cache folder, each valid for one token (a size measured while a copy run's marker is in the
+// container's Originals stays in memory only). One lookup per shooting at a time, all lookups one after
 // another on one serial queue; requests arriving meanwhile wait for it, and a token whose measurement
 // failed answers none at once until the token changes. Answers that needed a lookup arrive on the main
 // queue. Any thread.

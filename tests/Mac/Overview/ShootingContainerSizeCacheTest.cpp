@@ -1,6 +1,7 @@
 // Guards against the overview's container sizes being measured twice at once, handed to the wrong
 // requester or token, taken from a stale disk file, retried endlessly for a failed container, or
-// counting link targets.
+// counting link targets; and against a size that counted a stopped import's staging copies outliving
+// them, when the next start removes them without changing the shooting.
 
 #include "Mac/Overview/ShootingContainerSizeCache.hpp"
 
@@ -10,9 +11,14 @@
 #include <fstream>
 #include <future>
 
+#include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Overview/ShootingContainerSizeMeasure.hpp"
 #include "Mac/Overview/ShootingRowSizeSlot.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
@@ -289,6 +295,69 @@ TEST(ShootingContainerSizeMeasure, RegularFilesOnlyHiddenIncludedLinksCountNothi
   EXPECT_EQ(measure(c / ".hidden"), std::nullopt);
   EXPECT_EQ(measure(dir / "missing"), std::nullopt);
   EXPECT_EQ(ShootingContainerSizeMeasure::bytes(c), std::nullopt);  // never on the main thread
+}
+
+// The row of a shooting measured while an import copies into it; the process is stopped there (its
+// staging copies and run marker stay), and the next start removes the copies without changing the
+// shooting, so its token stays what it was.
+TEST(ShootingContainerSizeAcrossARestart, ACopyRunsStagingCopiesMeasuredDuringTheRunLeaveNoSizeBehind) {
+  test::TempDir dir{"size-restart"};
+  const fs::path library = dir / "Library";
+  const LiveShootingSession seed = test::makeShooting("Wedding", 1'000);
+  const fs::path container = test::placeShooting(library, seed);
+  const fs::path originals = container / "Originals";
+  writeBytes(originals / "IMG_0001.JPG", 4'000);
+
+  DispatchQueue queue = DispatchQueue::serial("app.kelmora.test.size-restart");
+  std::atomic<int> walks{0};
+  // The process-wide cache of one run of the application, over the same disk files.
+  auto processCache = [&] {
+    return ShootingContainerSizeCache::make(dir / "sizes", queue, [&walks](const fs::path& folder) {
+      ++walks;
+      return ShootingContainerSizeMeasure::bytes(folder);
+    });
+  };
+  auto shownSize = [&](LiveShootingStore& store, ShootingContainerSizeCache& cache) -> Bytes {
+    auto slot = ShootingRowSizeSlot::make(
+        cache, [&store](const UUID& id) { return store.places().shootingContainerURL(id); });
+    const auto session = store.session(seed.sessionID);
+    if (!session) return std::nullopt;
+    slot->refresh(seed.sessionID, session->updatedAt, 0, 0, 0, 0);
+    test::flush(queue);
+    MainQueue::runUntilIdle();
+    return slot->bytes.value();
+  };
+  auto measuredNow = [&] {
+    std::promise<Bytes> result;
+    queue.async([&] { result.set_value(ShootingContainerSizeMeasure::bytes(container)); });
+    return result.get_future().get();
+  };
+
+  Bytes beforeTheRun;
+  {
+    LiveShootingStore store({library, std::nullopt});
+    test::flush(ShootingThumbnailStore::queue());
+    beforeTheRun = measuredNow();
+    ASSERT_TRUE(beforeTheRun);
+    // The run has made its marker and copies its next batch; the row is measured meanwhile.
+    ASSERT_TRUE(FileSystem::createExclusive(originals / ShootingCopyBatch::kRunMarker, 0600));
+    writeBytes(originals / ".importing-IMG_0002.JPG", 3'000);
+    auto cache = processCache();
+    EXPECT_EQ(shownSize(store, *cache), *beforeTheRun + 3'000) << "what is on disk during the run";
+  }
+
+  LiveShootingStore store({library, std::nullopt});
+  test::flush(ShootingThumbnailStore::queue());
+  ASSERT_FALSE(fs::exists(originals / ".importing-IMG_0002.JPG")) << "the start removes the copies";
+  ASSERT_EQ(measuredNow(), beforeTheRun);
+  auto cache = processCache();
+  EXPECT_EQ(shownSize(store, *cache), beforeTheRun);
+
+  // A size measured with no run in the shooting is kept for the next start, which walks nothing.
+  walks = 0;
+  auto again = processCache();
+  EXPECT_EQ(shownSize(store, *again), beforeTheRun);
+  EXPECT_EQ(walks.load(), 0);
 }
 
 }  // namespace
