@@ -48,6 +48,22 @@ std::unique_ptr<MacMainWindow> openWindow(test::ShellPairingHarness& harness) {
   return window;
 }
 
+// What a phone does before the sheet can show its code: it says hello, is answered, and its held code is
+// taken.
+::testing::AssertionResult saidHelloAndHasACode(test::ShellPairingHarness& harness, ScriptedPhone& phone) {
+  if (!phone.sendHello(false)) return ::testing::AssertionFailure() << "the hello was not sent";
+  if (!phone.waitFor(MessageType::helloAck)) return ::testing::AssertionFailure() << "no answer to the hello";
+  if (!harness.waitForHeldCodes(1)) return ::testing::AssertionFailure() << "no pairing code was held";
+  harness.releaseCodes();
+  return ::testing::AssertionSuccess();
+}
+
+// The pairing sheet the window shows once it has caught up with the receiver, or null.
+PairingSheet* shownPairingSheet(MacMainWindow& window) {
+  window.refreshNow();
+  return dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+}
+
 TEST(PairingSheet, ShowsTheCodeAsGivenAndThePhonesNameAsPlainText) {
   struct Case {
     std::optional<std::string> code;
@@ -179,12 +195,8 @@ TEST(PairingSheet, InTheWindowAPhoneWithTheRightCodePairsOnlyAfterAllow) {
   MacMainWindow& window = *shown;
 
   auto phone = harness.connect("PHONE-E", "Eli's iPhone");
-  ASSERT_TRUE(phone->sendHello(false));
-  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
-  ASSERT_TRUE(harness.waitForHeldCodes(1));
-  harness.releaseCodes();
-  window.refreshNow();
-  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_TRUE(saidHelloAndHasACode(harness, *phone));
+  auto* sheet = shownPairingSheet(window);
   ASSERT_NE(sheet, nullptr);
 
   std::string wrong = *phone->pairingCode();
@@ -239,12 +251,8 @@ TEST(PairingSheet, InTheWindowASecondPhoneUnderTheSameNameIsNotAllowedByAClickMe
   const auto& trust = harness.adapter().service().trustStore();
 
   auto first = harness.connect("PHONE-F1", "Eli's iPhone");
-  ASSERT_TRUE(first->sendHello(false));
-  ASSERT_TRUE(first->waitFor(MessageType::helloAck));
-  ASSERT_TRUE(harness.waitForHeldCodes(1));
-  harness.releaseCodes();
-  window.refreshNow();
-  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_TRUE(saidHelloAndHasACode(harness, *first));
+  auto* sheet = shownPairingSheet(window);
   ASSERT_NE(sheet, nullptr);
   const std::string firstCode = first->pairingCode().value_or("");
   ASSERT_EQ(sheet->codeLabel()->text().toStdString(), firstCode);
@@ -376,12 +384,8 @@ TEST(PairingSheet, InTheWindowTheSheetIsAsLargeAsItsLinesSoNoResizeHandle) {
   const auto shown = openWindow(harness);
   MacMainWindow& window = *shown;
   auto phone = harness.connect("PHONE-G", "Gil's iPhone");
-  ASSERT_TRUE(phone->sendHello(false));
-  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
-  ASSERT_TRUE(harness.waitForHeldCodes(1));
-  harness.releaseCodes();
-  window.refreshNow();
-  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_TRUE(saidHelloAndHasACode(harness, *phone));
+  auto* sheet = shownPairingSheet(window);
   ASSERT_NE(sheet, nullptr);
   // The lines' own height at the sheet's width, under the sheet's floor of 300: in a compact font both
   // the code's lines and those with the wrong-code line fit under that floor.
@@ -417,12 +421,8 @@ TEST(PairingSheet, InTheWindowEscapeRefusesThePhoneWhoseCodeItShows) {
   MacMainWindow& window = *shown;
 
   auto phone = harness.connect("PHONE-D", "Dana's iPhone");
-  ASSERT_TRUE(phone->sendHello(false));
-  ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
-  ASSERT_TRUE(harness.waitForHeldCodes(1));
-  harness.releaseCodes();
-  window.refreshNow();
-  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_TRUE(saidHelloAndHasACode(harness, *phone));
+  auto* sheet = shownPairingSheet(window);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->codeLabel()->text().toStdString(), phone->pairingCode());
   EXPECT_TRUE(sheet->peerLabel()->text().contains("Dana's iPhone"));
@@ -447,12 +447,8 @@ TEST(PairingSheet, InTheWindowTheButtonsStayPutWhenLinesAppear) {
   const auto shown = openWindow(harness);
   MacMainWindow& window = *shown;
   auto first = harness.connect("PHONE-H1", "Hal's iPhone");
-  ASSERT_TRUE(first->sendHello(false));
-  ASSERT_TRUE(first->waitFor(MessageType::helloAck));
-  ASSERT_TRUE(harness.waitForHeldCodes(1));
-  harness.releaseCodes();
-  window.refreshNow();
-  auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+  ASSERT_TRUE(saidHelloAndHasACode(harness, *first));
+  auto* sheet = shownPairingSheet(window);
   ASSERT_NE(sheet, nullptr);
   QApplication::processEvents();
   const auto buttonsOnScreen = [&] {
@@ -556,12 +552,8 @@ TEST(PairingSheet, InTheWindowAWrongCodeOverAShootingIsSaidWhereTheUserLooks) {
         10s));
 
     auto phone = harness.connect("PHONE-W", "Wen's iPhone");
-    ASSERT_TRUE(phone->sendHello(false));
-    ASSERT_TRUE(phone->waitFor(MessageType::helloAck));
-    ASSERT_TRUE(harness.waitForHeldCodes(1));
-    harness.releaseCodes();
-    window.refreshNow();
-    auto* sheet = dynamic_cast<PairingSheet*>(window.visibleSheet("pairingSheet"));
+    ASSERT_TRUE(saidHelloAndHasACode(harness, *phone));
+    auto* sheet = shownPairingSheet(window);
     ASSERT_NE(sheet, nullptr);
     const auto typeWrongCode = [&] {
       std::string wrong = *phone->pairingCode();
