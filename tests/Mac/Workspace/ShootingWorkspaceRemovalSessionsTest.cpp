@@ -257,6 +257,7 @@ TEST_F(SessionDeletionTest, ARunOffTheMainQueueHoldsItsFoldersOnTheMainThreadAnd
   std::mutex lock;
   std::condition_variable changed;
   bool held = false;
+  bool proceed = false;
   bool executed = false;
   std::atomic<bool> done = false;
   ShootingSessionDeletionResult result;
@@ -265,8 +266,11 @@ TEST_F(SessionDeletionTest, ARunOffTheMainQueueHoldsItsFoldersOnTheMainThreadAnd
     const auto plan = removal->makeFileDeletionPlan({id});
     const auto releases = removal->acquireDestinationReleases(plan.eligibleSessionIDs);
     {
-      std::lock_guard guard(lock);
+      // Held until the test has looked: a worker left to run on would post the release while the main
+      // queue is still turning for the hold, and the folders would be given back before the look.
+      std::unique_lock guard(lock);
       held = true;
+      changed.wait(guard, [&] { return proceed; });
     }
     auto outcome =
         removal->executeFileDeletionPlan(plan, [&](std::int64_t n, std::int64_t) { reports.push_back(n); });
@@ -287,6 +291,8 @@ TEST_F(SessionDeletionTest, ARunOffTheMainQueueHoldsItsFoldersOnTheMainThreadAnd
   bool executedWithoutTheMainQueue = false;
   {
     std::unique_lock guard(lock);
+    proceed = true;
+    changed.notify_all();
     executedWithoutTheMainQueue = changed.wait_for(guard, std::chrono::seconds(20), [&] { return executed; });
   }
   ASSERT_TRUE(test::runMainUntil([&] { return done.load(); }));
