@@ -35,6 +35,11 @@ enum class CodecError { unknownType, frameTooLarge, truncated, unencodable };
 // `frameTooLarge` when the payload is 16777216 bytes or more.
 std::expected<std::vector<std::uint8_t>, CodecError> encodeFrame(std::uint8_t type,
                                                                  std::span<const std::uint8_t> payload);
+// The same frame built in `frame`, whose contents are replaced and whose memory is kept: a sender of many
+// large frames hands back the buffer of one already sent instead of allocating each.
+std::expected<std::vector<std::uint8_t>, CodecError> encodeFrame(std::vector<std::uint8_t> frame,
+                                                                 std::uint8_t type,
+                                                                 std::span<const std::uint8_t> payload);
 
 // Builds one link frame; the payload is copied unchanged.
 inline std::expected<std::vector<std::uint8_t>, CodecError> encode(MessageType type,

@@ -1,7 +1,6 @@
 #include "tools/phone/ScriptedPhone.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -359,16 +358,9 @@ bool ScriptedPhone::sendChunkFrame(MessageType type, std::span<const std::uint8_
   if (!connection_) return false;
   // Built in the memory of frames already sent, as a phone app keeps its chunk buffers: a fresh megabyte
   // per chunk would make this end fault in new pages that a real sender never pays for.
-  const std::uint64_t length = static_cast<std::uint64_t>(payload.size()) + 1;
-  if (length > static_cast<std::uint64_t>(FrameCodec::maxFrameSize)) return false;
-  std::vector<std::uint8_t> frame = connection_->sendBuffer(FrameCodec::headerSize + payload.size());
-  frame[0] = static_cast<std::uint8_t>(length >> 24);
-  frame[1] = static_cast<std::uint8_t>(length >> 16);
-  frame[2] = static_cast<std::uint8_t>(length >> 8);
-  frame[3] = static_cast<std::uint8_t>(length);
-  frame[4] = rawValue(type);
-  if (!payload.empty()) std::memcpy(frame.data() + FrameCodec::headerSize, payload.data(), payload.size());
-  return sendRaw(std::move(frame));
+  auto frame = FrameCodec::encodeFrame(connection_->sendBuffer(FrameCodec::headerSize + payload.size()),
+                                       rawValue(type), payload);
+  return frame && sendRaw(std::move(*frame));
 }
 
 bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes) {

@@ -344,7 +344,7 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   std::optional<Frame> takeLocked(MessageType type);
   // Sends the chunks of `bytes` as frames of `chunkType`, waiting for room in the transport.
   bool sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes);
-  // One chunk frame, laid out as FrameCodec lays it out.
+  // One chunk frame, built in the memory of a frame already sent.
   bool sendChunkFrame(MessageType type, std::span<const std::uint8_t> payload);
   // Folds a live push into `live_`; false when its body does not decode. Lock held.
   bool applyLivePushLocked(MessageType type, std::span<const std::uint8_t> payload);
