@@ -264,13 +264,8 @@ TEST_F(ReferenceEdgeRoadTest, ALineDrawnAlongATiltedBarStraightensTheSavedCrop) 
 // delete takes it out of the library.
 TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesAReferenceLine) {
   auto& session = inspector->cropSession();
-  auto* canvas = makeShootingCropCanvas(context, window.get());
-  canvas->setGeometry(0, 0, 656, 456);
-  window->resize(std::max(window->width(), 656), std::max(window->height(), 456));
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  canvas->raise();
-  settle();
+  auto* canvas = showCropCanvas();
+  ASSERT_NE(canvas, nullptr) << "the window was never exposed";
   auto& editor = canvas->referenceEditor();
   auto& layer = editor.layer();
   EXPECT_FALSE(editor.straightenButton()->isEnabled());
@@ -341,13 +336,8 @@ TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesARefer
 // deleted reference, or one whose first mark is undone while another shooting is shown, leaves its
 // shooting naming no reference that is gone, and bringing it back selects it again.
 TEST_F(ReferenceEdgeRoadTest, AReferenceMadeInTheEditorIsSelectedForItsShootingAndTravelsWithIt) {
-  auto* canvas = makeShootingCropCanvas(context, window.get());
-  canvas->setGeometry(0, 0, 656, 456);
-  window->resize(std::max(window->width(), 656), std::max(window->height(), 456));
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  canvas->raise();
-  settle();
+  auto* canvas = showCropCanvas();
+  ASSERT_NE(canvas, nullptr) << "the window was never exposed";
   auto& editor = canvas->referenceEditor();
   auto& layer = editor.layer();
   const auto inWindow = [&](PhotoCropPoint unit) {

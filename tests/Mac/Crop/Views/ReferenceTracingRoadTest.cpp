@@ -61,13 +61,8 @@ class ReferenceTracingRoadTest : public test::ShootingInspectorHarness {
     inspector->tabButton(ShootingInspectorPane::crop)->click();
     settle();
     ASSERT_TRUE(inspector->cropSession().editing());
-    canvas = makeShootingCropCanvas(context, window.get());
-    canvas->setGeometry(0, 0, 656, 456);
-    window->resize(std::max(window->width(), 656), std::max(window->height(), 456));
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    canvas->raise();
-    settle();
+    canvas = showCropCanvas();
+    ASSERT_NE(canvas, nullptr) << "the window was never exposed";
   }
 
   ShootingReferenceEditor& editor() { return canvas->referenceEditor(); }

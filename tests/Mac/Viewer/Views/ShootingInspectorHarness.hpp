@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
@@ -106,6 +109,18 @@ class ShootingInspectorHarness : public ::testing::Test,
         std::chrono::milliseconds(50)))
         << "background work did not land";
     if (inspector) inspector->refresh();
+  }
+  // The crop canvas as the workspace shows it: 656 × 456 at the top left of the shown window, raised over
+  // the inspector. Null when the window is never exposed.
+  ShootingCropCanvas* showCropCanvas() {
+    auto* canvas = makeShootingCropCanvas(context, window.get());
+    canvas->setGeometry(0, 0, 656, 456);
+    window->resize(std::max(window->width(), 656), std::max(window->height(), 456));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    canvas->raise();
+    settle();
+    return canvas;
   }
   bool previewShown(const std::string& name) {
     const auto& viewer = *assembly->viewer();
