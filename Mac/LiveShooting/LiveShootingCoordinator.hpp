@@ -126,6 +126,21 @@ class LiveShootingCoordinator {
                                                 const std::string& authenticatedDeviceID,
                                                 const std::filesystem::path& sourceURL,
                                                 std::move_only_function<void()> onWritten);
+  // beginIncoming for the photos of one connection that are whole together, in their order: they are
+  // installed one after another, their folder synced once and their records handed to the writer
+  // together, so a connection that fell behind the disk catches up with one folder sync and one write
+  // rather than one of each per photo. A photo whose key came earlier in the same call is begun after
+  // the ones before it are recorded, as if called apart. One commit per photo, in order.
+  struct Incoming {
+    LiveShootingPhotoHeaderPayload header;
+    std::string authenticatedDeviceID;
+    std::filesystem::path sourceURL;
+    std::move_only_function<void()> onWritten;
+    // Called once the photo's commit was begun (or answered without the intake), before the photos
+    // after it are: the caller lets go of the staged file and of the writer's hold for it there.
+    std::move_only_function<void()> onBegun;
+  };
+  std::vector<std::shared_ptr<IncomingCommit>> beginIncomings(std::span<Incoming> photos);
   static bool waitsForWrite(const IncomingCommit& commit);
   LiveShootingPhotoResultPayload finishIncoming(IncomingCommit& commit);
   // A photo of the shooting is being received (ShootingIntake::expectCommit): held until its
@@ -185,6 +200,10 @@ class LiveShootingCoordinator {
   // Reads the shooting back and pushes it to all phones; false when it is gone.
   bool pushStoredToAll(const UUID& sessionID);
   void notifyChanged() const;
+  // A received photo's checks and its request for the intake, or the answer they reached.
+  std::shared_ptr<IncomingCommit> prepareIncoming(const LiveShootingPhotoHeaderPayload& header,
+                                                  const std::string& authenticatedDeviceID,
+                                                  const std::filesystem::path& sourceURL);
 
   LiveShootingStore& store_;
   // Runs that outlive the coordinator hold this weakly and skip `onChanged` once it is gone. It goes

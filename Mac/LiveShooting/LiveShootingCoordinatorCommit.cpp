@@ -3,6 +3,7 @@
 // delivering connection's queue; touches only the store and the two thread-safe notices.
 
 #include <algorithm>
+#include <set>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -63,6 +64,7 @@ class LiveShootingCoordinator::IncomingCommit {
   LiveShootingPhotoHeaderPayload header;
   std::string photoKey;
   std::optional<LiveShootingPhotoResultPayload> answer;  // reached before the store's intake
+  std::optional<ShootingIntake::CommitRequest> request;  // for the intake, until it is begun
   std::optional<ShootingIntake::CommitInFlight> commit;
 };
 
@@ -80,6 +82,54 @@ bool LiveShootingCoordinator::waitsForWrite(const IncomingCommit& commit) {
 std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator::beginIncoming(
     const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
     const std::filesystem::path& sourceURL, std::move_only_function<void()> onWritten) {
+  Incoming photo{header, authenticatedDeviceID, sourceURL, std::move(onWritten), {}};
+  return std::move(beginIncomings(std::span(&photo, 1)).front());
+}
+
+std::vector<std::shared_ptr<LiveShootingCoordinator::IncomingCommit>> LiveShootingCoordinator::beginIncomings(
+    std::span<Incoming> photos) {
+  std::vector<std::shared_ptr<IncomingCommit>> commits;
+  commits.reserve(photos.size());
+  // The photos waiting for the intake, all of different keys: the intake looks a key up before it
+  // records the photos of a call, so a second photo of one key must wait for the first one's record.
+  std::vector<std::size_t> waiting;
+  std::set<std::string> keys;
+  auto begin = [&] {
+    std::vector<ShootingIntake::CommitRequest> requests;
+    std::vector<std::move_only_function<void()>> onWritten;
+    for (const std::size_t i : waiting) {
+      requests.push_back(std::move(*commits[i]->request));
+      commits[i]->request.reset();
+      onWritten.push_back(std::move(photos[i].onWritten));
+    }
+    auto begun = store_.intake().beginCommitOriginals(requests, std::move(onWritten));
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+      commits[waiting[k]]->commit.emplace(std::move(begun[k]));
+      if (auto& tell = photos[waiting[k]].onBegun) tell();
+    }
+    waiting.clear();
+    keys.clear();
+  };
+  for (std::size_t i = 0; i < photos.size(); ++i) {
+    commits.push_back(
+        prepareIncoming(photos[i].header, photos[i].authenticatedDeviceID, photos[i].sourceURL));
+    if (commits.back()->answer) {
+      if (auto& tell = photos[i].onBegun) tell();
+      continue;
+    }
+    if (!keys.insert(commits.back()->photoKey).second) {
+      begin();
+      keys.insert(commits.back()->photoKey);
+    }
+    waiting.push_back(i);
+  }
+  if (!waiting.empty()) begin();
+  return commits;
+}
+
+std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator::prepareIncoming(
+    const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
+    const std::filesystem::path& sourceURL) {
   auto incoming = std::make_shared<IncomingCommit>();
   incoming->header = header;
   const std::string device = trimmingWhitespaceAndNewlines(authenticatedDeviceID);
@@ -130,7 +180,7 @@ std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator
     request.attributeCatalogRevision = header.attributeCatalogRevision;
   }
 
-  incoming->commit.emplace(store_.intake().beginCommitOriginal(request, std::move(onWritten)));
+  incoming->request = std::move(request);
   return incoming;
 }
 

@@ -135,6 +135,39 @@ class ReceiverLiveBridge::AnswerGates {
   std::function<void()> release_;
 };
 
+// A whole photo waiting on its connection's lane for its sync and the begin of its commit. One the lane
+// never came to (the bridge went first) removes its staged file and lets its answer go, so that the
+// connection's later answers are not held behind it.
+struct ReceiverLiveBridge::FinishedPhoto {
+  std::unique_ptr<LiveShootingInbound> inbound;
+  std::string deviceID;
+  std::string sessionDevice;  // as the session names itself, for a failed answer
+  std::shared_ptr<BegunCommit> begun;
+  std::shared_ptr<AnswerGates> gates;
+
+  FinishedPhoto(std::unique_ptr<LiveShootingInbound> photo, std::string device, std::string named,
+                std::shared_ptr<BegunCommit> commit, std::shared_ptr<AnswerGates> answerGates)
+      : inbound(std::move(photo)),
+        deviceID(std::move(device)),
+        sessionDevice(std::move(named)),
+        begun(std::move(commit)),
+        gates(std::move(answerGates)) {}
+  FinishedPhoto(FinishedPhoto&&) noexcept = default;
+  FinishedPhoto& operator=(FinishedPhoto&&) noexcept = default;
+  ~FinishedPhoto() {
+    if (!begun) return;
+    if (inbound) inbound->abort();
+    begun->fail({});
+    settle();
+  }
+  // Both gates at once: its answer needs no write.
+  void settle() {
+    gates->pass();
+    gates->pass();
+    begun.reset();
+  }
+};
+
 ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, LiveShootingStore& store,
                                        const ShootingLibraryCatalog* catalog,
                                        std::shared_ptr<CameraTransferHooks> camera)
@@ -445,35 +478,57 @@ void ReceiverLiveBridge::commitPhoto(const std::shared_ptr<ClientSession>& sessi
         };
       },
       kLivePhotoAnswersWaiting));
-  auto pass = [gates] { gates->pass(); };
-  lanes_->run(session->id, [weak, begun, pass, photo = std::move(finished), deviceID,
-                            sessionDevice = session->deviceID().value_or("")]() mutable {
-    auto self = weak.lock();
-    // After `self`, so that the photo and the store's word it holds go while the bridge is still held.
-    const auto finished = std::move(photo);
-    if (!self) {
-      finished->abort();
-      begun->fail({});
-      pass();
-      pass();
-      return;
-    }
-    const auto file = finished->finishBytes();
-    if (!file) {
-      const std::string reason = writeFailureReason(*finished, LiveShootingPhotoReason::incomplete);
-      finished->abort();
-      begun->fail(failureResult(sessionDevice, finished->header(), reason));
-      pass();
-      pass();
-      return;
-    }
-    auto commit = self->coordinator_.beginIncoming(finished->header(), deviceID, *file, pass);
-    finished->abort();
-    const bool waits = LiveShootingCoordinator::waitsForWrite(*commit);
-    begun->begin(std::move(commit));
-    if (!waits) pass();
-    pass();
+  {
+    const std::lock_guard guard(inboundLock_);
+    finishedPhotos_[session->id].emplace_back(std::move(finished), deviceID, session->deviceID().value_or(""),
+                                              begun, gates);
+  }
+  // A bridge gone first gave up the photos it held.
+  lanes_->run(session->id, [weak, id = session->id] {
+    if (auto self = weak.lock()) self->commitFinishedPhotos(id);
   });
+}
+
+void ReceiverLiveBridge::commitFinishedPhotos(const UUID& sessionID) {
+  // Every photo of the connection that is whole by now, in order: a lane that fell behind the disk
+  // (its first sync waited for what the other connections wrote meanwhile) catches up with one folder
+  // sync and one record write for all of them, where the plain writers it is measured against never
+  // fall behind. The later jobs of the lane then find nothing left.
+  std::vector<FinishedPhoto> photos;
+  {
+    const std::lock_guard guard(inboundLock_);
+    auto found = finishedPhotos_.find(sessionID);
+    if (found == finishedPhotos_.end()) return;
+    photos = std::move(found->second);
+    finishedPhotos_.erase(found);
+  }
+  std::vector<LiveShootingCoordinator::Incoming> synced;
+  std::vector<FinishedPhoto*> syncedPhotos;
+  for (FinishedPhoto& photo : photos) {
+    const auto file = photo.inbound->finishBytes();
+    if (!file) {
+      const std::string reason = writeFailureReason(*photo.inbound, LiveShootingPhotoReason::incomplete);
+      photo.inbound->abort();
+      photo.begun->fail(failureResult(photo.sessionDevice, photo.inbound->header(), reason));
+      photo.settle();
+      continue;
+    }
+    auto gates = photo.gates;
+    // Begun, the photo goes with its staged file and the store's word that it is on its way.
+    synced.push_back({photo.inbound->header(), photo.deviceID, *file, [gates] { gates->pass(); },
+                      [&photo] { photo.inbound.reset(); }});
+    syncedPhotos.push_back(&photo);
+  }
+  if (synced.empty()) return;
+  auto commits = coordinator_.beginIncomings(synced);
+  for (std::size_t i = 0; i < commits.size(); ++i) {
+    FinishedPhoto& photo = *syncedPhotos[i];
+    const bool waits = LiveShootingCoordinator::waitsForWrite(*commits[i]);
+    photo.begun->begin(std::move(commits[i]));
+    if (!waits) photo.gates->pass();
+    photo.gates->pass();
+    photo.begun.reset();
+  }
 }
 
 void ReceiverLiveBridge::sendLivePhotoFailure(const std::shared_ptr<ClientSession>& session,

@@ -118,6 +118,8 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   // A whole photo: its answer held on the session's answer queue, its sync and commit on its lane.
   void commitPhoto(const std::shared_ptr<ClientSession>& session, const std::string& deviceID,
                    std::unique_ptr<LiveShootingInbound> finished);
+  // On the connection's lane: syncs and begins the commits of every photo it finished by now.
+  void commitFinishedPhotos(const UUID& sessionID);
   std::unique_ptr<LiveShootingInbound> takeInbound(const UUID& sessionID);
   LiveShootingInbound* inbound(const UUID& sessionID);
 
@@ -133,6 +135,9 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
 
   struct BegunCommit;
   class AnswerGates;
+  struct FinishedPhoto;
+  // Whole photos waiting for their lane, per connection, in order; guarded by inboundLock_.
+  std::map<UUID, std::vector<FinishedPhoto>> finishedPhotos_;
   // Where finished photos are made durable and committed, a lane per connection. Last, so that it goes
   // first: the jobs it still runs then find the bridge gone.
   std::unique_ptr<LiveCommitLanes> lanes_;

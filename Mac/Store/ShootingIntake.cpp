@@ -250,21 +250,46 @@ bool ShootingIntake::CommitInFlight::waitsForWrite() const {
 
 ShootingIntake::CommitInFlight ShootingIntake::beginCommitOriginal(
     const CommitRequest& request, std::move_only_function<void()> onWritten) {
-  auto state = std::make_unique<CommitInFlight::State>();
-  state->intake = this;
-  state->request = request;
-  PreparedCommit& commit = state->commit;
-  for (;;) {
-    commit = PreparedCommit{};
-    prepareCommit(request, commit);
-    if (!commit.restart) break;
+  std::vector<std::move_only_function<void()>> tell;
+  tell.push_back(std::move(onWritten));
+  return std::move(beginCommitOriginals(std::span(&request, 1), std::move(tell)).front());
+}
+
+std::vector<ShootingIntake::CommitInFlight> ShootingIntake::beginCommitOriginals(
+    std::span<const CommitRequest> requests, std::vector<std::move_only_function<void()>> onWritten) {
+  onWritten.resize(requests.size());
+  std::vector<std::unique_ptr<CommitInFlight::State>> states;
+  states.reserve(requests.size());
+  std::set<fs::path> folders;
+  for (const CommitRequest& request : requests) {
+    auto& state = states.emplace_back(std::make_unique<CommitInFlight::State>());
+    state->intake = this;
+    state->request = request;
+    PreparedCommit& commit = state->commit;
+    do {
+      commit = PreparedCommit{};
+      commit.syncsFolder = false;
+      prepareCommit(request, commit);
+    } while (commit.restart);
+    if (!commit.answer) folders.insert(commit.originals);
   }
-  if (!commit.answer) {
+  // As with one install, a folder sync that fails is not a failure of the commits: the files are in
+  // place, only their durability is not confirmed.
+  for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
+  {
     auto lock = records_.lock();
-    recordCommitUnlocked(request, commit);
-    if (!commit.answer && onWritten) writer_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      PreparedCommit& commit = states[i]->commit;
+      if (commit.answer) continue;
+      recordCommitUnlocked(requests[i], commit);
+      if (!commit.answer && onWritten[i])
+        writer_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten[i]));
+    }
   }
-  return CommitInFlight(std::move(state));
+  std::vector<CommitInFlight> handles;
+  handles.reserve(states.size());
+  for (auto& state : states) handles.emplace_back(std::move(state));
+  return handles;
 }
 
 std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishCommitOriginal(

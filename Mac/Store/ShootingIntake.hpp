@@ -117,6 +117,13 @@ class ShootingIntake {
     std::unique_ptr<State> state_;
   };
   CommitInFlight beginCommitOriginal(const CommitRequest& request, std::move_only_function<void()> onWritten);
+  // beginCommitOriginal for several photos at once, in order, as commitOriginals does it: every file is
+  // installed first, each Originals folder synced once, then every record is stored and handed to the
+  // writer under one hold of the lock, so one write takes them all. `onWritten[i]` is the i-th photo's,
+  // as for beginCommitOriginal. The photos must be of different keys (a second photo of a key is begun
+  // once the first is recorded). One handle per request, in order.
+  std::vector<CommitInFlight> beginCommitOriginals(std::span<const CommitRequest> requests,
+                                                   std::vector<std::move_only_function<void()>> onWritten);
   // A photo of `sessionID` is on its way (its header arrived; its commit is to be begun): until the
   // returned token is dropped (its commit begun, or the photo given up), the writer's queue holds the
   // next write of that shooting a little, so that one write takes the photos arriving together. The

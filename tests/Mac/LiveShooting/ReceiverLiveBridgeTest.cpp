@@ -272,6 +272,73 @@ TEST(ReceiverLiveBridge, AnswersFollowTheirWritesInOrderAndOneWriteTakesWhatArri
   EXPECT_TRUE(fs::is_empty(receiver.library.path() / "staging"));
 }
 
+// A connection whose lane fell behind (its first photo's sync held while the phone sent four more)
+// catches up in one go: the photos whole by then are installed with one sync of Originals and go into
+// one write; a resend among them waits for the first one's record and is answered "duplicate"; the
+// answers keep the order the phone sent them in.
+TEST(ReceiverLiveBridge, ALaneThatFellBehindCommitsItsWholePhotosWithOneFolderSyncAndOneWrite) {
+  LiveReceiver receiver;
+  auto phone = receiver.pairedPhone("PHONE-A");
+  ASSERT_TRUE(phone->join(receiver.shootingID));
+  const fs::path staging = receiver.library.path() / "staging";
+  test::TestGate firstSync;
+  test::ScopedFileFault held(
+      {FileOperation::fsync, 0, (staging / "").string(), 0, 1, [&] { firstSync.pass(); }});
+  std::atomic<int> folderSyncs{0};
+  std::atomic<int> writes{0};
+  test::ScopedFileFault countSyncs({FileOperation::fsync, 0, "/Originals", 0, -1, [&] { ++folderSyncs; }});
+  test::ScopedFileFault countWrites({FileOperation::rename, 0, "shooting.json", 0, -1, [&] { ++writes; }});
+
+  std::map<std::string, std::vector<std::uint8_t>> sent{{"ID-A", bytesOf(3'000, 31)},
+                                                        {"ID-B", bytesOf(4'000, 32)},
+                                                        {"ID-C", bytesOf(5'000, 33)},
+                                                        {"ID-D", bytesOf(6'000, 34)}};
+  auto send = [&](const std::string& identity) {
+    return phone->sendLivePhoto(
+        phone->makeLiveHeader(receiver.shootingID, identity + ".JPG", sent[identity].size(), identity),
+        sent[identity]);
+  };
+  ASSERT_TRUE(send("ID-A"));
+  ASSERT_TRUE(firstSync.waitArrived());
+  for (const std::string identity : {"ID-B", "ID-C", "ID-D", "ID-B"}) ASSERT_TRUE(send(identity));
+  // Every photo is whole and staged before the lane goes on.
+  const auto staged = [&] {
+    return std::distance(fs::directory_iterator(staging), fs::directory_iterator{});
+  };
+  ASSERT_TRUE(MainQueue::runUntil([&] { return staged() == 5; }, 10s));
+  const int syncsBefore = folderSyncs.load();
+  const int writesBefore = writes.load();
+  firstSync.open();
+
+  std::vector<std::pair<std::string, std::string>> answers;
+  for (int i = 0; i < 5; ++i) {
+    auto result = phone->waitForPhotoResult();
+    ASSERT_TRUE(result) << i;
+    answers.emplace_back(result->sourceIdentity, result->reason);
+  }
+  const std::vector<std::pair<std::string, std::string>> expected{{"ID-A", "committed"},
+                                                                  {"ID-B", "committed"},
+                                                                  {"ID-C", "committed"},
+                                                                  {"ID-D", "committed"},
+                                                                  {"ID-B", "duplicate"}};
+  EXPECT_EQ(answers, expected);
+  // A's own install and then one for B, C and D, which are recorded together: one write takes the
+  // three (A's may have waited for them too), and the resend needs none.
+  EXPECT_EQ(folderSyncs.load() - syncsBefore, 2);
+  EXPECT_LE(writes.load() - writesBefore, 2);
+  const auto onDisk = test::readShootingFile(receiver.library.path() / "Shootings" /
+                                             receiver.shootingID.string() / "shooting.json");
+  ASSERT_TRUE(onDisk);
+  std::size_t received = 0;
+  for (const auto& photo : onDisk->photos) {
+    if (!photo.receiptIdentity || !sent.contains(*photo.receiptIdentity)) continue;
+    ++received;
+    EXPECT_EQ(readAll(receiver.original(photo.committedName)), sent[*photo.receiptIdentity]);
+  }
+  EXPECT_EQ(received, 4u);
+  EXPECT_TRUE(fs::is_empty(staging));
+}
+
 // Several photos of one phone waiting for one write that fails: each is answered "commitFailed", none
 // stays in the shooting or in Originals, and each sent again is a fresh commit.
 TEST(ReceiverLiveBridge, AFailedWriteFailsEveryPhotoItHeldAndEachResendCommitsAfresh) {
