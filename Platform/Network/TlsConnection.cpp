@@ -553,9 +553,27 @@ std::size_t TlsConnection::Impl::deliverable() const {
   return whole;
 }
 
+// The inbox holds whole messages from its start, enough to go out as the buffer itself, and the next
+// message has only its length read and will not fit in what is left. Read on, and its start would be
+// copied into the next inbox when the whole ones go out (for a stream of large frames, a third of the
+// bytes): it waits in the socket until they are taken, and only its length is copied.
+bool TlsConnection::Impl::nextMessageWaits() const {
+  return messageLength && messageSize > 0 && inboxHead == 0 && wholeEnd >= moveOutMinimum &&
+         inboxFill == wholeEnd + messagePrefix && messageSize <= readLimit() &&
+         inbox.capacity() - inboxFill < messageLeft;
+}
+
 bool TlsConnection::Impl::readAvailable() {
   readWaits = Wait::nothing;
   while (phase == Kind::ready && !closed && !atEnd && !streamError) {
+    if (nextMessageWaits()) {
+      if (receives.empty()) {
+        return false;  // the next receive reads on
+      }
+      if (deliverable() >= receives.front().minimum) {
+        return true;  // out first, then read on
+      }
+    }
     const std::size_t limit = readLimit();
     const std::size_t held = inboxFill - inboxHead;
     if (held >= limit) {

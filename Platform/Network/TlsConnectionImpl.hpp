@@ -76,6 +76,8 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::size_t toMessageEnd() const;
   // Of the bytes held, those that may go out now: whole messages only while boundaries are known.
   std::size_t deliverable() const;
+  // True when reading on would cut the next message where the whole ones before it go out.
+  bool nextMessageWaits() const;
   void pumpReceives();
   void awaitSocket();
   void fail(ConnectionState state);

@@ -220,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{
             "chunksSentWhole", {(1 << 20) + 1, (1 << 20) + 1, (1 << 20) + 1, 9}, (1 << 20) + 5, 4 << 20, 4},
         MessageCase{"tinyMessagesInOneSend", std::vector<std::size_t>(3000, 2), 1 << 20, 4 << 20, 3000},
+        // Whole messages fill the inbox and the next one's length says it will not fit: it waits for
+        // the next receive, with several large frames or many middling ones in the inbox.
+        MessageCase{"framesPastTheInboxEnd", std::vector<std::size_t>(14, (1 << 20) + 1), (1 << 20) + 5,
+                    4 << 20, 14},
+        MessageCase{"middlingFramesPastTheInboxEnd", std::vector<std::size_t>(60, 70000), 300000, 1 << 20,
+                    60},
         MessageCase{"largerThanTheReadAhead", {10, 3 << 20, 10}, 65536, 1 << 20, 1},
         MessageCase{"prefixThatNamesNone", {100, 0, 5000}, 777, 1 << 20, 1}),
     [](const auto& info) { return std::string(info.param.name); });
