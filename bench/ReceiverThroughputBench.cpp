@@ -55,20 +55,24 @@ constexpr std::size_t fileSize = 8u << 20;
 constexpr std::size_t largeFileSize = 64u << 20;
 constexpr std::size_t totalBytes = 1u << 30;
 
-// The bytes of one file of `size` (8 or 64 MiB), made once.
-const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
-  static std::map<std::size_t, std::vector<std::uint8_t>> made;
+// The bytes of one file of `size` (8 or 64 MiB), made once; shared, so that a phone can send from them.
+const std::shared_ptr<const std::vector<std::uint8_t>>& sharedFileBytes(std::size_t size = fileSize) {
+  static std::map<std::size_t, std::shared_ptr<const std::vector<std::uint8_t>>> made;
   auto& bytes = made[size];
-  if (bytes.empty()) {
+  if (!bytes) {
     std::vector<std::uint8_t> data(size);
     std::uint32_t state = 12345;
     for (auto& byte : data) {
       state = state * 1664525u + 1013904223u;
       byte = static_cast<std::uint8_t>(state >> 24);
     }
-    bytes = std::move(data);
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
   }
   return bytes;
+}
+
+const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
+  return *sharedFileBytes(size);
 }
 
 // HOME and the XDG folders in a fresh temporary folder, so the run never touches the user's settings,
@@ -147,13 +151,13 @@ struct ReceiverRig {
   // Every phone sends its share of 1 GiB in files of `size`; returns once every file was acknowledged.
   // `pass` goes into the names, so that no file of one pass is taken for a resend of an earlier one.
   bool sendAll(std::size_t size, const std::string& pass) {
-    const std::vector<std::uint8_t>& bytes = fileBytes(size);
+    const auto& bytes = sharedFileBytes(size);
     std::vector<std::size_t> acksBefore;
     for (auto& phone : phones) acksBefore.push_back(phone->receivedCount(MessageType::transferAck));
     const std::size_t perPhone = totalBytes / size / phones.size();
     std::vector<std::thread> senders;
     for (auto& phone : phones) {
-      senders.emplace_back([phone, perPhone, &bytes, pass] {
+      senders.emplace_back([phone, perPhone, bytes, pass] {
         for (std::size_t i = 0; i < perPhone; ++i) {
           phone->sendFile("IMG_" + pass + "_" + std::to_string(i) + ".HEIC", MediaKind::photo, bytes);
         }
