@@ -9,10 +9,9 @@
 //   OpenSSL pair over loopback in this process (the same TLS 1.3 suite, a P-256 key, the phone's 1 MiB
 //   writes), its reading thread writing what it reads to files of the same size in 1 MiB writes and
 //   syncing each file and its folder (the receiver's durability). Both ends of the links are in this
-//   process, as the phones are. One difference stays: a phone copies each 1 MiB chunk into its frame
-//   (into the memory of frames already sent, so no fresh pages), where a plain client writes straight
-//   from its buffer; the phone's copy is charged to ours. Eight disk-only writers are printed beside
-//   it, for the disk's share;
+//   process, as the phones are. Like a plain client, a phone writes each chunk from the file's bytes
+//   where they lie; it copies only a frame's header and the chunk's first 16 KiB, which share one TLS
+//   record. Eight disk-only writers are printed beside it, for the disk's share;
 // - one phone beside the smaller of one disk-only writer and one TLS link alone (the same pair, its
 //   bytes thrown away): one phone cannot go faster than its link or its disk. One link feeding one
 //   writer is printed beside it.
@@ -401,8 +400,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string writers = "fsyncWriters/8/" + size;
       std::printf(
           "8 phones, %s MiB files: %.0f MB/s [%.2f]; anchor: 8 plain TLS links (blocking OpenSSL pairs in "
-          "this process, the clients writing from their buffer where a phone copies each chunk into its "
-          "frame) each feeding a writer thread 1 MiB writes, each file and its folder fsync'd, %.0f "
+          "this process, the clients writing from their buffer as the phones do) each feeding a writer "
+          "thread 1 MiB writes, each file and its folder fsync'd, %.0f "
           "MB/s [%.2f]; ratio %.2f (target >= 0.80); processor-s per GiB %.2f of the anchor's (target <= "
           "1.10); 8 fsync'd writers alone %.0f MB/s [%.2f]\n",
           size.c_str(), speed(eight), cpu(eight), speed(links), cpu(links), ratio(speed(eight), speed(links)),
