@@ -21,6 +21,7 @@
 // ours and the anchors then take turns, and the ratios are of the medians.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -54,25 +56,61 @@ constexpr std::size_t fileSize = 8u << 20;
 constexpr std::size_t largeFileSize = 64u << 20;
 constexpr std::size_t totalBytes = 1u << 30;
 
-// The bytes of one file of `size` (8 or 64 MiB), made once; shared, so that a phone can send from them.
-const std::shared_ptr<const std::vector<std::uint8_t>>& sharedFileBytes(std::size_t size = fileSize) {
-  static std::map<std::size_t, std::shared_ptr<const std::vector<std::uint8_t>>> made;
+// The bytes of one file of `size` (8 or 64 MiB), made once.
+const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
+  static std::map<std::size_t, std::vector<std::uint8_t>> made;
   auto& bytes = made[size];
-  if (!bytes) {
+  if (bytes.empty()) {
     std::vector<std::uint8_t> data(size);
     std::uint32_t state = 12345;
     for (auto& byte : data) {
       state = state * 1664525u + 1013904223u;
       byte = static_cast<std::uint8_t>(state >> 24);
     }
-    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(data));
+    bytes = std::move(data);
   }
   return bytes;
 }
 
-const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
-  return *sharedFileBytes(size);
-}
+// What a phone sends for one file of `size`: every MiB of it is the 1 MiB block a plain client writes
+// (the first MiB of fileBytes), mapped again and again into one span, so that a phone reads the same
+// memory a plain client reads rather than a whole file's worth, and writes the same bytes to disk.
+class PhoneFile {
+ public:
+  static std::shared_ptr<const PhoneFile> make(std::size_t size) {
+    static std::map<std::size_t, std::shared_ptr<const PhoneFile>> made;
+    auto& file = made[size];
+    if (!file) file = std::shared_ptr<const PhoneFile>(new PhoneFile(size));
+    return file;
+  }
+  ~PhoneFile() {
+    if (base_ != MAP_FAILED) ::munmap(base_, size_);
+  }
+  PhoneFile(const PhoneFile&) = delete;
+  PhoneFile& operator=(const PhoneFile&) = delete;
+
+  std::span<const std::uint8_t> bytes() const { return {static_cast<const std::uint8_t*>(base_), size_}; }
+
+ private:
+  explicit PhoneFile(std::size_t size) : size_(size) {
+    constexpr std::size_t block = 1 << 20;
+    const int fd = ::memfd_create("kelmora-bench-block", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, block) != 0) throw std::runtime_error("no memory file");
+    base_ = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED) throw std::runtime_error("no address range");
+    for (std::size_t offset = 0; offset < size; offset += block) {
+      if (::mmap(static_cast<std::uint8_t*>(base_) + offset, block, PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        throw std::runtime_error("no mapping");
+      }
+    }
+    ::close(fd);
+    std::copy_n(fileBytes().begin(), block, static_cast<std::uint8_t*>(base_));
+  }
+
+  std::size_t size_;
+  void* base_ = MAP_FAILED;
+};
 
 // HOME and the XDG folders in a fresh temporary folder, so the run never touches the user's settings,
 // keys or Pictures.
@@ -150,15 +188,16 @@ struct ReceiverRig {
   // Every phone sends its share of 1 GiB in files of `size`; returns once every file was acknowledged.
   // `pass` goes into the names, so that no file of one pass is taken for a resend of an earlier one.
   bool sendAll(std::size_t size, const std::string& pass) {
-    const auto& bytes = sharedFileBytes(size);
+    const auto file = PhoneFile::make(size);
     std::vector<std::size_t> acksBefore;
     for (auto& phone : phones) acksBefore.push_back(phone->receivedCount(MessageType::transferAck));
     const std::size_t perPhone = totalBytes / size / phones.size();
     std::vector<std::thread> senders;
     for (auto& phone : phones) {
-      senders.emplace_back([phone, perPhone, bytes, pass] {
+      senders.emplace_back([phone, perPhone, file, pass] {
         for (std::size_t i = 0; i < perPhone; ++i) {
-          phone->sendFile("IMG_" + pass + "_" + std::to_string(i) + ".HEIC", MediaKind::photo, bytes);
+          phone->sendFile("IMG_" + pass + "_" + std::to_string(i) + ".HEIC", MediaKind::photo, file->bytes(),
+                          file);
         }
       });
     }

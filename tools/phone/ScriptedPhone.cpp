@@ -393,12 +393,11 @@ bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<con
   return sendFile(makeHeader(std::move(filename), kind, bytes.size()), bytes);
 }
 
-bool ScriptedPhone::sendFile(std::string filename, MediaKind kind,
-                             std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
-  if (!bytes) return false;
-  const std::span<const std::uint8_t> content(*bytes);
-  return sendMediaHeader(makeHeader(std::move(filename), kind, content.size())) &&
-         sendChunks(MessageType::mediaChunk, content, bytes) && sendMediaComplete();
+bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes,
+                             std::shared_ptr<const void> owner) {
+  if (!owner) return sendFile(std::move(filename), kind, bytes);
+  return sendMediaHeader(makeHeader(std::move(filename), kind, bytes.size())) &&
+         sendChunks(MessageType::mediaChunk, bytes, owner) && sendMediaComplete();
 }
 
 bool ScriptedPhone::sendFile(const std::filesystem::path& path, MediaKind kind) {

@@ -167,9 +167,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes);
   bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes);
   // As above, the chunks written from `bytes` where they lie, as a phone's plain client writes from its
-  // buffer, rather than copied into frames: the phone holds `bytes` until the transport has taken them.
-  // The same bytes go on the wire, in the same TLS records.
-  bool sendFile(std::string filename, MediaKind kind, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+  // buffer, rather than copied into frames: the phone holds `owner`, which keeps `bytes`, until the
+  // transport has taken them. The same bytes go on the wire, in the same TLS records.
+  bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes,
+                std::shared_ptr<const void> owner);
   // Reads `path` and sends it under its own name.
   bool sendFile(const std::filesystem::path& path, MediaKind kind);
   // The two halves of a Live Photo, photo first, both with kind livePhoto and one shared pair identifier

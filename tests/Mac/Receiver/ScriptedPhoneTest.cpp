@@ -219,7 +219,7 @@ TEST(ScriptedPhone, FilesSentFromTheirBufferAreTheSameFrames) {
     const std::size_t count = (size + options.chunkSize - 1) / options.chunkSize + 2;
     ASSERT_TRUE(phone->sendFile("IMG_0001.HEIC", MediaKind::photo, *bytes));
     const auto copied = server.read(count);
-    ASSERT_TRUE(phone->sendFile("IMG_0001.HEIC", MediaKind::photo, bytes));
+    ASSERT_TRUE(phone->sendFile("IMG_0001.HEIC", MediaKind::photo, *bytes, bytes));
     const auto borrowed = server.read(count);
     ASSERT_EQ(copied.size(), count);
     ASSERT_EQ(borrowed.size(), count);
