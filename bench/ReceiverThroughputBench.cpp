@@ -11,7 +11,9 @@
 //   syncing each file and its folder (the receiver's durability). Both ends of the links are in this
 //   process, as the phones are. Like a plain client, a phone writes each chunk from the file's bytes
 //   where they lie; it copies only a frame's header and the chunk's first 16 KiB, which share one TLS
-//   record. Eight disk-only writers are printed beside it, for the disk's share;
+//   record. A phone's file is the clients' 1 MiB block mapped again for every MiB (PhoneFile), so both
+//   read the same memory and put the same bytes on disk. Eight disk-only writers are printed beside it,
+//   for the disk's share;
 // - one phone beside the smaller of one disk-only writer and one TLS link alone (the same pair, its
 //   bytes thrown away): one phone cannot go faster than its link or its disk. One link feeding one
 //   writer is printed beside it.
