@@ -9,10 +9,11 @@
 //   OpenSSL pair over loopback in this process (the same TLS 1.3 suite, a P-256 key, the phone's 1 MiB
 //   writes), its reading thread writing what it reads to files of the same size in 1 MiB writes and
 //   syncing each file and its folder (the receiver's durability). Both ends of the links are in this
-//   process, as the phones are. One difference stays: a phone copies each 1 MiB chunk into its frame
-//   (into the memory of frames already sent, so no fresh pages), where a plain client writes straight
-//   from its buffer; the phone's copy is charged to ours. Eight disk-only writers are printed beside
-//   it, for the disk's share;
+//   process, as the phones are. Like a plain client, a phone writes each chunk from the file's bytes
+//   where they lie; it copies only a frame's header and the chunk's first 16 KiB, which share one TLS
+//   record. A phone's file is the clients' 1 MiB block mapped again for every MiB (PhoneFile), so both
+//   read the same memory and put the same bytes on disk. Eight disk-only writers are printed beside it,
+//   for the disk's share;
 // - one phone beside the smaller of one disk-only writer and one TLS link alone (the same pair, its
 //   bytes thrown away): one phone cannot go faster than its link or its disk. One link feeding one
 //   writer is printed beside it.
@@ -22,6 +23,7 @@
 // ours and the anchors then take turns, and the ratios are of the medians.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -33,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -70,6 +73,46 @@ const std::vector<std::uint8_t>& fileBytes(std::size_t size = fileSize) {
   }
   return bytes;
 }
+
+// What a phone sends for one file of `size`: every MiB of it is the 1 MiB block a plain client writes
+// (the first MiB of fileBytes), mapped again and again into one span, so that a phone reads the same
+// memory a plain client reads rather than a whole file's worth, and writes the same bytes to disk.
+class PhoneFile {
+ public:
+  static std::shared_ptr<const PhoneFile> make(std::size_t size) {
+    static std::map<std::size_t, std::shared_ptr<const PhoneFile>> made;
+    auto& file = made[size];
+    if (!file) file = std::shared_ptr<const PhoneFile>(new PhoneFile(size));
+    return file;
+  }
+  ~PhoneFile() {
+    if (base_ != MAP_FAILED) ::munmap(base_, size_);
+  }
+  PhoneFile(const PhoneFile&) = delete;
+  PhoneFile& operator=(const PhoneFile&) = delete;
+
+  std::span<const std::uint8_t> bytes() const { return {static_cast<const std::uint8_t*>(base_), size_}; }
+
+ private:
+  explicit PhoneFile(std::size_t size) : size_(size) {
+    constexpr std::size_t block = 1 << 20;
+    const int fd = ::memfd_create("kelmora-bench-block", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, block) != 0) throw std::runtime_error("no memory file");
+    base_ = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base_ == MAP_FAILED) throw std::runtime_error("no address range");
+    for (std::size_t offset = 0; offset < size; offset += block) {
+      if (::mmap(static_cast<std::uint8_t*>(base_) + offset, block, PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        throw std::runtime_error("no mapping");
+      }
+    }
+    ::close(fd);
+    std::copy_n(fileBytes().begin(), block, static_cast<std::uint8_t*>(base_));
+  }
+
+  std::size_t size_;
+  void* base_ = MAP_FAILED;
+};
 
 // HOME and the XDG folders in a fresh temporary folder, so the run never touches the user's settings,
 // keys or Pictures.
@@ -147,15 +190,16 @@ struct ReceiverRig {
   // Every phone sends its share of 1 GiB in files of `size`; returns once every file was acknowledged.
   // `pass` goes into the names, so that no file of one pass is taken for a resend of an earlier one.
   bool sendAll(std::size_t size, const std::string& pass) {
-    const std::vector<std::uint8_t>& bytes = fileBytes(size);
+    const auto file = PhoneFile::make(size);
     std::vector<std::size_t> acksBefore;
     for (auto& phone : phones) acksBefore.push_back(phone->receivedCount(MessageType::transferAck));
     const std::size_t perPhone = totalBytes / size / phones.size();
     std::vector<std::thread> senders;
     for (auto& phone : phones) {
-      senders.emplace_back([phone, perPhone, &bytes, pass] {
+      senders.emplace_back([phone, perPhone, file, pass] {
         for (std::size_t i = 0; i < perPhone; ++i) {
-          phone->sendFile("IMG_" + pass + "_" + std::to_string(i) + ".HEIC", MediaKind::photo, bytes);
+          phone->sendFile("IMG_" + pass + "_" + std::to_string(i) + ".HEIC", MediaKind::photo, file->bytes(),
+                          file);
         }
       });
     }
@@ -397,8 +441,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string writers = "fsyncWriters/8/" + size;
       std::printf(
           "8 phones, %s MiB files: %.0f MB/s [%.2f]; anchor: 8 plain TLS links (blocking OpenSSL pairs in "
-          "this process, the clients writing from their buffer where a phone copies each chunk into its "
-          "frame) each feeding a writer thread 1 MiB writes, each file and its folder fsync'd, %.0f "
+          "this process, the clients writing from their buffer as the phones do) each feeding a writer "
+          "thread 1 MiB writes, each file and its folder fsync'd, %.0f "
           "MB/s [%.2f]; ratio %.2f (target >= 0.80); processor-s per GiB %.2f of the anchor's (target <= "
           "1.10); 8 fsync'd writers alone %.0f MB/s [%.2f]\n",
           size.c_str(), speed(eight), cpu(eight), speed(links), cpu(links), ratio(speed(eight), speed(links)),

@@ -553,9 +553,27 @@ std::size_t TlsConnection::Impl::deliverable() const {
   return whole;
 }
 
+// The inbox holds whole messages from its start, enough to go out as the buffer itself, and the next
+// message has only its length read and will not fit in what is left. Read on, and its start would be
+// copied into the next inbox when the whole ones go out (for a stream of large frames, a third of the
+// bytes): it waits in the socket until they are taken, and only its length is copied.
+bool TlsConnection::Impl::nextMessageWaits() const {
+  return messageLength && messageSize > 0 && inboxHead == 0 && wholeEnd >= moveOutMinimum &&
+         inboxFill == wholeEnd + messagePrefix && messageSize <= readLimit() &&
+         inbox.capacity() - inboxFill < messageLeft;
+}
+
 bool TlsConnection::Impl::readAvailable() {
   readWaits = Wait::nothing;
   while (phase == Kind::ready && !closed && !atEnd && !streamError) {
+    if (nextMessageWaits()) {
+      if (receives.empty()) {
+        return false;  // the next receive reads on
+      }
+      if (deliverable() >= receives.front().minimum) {
+        return true;  // out first, then read on
+      }
+    }
     const std::size_t limit = readLimit();
     const std::size_t held = inboxFill - inboxHead;
     if (held >= limit) {
@@ -693,18 +711,32 @@ void TlsConnection::Impl::awaitSocket() {
 }
 
 void TlsConnection::Impl::send(std::vector<std::uint8_t> bytes, SendCompletion completion) {
-  asio::post(strand, [self = shared_from_this(), bytes = std::move(bytes),
-                      completion = std::move(completion)]() mutable {
+  queueSend({std::move(bytes), std::move(completion), {}, nullptr});
+}
+
+void TlsConnection::Impl::send(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner,
+                               SendCompletion completion) {
+  if (!owner) {
+    // Nothing keeps the bytes beyond this call: they are taken now, as a send of a vector takes them.
+    send(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::move(completion));
+    return;
+  }
+  queueSend({{}, std::move(completion), bytes, std::move(owner)});
+}
+
+void TlsConnection::Impl::queueSend(PendingSend pending) {
+  asio::post(strand, [self = shared_from_this(), pending = std::move(pending)]() mutable {
     if (self->phase == Kind::cancelled) {
       return;
     }
     if (self->phase == Kind::failed) {
-      if (completion) {
-        self->deliver([completion = std::move(completion), error = self->streamError] { completion(error); });
+      if (pending.completion) {
+        self->deliver(
+            [completion = std::move(pending.completion), error = self->streamError] { completion(error); });
       }
       return;
     }
-    self->sends.push_back({std::move(bytes), std::move(completion)});
+    self->sends.push_back(std::move(pending));
     if (self->phase == Kind::ready) {
       self->writeAvailable();
       self->awaitSocket();
@@ -725,11 +757,12 @@ void TlsConnection::Impl::writeAvailable() {
       sends.pop_front();
       inFlightOffset = 0;
     }
-    if (inFlightOffset < inFlight->bytes.size()) {
-      const std::size_t length = inFlight->bytes.size() - inFlightOffset;
+    const std::span<const std::uint8_t> content = inFlight->content();
+    if (inFlightOffset < content.size()) {
+      const std::size_t length = content.size() - inFlightOffset;
       std::size_t count = 0;
-      const Outcome outcome = callSsl(ssl, [this, length, &count] {
-        return SSL_write_ex(ssl, inFlight->bytes.data() + inFlightOffset, length, &count);
+      const Outcome outcome = callSsl(ssl, [this, content, length, &count] {
+        return SSL_write_ex(ssl, content.data() + inFlightOffset, length, &count);
       });
       switch (outcome.kind) {
         case Outcome::Kind::done:
@@ -750,7 +783,7 @@ void TlsConnection::Impl::writeAvailable() {
           return;
         }
       }
-      if (inFlightOffset < inFlight->bytes.size()) {
+      if (inFlightOffset < content.size()) {
         continue;
       }
     }
@@ -894,6 +927,11 @@ std::vector<std::uint8_t> TlsConnection::sendBuffer(std::size_t size) {
 
 void TlsConnection::send(std::vector<std::uint8_t> bytes, SendCompletion completion) {
   impl_->send(std::move(bytes), std::move(completion));
+}
+
+void TlsConnection::send(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner,
+                         SendCompletion completion) {
+  impl_->send(bytes, std::move(owner), std::move(completion));
 }
 
 void TlsConnection::cancel() {

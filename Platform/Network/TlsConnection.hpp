@@ -84,6 +84,12 @@ class TlsConnection {
   // on a failed connection it completes with the failure. Any thread.
   void send(std::vector<std::uint8_t> bytes, SendCompletion completion);
 
+  // As `send`, but the bytes are read where they lie rather than handed over: `owner` keeps their memory
+  // alive, and its bytes unchanged, until the completion has run or the connection dropped the send (on
+  // cancel or release). A sender of large blocks it holds anyway then copies none of them. Any thread.
+  void send(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner,
+            SendCompletion completion);
+
   // Closes the connection; see the class comment for what is still delivered. Any thread.
   void cancel();
 

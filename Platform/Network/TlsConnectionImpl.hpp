@@ -37,6 +37,8 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   void restart();
   void receive(std::size_t minimum, std::size_t maximum, ReceiveCompletion completion);
   void send(std::vector<std::uint8_t> bytes, SendCompletion completion);
+  void send(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner,
+            SendCompletion completion);
   void cancel(bool reportCancelled);
   void recycle(std::vector<std::uint8_t> buffer);
   std::vector<std::uint8_t> sendBuffer(std::size_t size);
@@ -76,6 +78,8 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::size_t toMessageEnd() const;
   // Of the bytes held, those that may go out now: whole messages only while boundaries are known.
   std::size_t deliverable() const;
+  // True when reading on would cut the next message where the whole ones before it go out.
+  bool nextMessageWaits() const;
   void pumpReceives();
   void awaitSocket();
   void fail(ConnectionState state);
@@ -119,7 +123,16 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   struct PendingSend {
     std::vector<std::uint8_t> bytes;
     SendCompletion completion;
+    // A send of bytes the owner keeps: `borrowed` lies in the memory `owner` holds, and `bytes` is empty.
+    std::span<const std::uint8_t> borrowed;
+    std::shared_ptr<const void> owner;
+
+    std::span<const std::uint8_t> content() const {
+      return owner ? borrowed : std::span<const std::uint8_t>(bytes);
+    }
   };
+  // Any thread: the send joins the others on the strand.
+  void queueSend(PendingSend pending);
   ConnectionState::Kind phase = ConnectionState::Kind::setup;
   // Received bytes lie in [inboxHead, inboxFill); the rest of the vector is room for the next reads.
   std::vector<std::uint8_t> inbox;

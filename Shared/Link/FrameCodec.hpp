@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -40,6 +42,11 @@ std::expected<std::vector<std::uint8_t>, CodecError> encodeFrame(std::uint8_t ty
 std::expected<std::vector<std::uint8_t>, CodecError> encodeFrame(std::vector<std::uint8_t> frame,
                                                                  std::uint8_t type,
                                                                  std::span<const std::uint8_t> payload);
+
+// Only the header of a frame whose payload is `payloadSize` bytes, for a sender that writes the payload
+// from where it lies. Fails as `encodeFrame` does.
+std::expected<std::array<std::uint8_t, headerSize>, CodecError> encodeHeader(std::uint8_t type,
+                                                                             std::size_t payloadSize);
 
 // Builds one link frame; the payload is copied unchanged.
 inline std::expected<std::vector<std::uint8_t>, CodecError> encode(MessageType type,

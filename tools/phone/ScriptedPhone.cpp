@@ -24,6 +24,8 @@ namespace kelmora {
 namespace {
 
 constexpr std::size_t maximumReceive = 1 << 20;
+// The most plaintext one TLS record carries (RFC 8446), and what OpenSSL cuts a write into.
+constexpr std::size_t tlsRecordBytes = 16384;
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -262,21 +264,30 @@ std::optional<std::string> ScriptedPhone::pairingToken() const {
   return token_;
 }
 
-bool ScriptedPhone::sendRaw(std::vector<std::uint8_t> bytes) {
-  if (!connection_) return false;
-  const std::size_t size = bytes.size();
+std::function<void(std::optional<NetworkError>)> ScriptedPhone::queued(std::size_t size) {
   {
     std::lock_guard lock(mutex_);
     queuedBytes_ += size;
   }
-  std::weak_ptr<ScriptedPhone> weak = weak_from_this();
-  connection_->send(std::move(bytes), [weak, size](std::optional<NetworkError>) {
+  return [weak = weak_from_this(), size](std::optional<NetworkError>) {
     if (auto self = weak.lock()) {
       std::lock_guard lock(self->mutex_);
       self->queuedBytes_ -= size;
       self->changed_.notify_all();
     }
-  });
+  };
+}
+
+bool ScriptedPhone::sendRaw(std::vector<std::uint8_t> bytes) {
+  if (!connection_) return false;
+  auto completion = queued(bytes.size());
+  connection_->send(std::move(bytes), std::move(completion));
+  return true;
+}
+
+bool ScriptedPhone::sendBorrowed(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) {
+  if (!connection_) return false;
+  connection_->send(bytes, std::move(owner), queued(bytes.size()));
   return true;
 }
 
@@ -339,7 +350,8 @@ bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const s
   return sendChunks(MessageType::mediaChunk, bytes) && sendMediaComplete();
 }
 
-bool ScriptedPhone::sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes) {
+bool ScriptedPhone::sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes,
+                               const std::shared_ptr<const void>& owner) {
   const std::size_t chunk = std::max<std::size_t>(1, options_.chunkSize);
   for (std::size_t offset = 0; offset < bytes.size(); offset += chunk) {
     {
@@ -348,14 +360,28 @@ bool ScriptedPhone::sendChunks(MessageType chunkType, std::span<const std::uint8
       auto roomOrClosed = [&] { return queuedBytes_ <= options_.maxQueuedBytes || closed_; };
       if (!waitUntil(lock, roomOrClosed, options_.sendTimeout) || closed_) return false;
     }
-    if (!sendChunkFrame(chunkType, bytes.subspan(offset, std::min(chunk, bytes.size() - offset))))
+    if (!sendChunkFrame(chunkType, bytes.subspan(offset, std::min(chunk, bytes.size() - offset)), owner))
       return false;
   }
   return true;
 }
 
-bool ScriptedPhone::sendChunkFrame(MessageType type, std::span<const std::uint8_t> payload) {
+bool ScriptedPhone::sendChunkFrame(MessageType type, std::span<const std::uint8_t> payload,
+                                   const std::shared_ptr<const void>& owner) {
   if (!connection_) return false;
+  if (owner && payload.size() > tlsRecordBytes - FrameCodec::headerSize) {
+    // The header and the chunk's first bytes fill one TLS record, and the rest goes from where it lies.
+    // OpenSSL cuts every write into records of this size from its start, so the records on the wire
+    // are those of the whole frame written at once.
+    const auto header = FrameCodec::encodeHeader(rawValue(type), payload.size());
+    if (!header) return false;
+    const std::size_t lead = tlsRecordBytes - FrameCodec::headerSize;
+    std::vector<std::uint8_t> head;
+    head.reserve(tlsRecordBytes);
+    head.insert(head.end(), header->begin(), header->end());
+    head.insert(head.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(lead));
+    return sendRaw(std::move(head)) && sendBorrowed(payload.subspan(lead), owner);
+  }
   // Built in the memory of frames already sent, as a phone app keeps its chunk buffers: a fresh megabyte
   // per chunk would make this end fault in new pages that a real sender never pays for.
   auto frame = FrameCodec::encodeFrame(connection_->sendBuffer(FrameCodec::headerSize + payload.size()),
@@ -365,6 +391,13 @@ bool ScriptedPhone::sendChunkFrame(MessageType type, std::span<const std::uint8_
 
 bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes) {
   return sendFile(makeHeader(std::move(filename), kind, bytes.size()), bytes);
+}
+
+bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes,
+                             std::shared_ptr<const void> owner) {
+  if (!owner) return sendFile(std::move(filename), kind, bytes);
+  return sendMediaHeader(makeHeader(std::move(filename), kind, bytes.size())) &&
+         sendChunks(MessageType::mediaChunk, bytes, owner) && sendMediaComplete();
 }
 
 bool ScriptedPhone::sendFile(const std::filesystem::path& path, MediaKind kind) {

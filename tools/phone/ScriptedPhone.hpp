@@ -166,6 +166,11 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   // a frame could not be built, or the transport took nothing for `sendTimeout`.
   bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes);
   bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes);
+  // As above, the chunks written from `bytes` where they lie, as a phone's plain client writes from its
+  // buffer, rather than copied into frames: the phone holds `owner`, which keeps `bytes`, until the
+  // transport has taken them. The same bytes go on the wire, in the same TLS records.
+  bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes,
+                std::shared_ptr<const void> owner);
   // Reads `path` and sends it under its own name.
   bool sendFile(const std::filesystem::path& path, MediaKind kind);
   // The two halves of a Live Photo, photo first, both with kind livePhoto and one shared pair identifier
@@ -343,9 +348,17 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
                  std::chrono::milliseconds timeout);
   std::optional<Frame> takeLocked(MessageType type);
   // Sends the chunks of `bytes` as frames of `chunkType`, waiting for room in the transport.
-  bool sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes);
-  // One chunk frame, built in the memory of a frame already sent.
-  bool sendChunkFrame(MessageType type, std::span<const std::uint8_t> payload);
+  // With `owner`, the chunks are sent from `bytes` where they lie, which `owner` keeps.
+  bool sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes,
+                  const std::shared_ptr<const void>& owner = nullptr);
+  // One chunk frame, built in the memory of a frame already sent; with `owner`, only its first TLS
+  // record is built and the rest is sent from the payload.
+  bool sendChunkFrame(MessageType type, std::span<const std::uint8_t> payload,
+                      const std::shared_ptr<const void>& owner);
+  // Queues bytes that `owner` keeps, without copying them.
+  bool sendBorrowed(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner);
+  // Counts `size` bytes as queued; the returned completion counts them off again.
+  std::function<void(std::optional<NetworkError>)> queued(std::size_t size);
   // Folds a live push into `live_`; false when its body does not decode. Lock held.
   bool applyLivePushLocked(MessageType type, std::span<const std::uint8_t> payload);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 
 #include "Mac/Security/KelmoraTLSParameters.hpp"
@@ -203,6 +204,34 @@ TEST(ScriptedPhone, FilesAreFramedAsHeaderChunksAndCompletion) {
   EXPECT_EQ(photo.livePhotoPairID, pair);
   EXPECT_EQ(video.livePhotoPairID, pair);
   EXPECT_NE(photo.assetID, video.assetID);
+}
+
+// Sent from the caller's buffer, a file's chunks are the frames the copying road sends, on both sides
+// of the one TLS record that its header and first bytes fill.
+TEST(ScriptedPhone, FilesSentFromTheirBufferAreTheSameFrames) {
+  PhoneServer server;
+  ScriptedPhone::Options options;
+  options.chunkSize = 40000;
+  auto phone = server.connectPhone(options);
+  for (const std::size_t size : {0u, 1u, 16378u, 16379u, 16380u, 39999u, 40000u, 40001u, 100000u}) {
+    SCOPED_TRACE(size);
+    const auto bytes = std::make_shared<const Bytes>(pattern(size));
+    const std::size_t count = (size + options.chunkSize - 1) / options.chunkSize + 2;
+    ASSERT_TRUE(phone->sendFile("IMG_0001.HEIC", MediaKind::photo, *bytes));
+    const auto copied = server.read(count);
+    ASSERT_TRUE(phone->sendFile("IMG_0001.HEIC", MediaKind::photo, *bytes, bytes));
+    const auto borrowed = server.read(count);
+    ASSERT_EQ(copied.size(), count);
+    ASSERT_EQ(borrowed.size(), count);
+    const auto header = decodeLinkPayload<MediaHeaderPayload>(borrowed.front().payload).value();
+    EXPECT_EQ(header.filename, "IMG_0001.HEIC");
+    EXPECT_EQ(header.byteCount, size);
+    for (std::size_t i = 1; i < count; ++i) {
+      EXPECT_EQ(borrowed[i].type, copied[i].type);
+      EXPECT_EQ(borrowed[i].payload, copied[i].payload);
+    }
+    EXPECT_EQ(borrowed.back().type, MessageType::mediaComplete);
+  }
 }
 
 TEST(ScriptedPhone, LargeFilesWaitForTheTransportAndStopWhenTheComputerLeaves) {

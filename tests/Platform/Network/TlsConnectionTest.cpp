@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -220,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{
             "chunksSentWhole", {(1 << 20) + 1, (1 << 20) + 1, (1 << 20) + 1, 9}, (1 << 20) + 5, 4 << 20, 4},
         MessageCase{"tinyMessagesInOneSend", std::vector<std::size_t>(3000, 2), 1 << 20, 4 << 20, 3000},
+        // Whole messages fill the inbox and the next one's length says it will not fit: it waits for
+        // the next receive, with several large frames or many middling ones in the inbox.
+        MessageCase{"framesPastTheInboxEnd", std::vector<std::size_t>(14, (1 << 20) + 1), (1 << 20) + 5,
+                    4 << 20, 14},
+        MessageCase{"middlingFramesPastTheInboxEnd", std::vector<std::size_t>(60, 70000), 300000, 1 << 20,
+                    60},
         MessageCase{"largerThanTheReadAhead", {10, 3 << 20, 10}, 65536, 1 << 20, 1},
         MessageCase{"prefixThatNamesNone", {100, 0, 5000}, 777, 1 << 20, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -284,6 +291,52 @@ TEST(TlsConnection, SendBufferReusesTheMemoryOfASentFrameWithoutTouchingItsBytes
   EXPECT_TRUE(std::equal(firstBytes.begin(), firstBytes.end(), received.begin()));
   EXPECT_TRUE(std::equal(secondBytes.begin(), secondBytes.end(), received.begin() + size));
   EXPECT_EQ(received.back(), 7);
+}
+
+// A borrowed send is read where it lies: its bytes go out in order among the others, also when the
+// socket takes a large one in several writes, and the connection lets its owner go once they are sent.
+TEST(TlsConnection, BorrowedSendsGoOutInOrderAndTheirOwnerIsLetGoOnceSent) {
+  Pair pair;
+  ASSERT_TRUE(pair.open());
+  const auto before = patternBytes(1000, 1);
+  auto owned = std::make_shared<const std::vector<std::uint8_t>>(patternBytes(4 << 20, 2));
+  const std::vector<std::uint8_t> expected = *owned;
+  const std::weak_ptr<const std::vector<std::uint8_t>> watch = owned;
+  const auto after = patternBytes(3000, 3);
+  std::vector<int> completions;
+  pair.client->send(before,
+                    [&](std::optional<NetworkError> error) { completions.push_back(error ? -1 : 1); });
+  pair.client->send(std::span<const std::uint8_t>(*owned), owned,
+                    [&](std::optional<NetworkError> error) { completions.push_back(error ? -1 : 2); });
+  owned.reset();
+  pair.client->send(after, [&](std::optional<NetworkError> error) { completions.push_back(error ? -1 : 3); });
+  const auto received = testing::receiveBytes(*pair.accepted, pair.queue(),
+                                              before.size() + expected.size() + after.size(), 1, 1 << 20);
+  ASSERT_EQ(received.size(), before.size() + expected.size() + after.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), received.begin()));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), received.begin() + before.size()));
+  EXPECT_TRUE(
+      std::equal(after.begin(), after.end(), received.end() - static_cast<std::ptrdiff_t>(after.size())));
+  ASSERT_TRUE(pair.queue().runUntil([&] { return completions.size() == 3; }));
+  EXPECT_EQ(completions, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(watch.expired());
+}
+
+// A connection cancelled with a borrowed send still queued lets the owner go without a completion.
+TEST(TlsConnection, CancelLetsGoOfTheOwnerOfAQueuedBorrowedSend) {
+  auto server = LoopbackServer::make();
+  ASSERT_TRUE(server);
+  auto client = TlsConnection::makeClient(server->endpoint(), testing::acceptingClientParameters());
+  auto owned = std::make_shared<const std::vector<std::uint8_t>>(patternBytes(100, 4));
+  const std::weak_ptr<const std::vector<std::uint8_t>> watch = owned;
+  bool called = false;
+  const std::span<const std::uint8_t> content(*owned);
+  client->send(content, std::move(owned), [&](std::optional<NetworkError>) { called = true; });
+  client->start(server->queue().executor());
+  client->cancel();
+  EXPECT_TRUE(server->queue().runUntil([&] { return watch.expired(); }));
+  server->queue().drain();
+  EXPECT_FALSE(called);
 }
 
 TEST(TlsConnection, SendsBeforeReadyWaitForTheHandshake) {

@@ -58,6 +58,12 @@ TEST(FrameCodecTest, EncodesHeaderTypeAndPayload) {
   const Bytes tooLarge(16777216, 0);
   EXPECT_EQ(FrameCodec::encode(MessageType::mediaChunk, tooLarge).error(),
             FrameCodec::CodecError::frameTooLarge);
+
+  // The header alone, for a payload sent from where it lies, is the whole frame's header.
+  const auto alone = FrameCodec::encodeHeader(4, largest.size());
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_EQ(Bytes(alone->begin(), alone->end()), header(16777216, 4));
+  EXPECT_EQ(FrameCodec::encodeHeader(4, tooLarge.size()).error(), FrameCodec::CodecError::frameTooLarge);
 }
 
 struct ParserCase {
