@@ -42,6 +42,23 @@ void clampToAlpha(std::uint8_t* p, std::size_t pixels) {
   for (; i < pixels; ++i, p += 4) clampPixelToAlpha(p);
 }
 
+// The gap libvips' resize hands its reducers: each shrinks by whole box steps first while the factor
+// left stays at least this.
+constexpr double kReduceGap = 2.0;
+
+// libvips' resize of a reduction, taken apart: its vertical pass, then its horizontal one, with the same
+// factors, kernel and gap, so the colours are its bytes. The vertical pass runs vector code over rows of
+// bytes and costs little per band; the horizontal one is scalar and costs per band. So the alpha band
+// goes between the two, where the rows are already fewer: dropped from the full-size source, as before,
+// the copy cost as much as the band it saved.
+VImage reduceOpaque(const VImage& source, double hscale, double vscale) {
+  const auto reducer = [] {
+    return VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3)->set("gap", kReduceGap);
+  };
+  const VImage rows = source.reducev(1.0 / vscale, reducer());
+  return rows.extract_band(0, VImage::option()->set("n", 3)).reduceh(1.0 / hscale, reducer());
+}
+
 }  // namespace
 
 ImageBitmapRef ImageTransform::applyOrientation(const ImageBitmapRef& bitmap, int orientation) {
@@ -111,13 +128,18 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
     }
     source = source.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
     // An opaque bitmap's alpha is 255 before and after (libvips' integer kernels sum to exactly one), so
-    // only its three colours are resampled and the alpha is set afterwards: a quarter less filtering.
+    // only its three colours need the horizontal filter and the alpha is set afterwards.
     const bool opaque = !bitmap.hasAlpha();
-    if (opaque) source = source.extract_band(0, VImage::option()->set("n", 3));
     const double hscale = static_cast<double>(width) / bitmap.width();
     const double vscale = static_cast<double>(height) / bitmap.height();
-    VImage resized =
-        source.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    VImage resized;
+    if (opaque && hscale < 1.0 && vscale < 1.0) {
+      resized = reduceOpaque(source, hscale, vscale);
+    } else {
+      if (opaque) source = source.extract_band(0, VImage::option()->set("n", 3));
+      resized =
+          source.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    }
     // Rounding inside libvips can leave a side one pixel off; the caller asked for an exact size.
     if (resized.width() != width || resized.height() != height) {
       resized = resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));

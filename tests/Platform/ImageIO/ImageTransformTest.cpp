@@ -1,9 +1,11 @@
 // Guards against resizes that miss the asked size or smear colours across edges, flattening onto the
 // wrong background, colours changed by a profile conversion that should not happen (or missing one
-// that should), and un-premultiplication that rounds or divides wrongly.
+// that should), un-premultiplication that rounds or divides wrongly, and a faster resize that no longer
+// gives libvips' own pixels.
 #include "Platform/ImageIO/ImageTransform.hpp"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "tests/Support/ImageIO/ExternalTool.hpp"
@@ -101,6 +103,69 @@ TEST(ImageTransform, ResizingAnOpaqueBitmapGivesTheFullResizesColoursAndOpaqueAl
     }
     EXPECT_EQ(translucent, 0) << c.width << "x" << c.height;
     EXPECT_EQ(differing, 0) << c.width << "x" << c.height;
+  }
+}
+
+// libvips' own resize (Lanczos-3, the factors of the asked size) of all four channels of `bitmap`, each
+// colour then clamped to its alpha as a premultiplied pixel must be.
+std::vector<std::uint8_t> libvipsResize(const ImageBitmap& bitmap, int width, int height) {
+  VipsImage* in = vips_image_new_from_memory(bitmap.pixels().data(), bitmap.pixels().size(), bitmap.width(),
+                                             bitmap.height(), 4, VIPS_FORMAT_UCHAR);
+  VipsImage* out = nullptr;
+  std::vector<std::uint8_t> pixels;
+  if (vips_resize(in, &out, double(width) / bitmap.width(), "vscale", double(height) / bitmap.height(),
+                  "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
+      out->Xsize == width && out->Ysize == height) {
+    std::size_t size = 0;
+    auto* bytes = static_cast<std::uint8_t*>(vips_image_write_to_memory(out, &size));
+    pixels.assign(bytes, bytes + size);
+    g_free(bytes);
+  }
+  if (out) g_object_unref(out);
+  g_object_unref(in);
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) pixels[i + c] = std::min(pixels[i + c], pixels[i + 3]);
+  }
+  return pixels;
+}
+
+TEST(ImageTransform, ResizeGivesLibvipsOwnResizeOfTheSamePixels) {
+  // Colour noise over hard stripes, once opaque and once with alpha noise: the bytes must be libvips'
+  // resize of the same four channels, however ours splits the work, for the screen proxy's factor, a
+  // reduction big enough for box pre-shrinking, a slight one, an exact half and an enlargement.
+  constexpr int width = 300, height = 200;
+  std::vector<std::uint8_t> opaquePixels(width * height * 4), translucentPixels(width * height * 4);
+  std::uint32_t seed = 2024;
+  for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint8_t alpha = (seed >> 8) & 1 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+    for (std::size_t c = 0; c < 3; ++c) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint8_t colour = (i % width / 9) % 2 ? 255 : static_cast<std::uint8_t>(seed >> 24);
+      opaquePixels[i * 4 + c] = colour;
+      translucentPixels[i * 4 + c] = static_cast<std::uint8_t>(colour * alpha / 255);
+    }
+    opaquePixels[i * 4 + 3] = 255;
+    translucentPixels[i * 4 + 3] = alpha;
+  }
+  const auto opaque =
+      *ImageBitmap::fromPremultipliedBGRA(width, height, width * 4, std::move(opaquePixels), {}, false);
+  const auto translucent =
+      *ImageBitmap::fromPremultipliedBGRA(width, height, width * 4, std::move(translucentPixels), {}, true);
+  struct Case {
+    int width, height;
+  };
+  for (const ImageBitmapRef& bitmap : {opaque, translucent}) {
+    for (const Case c : {Case{160, 107}, Case{32, 21}, Case{299, 199}, Case{150, 100}, Case{450, 300}}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (bitmap->hasAlpha() ? "translucent " : "opaque ") << c.width << "x" << c.height);
+      const auto resized = ImageTransform::resize(*bitmap, c.width, c.height);
+      ASSERT_TRUE(resized.has_value());
+      const auto expected = libvipsResize(*bitmap, c.width, c.height);
+      ASSERT_EQ(expected.size(), std::size_t(c.width) * c.height * 4);
+      const auto pixels = (*resized)->pixels();
+      EXPECT_TRUE(std::ranges::equal(pixels, expected));
+    }
   }
 }
 
