@@ -155,13 +155,13 @@ struct ReceiverLiveBridge::FinishedPhoto {
   FinishedPhoto(FinishedPhoto&&) noexcept = default;
   FinishedPhoto& operator=(FinishedPhoto&&) noexcept = default;
   ~FinishedPhoto() {
-    if (!begun) return;
-    if (inbound) inbound->abort();
-    begun->fail({});
-    settle();
+    if (begun) fail({});
   }
-  // Both gates at once: its answer needs no write.
-  void settle() {
+  // Given up before its commit began: the staged file goes, and `answer` (none: no answer at all) is
+  // released at once, as it needs no write.
+  void fail(std::optional<LiveShootingPhotoResultPayload> answer) {
+    if (inbound) inbound->abort();
+    begun->fail(std::move(answer));
     gates->pass();
     gates->pass();
     begun.reset();
@@ -508,9 +508,7 @@ void ReceiverLiveBridge::commitFinishedPhotos(const UUID& sessionID) {
     const auto file = photo.inbound->finishBytes();
     if (!file) {
       const std::string reason = writeFailureReason(*photo.inbound, LiveShootingPhotoReason::incomplete);
-      photo.inbound->abort();
-      photo.begun->fail(failureResult(photo.sessionDevice, photo.inbound->header(), reason));
-      photo.settle();
+      photo.fail(failureResult(photo.sessionDevice, photo.inbound->header(), reason));
       continue;
     }
     auto gates = photo.gates;

@@ -273,8 +273,8 @@ std::vector<ShootingIntake::CommitInFlight> ShootingIntake::beginCommitOriginals
     } while (commit.restart);
     if (!commit.answer) folders.insert(commit.originals);
   }
-  // As with one install, a folder sync that fails is not a failure of the commits: the files are in
-  // place, only their durability is not confirmed.
+  // The installed names last before any record names them. As with one install, a folder sync that fails
+  // is not a failure of the commits: the files are in place, only their durability is not confirmed.
   for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
   {
     auto lock = records_.lock();
@@ -307,35 +307,11 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishC
 
 std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIntake::commitOriginals(
     std::span<const CommitRequest> requests) {
-  std::vector<PreparedCommit> commits(requests.size());
-  std::set<fs::path> folders;
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    do {
-      commits[i] = PreparedCommit{};
-      commits[i].syncsFolder = false;
-      prepareCommit(requests[i], commits[i]);
-    } while (commits[i].restart);
-    if (!commits[i].answer) folders.insert(commits[i].originals);
-  }
-  // The installed names last before any record names them. As with one install, a folder sync that fails
-  // is not a failure of the commit: the files are in place, only their durability is not confirmed.
-  for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
-  {
-    auto lock = records_.lock();
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-      if (!commits[i].answer) recordCommitUnlocked(requests[i], commits[i]);
-    }
-    // Every record is now in the shooting and its waiter registered: one write takes them all.
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-      if (!commits[i].answer) awaitCommitUnlocked(requests[i], commits[i]);
-    }
-  }
+  // Every record is in the shooting before the first answer is awaited: one write takes them all.
   std::vector<std::expected<CommitOutcome, StoreError>> answers;
-  answers.reserve(commits.size());
-  for (auto& commit : commits) {
-    completeCommit(commit);
-    answers.push_back(std::move(*commit.answer));
-  }
+  answers.reserve(requests.size());
+  for (auto& commit : beginCommitOriginals(requests, {}))
+    answers.push_back(finishCommitOriginal(std::move(commit)));
   return answers;
 }
 

@@ -345,9 +345,10 @@ bool ScriptedPhone::sendMediaComplete() {
   return sendFrame(MessageType::mediaComplete, {});
 }
 
-bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes) {
+bool ScriptedPhone::sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes,
+                             const std::shared_ptr<const void>& owner) {
   if (!sendMediaHeader(header)) return false;
-  return sendChunks(MessageType::mediaChunk, bytes) && sendMediaComplete();
+  return sendChunks(MessageType::mediaChunk, bytes, owner) && sendMediaComplete();
 }
 
 bool ScriptedPhone::sendChunks(MessageType chunkType, std::span<const std::uint8_t> bytes,
@@ -389,15 +390,9 @@ bool ScriptedPhone::sendChunkFrame(MessageType type, std::span<const std::uint8_
   return frame && sendRaw(std::move(*frame));
 }
 
-bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes) {
-  return sendFile(makeHeader(std::move(filename), kind, bytes.size()), bytes);
-}
-
 bool ScriptedPhone::sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes,
-                             std::shared_ptr<const void> owner) {
-  if (!owner) return sendFile(std::move(filename), kind, bytes);
-  return sendMediaHeader(makeHeader(std::move(filename), kind, bytes.size())) &&
-         sendChunks(MessageType::mediaChunk, bytes, owner) && sendMediaComplete();
+                             const std::shared_ptr<const void>& owner) {
+  return sendFile(makeHeader(std::move(filename), kind, bytes.size()), bytes, owner);
 }
 
 bool ScriptedPhone::sendFile(const std::filesystem::path& path, MediaKind kind) {

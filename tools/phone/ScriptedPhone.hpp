@@ -164,13 +164,13 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
   MediaHeaderPayload makeHeader(std::string filename, MediaKind kind, std::uint64_t byteCount) const;
   // mediaHeader, the bytes in mediaChunk frames of options().chunkSize, then mediaComplete. False when
   // a frame could not be built, or the transport took nothing for `sendTimeout`.
-  bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes);
-  bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes);
-  // As above, the chunks written from `bytes` where they lie, as a phone's plain client writes from its
-  // buffer, rather than copied into frames: the phone holds `owner`, which keeps `bytes`, until the
-  // transport has taken them. The same bytes go on the wire, in the same TLS records.
+  // With `owner`, the chunks are written from `bytes` where they lie, as a phone's plain client writes
+  // from its buffer, rather than copied into frames: the phone holds `owner`, which keeps `bytes`, until
+  // the transport has taken them. The same bytes go on the wire, in the same TLS records.
+  bool sendFile(const MediaHeaderPayload& header, std::span<const std::uint8_t> bytes,
+                const std::shared_ptr<const void>& owner = nullptr);
   bool sendFile(std::string filename, MediaKind kind, std::span<const std::uint8_t> bytes,
-                std::shared_ptr<const void> owner);
+                const std::shared_ptr<const void>& owner = nullptr);
   // Reads `path` and sends it under its own name.
   bool sendFile(const std::filesystem::path& path, MediaKind kind);
   // The two halves of a Live Photo, photo first, both with kind livePhoto and one shared pair identifier
