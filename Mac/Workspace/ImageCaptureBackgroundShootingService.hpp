@@ -195,9 +195,16 @@ class ImageCaptureBackgroundShootingService final
 
   // The model's topics, each a type of its own the model calls; their members the model does not
   // forward are reached here.
+  ShootingWorkspaceFilters& filters() { return filters_; }
   const ShootingWorkspaceFilters& filters() const { return filters_; }
   ShootingWorkspaceSelection& selection() { return selection_; }
   const ShootingWorkspaceSelection& selection() const { return selection_; }
+  ShootingWorkspaceMarks& marks() { return marks_; }
+  const ShootingWorkspaceMarks& marks() const { return marks_; }
+  ShootingWorkspaceOrder& order() { return order_; }
+  const ShootingWorkspaceOrder& order() const { return order_; }
+  ShootingWorkspaceHistory& history() { return history_; }
+  const ShootingWorkspaceHistory& history() const { return history_; }
 
   // ---- Owner wiring ----
   LiveShootingStore& store() const override;
