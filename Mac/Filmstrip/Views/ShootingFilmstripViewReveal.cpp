@@ -7,8 +7,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Filmstrip/FilmstripEnsureVisiblePlanner.hpp"
@@ -24,28 +23,28 @@ constexpr auto kGlideFrame = std::chrono::milliseconds(16);
 
 }  // namespace
 
-bool ShootingFilmstripView::revealPending(const ImageCaptureBackgroundShootingService& model) {
+bool ShootingFilmstripView::revealPending(const ShootingFilmstripModelView& model) {
   const auto pending = model.filmstripEnsureVisiblePendingGeneration();
   return pending && *pending == model.filmstripEnsureVisibleGeneration();
 }
 
-bool ShootingFilmstripView::revealPendingFor(const ImageCaptureBackgroundShootingService& model,
+bool ShootingFilmstripView::revealPendingFor(const ShootingFilmstripModelView& model,
                                              std::int64_t generation) {
   return revealPending(model) && model.filmstripEnsureVisibleGeneration() == generation;
 }
 
 void ShootingFilmstripView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
-  const auto& model = *context_.workspace()->model();
+  const auto& model = *model_;
   const auto pending = model.filmstripEnsureVisiblePendingGeneration();
   const bool opening = ShootingOpenSelectionPolicy::requiresEnsureVisibleOnWorkspaceAppear &&
                        model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
-  if ((!opening && !pending) || !model.selectedPhotoID.value()) return;
+  if ((!opening && !pending) || !model.selectedPhotoID().value()) return;
   const std::int64_t remembered = model.filmstripEnsureVisibleGeneration();
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, remembered] {
     if (!self) return;
-    const auto& m = *self->context_.workspace()->model();
+    const auto& m = *self->model_;
     const auto now = m.filmstripEnsureVisiblePendingGeneration();
     // A newer selection that asked for nothing (a click) has taken over since.
     if (m.filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen && now != remembered) return;
@@ -56,7 +55,7 @@ void ShootingFilmstripView::showEvent(QShowEvent* event) {
 void ShootingFilmstripView::revealOnNextTurn(FilmstripRevealReason reason) {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, reason] {
-    if (self && self->context_.workspace()->model()->selectedPhotoID.value()) self->reveal(reason);
+    if (self && self->model_->selectedPhotoID().value()) self->reveal(reason);
   });
 }
 
@@ -67,8 +66,8 @@ void ShootingFilmstripView::revealAfterSelectionChange() {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, ticket] {
     if (!self || ticket != self->revealTicket_) return;
-    auto& model = *self->context_.workspace()->model();
-    const auto selected = model.selectedPhotoID.value();
+    auto& model = *self->model_;
+    const auto selected = model.selectedPhotoID().value();
     if (!selected || !revealPending(model)) return;
     const std::int64_t generation = model.filmstripEnsureVisibleGeneration();
     const bool moved = self->reveal(FilmstripRevealReason::selectionChange);
@@ -76,8 +75,8 @@ void ShootingFilmstripView::revealAfterSelectionChange() {
     // The reveal only jumped near the photo: correct it once the jump has been laid out.
     DispatchQueue::main().async([self, ticket, selected, generation, moved] {
       if (!self || ticket != self->revealTicket_) return;
-      auto& m = *self->context_.workspace()->model();
-      if (m.selectedPhotoID.value() != selected || !revealPendingFor(m, generation)) return;
+      auto& m = *self->model_;
+      if (m.selectedPhotoID().value() != selected || !revealPendingFor(m, generation)) return;
       self->reveal(moved ? FilmstripRevealReason::rejoinAfterJump
                          : FilmstripRevealReason::selectionChangeLayoutRetry);
     });
@@ -115,8 +114,8 @@ double ShootingFilmstripView::applyContentDelta(double delta) {
 
 bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
   layoutEngine();
-  auto& model = *context_.workspace()->model();
-  const auto selected = model.selectedPhotoID.value();
+  auto& model = *model_;
+  const auto selected = model.selectedPhotoID().value();
   if (!selected) return false;
   // A reveal takes over from a glide still running.
   glide_.reset();

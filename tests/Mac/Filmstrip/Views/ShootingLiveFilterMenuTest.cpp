@@ -9,6 +9,7 @@
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {
@@ -37,7 +38,7 @@ class ShootingLiveFilterMenuTest : public test::ShootingActionViewsTest {
 };
 
 TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShooting) {
-  ShootingReviewFilterList list(assembly->model(), window.get());
+  ShootingReviewFilterList list(makeShootingWorkspaceFilmstripModel(*assembly), window.get());
   EXPECT_EQ(list.row(F::all)->count(), 4);  // rejected photos count here, though hidden
   EXPECT_EQ(list.row(F::picks)->count(), 1);
   EXPECT_EQ(list.row(F::rejected)->count(), 1);
@@ -61,7 +62,7 @@ TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShoo
 }
 
 TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
-  ShootingLiveFilterMenu menu(assembly->model(), false, window.get());
+  ShootingLiveFilterMenu menu(makeShootingWorkspaceFilmstripModel(*assembly), false, window.get());
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.filter"));
   EXPECT_TRUE(menu.isCleared());
   EXPECT_EQ(menu.font().weight(), QFont::Normal);
@@ -87,7 +88,7 @@ TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
 }
 
 TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClearsBoth) {
-  ShootingLiveFilterMenu menu(assembly->model(), true, window.get());
+  ShootingLiveFilterMenu menu(makeShootingWorkspaceFilmstripModel(*assembly), true, window.get());
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.more"));
   EXPECT_EQ(entry(menu, F::picks), nullptr);  // only the rejected photos are offered here
   entry(menu, F::rejected)->trigger();
