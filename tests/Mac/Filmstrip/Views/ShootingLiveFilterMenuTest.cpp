@@ -9,6 +9,7 @@
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
@@ -100,6 +101,29 @@ TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClears
   menu.filterMenu()->actions().front()->trigger();
   EXPECT_EQ(model().reviewFilter.value(), F::all);
   EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::all);
+}
+
+// The controls hold the model only through the filmstrip's view of it: neither keeps the model alive,
+// and once it is gone a row, an entry built before and the menu rebuilt after do nothing.
+TEST_F(ShootingLiveFilterMenuTest, TheControlsFollowTheModelOnlyWhileItLives) {
+  const auto view = makeShootingWorkspaceFilmstripModel(*assembly);
+  const std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = assembly->model();
+  ShootingReviewFilterList list(view, window.get());
+  ShootingLiveFilterMenu menu(view, false, window.get());
+  QAction* picks = entry(menu, F::picks);
+  ASSERT_NE(picks, nullptr);
+  ASSERT_NE(view->lock(), nullptr);
+
+  closeWorkspace();
+  EXPECT_TRUE(weakModel.expired());
+  EXPECT_EQ(view->lock(), nullptr);
+  EXPECT_EQ(view->thumbnails(), nullptr);
+  EXPECT_EQ(view->removal(), nullptr);
+  picks->trigger();
+  QTest::mouseClick(list.row(F::rejected), Qt::LeftButton);
+  EXPECT_TRUE(menu.isCleared());
+  Q_EMIT menu.filterMenu()->aboutToShow();
+  EXPECT_TRUE(menu.filterMenu()->actions().isEmpty());
 }
 
 TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
