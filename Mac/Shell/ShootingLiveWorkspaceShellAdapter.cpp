@@ -20,16 +20,16 @@ std::optional<UUID> ShootingLiveWorkspaceShellAdapter::reviewingLiveSessionID() 
 bool ShootingLiveWorkspaceShellAdapter::presentLiveHistory(const LiveShootingSession& session,
                                                            const OriginalLocator& locate) {
   auto model = model_.lock();
-  return !model || model->presentLiveHistory(session, locate);
+  return !model || model->history().presentLiveHistory(session, locate);
 }
 
 void ShootingLiveWorkspaceShellAdapter::dismissLiveHistory() {
-  if (auto model = model_.lock()) model->dismissLiveHistory();
+  if (auto model = model_.lock()) model->history().dismissLiveHistory();
 }
 
 void ShootingLiveWorkspaceShellAdapter::replaceLiveSelectionWorkspace(
     const PhotoSelectionWorkspace& workspace) {
-  if (auto model = model_.lock()) model->replaceLiveSelectionWorkspace(workspace);
+  if (auto model = model_.lock()) model->filters().replaceLiveSelectionWorkspace(workspace);
 }
 
 void ShootingLiveWorkspaceShellAdapter::syncLiveAttributes(const LiveShootingSession& session) {

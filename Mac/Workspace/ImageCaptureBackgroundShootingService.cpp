@@ -191,10 +191,10 @@ void ImageCaptureBackgroundShootingService::registerReviewUndo(
     const std::set<std::string>& ids) {
   registerUndo<std::vector<ShootingWorkspaceMarks::ReviewUndoState>>(
       nameKey, std::move(before),
-      [ids](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(ids); },
+      [ids](ImageCaptureBackgroundShootingService& model) { return model.marks().reviewUndoStates(ids); },
       [](ImageCaptureBackgroundShootingService& model,
          const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
-        model.restoreReviewUndoStates(states);
+        model.marks().restoreReviewUndoStates(states);
       });
 }
 
@@ -207,7 +207,7 @@ void ImageCaptureBackgroundShootingService::registerOrderUndo(
       },
       [sessionID](ImageCaptureBackgroundShootingService& model,
                   const ShootingWorkspaceOrder::FilmstripOrderUndoState& state) {
-        model.restoreFilmstripOrder(state, sessionID);
+        model.order().restoreFilmstripOrder(state, sessionID);
       });
 }
 

@@ -176,22 +176,6 @@ class ImageCaptureBackgroundShootingService final
   }
   // Kept by the destination label of a completed review; run and cleared when the review ends.
   void setReviewFolderRelease(std::function<void()> release);
-  // Viewport over the visible filmstrip.
-  std::int64_t viewportFirst() const { return selection_.viewportFirst(); }
-  std::int64_t viewportCount() const { return selection_.viewportCount(); }
-  bool filmstripScrollViewportTrusted() const { return selection_.filmstripScrollViewportTrusted(); }
-  std::int64_t lastFilmstripNavDelta() const { return selection_.lastFilmstripNavDelta(); }
-  FilmstripSelectionOrigin filmstripSelectionOrigin() const { return selection_.filmstripSelectionOrigin(); }
-  std::int64_t filmstripEnsureVisibleGeneration() const {
-    return selection_.filmstripEnsureVisibleGeneration();
-  }
-  std::optional<std::int64_t> filmstripEnsureVisiblePendingGeneration() const {
-    return selection_.filmstripEnsureVisiblePendingGeneration();
-  }
-
-  // The filmstrip's answers to the reveal a selection asked for (see ShootingWorkspaceSelection).
-  void clearFilmstripEnsureVisiblePending() { selection_.clearFilmstripEnsureVisiblePending(); }
-  void noteFilmstripClickWithoutSelection() { selection_.noteFilmstripClickWithoutSelection(); }
 
   // The model's topics, each a type of its own the model calls; their members the model does not
   // forward are reached here.
@@ -265,76 +249,6 @@ class ImageCaptureBackgroundShootingService final
   void refreshReviews(const std::set<std::string>& ids,
                       std::optional<Date> contentModifiedAt = std::nullopt) override;
 
-  // ---- Opening past and completed shootings (ShootingWorkspaceHistory) ----
-  bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL) {
-    return history_.presentLiveHistory(shooting, fileURL);
-  }
-  void dismissLiveHistory() { history_.dismissLiveHistory(); }
-  bool presentCompletedSession(const ShootingSessionRecord& record) {
-    return history_.presentCompletedSession(record);
-  }
-  void dismissCompletedReview() { history_.dismissCompletedReview(); }
-  bool canDeleteSession(const ShootingSessionRecord& record) const {
-    return history_.canDeleteSession(record);
-  }
-  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
-    history_.removeSessionsFromHistory(sessionIDs);
-  }
-  PhotoSelectionWorkspace liveSelectionWorkspace() const { return filters_.liveSelectionWorkspace(); }
-  void reloadReferenceSelection(const std::optional<UUID>& sessionID) {
-    history_.reloadReferenceSelection(sessionID);
-  }
-
-  // ---- Filters and the visible filmstrip (ShootingWorkspaceFilters) ----
-  // Recomputed on every call from filmstripItems, O(n log n).
-  ShootingWorkspaceFilters::VisibleLayout visibleFilmstripLayout() const {
-    return filters_.visibleFilmstripLayout();
-  }
-  std::vector<std::string> visiblePhotoIDs() const { return filters_.visiblePhotoIDs(); }
-  bool passesFilmstripFilters(const ShootingFilmstripItem* item,
-                              const std::optional<std::set<std::string>>& completedFavorites) const {
-    return filters_.passesFilmstripFilters(item, completedFavorites);
-  }
-  std::vector<ShootingFilmstripItem> sortedFilmstripItems(
-      const std::vector<ShootingFilmstripItem>& items) const {
-    return filters_.sortedFilmstripItems(items);
-  }
-  std::vector<std::string> sortedFilmstripIDs() const { return filters_.sortedFilmstripIDs(); }
-  std::set<std::string> completedSelectionUnionIDs() const { return filters_.completedSelectionUnionIDs(); }
-  std::optional<FilmstripAttributeGroupingResult> filmstripGrouping(
-      const std::vector<ShootingFilmstripItem>& items) const {
-    return filters_.filmstripGrouping(items);
-  }
-  FilmstripGroupingMode filmstripGroupingMode() const { return filters_.filmstripGroupingMode(); }
-  void setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
-    filters_.setFilmstripGroupingMode(mode);
-  }
-  void updateReviewFilter(ShootingReviewFilter filter) { filters_.updateReviewFilter(filter); }
-  void updateSelectionFilter(PhotoSelectionSlice slice) { filters_.updateSelectionFilter(slice); }
-  void clearReviewAndSelectionFilters() { filters_.clearReviewAndSelectionFilters(); }
-  void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) {
-    filters_.replaceLiveSelectionWorkspace(workspace);
-  }
-  std::int64_t selectionCount(PhotoSelectionSlice slice) const { return filters_.selectionCount(slice); }
-  std::set<std::string> favoritePhotoIDs() const { return filters_.favoritePhotoIDs(); }
-  std::vector<ShootingFilmstripItem> groupScopedFilmstripItems() const {
-    return filters_.groupScopedFilmstripItems();
-  }
-  std::optional<UUID> displayedLiveGroupID(const std::string& photoID) const {
-    return filters_.displayedLiveGroupID(photoID);
-  }
-
-  // ---- Review marks with undo (ShootingWorkspaceMarks) ----
-  void applyPick(const std::set<std::string>& ids) { marks_.applyPick(ids); }
-  void applyReject(const std::set<std::string>& ids) { marks_.applyReject(ids); }
-  void noteContentModified(const std::set<std::string>& ids, Date at) { marks_.noteContentModified(ids, at); }
-  std::vector<ShootingWorkspaceMarks::ReviewUndoState> reviewUndoStates(
-      const std::set<std::string>& ids) const {
-    return marks_.reviewUndoStates(ids);
-  }
-  void restoreReviewUndoStates(const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
-    marks_.restoreReviewUndoStates(states);
-  }
   // Registers an undo step on the window's undo manager under the localized `nameKey`: replaying it
   // applies `before` with applyingUndo set and registers the captured state as the opposite step.
   // Nothing while applyingUndo or without an undo manager.
@@ -342,72 +256,7 @@ class ImageCaptureBackgroundShootingService final
   void registerUndo(const std::string& nameKey, S before,
                     std::function<S(ImageCaptureBackgroundShootingService&)> capture,
                     std::function<void(ImageCaptureBackgroundShootingService&, const S&)> apply);
-  // The photo to select after acting on `acted`: first still-visible unacted photo after the range,
-  // else before it, else the last acted photo still visible.
-  static std::optional<std::string> selectionAfterRange(const std::vector<std::string>& previousVisible,
-                                                        const std::set<std::string>& acted,
-                                                        const std::set<std::string>& stillVisible) {
-    return ShootingWorkspaceMarks::selectionAfterRange(previousVisible, acted, stillVisible);
-  }
 
-  // ---- Selection (ShootingWorkspaceSelection) ----
-  void selectOnlyPhoto(const std::string& id, FilmstripSelectionOrigin origin,
-                       std::optional<bool> ensureVisible = std::nullopt) {
-    selection_.selectOnlyPhoto(id, origin, ensureVisible);
-  }
-  void togglePhotoSelection(const std::string& id, FilmstripSelectionOrigin origin) {
-    selection_.togglePhotoSelection(id, origin);
-  }
-  void selectPhotoRange(const std::string& id, bool adding, FilmstripSelectionOrigin origin) {
-    selection_.selectPhotoRange(id, adding, origin);
-  }
-  void prepareContextSelection(const std::string& id) { selection_.prepareContextSelection(id); }
-  void extendVisibleSelection(std::int64_t step) { selection_.extendVisibleSelection(step); }
-  void selectAllVisiblePhotos() { selection_.selectAllVisiblePhotos(); }
-  void clearPhotoSelection() { selection_.clearPhotoSelection(); }
-  void focusPrimary(const std::string& id) { selection_.focusPrimary(id); }
-  void applyFilmstripSelection(const ShootingFilmstripSelection& selection) {
-    selection_.applyFilmstripSelection(selection);
-  }
-  void applyRemovalSelection(const std::vector<std::string>& previousVisible,
-                             const std::set<std::string>& removed) {
-    selection_.applyRemovalSelection(previousVisible, removed);
-  }
-  void reconcileSelection(const std::vector<std::string>& previousVisible) {
-    selection_.reconcileSelection(previousVisible);
-  }
-  // Makes the photo the only selection and the viewer's photo.
-  void inspectFilmstrip(const std::string& id, const std::string& path, FilmstripSelectionOrigin origin) {
-    selection_.inspectFilmstrip(id, path, origin);
-  }
-  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids) const {
-    return selection_.selectionTargets(ids);
-  }
-  // The same over a visible order already taken from the current filmstripItems.
-  std::vector<ShootingFilmstripItem> selectionTargets(
-      const std::set<std::string>& ids, const ShootingWorkspaceFilters::VisibleOrder& visible) const {
-    return selection_.selectionTargets(ids, visible);
-  }
-  void noteFilmstripViewportAroundSelection(std::int64_t visibleCount) {
-    selection_.noteFilmstripViewportAroundSelection(visibleCount);
-  }
-  void noteFilmstripViewport(std::int64_t firstIndex, std::int64_t visibleCount, bool fromScrollProbe) {
-    selection_.noteFilmstripViewport(firstIndex, visibleCount, fromScrollProbe);
-  }
-  void syncFilmstripViewportFromScrollOffset() { selection_.syncFilmstripViewportFromScrollOffset(); }
-  FilmstripMinimalScrollPolicy::Decision filmstripMinimalScrollDecision(const std::string& photoID) const {
-    return selection_.filmstripMinimalScrollDecision(photoID);
-  }
-  void selectRelative(std::int64_t step) { selection_.selectRelative(step); }
-  // The on-screen IDs of `orderedIDs` go first in the white-balance thumbnail queue.
-  void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& orderedIDs) {
-    selection_.reprioritizeWhiteBalanceQueue(orderedIDs);
-  }
-  void resumeFollowLatest() { selection_.resumeFollowLatest(); }
-  // Sets selectedPhotoID and hands the photo to the viewer component.
-  void beginViewerSelection(const std::string& id, const std::string& path) {
-    selection_.beginViewerSelection(id, path);
-  }
   // ---- Groups and attribute browsing (...Groups.cpp) ----
   void syncLiveAttributes(const LiveShootingSession& shooting);
   void setAttributeBrowse(LiveShootingAttributeBrowseFilter filter);
@@ -415,29 +264,6 @@ class ImageCaptureBackgroundShootingService final
   void applyLiveGroupAssignment(const std::set<std::string>& ids, const std::optional<UUID>& groupID);
   void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments);
   bool alignAttributeBrowseForFollowLatest(const std::string& photoID);
-
-  // ---- Manual order and export sources (ShootingWorkspaceOrder) ----
-  void reorderVisibleFilmstrip(const std::vector<std::string>& moving,
-                               const std::optional<std::string>& before) {
-    order_.reorderVisibleFilmstrip(moving, before);
-  }
-  void restoreFilmstripOrder(const ShootingWorkspaceOrder::FilmstripOrderUndoState& state,
-                             const UUID& sessionID) {
-    order_.restoreFilmstripOrder(state, sessionID);
-  }
-  static bool dropStaysInOneGroup(const std::vector<std::string>& moved,
-                                  const std::optional<std::string>& before,
-                                  const FilmstripAttributeGroupingResult& grouping,
-                                  const std::vector<std::string>& visible) {
-    return ShootingWorkspaceOrder::dropStaysInOneGroup(moved, before, grouping, visible);
-  }
-  std::vector<std::string> orderedSelectedPhotoIDsForExport(const std::set<std::string>& ids) const {
-    return order_.orderedSelectedPhotoIDsForExport(ids);
-  }
-  std::optional<ShootingWorkspaceOrder::ExportSources> originalExportSources(
-      const std::set<std::string>& ids) const {
-    return order_.originalExportSources(ids);
-  }
 
  private:
   explicit ImageCaptureBackgroundShootingService(Environment environment);

@@ -110,10 +110,10 @@ void ImageCaptureBackgroundShootingService::ingestCommittedReceipt(const Shootin
   if (updatesSelection && select) {
     alignAttributeBrowseForFollowLatest(photoID);
     if (const auto* listedItem = item(photoID);
-        listedItem && passesFilmstripFilters(listedItem, std::nullopt)) {
+        listedItem && filters().passesFilmstripFilters(listedItem, std::nullopt)) {
       selectedPhotoIDs = std::set<std::string>{photoID};
       selectionAnchorID = photoID;
-      beginViewerSelection(photoID, path);
+      selection().beginViewerSelection(photoID, path);
     }
   }
   if (listed) {
@@ -266,7 +266,7 @@ void ImageCaptureBackgroundShootingService::presentLiveOriginalsOnMain(
     alignAttributeBrowseForFollowLatest(arrival.photoID);
     selectedPhotoIDs = std::set<std::string>{arrival.photoID};
     selectionAnchorID = arrival.photoID;
-    beginViewerSelection(arrival.photoID, arrival.fileURL.string());
+    selection().beginViewerSelection(arrival.photoID, arrival.fileURL.string());
   }
   for (const auto& arrival : arrivals) {
     parts_->requestThumbnail(arrival.photoID, arrival.fileURL, selectedPhotoID.value() == arrival.photoID,
