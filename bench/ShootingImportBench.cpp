@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
       return h.store->places().originalURL(id, name);
     };
     services.presentLiveOriginals = [&](std::vector<LiveOriginalArrival> arrivals) {
-      h.model->presentLiveOriginals(std::move(arrivals));
+      h.model->intake().presentLiveOriginals(std::move(arrivals));
     };
     auto presenter = ShootingFileImportPresenter::create(std::move(services));
     begin = Clock::now();

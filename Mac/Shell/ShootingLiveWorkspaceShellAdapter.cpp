@@ -48,14 +48,14 @@ void ShootingLiveWorkspaceShellAdapter::applyAttributeAssignments(
 
 void ShootingLiveWorkspaceShellAdapter::presentLiveOriginal(const LiveOriginalArrival& arrival) {
   if (auto model = model_.lock()) {
-    model->presentLiveOriginal(arrival.photoID, arrival.fileURL, arrival.filename, arrival.groupID,
-                               arrival.select, arrival.sourceIdentity, arrival.mediaType,
-                               arrival.durationSeconds);
+    model->intake().presentLiveOriginal(arrival.photoID, arrival.fileURL, arrival.filename, arrival.groupID,
+                                        arrival.select, arrival.sourceIdentity, arrival.mediaType,
+                                        arrival.durationSeconds);
   }
 }
 
 void ShootingLiveWorkspaceShellAdapter::presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) {
-  if (auto model = model_.lock()) model->presentLiveOriginals(std::move(arrivals));
+  if (auto model = model_.lock()) model->intake().presentLiveOriginals(std::move(arrivals));
 }
 
 void ShootingLiveWorkspaceShellAdapter::trashPhotos(const std::set<std::string>& photoIDs) {

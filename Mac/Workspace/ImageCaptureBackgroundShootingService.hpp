@@ -23,6 +23,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
@@ -79,15 +80,44 @@ class UndoManager;
 // through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
 // each skipped while unset.
 //
-// Topics: the filters, the selection, the marks, the manual order and the history of shootings are types
-// of their own (ShootingWorkspaceFilters, …Selection, …Marks, …Order, …History), made with the model and
-// handed the published values each reads and sets. The model keeps the members its callers know as
-// one-line forwards and answers the topics' few questions (review records, store, undo) through the
-// private hosts below; the intake of received photos and the presentation stay here.
+// Topics: the filters, the selection, the marks, the manual order, the history of shootings and the
+// intake of received photos are types of their own, made with the model and handed the published values
+// each reads and sets; callers reach them by name (`model.selection().selectOnlyPhoto(…)`). The model
+// answers the topics' few questions (review records, store, undo) through the private hosts below; the
+// presentation and the group browsing stay here. Where each member named on the model's topics lives:
+//
+//   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
+//                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
+//                applyFilmstripSelection applyRemovalSelection reconcileSelection inspectFilmstrip
+//                selectionTargets selectRelative resumeFollowLatest beginViewerSelection
+//                reprioritizeWhiteBalanceQueue; the filmstrip viewport: viewportFirst viewportCount
+//                noteFilmstripViewport noteFilmstripViewportAroundSelection
+//                syncFilmstripViewportFromScrollOffset filmstripScrollViewportTrusted
+//                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
+//                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
+//                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
+//   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
+//                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
+//                updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
+//                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
+//                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
+//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates;
+//                ShootingWorkspaceMarks::selectionAfterRange
+//   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
+//                originalExportSources; ShootingWorkspaceOrder::dropStaysInOneGroup
+//   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
+//                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
+//   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
+//                presentLiveOriginal presentLiveOriginals
+//   the model    the published values, presentWorkspace suppressWorkspace presentBegunSession,
+//                reviewRecord reviewAliases refreshReviews, the group and attribute browsing
+//                (syncLiveAttributes setAttributeBrowse setLiveGroupBrowse applyLiveGroupAssignment
+//                applyAttributeAssignments alignAttributeBrowseForFollowLatest), registerUndo
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
       private ShootingWorkspaceHistory::Host,
+      private ShootingWorkspaceIntake::Host,
       private ShootingWorkspaceMarks::Host,
       private ShootingWorkspaceOrder::Host {
  public:
@@ -177,8 +207,7 @@ class ImageCaptureBackgroundShootingService final
   // Kept by the destination label of a completed review; run and cleared when the review ends.
   void setReviewFolderRelease(std::function<void()> release);
 
-  // The model's topics, each a type of its own the model calls; their members the model does not
-  // forward are reached here.
+  // The model's topics, each a type of its own (see the table above).
   ShootingWorkspaceFilters& filters() { return filters_; }
   const ShootingWorkspaceFilters& filters() const { return filters_; }
   ShootingWorkspaceSelection& selection() { return selection_; }
@@ -189,6 +218,8 @@ class ImageCaptureBackgroundShootingService final
   const ShootingWorkspaceOrder& order() const { return order_; }
   ShootingWorkspaceHistory& history() { return history_; }
   const ShootingWorkspaceHistory& history() const { return history_; }
+  // The intake of received photos; presentLiveOriginals may be called from any thread.
+  ShootingWorkspaceIntake& intake() { return intake_; }
 
   // ---- Owner wiring ----
   LiveShootingStore& store() const override;
@@ -208,26 +239,8 @@ class ImageCaptureBackgroundShootingService final
   std::function<void()> onLivePhotoRecordsChanged;
   const Logger& log() const { return log_; }
   // One public info line on the "ICBG" logger.
-  void icbg(std::string_view line) const;
+  void icbg(std::string_view line) const override;
 
-  // ---- Intake (ImageCaptureBackgroundShootingServiceIntake.cpp) ----
-  // A received record the ledger persisted: lists the photo under its filmstrip identity.
-  void ingestCommittedReceipt(const ShootingTransferRecord& record, bool live, bool allowMissing,
-                              bool updatesSelection);
-  // Feeds a session's received receipts back into the filmstrip (a session starting again).
-  void replayReceivedReceipts(const UUID& sessionID);
-  // The filmstrip ID under which a committed photo belongs; may remember the claim as an alias.
-  std::string logicalFilmstripIdentity(const std::string& claim, const std::string& path);
-  // A live original the store committed (or an import): a new item, counted, maybe selected. Any
-  // thread: off the main queue the arguments are copied and the body runs later on the main queue.
-  void presentLiveOriginal(const std::string& photoID, const std::filesystem::path& fileURL,
-                           const std::string& filename, const std::optional<UUID>& groupID,
-                           std::optional<bool> select, const std::string& sourceIdentity,
-                           ShootingMediaType mediaType, std::optional<double> durationSeconds);
-  // presentLiveOriginal for the photos of one commit (an import's batch): the filmstrip, its items and
-  // the count change once for all of them, the selection at most once, and only these photos' records
-  // are read from the store.
-  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals);
   // The shared placeholder thumbnail of new items.
   static const ShootingDisplayImage& placeholderThumb();
 
@@ -263,7 +276,7 @@ class ImageCaptureBackgroundShootingService final
   void setLiveGroupBrowse(const LiveGroupBrowseFilter& filter);
   void applyLiveGroupAssignment(const std::set<std::string>& ids, const std::optional<UUID>& groupID);
   void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments);
-  bool alignAttributeBrowseForFollowLatest(const std::string& photoID);
+  bool alignAttributeBrowseForFollowLatest(const std::string& photoID) override;
 
  private:
   explicit ImageCaptureBackgroundShootingService(Environment environment);
@@ -272,9 +285,10 @@ class ImageCaptureBackgroundShootingService final
   const ShootingFilmstripItem* item(const std::string& id) const { return filters_.item(id); }
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
-  void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
-  void parkFolderReceipt(const ShootingTransferRecord& record);
-  void publishProgress(const std::optional<std::string>& commitIdentity);
+  void parkFolderReceipt(const ShootingTransferRecord& record) override;
+  void publishProgress(const std::optional<std::string>& commitIdentity) override;
+  std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
+  std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }
   void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
   const LiveShootingAttribute* legacyGroupAttribute() const;
@@ -306,6 +320,7 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceMarks marks_;
   ShootingWorkspaceOrder order_;
   ShootingWorkspaceHistory history_;
+  ShootingWorkspaceIntake intake_;
 };
 
 template <class S>
