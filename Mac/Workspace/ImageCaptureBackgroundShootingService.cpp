@@ -129,7 +129,29 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
                 .parts = parts_,
                 .filters = filters_,
                 .selection = selection_,
-                .host = *this}) {
+                .host = *this}),
+      intake_({.session = session,
+               .reviewingLiveSessionID = reviewingLiveSessionID,
+               .parkedFolderFilmstrip = parkedFolderFilmstrip,
+               .filmstrip = filmstrip,
+               .filmstripItems = filmstripItems,
+               .latestReceivedPhotoID = latestReceivedPhotoID,
+               .latestPreviewURL = latestPreviewURL,
+               .captureIdentityByClaim = captureIdentityByClaim,
+               .selectedPhotoID = selectedPhotoID,
+               .selectedPhotoIDs = selectedPhotoIDs,
+               .selectionAnchorID = selectionAnchorID,
+               .followLatest = followLatest,
+               .blocksFollowLatestNavigation = blocksFollowLatestNavigation,
+               .liveAttributeCatalog = liveAttributeCatalog,
+               .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
+               .liveOriginalCount = liveOriginalCount,
+               .reviewFlags = environment_.reviewFlags,
+               .ledger = environment_.ledger,
+               .filters = filters_,
+               .selection = selection_,
+               .parts = parts_,
+               .host = *this}) {
   // Resolved here, before any part reads the defaults through its view.
   advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
   filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
@@ -144,7 +166,7 @@ void ImageCaptureBackgroundShootingService::installHandlers() {
     std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
     environment_.ledger.setOnReceiptPersisted([weak](const ShootingTransferRecord& record) {
       if (auto model = weak.lock()) {
-        model->ingestCommittedReceipt(record, true, false, true);
+        model->intake().ingestCommittedReceipt(record, true, false, true);
       }
     });
   }
@@ -191,10 +213,10 @@ void ImageCaptureBackgroundShootingService::registerReviewUndo(
     const std::set<std::string>& ids) {
   registerUndo<std::vector<ShootingWorkspaceMarks::ReviewUndoState>>(
       nameKey, std::move(before),
-      [ids](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(ids); },
+      [ids](ImageCaptureBackgroundShootingService& model) { return model.marks().reviewUndoStates(ids); },
       [](ImageCaptureBackgroundShootingService& model,
          const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
-        model.restoreReviewUndoStates(states);
+        model.marks().restoreReviewUndoStates(states);
       });
 }
 
@@ -207,7 +229,7 @@ void ImageCaptureBackgroundShootingService::registerOrderUndo(
       },
       [sessionID](ImageCaptureBackgroundShootingService& model,
                   const ShootingWorkspaceOrder::FilmstripOrderUndoState& state) {
-        model.restoreFilmstripOrder(state, sessionID);
+        model.order().restoreFilmstripOrder(state, sessionID);
       });
 }
 

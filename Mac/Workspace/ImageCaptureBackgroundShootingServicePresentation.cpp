@@ -33,7 +33,7 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
       if (const auto* shown = item(*primary)) {
         const std::string id = shown->id;
         const std::string path = shown->path;
-        beginViewerSelection(id, path);
+        selection().beginViewerSelection(id, path);
       }
     }
   }
@@ -62,7 +62,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
       selection_.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
       selectedPhotoIDs = std::set<std::string>{id};
       selectionAnchorID = id;
-      beginViewerSelection(id, path);
+      selection().beginViewerSelection(id, path);
     }
   }
   if (onStatusChanged) onStatusChanged();
