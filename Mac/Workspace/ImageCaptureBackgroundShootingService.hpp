@@ -265,10 +265,9 @@ class ImageCaptureBackgroundShootingService final
   // Registers an undo step on the window's undo manager under the localized `nameKey`: replaying it
   // applies `before` with applyingUndo set and registers the captured state as the opposite step.
   // Nothing while applyingUndo or without an undo manager.
-  template <class S>
-  void registerUndo(const std::string& nameKey, S before,
-                    std::function<S(ImageCaptureBackgroundShootingService&)> capture,
-                    std::function<void(ImageCaptureBackgroundShootingService&, const S&)> apply);
+  // `capture` is called as S(model&), `apply` as void(model&, const S&).
+  template <class S, class Capture, class Apply>
+  void registerUndo(const std::string& nameKey, S before, Capture capture, Apply apply);
 
   // ---- Groups and attribute browsing (...Groups.cpp) ----
   void syncLiveAttributes(const LiveShootingSession& shooting);
@@ -282,7 +281,6 @@ class ImageCaptureBackgroundShootingService final
   explicit ImageCaptureBackgroundShootingService(Environment environment);
   void installHandlers();
   Defaults& defaults() const;
-  const ShootingFilmstripItem* item(const std::string& id) const { return filters_.item(id); }
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
   void parkFolderReceipt(const ShootingTransferRecord& record) override;
@@ -297,6 +295,9 @@ class ImageCaptureBackgroundShootingService final
                           const std::set<std::string>& ids) override;
   void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
                          const UUID& sessionID) override;
+  // The history's and the intake's views of the values above, made for the constructor.
+  ShootingWorkspaceHistory::View historyView();
+  ShootingWorkspaceIntake::View intakeView();
 
   Environment environment_;
   Components components_;
@@ -323,15 +324,14 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceIntake intake_;
 };
 
-template <class S>
-void ImageCaptureBackgroundShootingService::registerUndo(
-    const std::string& nameKey, S before, std::function<S(ImageCaptureBackgroundShootingService&)> capture,
-    std::function<void(ImageCaptureBackgroundShootingService&, const S&)> apply) {
+template <class S, class Capture, class Apply>
+void ImageCaptureBackgroundShootingService::registerUndo(const std::string& nameKey, S before,
+                                                         Capture capture, Apply apply) {
   if (applyingUndo_) return;
   auto manager = undoManager_.lock();
   if (!manager) return;
   using Model = ImageCaptureBackgroundShootingService;
-  std::function<void(Model&, const S&)> replay = [apply = std::move(apply)](Model& model, const S& state) {
+  auto replay = [apply = std::move(apply)](Model& model, const S& state) {
     // Cleared however the step ends, so a failed replay never silences later registrations.
     struct Applying {
       Model& model;

@@ -120,10 +120,11 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
   filmstripItems = std::move(items);
   const auto& latest = latestReceivedPhotoID.value();
   if (followLatest.value() && selectedPhotoIDs->size() < 2 && latest && assignments.contains(*latest) &&
-      item(*latest)) {
+      filters_.item(*latest)) {
     const std::string id = *latest;
     alignAttributeBrowseForFollowLatest(id);
-    if (const auto* entry = item(id); entry && filters().passesFilmstripFilters(entry, std::nullopt)) {
+    if (const auto* entry = filters_.item(id);
+        entry && filters().passesFilmstripFilters(entry, std::nullopt)) {
       const std::string path = entry->path;
       selectedPhotoIDs = std::set<std::string>{id};
       selectionAnchorID = id;
@@ -136,7 +137,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
 
 bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(const std::string& photoID) {
   if (!followLatest.value() || blocksFollowLatestNavigation || liveAttributeCatalog->empty()) return false;
-  const auto* entry = item(photoID);
+  const auto* entry = filters_.item(photoID);
   if (!entry) return false;
   auto candidate = LiveShootingAttributeBrowseFilter::matchingPhoto(
       liveAttributeCatalog.value(), LiveShootingPhotoAttributeMap{entry->attributeAssignments});
