@@ -166,16 +166,7 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
     if (ids.contains(current[i].id)) reviewed.push_back({i, reviewRecord(current[i].id, current[i].path)});
   }
   const auto apply = [&](ShootingFilmstripItem& entry, const ShootingReviewRecord& review) {
-    const int rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-    bool changed = false;
-    if (entry.pick != review.pick || entry.reject != review.reject || entry.rating != rating ||
-        entry.colorTag != review.colorTag) {
-      entry.pick = review.pick;
-      entry.reject = review.reject;
-      entry.rating = rating;
-      entry.colorTag = review.colorTag;
-      changed = true;
-    }
+    bool changed = entry.takeMarks(review);
     if (contentModifiedAt && entry.contentModifiedAt != *contentModifiedAt) {
       entry.contentModifiedAt = *contentModifiedAt;
       changed = true;

@@ -101,10 +101,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   ShootingFilmstripItem& target =
       existing != items.end() ? *existing : items.emplace_back(view_.host.newIntakeItem(photoID, path));
   target.path = path;
-  target.pick = review.pick;
-  target.reject = review.reject;
-  target.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-  target.colorTag = review.colorTag;
+  target.takeMarks(review);
   view_.host.restoreMovedAccess(photoID, path, review.movedBookmark);
   view_.filmstripItems = std::move(items);
 
@@ -190,10 +187,7 @@ void ShootingWorkspaceIntake::listNewArrivals(std::vector<LiveOriginalArrival>& 
 
 void ShootingWorkspaceIntake::applyReview(ShootingFilmstripItem& item) {
   const ShootingReviewRecord review = view_.host.reviewRecord(item.id, item.path);
-  item.pick = review.pick;
-  item.reject = review.reject;
-  item.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-  item.colorTag = review.colorTag;
+  item.takeMarks(review);
   view_.host.restoreMovedAccess(item.id, item.path, review.movedBookmark);
 }
 
