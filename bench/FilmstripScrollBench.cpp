@@ -26,6 +26,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
     context.shownInputs = [&]() -> const ShootingLiveViewInputs& { return inputs; };
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* pane = static_cast<ShootingFilmstripPane*>(makeShootingFilmstripPart(context, &window));
+    auto* pane = static_cast<ShootingFilmstripPane*>(
+        makeShootingFilmstripPart(context, makeShootingWorkspaceFilmstripModel(assembly), &window));
     layout->addWidget(pane);
     window.show();
     for (const auto placement : {FilmstripPlacement::leading, FilmstripPlacement::bottom}) {

@@ -5,9 +5,8 @@
 
 #include <set>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
@@ -40,11 +39,11 @@ std::vector<ShootingFilmstripItem> targets(const ShootingFilmstripItem& item,
   return result;
 }
 
-void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstripItem& item,
+void fill(QMenu& menu, ShootingLiveViewContext& context,
+          const std::shared_ptr<ShootingFilmstripModelView>& model, const ShootingFilmstripItem& item,
           const std::vector<ShootingFilmstripItem>& visible) {
-  auto model = context.workspace()->model();
-  auto removal = context.workspace()->removal();
-  const auto chosen = targets(item, visible, model->selectedPhotoIDs.value());
+  auto removal = model->removal();
+  const auto chosen = targets(item, visible, model->selectedPhotoIDs().value());
   std::set<std::string> ids;
   std::vector<std::string> ordered;
   std::vector<std::filesystem::path> files;
@@ -69,7 +68,6 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
                          QString::fromStdString(*failure));
   };
   std::weak_ptr<ShootingWorkspaceRemoval> weakRemoval = removal;
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model;
 
   QAction* open = menu.addAction(text("shooting.open"), [weakRemoval, ids, completion] {
     if (auto r = weakRemoval.lock()) r->openPhotos(ids, std::nullopt, completion);
@@ -100,11 +98,11 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
     transfer->setEnabled(anyFile);
   }
   menu.addSeparator();
-  menu.addAction(text(allPicked ? "shooting.review.unpick" : "shooting.review.pick"), [weakModel, ids] {
-    if (auto m = weakModel.lock()) m->marks().applyPick(ids);
+  menu.addAction(text(allPicked ? "shooting.review.unpick" : "shooting.review.pick"), [model, ids] {
+    if (auto m = model->lock()) m->applyPick(ids);
   });
-  menu.addAction(text(allRejected ? "shooting.review.unreject" : "shooting.review.reject"), [weakModel, ids] {
-    if (auto m = weakModel.lock()) m->marks().applyReject(ids);
+  menu.addAction(text(allRejected ? "shooting.review.unreject" : "shooting.review.reject"), [model, ids] {
+    if (auto m = model->lock()) m->applyReject(ids);
   });
   if (parts) {
     menu.addSeparator();

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 namespace kelmora {
 
+class ShootingFilmstripModelView;
 class ShootingLiveViewContext;
 
 // The context menu of a filmstrip cell: open, Open With, reveal in the file manager, export, conversion,
@@ -23,7 +25,8 @@ namespace FilmstripContextMenu {
 std::vector<ShootingFilmstripItem> targets(const ShootingFilmstripItem& item,
                                            const std::vector<ShootingFilmstripItem>& visible,
                                            const std::set<std::string>& selectedIDs);
-void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstripItem& item,
+void fill(QMenu& menu, ShootingLiveViewContext& context,
+          const std::shared_ptr<ShootingFilmstripModelView>& model, const ShootingFilmstripItem& item,
           const std::vector<ShootingFilmstripItem>& visible);
 }  // namespace FilmstripContextMenu
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripChromeSymbols.hpp"
 #include "Mac/Filmstrip/Views/ShootingFilmstripSettings.hpp"
@@ -17,8 +18,6 @@
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Defaults/DefaultsKey.hpp"
@@ -62,8 +61,9 @@ QString sortTitle(ShootingFilmstripSort sort) {
 }
 
 // The attributes the strip may group by: the model's catalogue, else the one of the opened live shooting.
-std::vector<LiveShootingAttribute> workflowAttributeCatalog(const ShootingLiveViewContext& context) {
-  const auto& catalog = context.workspace()->model()->liveAttributeCatalog.value();
+std::vector<LiveShootingAttribute> workflowAttributeCatalog(const ShootingFilmstripModelView& model,
+                                                            const ShootingLiveViewContext& context) {
+  const auto& catalog = model.liveAttributeCatalog().value();
   if (!catalog.empty()) return catalog;
   const auto& status = context.inputs().openedLiveStatus;
   return status ? status->attributes : std::vector<LiveShootingAttribute>{};
@@ -78,8 +78,10 @@ QToolButton* toolButton(QWidget* parent) {
 
 }  // namespace
 
-ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, QWidget* parent)
-    : ShootingFilmstripPart(parent), context_(context) {
+ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context,
+                                             std::shared_ptr<ShootingFilmstripModelView> model,
+                                             QWidget* parent)
+    : ShootingFilmstripPart(parent), context_(context), model_(std::move(model)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);
   column->setSpacing(4);
@@ -148,19 +150,18 @@ ShootingFilmstripPane::ShootingFilmstripPane(ShootingLiveViewContext& context, Q
   });
   secondRow->addWidget(columnsButton_);
   column->addWidget(secondRow_);
-  filterList_ = new ShootingReviewFilterList(context_.workspace()->model(), this);
+  filterList_ = new ShootingReviewFilterList(model_, this);
   column->addWidget(filterList_);
 
-  view_ = new ShootingFilmstripView(context_, this);
+  view_ = new ShootingFilmstripView(context_, model_, this);
   column->addWidget(view_, 1);
 
   connect(sortButton_->menu(), &QMenu::aboutToShow, this, [this] { fillSortMenu(); });
   connect(groupingButton_->menu(), &QMenu::aboutToShow, this, [this] { fillGroupingMenu(); });
-  auto& model = *context_.workspace()->model();
   QPointer<ShootingFilmstripPane> self(this);
   // One refresh per burst of model changes, on the next turn (the model announces before it stores).
   auto posted = std::make_shared<bool>(false);
-  auto subscription = std::make_shared<Subscription>(model.objectWillChange().subscribe([self, posted] {
+  auto subscription = std::make_shared<Subscription>(model_->objectWillChange().subscribe([self, posted] {
     if (!self || *posted) return;
     *posted = true;
     DispatchQueue::main().async([self, posted] {
@@ -201,11 +202,11 @@ QToolButton* ShootingFilmstripPane::placementButton(FilmstripPlacement placement
 }
 
 void ShootingFilmstripPane::refreshChrome() {
-  auto& model = *context_.workspace()->model();
+  auto& model = *model_;
   const bool interactive = context_.inputs().interactive;
   sortButton_->setVisible(interactive);
-  const bool manual = model.filmstripSort.value() == ShootingFilmstripSort::manual;
-  sortButton_->setText(text("shooting.sort.label") + " " + sortTitle(model.filmstripSort.value()) +
+  const bool manual = model.filmstripSort().value() == ShootingFilmstripSort::manual;
+  sortButton_->setText(text("shooting.sort.label") + " " + sortTitle(model.filmstripSort().value()) +
                        " \u2304");
   // Outside the manual order the help says why a drag does not reorder.
   sortButton_->setToolTip(text(manual ? "shooting.sort.manual" : "shooting.sort.drag.manualOnly"));
@@ -219,7 +220,7 @@ void ShootingFilmstripPane::refreshChrome() {
                                                   selected ? primary : secondary, selected));
   }
   const bool groupingAvailable =
-      model.liveGroupBrowseEnabled.value() && !workflowAttributeCatalog(context_).empty();
+      model.liveGroupBrowseEnabled().value() && !workflowAttributeCatalog(*model_, context_).empty();
   groupingButton_->setVisible(groupingAvailable);
   if (groupingAvailable) {
     const auto& grouping = view_->grouping();
@@ -240,20 +241,19 @@ void ShootingFilmstripPane::refreshChrome() {
   columnsButton_->setAccessibleDescription(two ? "2" : "1");
   secondRow_->setVisible(groupingAvailable || leading);
   // Browsing by group or attribute brings its own filters; the review filters show only without it.
-  filterList_->setVisible(!model.liveGroupBrowseEnabled.value());
+  filterList_->setVisible(!model.liveGroupBrowseEnabled().value());
 }
 
 void ShootingFilmstripPane::fillSortMenu() {
   QMenu* menu = sortButton_->menu();
   menu->clear();
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = context_.workspace()->model();
-  std::weak_ptr<ShootingWorkspaceThumbnails> weakThumbs = context_.workspace()->thumbnails();
-  const auto current = context_.workspace()->model()->filmstripSort.value();
+  std::weak_ptr<ShootingWorkspaceThumbnails> weakThumbs = model_->thumbnails();
+  const auto current = model_->filmstripSort().value();
   auto entry = [&](QMenu* into, ShootingFilmstripSort sort, const QString& title) {
-    QAction* action = into->addAction(title, [weakModel, weakThumbs, sort] {
-      auto model = weakModel.lock();
-      if (!model || model->filmstripSort.value() == sort) return;
-      model->filmstripSort.set(sort);
+    QAction* action = into->addAction(title, [view = model_, weakThumbs, sort] {
+      auto model = view->lock();
+      if (!model || model->filmstripSort().value() == sort) return;
+      model->filmstripSort().set(sort);
       // The wanted thumbnails of the newly ordered window are worked out afresh; the cache stays.
       if (auto thumbs = weakThumbs.lock()) {
         const std::set<std::string> wanted = thumbs->desiredThumbIDs();
@@ -283,12 +283,10 @@ void ShootingFilmstripPane::fillSortMenu() {
 void ShootingFilmstripPane::fillGroupingMenu() {
   QMenu* menu = groupingButton_->menu();
   menu->clear();
-  auto model = context_.workspace()->model();
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model;
-  const FilmstripGroupingMode mode = model->filters().filmstripGroupingMode();
+  const FilmstripGroupingMode mode = model_->filmstripGroupingMode();
   auto entry = [&](const QString& title, const FilmstripGroupingMode& choice) {
-    QAction* action = menu->addAction(title, [weakModel, choice] {
-      if (auto m = weakModel.lock()) m->filters().setFilmstripGroupingMode(choice);
+    QAction* action = menu->addAction(title, [view = model_, choice] {
+      if (auto m = view->lock()) m->setFilmstripGroupingMode(choice);
     });
     action->setCheckable(true);
     action->setChecked(mode == choice);
@@ -296,7 +294,7 @@ void ShootingFilmstripPane::fillGroupingMenu() {
   entry(text("shooting.filmstrip.group.automatic"), FilmstripGroupingMode::automatic());
   entry(text("shooting.filmstrip.group.none"), FilmstripGroupingMode::none());
   menu->addSeparator();
-  auto attributes = workflowAttributeCatalog(context_);
+  auto attributes = workflowAttributeCatalog(*model_, context_);
   std::stable_sort(attributes.begin(), attributes.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
   for (const auto& attribute : attributes) {
@@ -306,8 +304,10 @@ void ShootingFilmstripPane::fillGroupingMenu() {
   }
 }
 
-ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context, QWidget* parent) {
-  return new ShootingFilmstripPane(context, parent);
+ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context,
+                                                 std::shared_ptr<ShootingFilmstripModelView> model,
+                                                 QWidget* parent) {
+  return new ShootingFilmstripPane(context, std::move(model), parent);
 }
 
 }  // namespace kelmora

@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace kelmora {
 
+class ShootingFilmstripModelView;
 class ShootingFilmstripView;
 class ShootingReviewFilterList;
 
@@ -19,7 +20,8 @@ class ShootingReviewFilterList;
 // window follows. Main thread.
 class ShootingFilmstripPane final : public ShootingFilmstripPart {
  public:
-  ShootingFilmstripPane(ShootingLiveViewContext& context, QWidget* parent);
+  ShootingFilmstripPane(ShootingLiveViewContext& context, std::shared_ptr<ShootingFilmstripModelView> model,
+                        QWidget* parent);
   ~ShootingFilmstripPane() override;
 
   void setStrip(FilmstripPlacement placement, double extent, int columnsPreference, bool live) override;
@@ -40,6 +42,7 @@ class ShootingFilmstripPane final : public ShootingFilmstripPart {
   void fillGroupingMenu();
 
   ShootingLiveViewContext& context_;
+  std::shared_ptr<ShootingFilmstripModelView> model_;
   ShootingFilmstripView* view_ = nullptr;
   QToolButton* sortButton_ = nullptr;
   QToolButton* groupingButton_ = nullptr;
@@ -53,7 +56,9 @@ class ShootingFilmstripPane final : public ShootingFilmstripPart {
   std::shared_ptr<void> subscription_;
 };
 
-// The filmstrip part of the workspace view.
-ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context, QWidget* parent);
+// The filmstrip part of the workspace view, reading the model through `model`.
+ShootingFilmstripPart* makeShootingFilmstripPart(ShootingLiveViewContext& context,
+                                                 std::shared_ptr<ShootingFilmstripModelView> model,
+                                                 QWidget* parent);
 
 }  // namespace kelmora

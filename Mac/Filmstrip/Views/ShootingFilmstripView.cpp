@@ -8,17 +8,18 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Filmstrip/Views/FilmstripAccessibility.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace kelmora {
 
-ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context, QWidget* parent)
-    : QAbstractScrollArea(parent), context_(context) {
+ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context,
+                                             std::shared_ptr<ShootingFilmstripModelView> model,
+                                             QWidget* parent)
+    : QAbstractScrollArea(parent), context_(context), model_(std::move(model)) {
   attachFilmstripAccessibility(this);
   setAccessibleName("kelmora.filmstrip.scroll");
   setFrameShape(QFrame::NoFrame);
@@ -40,17 +41,10 @@ ShootingFilmstripView::ShootingFilmstripView(ShootingLiveViewContext& context, Q
     }
     drag->exec(Qt::MoveAction);
   };
-  auto& model = *context_.workspace()->model();
-  modelSubscription_ = model.objectWillChange().subscribe([this] { modelChanged(); });
+  modelSubscription_ = model_->objectWillChange().subscribe([this] { modelChanged(); });
   // The model derives its visible window from this strip's offset.
-  model.components().readScrollProbe =
-      [weak = std::weak_ptr<bool>(alive_),
-       this]() -> std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe> {
-    if (weak.expired()) return std::nullopt;
-    const auto probe = hardware_.read();
-    if (!probe) return std::nullopt;
-    return ImageCaptureBackgroundShootingService::Components::ScrollProbe{probe->offset, probe->itemStride};
-  };
+  // The hardware is read only while this strip lives.
+  model_->readScrollFrom(std::shared_ptr<const FilmstripScrollHardware>(alive_, &hardware_));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -89,14 +83,14 @@ void ShootingFilmstripView::modelChanged() {
 }
 
 void ShootingFilmstripView::reactToModel() {
-  auto& model = *context_.workspace()->model();
-  if (model.reviewingLiveSessionID.value() != lastReviewed_) {
-    lastReviewed_ = model.reviewingLiveSessionID.value();
+  auto& model = *model_;
+  if (model.reviewingLiveSessionID().value() != lastReviewed_) {
+    lastReviewed_ = model.reviewingLiveSessionID().value();
     collapsed_.clear();
     laidOut_ = false;  // the folded groups changed: no cell can be assumed in place
     dirty_ = true;
   }
-  const auto selected = model.selectedPhotoID.value();
+  const auto selected = model.selectedPhotoID().value();
   const bool selectionMoved = selected != lastSelected_;
   lastSelected_ = selected;
   if (dirty_) refreshLayout();
@@ -111,22 +105,22 @@ void ShootingFilmstripView::reactToModel() {
       }
     }
   }
-  const auto sort = model.filmstripSort.value();
+  const auto sort = model.filmstripSort().value();
   if (lastSort_ && sort != *lastSort_) {
     noteDropHover(std::nullopt);
     if (selected) reveal(FilmstripRevealReason::filmstripSort);
   }
   lastSort_ = sort;
   // A selection change (or a new request for the same photo) that asks to be revealed.
-  const auto generation = model.selection().filmstripEnsureVisibleGeneration();
+  const auto generation = model.filmstripEnsureVisibleGeneration();
   const bool asked = generation != lastGeneration_;
   lastGeneration_ = generation;
   if ((selectionMoved || asked) && selected && revealPending(model)) revealAfterSelectionChange();
-  const auto latest = model.latestReceivedPhotoID.value();
+  const auto latest = model.latestReceivedPhotoID().value();
   if (latest != lastLatest_) {
     lastLatest_ = latest;
     // Only a photo that passes the filters is in the layout, so only such a photo is followed.
-    if (latest && model.followLatest.value()) {
+    if (latest && model.followLatest().value()) {
       if (engine_.cellFrame(photoIndex(*latest))) glideTo(*latest);
     }
   }
@@ -134,9 +128,9 @@ void ShootingFilmstripView::reactToModel() {
 }
 
 void ShootingFilmstripView::updateChangedCells() {
-  const auto& model = *context_.workspace()->model();
-  CellInputs now{model.selectedPhotoID.value(), model.selectedPhotoIDs.value(), model.photoCrops.value(),
-                 context_.workspace()->thumbnails()->missingOriginals().paths};
+  const auto& model = *model_;
+  CellInputs now{model.selectedPhotoID().value(), model.selectedPhotoIDs().value(),
+                 model.photoCrops().value(), model.thumbnails()->missingOriginals().paths};
   if (!shownInputs_ || now.crops != shownInputs_->crops || now.missing != shownInputs_->missing) {
     viewport()->update();
     shownInputs_ = std::move(now);
@@ -185,7 +179,7 @@ int ShootingFilmstripView::photoIndex(const std::string& id) const {
 
 std::optional<int> ShootingFilmstripView::rowDelta(int rows) {
   layoutEngine();
-  const auto selected = context_.workspace()->model()->selectedPhotoID.value();
+  const auto selected = model_->selectedPhotoID().value();
   if (!selected || items_.empty()) return std::nullopt;
   const int index = photoIndex(*selected);
   if (index < 0) return 0;
@@ -199,8 +193,9 @@ void ShootingFilmstripView::toggleGroup(const std::string& key) {
 }
 
 bool ShootingFilmstripView::canReorder() const {
-  const auto& model = *context_.workspace()->model();
-  return model.filmstripSort.value() == ShootingFilmstripSort::manual && model.reviewingLiveSessionID.value();
+  const auto& model = *model_;
+  return model.filmstripSort().value() == ShootingFilmstripSort::manual &&
+         model.reviewingLiveSessionID().value();
 }
 
 }  // namespace kelmora

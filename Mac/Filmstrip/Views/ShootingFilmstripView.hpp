@@ -29,7 +29,7 @@ class QDropEvent;
 
 namespace kelmora {
 
-class ImageCaptureBackgroundShootingService;
+class ShootingFilmstripModelView;
 class ShootingLiveViewContext;
 
 // The filmstrip's scroll area: one widget that lays out every cell, group header or marker and the end
@@ -38,10 +38,12 @@ class ShootingLiveViewContext;
 // clicks or reorder drags (a press/move/release state machine, 4 points of travel), takes reorder drops
 // only from drags this process started, reports the visible window to the workspace model on every
 // scroll, reveals the selection by the least scroll when the model asks for it, and offers the context
-// menu. Main thread; reads the model through the context's workspace, which outlives it.
+// menu. Main thread; reads the model through the filmstrip's view of it, whose workspace outlives the
+// strip.
 class ShootingFilmstripView : public QAbstractScrollArea {
  public:
-  ShootingFilmstripView(ShootingLiveViewContext& context, QWidget* parent);
+  ShootingFilmstripView(ShootingLiveViewContext& context, std::shared_ptr<ShootingFilmstripModelView> model,
+                        QWidget* parent);
   ~ShootingFilmstripView() override;
 
   void setStrip(FilmstripPlacement placement, int columnsPreference, bool live);
@@ -150,8 +152,8 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   };
 
   // The model asked for a reveal that nothing has answered yet (for `generation`, when given).
-  static bool revealPending(const ImageCaptureBackgroundShootingService& model);
-  static bool revealPendingFor(const ImageCaptureBackgroundShootingService& model, std::int64_t generation);
+  static bool revealPending(const ShootingFilmstripModelView& model);
+  static bool revealPendingFor(const ShootingFilmstripModelView& model, std::int64_t generation);
 
   void modelChanged();
   // Lays the strip out afresh unless only what the cells show changed (refreshItemsInPlace).
@@ -194,6 +196,7 @@ class ShootingFilmstripView : public QAbstractScrollArea {
   void paintInsertionBar(QPainter& painter);
 
   ShootingLiveViewContext& context_;
+  std::shared_ptr<ShootingFilmstripModelView> model_;
   FilmstripPlacement placement_ = FilmstripPlacement::leading;
   int columnsPreference_ = 2;
   bool dirty_ = true;

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Filmstrip/FilmstripThumbWindow.hpp"
 
@@ -32,7 +31,8 @@ void ShootingFilmstripView::updateBindings() {
       if (engine_.cellFrame(i)) wanted.insert(items_[i].id);
     }
   }
-  auto& thumbnails = *context_.workspace()->thumbnails();
+  const auto thumbnailsHeld = model_->thumbnails();
+  auto& thumbnails = *thumbnailsHeld;
   for (auto it = bound_.begin(); it != bound_.end();) {
     if (wanted.contains(it->first)) {
       ++it;
@@ -59,9 +59,9 @@ void ShootingFilmstripView::updateBindings() {
 }
 
 void ShootingFilmstripView::unbindAll() {
-  if (!context_.workspace()) return;
-  auto& thumbnails = *context_.workspace()->thumbnails();
-  for (const auto& [id, bound] : bound_) thumbnails.removeFilmstripBitmapHandler(id, bound.token);
+  const auto thumbnails = model_->thumbnails();
+  if (!thumbnails) return;
+  for (const auto& [id, bound] : bound_) thumbnails->removeFilmstripBitmapHandler(id, bound.token);
   bound_.clear();
 }
 
@@ -71,7 +71,7 @@ void ShootingFilmstripView::reportViewport() {
   const std::pair<long long, long long> window{range->first, range->second - range->first + 1};
   if (reportedWindow_ == window) return;
   reportedWindow_ = window;
-  context_.workspace()->model()->selection().noteFilmstripViewport(window.first, window.second, true);
+  model_->noteFilmstripViewport(window.first, window.second, true);
 }
 
 std::vector<std::string> ShootingFilmstripView::boundPhotoIDs() const {

@@ -3,8 +3,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 
@@ -84,7 +83,7 @@ void ShootingFilmstripView::dropEvent(QDropEvent* event) {
   }
   event->setDropAction(Qt::MoveAction);
   event->accept();
-  context_.workspace()->model()->order().reorderVisibleFilmstrip(*ids, placement->target.beforeID);
+  model_->reorderVisibleFilmstrip(*ids, placement->target.beforeID);
 }
 
 }  // namespace kelmora

@@ -1,12 +1,11 @@
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/Views/ShootingKeyCap.hpp"
 #include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Keyboard/ShootingReviewKeyCaps.hpp"
 #include "Shared/Workspace/ShootingReviewKeys.hpp"
@@ -39,15 +38,15 @@ std::string ShootingFilmstripView::accessibilityLabel(const std::string& photoID
   std::string label = std::to_string(index + 1) + ", " + item.shownFilename();
   if (item.pick) label += ", " + L::text("shooting.selection.viewer.chosen");
   if (item.reject) label += ", " + L::text("shooting.review.reject");
-  if (!context_.workspace()->thumbnails()->missingOriginals().shouldLoad(item.path)) {
+  if (!model_->thumbnails()->missingOriginals().shouldLoad(item.path)) {
     label += ", " + L::text("shooting.history.missing");
   }
   return label;
 }
 
 bool ShootingFilmstripView::isSelectedPhoto(const std::string& photoID) const {
-  const auto& model = *context_.workspace()->model();
-  return model.selectedPhotoID.value() == photoID || model.selectedPhotoIDs.value().contains(photoID);
+  const auto& model = *model_;
+  return model.selectedPhotoID().value() == photoID || model.selectedPhotoIDs().value().contains(photoID);
 }
 
 bool ShootingFilmstripView::carriesMark(const std::string& photoID, Mark mark) const {

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 
@@ -26,8 +25,8 @@ bool ShootingFilmstripView::refreshItemsInPlace() {
   // in a strip of 10,000 photos laying every cell out again and re-indexing them cost most of a pick.
   const bool vertical = placement_ == FilmstripPlacement::leading;
   if (!laidOut_ || engine_.vertical() != vertical) return false;
-  const auto& model = *context_.workspace()->model();
-  auto order = model.filters().visibleFilmstripOrder();
+  const auto& model = *model_;
+  auto order = model.visibleFilmstripOrder();
   if (order.items.size() != items_.size() || order.grouping != grouping_) return false;
   // One pass: most items are unchanged (a mark touches one), and an equal item needs neither the layout
   // check nor a copy; only the cells that changed are painted again.
@@ -55,7 +54,7 @@ void ShootingFilmstripView::rebuild() {
   laidOut_ = true;
   viewport()->update();
   ++layoutPasses_;
-  auto& model = *context_.workspace()->model();
+  auto& model = *model_;
   // Cells change length as their photos' sizes become known: keep what the user sees where it is, the
   // selected photo when it is on screen, else the first photo shown. A new axis starts afresh.
   std::optional<std::pair<std::string, double>> anchor;
@@ -63,7 +62,7 @@ void ShootingFilmstripView::rebuild() {
   const bool sameAxis = engine_.vertical() == (placement_ == FilmstripPlacement::leading);
   if (const auto range = engine_.photoRange(offset(), offset() + viewportLength()); range && sameAxis) {
     int index = range->first;
-    const auto selected = model.selectedPhotoID.value();
+    const auto selected = model.selectedPhotoID().value();
     if (const int at = selected ? photoIndex(*selected) : -1; at >= range->first && at <= range->second) {
       index = at;
     }
@@ -74,7 +73,7 @@ void ShootingFilmstripView::rebuild() {
                          frame->end(vertical) <= offset() + viewportLength();
     }
   }
-  auto layout = model.filters().visibleFilmstripLayout();
+  auto layout = model.visibleFilmstripLayout();
   items_ = std::move(layout.items);
   grouping_ = std::move(layout.grouping);
   indexOf_.clear();
@@ -164,7 +163,7 @@ void ShootingFilmstripView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   rebuild();
   // A reveal that found no viewport to plan against completes once there is one.
-  const auto& model = *context_.workspace()->model();
+  const auto& model = *model_;
   if (revealPending(model) && viewportLength() > 1) {
     revealOnNextTurn(FilmstripRevealReason::selectionChangeLayoutRetry);
   }

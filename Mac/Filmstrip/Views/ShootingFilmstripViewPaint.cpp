@@ -4,11 +4,10 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {
@@ -26,11 +25,12 @@ void ShootingFilmstripView::paintEvent(QPaintEvent* event) {
   const QRegion& region = event->region();
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().window());
-  auto& model = *context_.workspace()->model();
-  const auto primary = model.selectedPhotoID.value();
-  const auto& selected = model.selectedPhotoIDs.value();
-  const auto& crops = model.photoCrops.value();
-  const auto& missing = context_.workspace()->thumbnails()->missingOriginals();
+  auto& model = *model_;
+  const auto primary = model.selectedPhotoID().value();
+  const auto& selected = model.selectedPhotoIDs().value();
+  const auto& crops = model.photoCrops().value();
+  const auto thumbnails = model_->thumbnails();
+  const auto& missing = thumbnails->missingOriginals();
   const auto& entries = engine_.entries();
   for (int index : engine_.entriesIn(offset(), offset() + viewportLength())) {
     const auto& entry = entries[index];

@@ -5,10 +5,9 @@
 
 #include <cmath>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/Views/FilmstripContextMenu.hpp"
 #include "Mac/Foundation/Views/FilmstripThumbPainter.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 
 namespace kelmora {
@@ -42,7 +41,7 @@ void ShootingFilmstripView::mousePressEvent(QMouseEvent* event) {
       press.target = Press::Target::group;
       break;
     case FilmstripLayoutEngine::Kind::endZone:
-      context_.workspace()->model()->selection().clearPhotoSelection();
+      model_->clearPhotoSelection();
       return;
   }
   press_ = press;
@@ -65,11 +64,11 @@ void ShootingFilmstripView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF travel = event->position() - press_->position;
   const double distance = std::hypot(travel.x(), travel.y());
   if (!FilmstripPointer::shouldBeginDrag(distance, canReorder())) return;
-  const auto& model = *context_.workspace()->model();
+  const auto& model = *model_;
   std::vector<std::string> visible;
   visible.reserve(items_.size());
   for (const auto& item : items_) visible.push_back(item.id);
-  const auto ids = FilmstripPointer::draggedIDs(press_->photoID, visible, model.selectedPhotoIDs.value());
+  const auto ids = FilmstripPointer::draggedIDs(press_->photoID, visible, model.selectedPhotoIDs().value());
   const std::string pressed = press_->photoID;
   press_.reset();  // a drag is never also a click
   if (startDrag) startDrag(ids, pressed);
@@ -79,16 +78,16 @@ void ShootingFilmstripView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !press_) return;
   const Press press = *press_;
   press_.reset();
-  auto& model = *context_.workspace()->model();
+  auto& model = *model_;
   switch (press.target) {
     case Press::Target::cell:
       click(press.photoID, press.modifiers);
       break;
     case Press::Target::pick:
-      model.marks().applyPick({press.photoID});
+      model.applyPick({press.photoID});
       break;
     case Press::Target::reject:
-      model.marks().applyReject({press.photoID});
+      model.applyReject({press.photoID});
       break;
     case Press::Target::group: {
       const auto& entry = engine_.entries()[press.entry];
@@ -101,20 +100,20 @@ void ShootingFilmstripView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ShootingFilmstripView::click(const std::string& photoID, Qt::KeyboardModifiers modifiers) {
-  auto& model = *context_.workspace()->model();
+  auto& model = *model_;
   model.log().debug("MAC SHOOT THUMB select id=" + photoID);
   const bool command = modifiers & Qt::ControlModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
   if (shift) {
-    model.selection().selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
+    model.selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
   } else if (command) {
-    model.selection().togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
+    model.togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
   } else if (ShootingViewerPart* viewer = context_.viewer(); viewer && viewer->compareFocusSide()) {
     // Comparing: the photo goes into the focused pane and the selection stays as it is.
-    model.selection().noteFilmstripClickWithoutSelection();
+    model.noteFilmstripClickWithoutSelection();
     viewer->assignCompareSide(photoID, *viewer->compareFocusSide());
   } else {
-    model.selection().selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
+    model.selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
   }
 }
 
@@ -131,7 +130,7 @@ std::unique_ptr<QMenu> ShootingFilmstripView::buildContextMenu(const std::string
   const int index = photoIndex(photoID);
   if (index < 0) return nullptr;
   auto menu = std::make_unique<QMenu>();
-  FilmstripContextMenu::fill(*menu, context_, items_[index], items_);
+  FilmstripContextMenu::fill(*menu, context_, model_, items_[index], items_);
   return menu;
 }
 
@@ -141,7 +140,7 @@ void ShootingFilmstripView::contextMenuEvent(QContextMenuEvent* event) {
   const std::string id = items_[engine_.entries()[*hit].photo].id;
   auto menu = buildContextMenu(id);
   if (!menu) return;
-  context_.workspace()->model()->selection().prepareContextSelection(id);
+  model_->prepareContextSelection(id);
   QMenu* shown = menu.release();
   shown->setAttribute(Qt::WA_DeleteOnClose);
   shown->popup(event->globalPos());

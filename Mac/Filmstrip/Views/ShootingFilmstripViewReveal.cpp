@@ -7,8 +7,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Filmstrip/FilmstripEnsureVisiblePlanner.hpp"
@@ -24,33 +23,31 @@ constexpr auto kGlideFrame = std::chrono::milliseconds(16);
 
 }  // namespace
 
-bool ShootingFilmstripView::revealPending(const ImageCaptureBackgroundShootingService& model) {
-  const auto pending = model.selection().filmstripEnsureVisiblePendingGeneration();
-  return pending && *pending == model.selection().filmstripEnsureVisibleGeneration();
+bool ShootingFilmstripView::revealPending(const ShootingFilmstripModelView& model) {
+  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
+  return pending && *pending == model.filmstripEnsureVisibleGeneration();
 }
 
-bool ShootingFilmstripView::revealPendingFor(const ImageCaptureBackgroundShootingService& model,
+bool ShootingFilmstripView::revealPendingFor(const ShootingFilmstripModelView& model,
                                              std::int64_t generation) {
-  return revealPending(model) && model.selection().filmstripEnsureVisibleGeneration() == generation;
+  return revealPending(model) && model.filmstripEnsureVisibleGeneration() == generation;
 }
 
 void ShootingFilmstripView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
-  const auto& model = *context_.workspace()->model();
-  const auto pending = model.selection().filmstripEnsureVisiblePendingGeneration();
+  const auto& model = *model_;
+  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
   const bool opening = ShootingOpenSelectionPolicy::requiresEnsureVisibleOnWorkspaceAppear &&
-                       model.selection().filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
-  if ((!opening && !pending) || !model.selectedPhotoID.value()) return;
-  const std::int64_t remembered = model.selection().filmstripEnsureVisibleGeneration();
+                       model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
+  if ((!opening && !pending) || !model.selectedPhotoID().value()) return;
+  const std::int64_t remembered = model.filmstripEnsureVisibleGeneration();
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, remembered] {
     if (!self) return;
-    const auto& m = *self->context_.workspace()->model();
-    const auto now = m.selection().filmstripEnsureVisiblePendingGeneration();
+    const auto& m = *self->model_;
+    const auto now = m.filmstripEnsureVisiblePendingGeneration();
     // A newer selection that asked for nothing (a click) has taken over since.
-    if (m.selection().filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen &&
-        now != remembered)
-      return;
+    if (m.filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen && now != remembered) return;
     self->reveal(FilmstripRevealReason::workspaceAppear);
   });
 }
@@ -58,7 +55,7 @@ void ShootingFilmstripView::showEvent(QShowEvent* event) {
 void ShootingFilmstripView::revealOnNextTurn(FilmstripRevealReason reason) {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, reason] {
-    if (self && self->context_.workspace()->model()->selectedPhotoID.value()) self->reveal(reason);
+    if (self && self->model_->selectedPhotoID().value()) self->reveal(reason);
   });
 }
 
@@ -69,17 +66,17 @@ void ShootingFilmstripView::revealAfterSelectionChange() {
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, ticket] {
     if (!self || ticket != self->revealTicket_) return;
-    auto& model = *self->context_.workspace()->model();
-    const auto selected = model.selectedPhotoID.value();
+    auto& model = *self->model_;
+    const auto selected = model.selectedPhotoID().value();
     if (!selected || !revealPending(model)) return;
-    const std::int64_t generation = model.selection().filmstripEnsureVisibleGeneration();
+    const std::int64_t generation = model.filmstripEnsureVisibleGeneration();
     const bool moved = self->reveal(FilmstripRevealReason::selectionChange);
     if (!revealPendingFor(model, generation)) return;
     // The reveal only jumped near the photo: correct it once the jump has been laid out.
     DispatchQueue::main().async([self, ticket, selected, generation, moved] {
       if (!self || ticket != self->revealTicket_) return;
-      auto& m = *self->context_.workspace()->model();
-      if (m.selectedPhotoID.value() != selected || !revealPendingFor(m, generation)) return;
+      auto& m = *self->model_;
+      if (m.selectedPhotoID().value() != selected || !revealPendingFor(m, generation)) return;
       self->reveal(moved ? FilmstripRevealReason::rejoinAfterJump
                          : FilmstripRevealReason::selectionChangeLayoutRetry);
     });
@@ -117,26 +114,25 @@ double ShootingFilmstripView::applyContentDelta(double delta) {
 
 bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
   layoutEngine();
-  auto& model = *context_.workspace()->model();
-  const auto selected = model.selectedPhotoID.value();
+  auto& model = *model_;
+  const auto selected = model.selectedPhotoID().value();
   if (!selected) return false;
   // A reveal takes over from a glide still running.
   glide_.reset();
   const int index = photoIndex(*selected);
   const auto frame = engine_.cellFrame(index);
-  const long long nav = model.selection().lastFilmstripNavDelta();
+  const long long nav = model.lastFilmstripNavDelta();
   const bool vertical = engine_.vertical();
   if (const auto moved = scrollToShow(index, nav)) {
-    if (*moved) model.selection().syncFilmstripViewportFromScrollOffset();
-    model.selection().clearFilmstripEnsureVisiblePending();
+    if (*moved) model.syncFilmstripViewportFromScrollOffset();
+    model.clearFilmstripEnsureVisiblePending();
     return *moved;
   }
   // No viewport to plan against (the strip has no size yet) or no laid-out cell: by index.
-  const auto outcome =
-      FilmstripRevealFallback::decide(reason, model.selection().filmstripMinimalScrollDecision(*selected),
-                                      nav, model.selection().filmstripSelectionOrigin());
+  const auto outcome = FilmstripRevealFallback::decide(
+      reason, model.filmstripMinimalScrollDecision(*selected), nav, model.filmstripSelectionOrigin());
   if (!outcome.scrolls) {
-    model.selection().clearFilmstripEnsureVisiblePending();
+    model.clearFilmstripEnsureVisiblePending();
     return false;
   }
   if (frame) {
@@ -148,8 +144,8 @@ bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
     }
     applyContentDelta(target - offset());
   }
-  model.selection().syncFilmstripViewportFromScrollOffset();
-  if (outcome.clearsPending) model.selection().clearFilmstripEnsureVisiblePending();
+  model.syncFilmstripViewportFromScrollOffset();
+  if (outcome.clearsPending) model.clearFilmstripEnsureVisiblePending();
   return true;
 }
 

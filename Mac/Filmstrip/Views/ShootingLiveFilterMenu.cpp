@@ -2,9 +2,9 @@
 
 #include <QMenu>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 #include "Shared/Workspace/ShootingLiveFilterMenuRules.hpp"
 
@@ -18,7 +18,7 @@ QString titleText(const ShootingReviewFilterTitle& title) {
 
 }  // namespace
 
-ShootingLiveFilterMenu::ShootingLiveFilterMenu(std::shared_ptr<ImageCaptureBackgroundShootingService> service,
+ShootingLiveFilterMenu::ShootingLiveFilterMenu(std::shared_ptr<ShootingFilmstripModelView> service,
                                                bool includesSelection, QWidget* parent)
     : QToolButton(parent), service_(service), includesSelection_(includesSelection), menu_(new QMenu(this)) {
   setAutoRaise(true);
@@ -33,24 +33,24 @@ ShootingLiveFilterMenu::ShootingLiveFilterMenu(std::shared_ptr<ImageCaptureBackg
       L::text(includesSelection ? "shooting.selection.more.help" : "shooting.review.filter")));
   connect(menu_, &QMenu::aboutToShow, this, [this] { rebuildMenu(); });
   if (service) {
-    modelChanges_ =
-        observeShootingModelFields([this] { refresh(); }, service->reviewFilter, service->selectionFilter);
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, service->reviewFilter(),
+                                               service->selectionFilter());
   }
   refresh();
   rebuildMenu();
 }
 
 bool ShootingLiveFilterMenu::isCleared() const {
-  auto service = service_.lock();
+  auto service = service_ ? service_->lock() : nullptr;
   if (!service) return true;
-  return ShootingLiveFilterMenuRules::isCleared(includesSelection_, service->reviewFilter.value(),
-                                                service->selectionFilter.value());
+  return ShootingLiveFilterMenuRules::isCleared(includesSelection_, service->reviewFilter().value(),
+                                                service->selectionFilter().value());
 }
 
 void ShootingLiveFilterMenu::refresh() {
-  auto service = service_.lock();
-  const auto review = service ? service->reviewFilter.value() : ShootingReviewFilter::all;
-  const auto slice = service ? service->selectionFilter.value() : PhotoSelectionSlice::all;
+  auto service = service_ ? service_->lock() : nullptr;
+  const auto review = service ? service->reviewFilter().value() : ShootingReviewFilter::all;
+  const auto slice = service ? service->selectionFilter().value() : PhotoSelectionSlice::all;
   const auto parts = ShootingLiveFilterMenuRules::titleParts(includesSelection_, review, slice);
   if (parts.empty()) {
     title_ = QString::fromStdString(
@@ -74,20 +74,21 @@ void ShootingLiveFilterMenu::refresh() {
 
 void ShootingLiveFilterMenu::rebuildMenu() {
   menu_->clear();
-  auto service = service_.lock();
+  auto service = service_ ? service_->lock() : nullptr;
   if (!service) return;
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weak = service;
+  // The entries keep this view of the model, never the model itself.
+  std::shared_ptr<ShootingFilmstripModelView> view = service_;
   QAction* reset = menu_->addAction(QString::fromStdString(L::text("shooting.review.filter.none")));
   reset->setCheckable(true);
   reset->setChecked(isCleared());
   const bool includesSelection = includesSelection_;
-  connect(reset, &QAction::triggered, this, [weak, includesSelection] {
-    auto model = weak.lock();
+  connect(reset, &QAction::triggered, this, [view, includesSelection] {
+    auto model = view->lock();
     if (!model) return;
     if (includesSelection) {
-      model->filters().clearReviewAndSelectionFilters();
+      model->clearReviewAndSelectionFilters();
     } else {
-      model->filters().updateReviewFilter(ShootingReviewFilter::all);
+      model->updateReviewFilter(ShootingReviewFilter::all);
     }
   });
   menu_->addSeparator();
@@ -100,10 +101,10 @@ void ShootingLiveFilterMenu::rebuildMenu() {
   for (ShootingReviewFilter filter : offered) {
     QAction* action = menu_->addAction(titleText(shootingReviewFilterTitle(filter)));
     action->setCheckable(true);
-    action->setChecked(service->reviewFilter.value() == filter);
+    action->setChecked(service->reviewFilter().value() == filter);
     action->setData(QString::fromUtf8(rawValue(filter).data(), static_cast<int>(rawValue(filter).size())));
-    connect(action, &QAction::triggered, this, [weak, filter] {
-      if (auto model = weak.lock()) model->filters().updateReviewFilter(filter);
+    connect(action, &QAction::triggered, this, [view, filter] {
+      if (auto model = view->lock()) model->updateReviewFilter(filter);
     });
   }
 }

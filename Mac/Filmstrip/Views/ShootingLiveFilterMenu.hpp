@@ -12,7 +12,7 @@ class QMenu;
 
 namespace kelmora {
 
-class ImageCaptureBackgroundShootingService;
+class ShootingFilmstripModelView;
 
 // The review filter menu of the workspace: a borderless button labelled with the filter in force
 // (semibold while one is) whose menu offers "none", and the rejected and picked photos; with
@@ -23,8 +23,8 @@ class ShootingLiveFilterMenu : public QToolButton {
   Q_OBJECT
 
  public:
-  ShootingLiveFilterMenu(std::shared_ptr<ImageCaptureBackgroundShootingService> service,
-                         bool includesSelection, QWidget* parent);
+  ShootingLiveFilterMenu(std::shared_ptr<ShootingFilmstripModelView> service, bool includesSelection,
+                         QWidget* parent);
 
   // The label as shown, without its chevron.
   QString title() const { return title_; }
@@ -36,7 +36,7 @@ class ShootingLiveFilterMenu : public QToolButton {
   void refresh();
   void rebuildMenu();
 
-  std::weak_ptr<ImageCaptureBackgroundShootingService> service_;
+  std::shared_ptr<ShootingFilmstripModelView> service_;  // holds the model weakly
   bool includesSelection_;
   QString title_;
   QMenu* menu_;

@@ -2,17 +2,17 @@
 
 #include <QVBoxLayout>
 
+#include "Mac/Filmstrip/ShootingFilmstripModelView.hpp"
 #include "Mac/Filmstrip/Views/ShootingLiveFilterMenu.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionWorkflowObservation.hpp"
-#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Shared/Filmstrip/ShootingReviewFilterRules.hpp"
 
 namespace kelmora {
 
-ShootingReviewFilterList::ShootingReviewFilterList(
-    std::shared_ptr<ImageCaptureBackgroundShootingService> service, QWidget* parent)
+ShootingReviewFilterList::ShootingReviewFilterList(std::shared_ptr<ShootingFilmstripModelView> service,
+                                                   QWidget* parent)
     : QWidget(parent), service_(service) {
   auto* column = new QVBoxLayout(this);
   column->setSpacing(1);
@@ -29,16 +29,15 @@ ShootingReviewFilterList::ShootingReviewFilterList(
     auto* row = new ShootingSelectionSwitchSegment(look, this);
     *slot = row;
     column->addWidget(row);
-    std::weak_ptr<ImageCaptureBackgroundShootingService> weak = service;
-    connect(row, &QAbstractButton::clicked, this, [weak, filter] {
-      if (auto model = weak.lock()) model->filters().updateReviewFilter(filter);
+    connect(row, &QAbstractButton::clicked, this, [view = service, filter] {
+      if (auto model = view ? view->lock() : nullptr) model->updateReviewFilter(filter);
     });
   }
   menu_ = new ShootingLiveFilterMenu(service, false, this);
   column->addWidget(menu_, 0, Qt::AlignLeft);
   if (service) {
     modelChanges_ =
-        observeShootingModelFields([this] { refresh(); }, service->filmstripItems, service->reviewFilter);
+        observeShootingModelFields([this] { refresh(); }, service->filmstripItems(), service->reviewFilter());
   }
   refresh();
 }
@@ -50,18 +49,18 @@ ShootingSelectionSwitchSegment* ShootingReviewFilterList::row(ShootingReviewFilt
 }
 
 void ShootingReviewFilterList::refresh() {
-  auto service = service_.lock();
+  auto service = service_ ? service_->lock() : nullptr;
   std::int64_t all = 0;
   std::int64_t picks = 0;
   std::int64_t rejected = 0;
   if (service) {
-    for (const auto& item : service->filmstripItems.value()) {
+    for (const auto& item : service->filmstripItems().value()) {
       ++all;
       if (item.pick) ++picks;
       if (item.reject) ++rejected;
     }
   }
-  const auto current = service ? service->reviewFilter.value() : ShootingReviewFilter::all;
+  const auto current = service ? service->reviewFilter().value() : ShootingReviewFilter::all;
   auto title = [](ShootingReviewFilter filter) {
     return QString::fromStdString(L::text(shootingReviewFilterTitle(filter).text));
   };

@@ -11,7 +11,7 @@
 
 namespace kelmora {
 
-class ImageCaptureBackgroundShootingService;
+class ShootingFilmstripModelView;
 class ShootingLiveFilterMenu;
 class ShootingSelectionSwitchSegment;
 
@@ -23,7 +23,7 @@ class ShootingReviewFilterList : public QWidget {
   Q_OBJECT
 
  public:
-  ShootingReviewFilterList(std::shared_ptr<ImageCaptureBackgroundShootingService> service, QWidget* parent);
+  ShootingReviewFilterList(std::shared_ptr<ShootingFilmstripModelView> service, QWidget* parent);
 
   ShootingSelectionSwitchSegment* row(ShootingReviewFilter filter) const;
   ShootingLiveFilterMenu* menu() const { return menu_; }
@@ -31,7 +31,7 @@ class ShootingReviewFilterList : public QWidget {
  private:
   void refresh();
 
-  std::weak_ptr<ImageCaptureBackgroundShootingService> service_;
+  std::shared_ptr<ShootingFilmstripModelView> service_;  // holds the model weakly
   ShootingSelectionSwitchSegment* all_;
   ShootingSelectionSwitchSegment* picks_;
   ShootingSelectionSwitchSegment* rejected_;

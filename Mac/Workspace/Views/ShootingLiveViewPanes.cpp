@@ -4,6 +4,7 @@
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingInspector.hpp"
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "Mac/Workspace/Views/ShootingGroupMenu.hpp"
 #include "Mac/Workspace/Views/ShootingOpenWithMenu.hpp"
 #include "Mac/Workspace/Views/ShootingPlayerView.hpp"
@@ -18,7 +19,8 @@ namespace kelmora {
 
 ShootingFilmstripPart* ShootingLiveViewPanes::filmstrip(ShootingLiveViewContext& context,
                                                         QWidget* parent) const {
-  return makeShootingFilmstripPart(context, parent);
+  return makeShootingFilmstripPart(context, makeShootingWorkspaceFilmstripModel(*context.workspace()),
+                                   parent);
 }
 
 ShootingViewerPart* ShootingLiveViewPanes::viewer(ShootingLiveViewContext& context, QWidget* parent) const {

@@ -46,6 +46,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -152,7 +153,8 @@ class ShootingFilmstripViewTest : public ::testing::Test,
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    pane = static_cast<ShootingFilmstripPane*>(makeShootingFilmstripPart(context, window.get()));
+    pane = static_cast<ShootingFilmstripPane*>(
+        makeShootingFilmstripPart(context, makeShootingWorkspaceFilmstripModel(*assembly), window.get()));
     context.shownFilmstrip = pane;
     layout->addWidget(pane);
     place(FilmstripPlacement::leading, 2);

@@ -9,6 +9,8 @@
 #include "Mac/Filmstrip/Views/ShootingReviewFilterList.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {
@@ -37,7 +39,7 @@ class ShootingLiveFilterMenuTest : public test::ShootingActionViewsTest {
 };
 
 TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShooting) {
-  ShootingReviewFilterList list(assembly->model(), window.get());
+  ShootingReviewFilterList list(makeShootingWorkspaceFilmstripModel(*assembly), window.get());
   EXPECT_EQ(list.row(F::all)->count(), 4);  // rejected photos count here, though hidden
   EXPECT_EQ(list.row(F::picks)->count(), 1);
   EXPECT_EQ(list.row(F::rejected)->count(), 1);
@@ -61,7 +63,7 @@ TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShoo
 }
 
 TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
-  ShootingLiveFilterMenu menu(assembly->model(), false, window.get());
+  ShootingLiveFilterMenu menu(makeShootingWorkspaceFilmstripModel(*assembly), false, window.get());
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.filter"));
   EXPECT_TRUE(menu.isCleared());
   EXPECT_EQ(menu.font().weight(), QFont::Normal);
@@ -87,7 +89,7 @@ TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
 }
 
 TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClearsBoth) {
-  ShootingLiveFilterMenu menu(assembly->model(), true, window.get());
+  ShootingLiveFilterMenu menu(makeShootingWorkspaceFilmstripModel(*assembly), true, window.get());
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.more"));
   EXPECT_EQ(entry(menu, F::picks), nullptr);  // only the rejected photos are offered here
   entry(menu, F::rejected)->trigger();
@@ -99,6 +101,29 @@ TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClears
   menu.filterMenu()->actions().front()->trigger();
   EXPECT_EQ(model().reviewFilter.value(), F::all);
   EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::all);
+}
+
+// The controls hold the model only through the filmstrip's view of it: neither keeps the model alive,
+// and once it is gone a row, an entry built before and the menu rebuilt after do nothing.
+TEST_F(ShootingLiveFilterMenuTest, TheControlsFollowTheModelOnlyWhileItLives) {
+  const auto view = makeShootingWorkspaceFilmstripModel(*assembly);
+  const std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = assembly->model();
+  ShootingReviewFilterList list(view, window.get());
+  ShootingLiveFilterMenu menu(view, false, window.get());
+  QAction* picks = entry(menu, F::picks);
+  ASSERT_NE(picks, nullptr);
+  ASSERT_NE(view->lock(), nullptr);
+
+  closeWorkspace();
+  EXPECT_TRUE(weakModel.expired());
+  EXPECT_EQ(view->lock(), nullptr);
+  EXPECT_EQ(view->thumbnails(), nullptr);
+  EXPECT_EQ(view->removal(), nullptr);
+  picks->trigger();
+  QTest::mouseClick(list.row(F::rejected), Qt::LeftButton);
+  EXPECT_TRUE(menu.isCleared());
+  Q_EMIT menu.filterMenu()->aboutToShow();
+  EXPECT_TRUE(menu.filterMenu()->actions().isEmpty());
 }
 
 TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
