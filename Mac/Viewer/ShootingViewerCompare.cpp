@@ -8,8 +8,6 @@
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
@@ -125,10 +123,8 @@ void ShootingViewerCompare::requestCompareStill(const std::string& photoID, cons
                                                 std::int64_t ticket, std::int64_t workspace,
                                                 CompareCompletion completion) {
   const auto session = facts_.sessionForLoads();
-  LiveShootingStore* store = model_.store();
-  const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
-  const auto correction =
-      store ? store->edits().renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;
+  const std::optional<std::filesystem::path> root = model_.libraryRoot();
+  const auto correction = model_.renderedCorrection(photoID, url.filename().string(), session);
   const auto develop = facts_.developSettings(photoID);
   weakAsync(previewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerCompare& self) {
     if (self.model_.workspaceGeneration() != workspace) return;

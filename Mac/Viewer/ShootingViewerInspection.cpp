@@ -13,8 +13,6 @@
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingUptime.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
@@ -321,10 +319,7 @@ void ShootingViewerInspection::ensureInspectionPreview(bool bypassCache, Shootin
     return;
   }
   const std::int64_t gen = screen_.viewerSelectionGeneration.load();
-  LiveShootingStore* store = model_.store();
-  const auto rendered =
-      store ? store->edits().renderedCorrection(id, url.filename().string(), facts_.sessionForLoads())
-            : std::nullopt;
+  const auto rendered = model_.renderedCorrection(id, url.filename().string(), facts_.sessionForLoads());
   const bool raw = isRawPath(url);
   // A rendered photo developed away from the identity is decoded corrected as well, so that zooming in
   // shows what the fitted preview shows.

@@ -15,8 +15,6 @@
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
@@ -139,10 +137,8 @@ void ShootingViewerLoad::queueLargePreview(const std::string& id, const std::fil
   const std::int64_t gen = screen_.viewerSelectionGeneration.load();
   const auto session = facts_.sessionForLoads();
   const std::int64_t workspace = model_.workspaceGeneration();
-  LiveShootingStore* store = model_.store();
-  const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
-  const auto correction =
-      store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+  const std::optional<std::filesystem::path> root = model_.libraryRoot();
+  const auto correction = model_.renderedCorrection(id, url.filename().string(), session);
   const auto develop = facts_.developSettings(id);
   screen_.usbPreviewPending.set(*screen_.usbPreviewPending + 1);
   model_.refreshQueueCounts();
@@ -340,9 +336,8 @@ void ShootingViewerLoad::armInteractiveFitDevelopBase(const std::string& photoID
   // A RAW file would be looked up in the RAW develop cache first; nothing is ever developed into it yet.
   (void)url;
   std::optional<ShootingDevelopSettings> stored;
-  if (auto reviewing = model_.reviewingLiveSessionID(); reviewing && model_.store()) {
-    stored = model_.store()->edits().developSettings(*reviewing, photoID);
-  }
+  if (auto reviewing = model_.reviewingLiveSessionID())
+    stored = model_.storedDevelopSettings(*reviewing, photoID);
   const auto settings = stored.value_or(ShootingDevelopSettings::identity());
   const auto edge = longEdge(fitImage);
   if (settings.isIdentity() && fitImage && edge >= 1 && edge <= screenMaxEdge) {

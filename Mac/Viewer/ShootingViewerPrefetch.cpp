@@ -17,8 +17,6 @@
 #include "Mac/ImagePipeline/ShootingUptime.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
@@ -179,10 +177,8 @@ void ShootingViewerPrefetch::pumpPreviewPrefetch() {
     const std::string remembered = *selectedID;
     const std::int64_t workspace = model_.workspaceGeneration();
     const auto session = facts_.sessionForLoads();
-    LiveShootingStore* store = model_.store();
-    const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
-    const auto correction =
-        store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+    const std::optional<std::filesystem::path> root = model_.libraryRoot();
+    const auto correction = model_.renderedCorrection(id, url.filename().string(), session);
     const auto develop = facts_.developSettings(id);
     weakAsync(previewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerPrefetch& self) {
       if (self.model_.workspaceGeneration() != workspace ||
@@ -262,10 +258,8 @@ void ShootingViewerPrefetch::pumpFitPrefetch() {
     job.editToken = token;
     job.protect = protect;
     job.attemptKey = attempt;
-    LiveShootingStore* store = model_.store();
-    if (store)
-      job.inputs.renderedCorrection =
-          store->edits().renderedCorrection(id, url.filename().string(), facts_.sessionForLoads());
+    job.inputs.renderedCorrection =
+        model_.renderedCorrection(id, url.filename().string(), facts_.sessionForLoads());
     job.inputs.develop = facts_.developSettings(id);
     if (job.isRaw) {
       job.rawRequest = facts_.rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay);

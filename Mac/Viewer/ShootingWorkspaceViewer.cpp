@@ -9,9 +9,6 @@
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
@@ -309,14 +306,13 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
       break;
   }
   const auto sessionID = facts_->sessionForLoads();
-  LiveShootingStore* store = model_->store();
-  if (!sessionID || !store) return std::nullopt;
-  const auto session = store->session(*sessionID);
+  if (!sessionID) return std::nullopt;
+  const auto session = model_->storedShooting(*sessionID);
   if (!session) return std::nullopt;
   const auto photo = std::find_if(session->photos.begin(), session->photos.end(),
                                   [&](const auto& p) { return p.photoID == id; });
   if (photo == session->photos.end() || !photo->pairedCommittedName) return std::nullopt;
-  return store->places().originalURL(*sessionID, *photo->pairedCommittedName);
+  return model_->originalURL(*sessionID, *photo->pairedCommittedName);
 }
 
 void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string& photoID,
@@ -332,9 +328,8 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
     if (needsModel) display = ShootingCameraMetadata::displayModel(ShootingCameraMetadataReader::read(path));
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
       if (!viewer.facts_->item(photoID)) return;
-      LiveShootingStore* store = viewer.model_->store();
-      if (session && store) {
-        if (auto photo = store->intake().ensureCameraMetadata(*session, photoID, path)) {
+      if (session) {
+        if (auto photo = viewer.model_->ensureCameraMetadata(*session, photoID, path)) {
           auto model = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
           auto source =
               ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);
