@@ -44,7 +44,7 @@ ShootingViewerCompare::ShootingViewerCompare(ShootingViewerScreen& screen, Shoot
       previewQueue_(std::move(previewQueue)) {}
 
 const std::set<std::string>& ShootingViewerCompare::compareRetainPhotoIDs() const {
-  return screen_.compareRetainPhotoIDs;
+  return screen_.compareRetention.photoIDs_;
 }
 
 void ShootingViewerCompare::setCompareRetainPhotoIDs(const std::set<std::string>& ids) {
@@ -52,8 +52,8 @@ void ShootingViewerCompare::setCompareRetainPhotoIDs(const std::set<std::string>
   for (const auto& id : ids) {
     if (!id.empty()) kept.insert(id);
   }
-  if (kept == screen_.compareRetainPhotoIDs) return;
-  screen_.compareRetainPhotoIDs = kept;
+  if (kept == screen_.compareRetention.photoIDs_) return;
+  screen_.compareRetention.photoIDs_ = kept;
   std::erase_if(compareDisplayTickets_, [&](const auto& entry) { return !kept.contains(entry.first); });
   std::erase_if(compareRawTickets_, [&](const auto& entry) {
     if (kept.contains(entry.first)) return false;
@@ -66,8 +66,8 @@ void ShootingViewerCompare::setCompareRetainPhotoIDs(const std::set<std::string>
 
 std::optional<std::pair<ShootingDisplayImage, std::string>> ShootingViewerCompare::compareCachedDisplay(
     const std::string& photoID) {
-  const auto entry = screen_.previewCache.find(photoID);
-  if (entry == screen_.previewCache.end()) return std::nullopt;
+  const auto entry = prefetch_.previewCache().find(photoID);
+  if (entry == prefetch_.previewCache().end()) return std::nullopt;
   const std::string token = facts_.currentViewerEditToken(photoID);
   if (entry->second.large.editRevision && *entry->second.large.editRevision != token) return std::nullopt;
   return std::make_pair(entry->second.large, token);
@@ -143,8 +143,8 @@ void ShootingViewerCompare::requestCompareStill(const std::string& photoID, cons
                 compare.prefetch_.rememberLargePreview(
                     photoID, ShootingViewerPreviewReader::displayFromLoaded(*loaded), loaded->width,
                     loaded->height, loaded->bytes, loaded->orientation, loaded->identity);
-                const auto remembered = compare.screen_.previewCache.find(photoID);
-                if (completion && remembered != compare.screen_.previewCache.end()) {
+                const auto remembered = compare.prefetch_.previewCache().find(photoID);
+                if (completion && remembered != compare.prefetch_.previewCache().end()) {
                   completion(ticket, photoID, remembered->second.large, revision,
                              ShootingCompareDisplayTier::developed);
                 }
