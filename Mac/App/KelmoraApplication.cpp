@@ -180,6 +180,55 @@ std::shared_ptr<ShellIPhoneSend> KelmoraMacApp::iPhoneSend() {
   return send_;
 }
 
+namespace {
+
+// What the delegate asks of the start: the hand-over to a running instance goes through `instance`,
+// whose later starts open their documents in the delegate once `delegateRef` is set.
+MacAppDelegate::Hooks delegateHooks(SingleInstance& instance, MacAppDelegate*& delegateRef) {
+  MacAppDelegate::Hooks hooks;
+  hooks.handOverToRunningInstance = [&instance, &delegateRef](std::span<const std::string> launch) {
+    std::vector<std::string> forwarded(launch.begin(), launch.end());
+    auto claim = instance.claim(forwarded, [&delegateRef](std::vector<std::string> later) {
+      auto documents = MacAppDelegate::documentArguments(later);
+      if (documents.empty()) {
+        MainWindowDirector::reveal();
+      } else if (delegateRef != nullptr) {
+        delegateRef->openURLs(documents);
+      }
+    });
+    // A start while another instance still holds the library never runs beside it.
+    return claim == SingleInstance::Claim::handedOver || claim == SingleInstance::Claim::busy;
+  };
+  hooks.installWebPBridge = [] {
+    // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it
+    // unavailable.
+    ImageConvertWebPEncoder::installBridge();
+  };
+  hooks.logEnvironmentOnce = [] { KelmoraEnvironmentLog::logCurrentOnce(); };
+  hooks.revealMainWindow = [] { MainWindowDirector::reveal(); };
+  return hooks;
+}
+
+void logLaunchFinished(const std::vector<std::string>& arguments, const MacSparkleController& sparkle,
+                       bool trayShown) {
+  shellLog().notice(
+      "SHELL launch finished",
+      {logPublic("singleInstance", TLSDiagnostics::skipsSingleInstanceRule(arguments) ? "skipped" : "kept"),
+       logPublic("updater", sparkle.didStart() ? "started" : "off"), logPublic("tray", trayShown)});
+}
+
+void endApplication(KelmoraMacApp& application) {
+  shellLog().notice("SHELL ending", {});
+  // Windows go before the services they observe, the services before the stores they write.
+  SceneRegistry::shared().reset();
+  application.endServices();
+  LiveShootingStore::finishSharedWrites();
+  (void)Defaults::standard()->flush();
+  shellLog().notice("SHELL ended", {});
+}
+
+}  // namespace
+
 int runApplication(int argc, char** argv) {
   // Answered before any Qt object exists, so they need no display and start nothing.
   if (auto answer = CommandLineOptions::informationalAnswer(std::vector<std::string>(argv, argv + argc))) {
@@ -209,28 +258,7 @@ int runApplication(int argc, char** argv) {
   SingleInstance instance;
   MacAppDelegate* delegateRef = nullptr;
 
-  MacAppDelegate::Hooks hooks;
-  hooks.handOverToRunningInstance = [&](std::span<const std::string> launch) {
-    std::vector<std::string> forwarded(launch.begin(), launch.end());
-    auto claim = instance.claim(forwarded, [&delegateRef](std::vector<std::string> later) {
-      auto documents = MacAppDelegate::documentArguments(later);
-      if (documents.empty()) {
-        MainWindowDirector::reveal();
-      } else if (delegateRef != nullptr) {
-        delegateRef->openURLs(documents);
-      }
-    });
-    // A start while another instance still holds the library never runs beside it.
-    return claim == SingleInstance::Claim::handedOver || claim == SingleInstance::Claim::busy;
-  };
-  hooks.installWebPBridge = [] {
-    // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it
-    // unavailable.
-    ImageConvertWebPEncoder::installBridge();
-  };
-  hooks.logEnvironmentOnce = [] { KelmoraEnvironmentLog::logCurrentOnce(); };
-  hooks.revealMainWindow = [] { MainWindowDirector::reveal(); };
-  MacAppDelegate delegate(sparkle, opener, std::move(hooks));
+  MacAppDelegate delegate(sparkle, opener, delegateHooks(instance, delegateRef));
   delegateRef = &delegate;
 
   registerScenes(application, updater);
@@ -266,10 +294,7 @@ int runApplication(int argc, char** argv) {
                           },
                       .quit = [] { QApplication::quit(); }});
   bool trayShown = tray.showIfAvailable();
-  shellLog().notice(
-      "SHELL launch finished",
-      {logPublic("singleInstance", TLSDiagnostics::skipsSingleInstanceRule(arguments) ? "skipped" : "kept"),
-       logPublic("updater", sparkle.didStart() ? "started" : "off"), logPublic("tray", trayShown)});
+  logLaunchFinished(arguments, sparkle, trayShown);
   SceneRegistry::shared().open(SceneID::main);
   if (auto documents = MacAppDelegate::documentArguments(arguments); !documents.empty()) {
     delegate.openURLs(documents);
@@ -281,13 +306,7 @@ int runApplication(int argc, char** argv) {
   // No check of the quit's may reach the services once they go.
   quitQuestion.reset();
   quit.reset();
-  shellLog().notice("SHELL ending", {});
-  // Windows go before the services they observe, the services before the stores they write.
-  SceneRegistry::shared().reset();
-  application.endServices();
-  LiveShootingStore::finishSharedWrites();
-  (void)Defaults::standard()->flush();
-  shellLog().notice("SHELL ended", {});
+  endApplication(application);
   return status;
 }
 
