@@ -8,8 +8,6 @@
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
@@ -46,7 +44,7 @@ ShootingViewerCompare::ShootingViewerCompare(ShootingViewerScreen& screen, Shoot
       previewQueue_(std::move(previewQueue)) {}
 
 const std::set<std::string>& ShootingViewerCompare::compareRetainPhotoIDs() const {
-  return screen_.compareRetainPhotoIDs;
+  return screen_.compareRetention.photoIDs_;
 }
 
 void ShootingViewerCompare::setCompareRetainPhotoIDs(const std::set<std::string>& ids) {
@@ -54,8 +52,8 @@ void ShootingViewerCompare::setCompareRetainPhotoIDs(const std::set<std::string>
   for (const auto& id : ids) {
     if (!id.empty()) kept.insert(id);
   }
-  if (kept == screen_.compareRetainPhotoIDs) return;
-  screen_.compareRetainPhotoIDs = kept;
+  if (kept == screen_.compareRetention.photoIDs_) return;
+  screen_.compareRetention.photoIDs_ = kept;
   std::erase_if(compareDisplayTickets_, [&](const auto& entry) { return !kept.contains(entry.first); });
   std::erase_if(compareRawTickets_, [&](const auto& entry) {
     if (kept.contains(entry.first)) return false;
@@ -68,8 +66,8 @@ void ShootingViewerCompare::setCompareRetainPhotoIDs(const std::set<std::string>
 
 std::optional<std::pair<ShootingDisplayImage, std::string>> ShootingViewerCompare::compareCachedDisplay(
     const std::string& photoID) {
-  const auto entry = screen_.previewCache.find(photoID);
-  if (entry == screen_.previewCache.end()) return std::nullopt;
+  const auto entry = prefetch_.previewCache().find(photoID);
+  if (entry == prefetch_.previewCache().end()) return std::nullopt;
   const std::string token = facts_.currentViewerEditToken(photoID);
   if (entry->second.large.editRevision && *entry->second.large.editRevision != token) return std::nullopt;
   return std::make_pair(entry->second.large, token);
@@ -125,10 +123,8 @@ void ShootingViewerCompare::requestCompareStill(const std::string& photoID, cons
                                                 std::int64_t ticket, std::int64_t workspace,
                                                 CompareCompletion completion) {
   const auto session = facts_.sessionForLoads();
-  LiveShootingStore* store = model_.store();
-  const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
-  const auto correction =
-      store ? store->edits().renderedCorrection(photoID, url.filename().string(), session) : std::nullopt;
+  const std::optional<std::filesystem::path> root = model_.libraryRoot();
+  const auto correction = model_.renderedCorrection(photoID, url.filename().string(), session);
   const auto develop = facts_.developSettings(photoID);
   weakAsync(previewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerCompare& self) {
     if (self.model_.workspaceGeneration() != workspace) return;
@@ -147,8 +143,8 @@ void ShootingViewerCompare::requestCompareStill(const std::string& photoID, cons
                 compare.prefetch_.rememberLargePreview(
                     photoID, ShootingViewerPreviewReader::displayFromLoaded(*loaded), loaded->width,
                     loaded->height, loaded->bytes, loaded->orientation, loaded->identity);
-                const auto remembered = compare.screen_.previewCache.find(photoID);
-                if (completion && remembered != compare.screen_.previewCache.end()) {
+                const auto remembered = compare.prefetch_.previewCache().find(photoID);
+                if (completion && remembered != compare.prefetch_.previewCache().end()) {
                   completion(ticket, photoID, remembered->second.large, revision,
                              ShootingCompareDisplayTier::developed);
                 }

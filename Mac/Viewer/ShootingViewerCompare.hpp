@@ -21,7 +21,7 @@ class ShootingViewerModelHost;
 class ShootingViewerPhotoFacts;
 class ShootingViewerPrefetch;
 class ShootingViewerPreviewReader;
-struct ShootingViewerScreen;
+class ShootingViewerScreen;
 
 // The compare panes' bitmaps: a pane's remembered large preview when its edit token still matches, a
 // placeholder at once, then a still (or a RAW's embedded preview) through the preview queue or a RAW

@@ -13,9 +13,8 @@
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingUptime.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
 #include "Mac/Viewer/ShootingViewerPreviewReader.hpp"
@@ -50,12 +49,16 @@ ImageBitmapRef decodeInspection(const std::filesystem::path& url, bool bypassCac
 
 }  // namespace
 
-ShootingViewerInspection::ShootingViewerInspection(
-    ShootingViewerScreen& screen, ShootingViewerPhotoFacts& facts, ShootingViewerPreviewReader& reader,
-    ShootingViewerModelHost& model, ShootingViewerEditsHost& edits, DispatchQueue inspectionQueue)
+ShootingViewerInspection::ShootingViewerInspection(ShootingViewerScreen& screen,
+                                                   ShootingViewerPhotoFacts& facts,
+                                                   ShootingViewerPreviewReader& reader,
+                                                   ShootingViewerLoad& load, ShootingViewerModelHost& model,
+                                                   ShootingViewerEditsHost& edits,
+                                                   DispatchQueue inspectionQueue)
     : screen_(screen),
       facts_(facts),
       reader_(reader),
+      load_(load),
       model_(model),
       edits_(edits),
       inspectionQueue_(std::move(inspectionQueue)) {}
@@ -65,17 +68,17 @@ ShootingViewerInspection::~ShootingViewerInspection() {
 }
 
 void ShootingViewerInspection::endZoomDemand() {
-  screen_.nativeZoomDemandActive = false;
+  screen_.inspection.nativeZoomDemandActive_ = false;
   ShootingViewerInteractiveDemand::shared().setNativeActive(false);
   nativeZoomDemandRenderKey_.clear();
 }
 
 void ShootingViewerInspection::resetForSelection(const std::string& photoID,
                                                  const std::filesystem::path& url) {
-  screen_.inspectionInFlightKey.reset();
-  screen_.viewerNativeInFlightKey.reset();
-  screen_.loadingOriginalResolution.set(false);
-  screen_.rawPreviewNotice.set(std::nullopt);
+  screen_.inspection.inspectionInFlightKey_.reset();
+  load_.forgetViewerNativeInFlightKey();
+  load_.setLoadingOriginalResolution(false);
+  load_.setRawPreviewNotice(std::nullopt);
   nativeRawActiveTrigger_.reset();
   nativeRawDevelopStartedAt_.reset();
   trackNativeRaw(photoID, url);
@@ -85,23 +88,24 @@ void ShootingViewerInspection::ensureNativeDetailForZoomDemand(double magnificat
                                                                double documentLongEdgePoints,
                                                                bool forceHundredPercent) {
   const auto noDetail = [this] {
-    if (!(*screen_.loadingOriginalResolution && screen_.inspectionInFlightKey))
-      screen_.loadingOriginalResolution.set(false);
+    if (!(*screen_.shown.loadingOriginalResolution() && screen_.inspection.inspectionInFlightKey_))
+      load_.setLoadingOriginalResolution(false);
   };
   if (!forceHundredPercent && !(magnification >= 0.001)) return;
   const auto selectedID = model_.selectedPhotoID();
-  if (!selectedID || !screen_.inspectedURL->has_value() || !isRawPath(**screen_.inspectedURL)) return;
+  if (!selectedID || !screen_.shown.inspectedURL()->has_value() || !isRawPath(**screen_.shown.inspectedURL()))
+    return;
   if (inspectionPreviewMatchesSelection()) {
-    screen_.loadingOriginalResolution.set(false);
+    load_.setLoadingOriginalResolution(false);
     return;
   }
   std::int64_t shown = screenMaxEdge;
-  if (screen_.largePreview->has_value()) {
-    const auto& image = **screen_.largePreview;
+  if (screen_.shown.largePreview()->has_value()) {
+    const auto& image = **screen_.shown.largePreview();
     if (const auto edge = longEdge(image.screenProxy ? image.screenProxy : image.sourceImage); edge > 0)
       shown = edge;
   }
-  const auto meta = ShootingImageFileProbes::imageMeta(**screen_.inspectedURL);
+  const auto meta = ShootingImageFileProbes::imageMeta(**screen_.shown.inspectedURL());
   const std::int64_t original = std::max<std::int64_t>({meta.width, meta.height, 1});
   if (!forceHundredPercent) {
     const double points =
@@ -112,17 +116,17 @@ void ShootingViewerInspection::ensureNativeDetailForZoomDemand(double magnificat
     }
   }
   if (shown >= original) return noDetail();
-  const auto request =
-      facts_.rawViewerRequest(**screen_.inspectedURL, *selectedID, ShootingViewerIntent::inspectionNative);
+  const auto request = facts_.rawViewerRequest(**screen_.shown.inspectedURL(), *selectedID,
+                                               ShootingViewerIntent::inspectionNative);
   const std::string key = *selectedID;  // the photo ID stands in when no request can be built
-  if (screen_.nativeZoomDemandActive && nativeZoomDemandRenderKey_ == key) {
-    if (screen_.inspectionInFlightKey) screen_.loadingOriginalResolution.set(true);
+  if (screen_.inspection.nativeZoomDemandActive_ && nativeZoomDemandRenderKey_ == key) {
+    if (screen_.inspection.inspectionInFlightKey_) load_.setLoadingOriginalResolution(true);
     return;
   }
-  screen_.nativeZoomDemandActive = true;
+  screen_.inspection.nativeZoomDemandActive_ = true;
   ShootingViewerInteractiveDemand::shared().setNativeActive(true);
   nativeZoomDemandRenderKey_ = key;
-  screen_.loadingOriginalResolution.set(true);
+  load_.setLoadingOriginalResolution(true);
   ensureInspectionPreview(false, ShootingNativeRawTrigger::zoom);
 }
 
@@ -133,13 +137,13 @@ void ShootingViewerInspection::ensureNativeDetailForCurrentZoom(ShootingZoomKind
       break;
     case ShootingZoomKind::Case::none:
     case ShootingZoomKind::Case::fit:
-      if (*screen_.loadingOriginalResolution && !screen_.inspectionInFlightKey)
-        screen_.loadingOriginalResolution.set(false);
+      if (*screen_.shown.loadingOriginalResolution() && !screen_.inspection.inspectionInFlightKey_)
+        load_.setLoadingOriginalResolution(false);
       break;
     case ShootingZoomKind::Case::scale: {
       std::int64_t edge = screenMaxEdge;
-      if (screen_.largePreview->has_value()) {
-        const auto& image = **screen_.largePreview;
+      if (screen_.shown.largePreview()->has_value()) {
+        const auto& image = **screen_.shown.largePreview();
         if (auto e = longEdge(image.screenProxy ? image.screenProxy : image.sourceImage); e > 0) edge = e;
       }
       ensureNativeDetailForZoomDemand(1 / backingScale, backingScale, double(edge), false);
@@ -155,7 +159,7 @@ void ShootingViewerInspection::adoptInspectionNative(const ImageBitmapRef& rende
   const auto request = facts_.rawViewerRequest(url, identity, ShootingViewerIntent::inspectionNative);
   const std::string expected =
       request ? request->cacheKey(reader_.fileIdentity(identity, url.string())) : std::string();
-  if (!ShootingRawDelivery::accepts(generation, screen_.viewerSelectionGeneration.load(), revision,
+  if (!ShootingRawDelivery::accepts(generation, screen_.selectionGeneration(), revision,
                                     edits_.whiteBalanceRevision(), key, expected) ||
       model_.selectedPhotoID() != identity) {
     // Only a result of the photo still tracked can be overtaken; others are ignored by the reducer.
@@ -166,29 +170,29 @@ void ShootingViewerInspection::adoptInspectionNative(const ImageBitmapRef& rende
     return;
   }
   if (!rendered) {
-    screen_.rawPreviewNotice.set(L::text("shooting.wb.rawFailed"));
+    load_.setRawPreviewNotice(L::text("shooting.wb.rawFailed"));
     model_.log("RAW DEVELOP failed id=" + identity + " mode=inspection");
     clearInspectionBusyKeepingFitIfPossible("adoptEmpty");
     return;
   }
-  screen_.rawPreviewNotice.set(std::nullopt);
+  load_.setRawPreviewNotice(std::nullopt);
   const std::string token = facts_.currentViewerEditToken(identity);
-  screen_.inspectionIdentity = identity;
-  screen_.inspectionEditToken = token;
-  ImageBitmapRef proxy = ShootingDisplayGeometry::screenProxyCGImage(*screen_.largePreview);
-  if (!proxy) proxy = ShootingDisplayGeometry::screenProxyCGImage(*screen_.inspectionPreview);
+  screen_.inspection.inspectionIdentity_ = identity;
+  screen_.inspection.inspectionEditToken_ = token;
+  ImageBitmapRef proxy = ShootingDisplayGeometry::screenProxyCGImage(*screen_.shown.largePreview());
+  if (!proxy) proxy = ShootingDisplayGeometry::screenProxyCGImage(*screen_.inspection.inspectionPreview_);
   ShootingDisplaySize layout{double(rendered->width()), double(rendered->height())};
   const auto meta = ShootingImageFileProbes::imageMeta(url);
   if (meta.width >= 2 && meta.height >= 2) {
     const auto [w, h] = orientedSize(meta.width, meta.height, meta.orientation);
     layout = {double(w), double(h)};
-  } else if (const auto shown = ShootingDisplayGeometry::sourcePixelSize(*screen_.largePreview);
+  } else if (const auto shown = ShootingDisplayGeometry::sourcePixelSize(*screen_.shown.largePreview());
              shown.width > 1 && shown.height > 1) {
     layout = shown;
   }
   auto display = ShootingDisplayGeometry::displayImage(rendered, proxy, layout);
   display.editRevision = token;
-  screen_.inspectionPreview.set(display);
+  screen_.inspection.inspectionPreview_.set(display);
   const double now = ShootingUptime::now();
   ShootingImageResourceLedger::shared().registerResource(
       ShootingImageResourceRecord::make(
@@ -197,24 +201,43 @@ void ShootingViewerInspection::adoptInspectionNative(const ImageBitmapRef& rende
           std::int64_t(rendered->width()) * rendered->height() * 4, token,
           "ImageCaptureBackgroundShootingService", now, now, true, rendered->id()),
       true);
-  screen_.loadingOriginalResolution.set(false);
-  screen_.inspectionInFlightKey.reset();
+  load_.setLoadingOriginalResolution(false);
+  screen_.inspection.inspectionInFlightKey_.reset();
   nativeRawActiveTrigger_.reset();
   nativeRawDevelopStartedAt_.reset();
-  screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  load_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
   noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::ViewerApplied{}, identity, generation, revision);
 }
 
 void ShootingViewerInspection::clearInspectionBusyKeepingFitIfPossible(const std::string&) {
-  screen_.loadingOriginalResolution.set(false);
-  screen_.inspectionInFlightKey.reset();
+  load_.setLoadingOriginalResolution(false);
+  screen_.inspection.inspectionInFlightKey_.reset();
   nativeRawActiveTrigger_.reset();
   nativeRawDevelopStartedAt_.reset();
-  if (screen_.largePreview->has_value()) {
-    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-  } else if (*screen_.viewerPreviewTier == ShootingPreviewTier::loadingInspection) {
-    screen_.setViewerPreviewTier(ShootingPreviewTier::failed);
+  if (screen_.shown.largePreview()->has_value()) {
+    load_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  } else if (*screen_.shown.viewerPreviewTier() == ShootingPreviewTier::loadingInspection) {
+    load_.setViewerPreviewTier(ShootingPreviewTier::failed);
   }
+}
+
+void ShootingViewerInspection::clearInspectionPreview(const std::string& reason) {
+  auto& state = screen_.inspection;
+  if (state.inspectionIdentity_)
+    ShootingImageResourceLedger::shared().release("native:" + *state.inspectionIdentity_, reason, true);
+  state.inspectionPreview_.set(std::nullopt);
+  state.inspectionIdentity_.reset();
+  state.inspectionEditToken_.reset();
+}
+
+void ShootingViewerInspection::dropForCriticalPressure() {
+  clearInspectionPreview("pressureCritical");
+  load_.setLoadingOriginalResolution(false);
+  screen_.inspection.inspectionInFlightKey_.reset();
+}
+
+void ShootingViewerInspection::forgetNativeRawMetrics() {
+  screen_.inspection.nativeRawMetrics_.set(std::nullopt);
 }
 
 void ShootingViewerInspection::cancelNativeRawBackgroundPrepare(const std::string&) {
@@ -224,10 +247,10 @@ void ShootingViewerInspection::cancelNativeRawBackgroundPrepare(const std::strin
 
 bool ShootingViewerInspection::largePreviewIsNative(const std::string& photoID,
                                                     const std::filesystem::path& url) const {
-  if (!screen_.largePreviewIsFinal || screen_.largePreviewTokenLocked() != photoID ||
-      !screen_.largePreview->has_value())
+  if (!screen_.shown.largePreviewIsFinal() || screen_.shown.largePreviewTokenLocked() != photoID ||
+      !screen_.shown.largePreview()->has_value())
     return false;
-  const auto source = ShootingDisplayGeometry::sourceCGImage(*screen_.largePreview);
+  const auto source = ShootingDisplayGeometry::sourceCGImage(*screen_.shown.largePreview());
   if (!source || source->width() < 1 || source->height() < 1) return false;
   const auto meta = ShootingImageFileProbes::imageMeta(url);
   const auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
@@ -236,29 +259,31 @@ bool ShootingViewerInspection::largePreviewIsNative(const std::string& photoID,
 
 bool ShootingViewerInspection::inspectionPreviewMatchesSelection() const {
   const auto selectedID = model_.selectedPhotoID();
-  if (!screen_.inspectionPreview->has_value() || screen_.inspectionIdentity != selectedID || !selectedID)
+  if (!screen_.inspection.inspectionPreview_->has_value() ||
+      screen_.inspection.inspectionIdentity_ != selectedID || !selectedID)
     return false;
   const std::string token = facts_.currentViewerEditToken(*selectedID);
-  return screen_.inspectionEditToken && !screen_.inspectionEditToken->empty() && !token.empty() &&
-         *screen_.inspectionEditToken == token;
+  return screen_.inspection.inspectionEditToken_ && !screen_.inspection.inspectionEditToken_->empty() &&
+         !token.empty() && *screen_.inspection.inspectionEditToken_ == token;
 }
 
 void ShootingViewerInspection::publishInspection(const std::string& id, ShootingDisplayImage image) {
   const std::string token = facts_.currentViewerEditToken(id);
   image.editRevision = token;
-  screen_.inspectionIdentity = id;
-  screen_.inspectionEditToken = token;
-  screen_.inspectionPreview.set(std::move(image));
-  screen_.loadingOriginalResolution.set(false);
-  screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  screen_.inspection.inspectionIdentity_ = id;
+  screen_.inspection.inspectionEditToken_ = token;
+  screen_.inspection.inspectionPreview_.set(std::move(image));
+  load_.setLoadingOriginalResolution(false);
+  load_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
 }
 
 void ShootingViewerInspection::noteNativeRaw(const ShootingNativeRawDebugStatusReducer::Event& event,
                                              const std::string& photoID, std::int64_t generation,
                                              std::int64_t revision) {
-  auto next = ShootingNativeRawDebugStatusReducer::reduce(
-      *screen_.nativeRawStatus, event, ShootingNativeRawClock::now(), photoID, generation, revision);
-  if (next != *screen_.nativeRawStatus) screen_.nativeRawStatus.set(std::move(next));
+  auto next = ShootingNativeRawDebugStatusReducer::reduce(*screen_.inspection.nativeRawStatus_, event,
+                                                          ShootingNativeRawClock::now(), photoID, generation,
+                                                          revision);
+  if (next != *screen_.inspection.nativeRawStatus_) screen_.inspection.nativeRawStatus_.set(std::move(next));
 }
 
 void ShootingViewerInspection::trackNativeRaw(const std::string& photoID, const std::filesystem::path& url) {
@@ -270,14 +295,16 @@ void ShootingViewerInspection::trackNativeRaw(const std::string& photoID, const 
                    request->cacheKey(reader_.fileIdentity(photoID, url.string()))) != nullptr;
     }
   }
-  screen_.nativeRawMetrics.set(std::nullopt);
-  const std::int64_t generation = screen_.viewerSelectionGeneration.load();
+  screen_.inspection.nativeRawMetrics_.set(std::nullopt);
+  const std::int64_t generation = screen_.selectionGeneration();
   const std::int64_t revision = edits_.whiteBalanceRevision();
   noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::SelectionChanged{photoID, generation, revision,
                                                                               raw, cached},
                 "", 0, 0);
   cancelNativeRawBackgroundPrepare("selection");
-  if (!std::holds_alternative<ShootingNativeRawDebugPhase::Waiting>(screen_.nativeRawStatus->phase)) return;
+  if (!std::holds_alternative<ShootingNativeRawDebugPhase::Waiting>(
+          screen_.inspection.nativeRawStatus_->phase))
+    return;
   // Without this decision a photo shown at fit would read "waiting" for as long as it is shown: nothing
   // else starts a native develop until the user zooms in.
   nativeRawBackgroundWork_ = DispatchWorkItem(
@@ -290,18 +317,18 @@ void ShootingViewerInspection::trackNativeRaw(const std::string& photoID, const 
 
 void ShootingViewerInspection::decideNativeRawBackground(const std::string& photoID, std::int64_t generation,
                                                          std::int64_t revision) {
-  const auto& status = *screen_.nativeRawStatus;
+  const auto& status = *screen_.inspection.nativeRawStatus_;
   ShootingNativeRawBackgroundPolicy::Facts facts;
   facts.elapsed = ShootingNativeRawBackgroundPolicy::nativeRawBackgroundDelay;
   facts.selectedPhotoID = model_.selectedPhotoID().value_or("");
   facts.scheduledPhotoID = photoID;
-  facts.selectedGeneration = screen_.viewerSelectionGeneration.load();
+  facts.selectedGeneration = screen_.selectionGeneration();
   facts.scheduledGeneration = generation;
   facts.selectedRevision = edits_.whiteBalanceRevision();
   facts.scheduledRevision = revision;
-  facts.isRaw = screen_.inspectedURL->has_value() && isRawPath(**screen_.inspectedURL);
+  facts.isRaw = screen_.shown.inspectedURL()->has_value() && isRawPath(**screen_.shown.inspectedURL());
   facts.nativeAlreadyAvailable = inspectionPreviewMatchesSelection();
-  facts.identicalFlightInProgress = screen_.inspectionInFlightKey.has_value();
+  facts.identicalFlightInProgress = screen_.inspection.inspectionInFlightKey_.has_value();
   if (status.photoID == photoID && ShootingNativeRawBackgroundPolicy::shouldStartBackground(facts)) {
     ensureInspectionPreview(false, ShootingNativeRawTrigger::automatic);
     return;
@@ -312,19 +339,16 @@ void ShootingViewerInspection::decideNativeRawBackground(const std::string& phot
 
 void ShootingViewerInspection::ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger trigger) {
   const auto idOpt = model_.selectedPhotoID();
-  if (!idOpt || !screen_.inspectedURL->has_value()) return;
+  if (!idOpt || !screen_.shown.inspectedURL()->has_value()) return;
   const std::string id = *idOpt;
-  const std::filesystem::path url = **screen_.inspectedURL;
+  const std::filesystem::path url = **screen_.shown.inspectedURL();
   if (screen_.playbackOccupies(id)) return;
   if (!bypassCache && inspectionPreviewMatchesSelection()) {
-    screen_.loadingOriginalResolution.set(false);
+    load_.setLoadingOriginalResolution(false);
     return;
   }
-  const std::int64_t gen = screen_.viewerSelectionGeneration.load();
-  LiveShootingStore* store = model_.store();
-  const auto rendered =
-      store ? store->edits().renderedCorrection(id, url.filename().string(), facts_.sessionForLoads())
-            : std::nullopt;
+  const std::int64_t gen = screen_.selectionGeneration();
+  const auto rendered = model_.renderedCorrection(id, url.filename().string(), facts_.sessionForLoads());
   const bool raw = isRawPath(url);
   // A rendered photo developed away from the identity is decoded corrected as well, so that zooming in
   // shows what the fitted preview shows.
@@ -334,19 +358,19 @@ void ShootingViewerInspection::ensureInspectionPreview(bool bypassCache, Shootin
       ShootingWhiteBalanceSurfaces::surface(url.filename().string()) == ShootingWhiteBalanceSurface::rendered;
   if ((edits_.whiteBalanceDraft() || edits_.shootingPreviewActive() || facts_.hasDevelopDraft(id)) &&
       (raw || rendered || developed)) {
-    screen_.loadingOriginalResolution.set(false);
+    load_.setLoadingOriginalResolution(false);
     return;
   }
-  if (!screen_.largePreview->has_value()) {
-    if (screen_.viewerWork.state != ShootingViewerWork::Case::developing) {
-      screen_.setViewerPreviewTier(ShootingPreviewTier::loadingInspection);
+  if (!screen_.shown.largePreview()->has_value()) {
+    if (screen_.shown.viewerWork().state != ShootingViewerWork::Case::developing) {
+      load_.setViewerPreviewTier(ShootingPreviewTier::loadingInspection);
     }
   } else {
-    if (*screen_.viewerPreviewTier != ShootingPreviewTier::largePreviewReady &&
-        screen_.viewerWork.state != ShootingViewerWork::Case::developing) {
-      screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    if (*screen_.shown.viewerPreviewTier() != ShootingPreviewTier::largePreviewReady &&
+        screen_.shown.viewerWork().state != ShootingViewerWork::Case::developing) {
+      load_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
     }
-    if (raw) screen_.loadingOriginalResolution.set(true);
+    if (raw) load_.setLoadingOriginalResolution(true);
   }
   if (raw) {
     ensureNativeInspection(id, url, gen, bypassCache, trigger);
@@ -372,7 +396,7 @@ void ShootingViewerInspection::ensureNativeInspection(const std::string& id, con
   if (!trimmingWhitespaceAndNewlines(key).empty()) {
     // A final large preview of the current edit that already shows the original's detail is the
     // native picture: no render is needed.
-    const auto& shown = *screen_.largePreview;
+    const auto& shown = *screen_.shown.largePreview();
     if (largePreviewIsNative(id, url) && shown->editRevision &&
         *shown->editRevision == facts_.currentViewerEditToken(id)) {
       if (const auto source = ShootingDisplayGeometry::sourceCGImage(shown)) {
@@ -384,10 +408,11 @@ void ShootingViewerInspection::ensureNativeInspection(const std::string& id, con
     // A render of the same recipe already runs (the viewer's own or an earlier inspection): it is
     // joined and moved up to the zoom's priority instead of started twice.
     if (ShootingFullNativeDevelopDedupe::inspectionCIRAWSkipReason(
-            key, screen_.viewerNativeInFlightKey, screen_.inspectionInFlightKey, false, false)) {
-      screen_.loadingOriginalResolution.set(true);
+            key, screen_.shown.viewerNativeInFlightKey(), screen_.inspection.inspectionInFlightKey_, false,
+            false)) {
+      load_.setLoadingOriginalResolution(true);
       ShootingRawDevelopment::raisePriority(key, ShootingRawDevelopPriority::interactiveNative,
-                                            screen_.largePreview->has_value());
+                                            screen_.shown.largePreview()->has_value());
       noteNativeRaw(Events::FlightReuse{trigger}, id, gen, rev);
       return;
     }
@@ -399,12 +424,13 @@ void ShootingViewerInspection::ensureNativeInspection(const std::string& id, con
       return;
     }
   }
-  if (!ShootingViewerRenderFlightPolicy::shouldEnqueue(screen_.inspectionInFlightKey, key)) return;
-  screen_.inspectionInFlightKey = key;
+  if (!ShootingViewerRenderFlightPolicy::shouldEnqueue(screen_.inspection.inspectionInFlightKey_, key))
+    return;
+  screen_.inspection.inspectionInFlightKey_ = key;
   // A new edit revision of the same photo is tracked afresh, so its develop is not taken for stale.
-  const auto& status = *screen_.nativeRawStatus;
+  const auto& status = *screen_.inspection.nativeRawStatus_;
   if (status.photoID != id || status.generation != gen || status.revision != rev) {
-    screen_.nativeRawMetrics.set(std::nullopt);
+    screen_.inspection.nativeRawMetrics_.set(std::nullopt);
     noteNativeRaw(Events::SelectionChanged{id, gen, rev, true, false}, "", 0, 0);
   }
   noteNativeRaw(Events::DevelopStarted{trigger}, id, gen, rev);
@@ -423,12 +449,12 @@ void ShootingViewerInspection::startNativeDevelop(const std::string& id, const s
   const auto priority = trigger == ShootingNativeRawTrigger::zoom
                             ? ShootingRawDevelopPriority::interactiveNative
                             : ShootingRawDevelopPriority::speculativeNative;
-  const bool usable = screen_.largePreview->has_value();
+  const bool usable = screen_.shown.largePreview()->has_value();
   const std::weak_ptr<ShootingViewerInspection> weak = screen_.lifetimeOf(this);
   nativeRenderThread().submit([=] {
     const auto cancelled = [weak, gen] {
       const auto self = weak.lock();
-      return !self || self->screen_.viewerSelectionGeneration.load() != gen;
+      return !self || self->screen_.selectionGeneration() != gen;
     };
     const auto started = ShootingNativeRawClock::now();
     std::optional<ShootingRawDevelopWorkMetrics> metrics;
@@ -442,12 +468,13 @@ void ShootingViewerInspection::startNativeDevelop(const std::string& id, const s
         inspection.noteNativeRaw(Events::CacheHit{}, id, gen, rev);
       } else if (image) {
         inspection.noteNativeRaw(Events::Ready{seconds}, id, gen, rev);
-        if (metrics) inspection.screen_.nativeRawMetrics.set(metrics);
+        if (metrics) inspection.screen_.inspection.nativeRawMetrics_.set(metrics);
       } else if (gaveUp || (metrics && metrics->cancelReason)) {
         inspection.noteNativeRaw(Events::Cancelled{}, id, gen, rev);
         // A develop that was called off (a speculative one cleared away by an interactive request)
         // did not fail: the busy state ends without the failure notice, and a zoom asks again.
-        if (!inspection.screen_.inspectionInFlightKey || *inspection.screen_.inspectionInFlightKey == key)
+        if (!inspection.screen_.inspection.inspectionInFlightKey_ ||
+            *inspection.screen_.inspection.inspectionInFlightKey_ == key)
           inspection.clearInspectionBusyKeepingFitIfPossible("cancelled");
         return;
       } else {
@@ -476,7 +503,7 @@ void ShootingViewerInspection::decodeInspectionStill(
               [=](ShootingViewerInspection& inspection) {
                 // A decode that yields nothing ends the busy state, corrected or not, so the viewer never
                 // spins.
-                const bool stale = inspection.screen_.viewerSelectionGeneration.load() != gen ||
+                const bool stale = inspection.screen_.selectionGeneration() != gen ||
                                    inspection.model_.selectedPhotoID() != id ||
                                    inspection.screen_.playbackOccupies(id) ||
                                    (corrects && inspection.edits_.whiteBalanceRevision() != rev);

@@ -16,10 +16,11 @@
 namespace kelmora {
 
 class ShootingViewerEditsHost;
+class ShootingViewerLoad;
 class ShootingViewerModelHost;
 class ShootingViewerPhotoFacts;
 class ShootingViewerPreviewReader;
-struct ShootingViewerScreen;
+class ShootingViewerScreen;
 
 // The native detail of the selected photo: the zoom demand that asks for it, the inspection bitmap (a
 // still decoded at the inspection size on the inspection queue, a RAW photo developed at native size on
@@ -29,12 +30,16 @@ struct ShootingViewerScreen;
 //
 // Main thread, except the decode and the develop, which return to the main queue, where a result whose
 // selection generation, edit revision or render key moved on is dropped.
+//
+// Owns the screen's `inspection`; what it changes of the shown preview (the tier, the notice, the
+// loading flag) it asks of the load.
 class ShootingViewerInspection {
  public:
-  // Held by the viewer; the screen, facts, reader and providers it is handed outlive it.
+  // Held by the viewer; the screen, facts, reader, load and providers it is handed outlive it.
   ShootingViewerInspection(ShootingViewerScreen& screen, ShootingViewerPhotoFacts& facts,
-                           ShootingViewerPreviewReader& reader, ShootingViewerModelHost& model,
-                           ShootingViewerEditsHost& edits, DispatchQueue inspectionQueue);
+                           ShootingViewerPreviewReader& reader, ShootingViewerLoad& load,
+                           ShootingViewerModelHost& model, ShootingViewerEditsHost& edits,
+                           DispatchQueue inspectionQueue);
   ~ShootingViewerInspection();
   ShootingViewerInspection(const ShootingViewerInspection&) = delete;
   ShootingViewerInspection& operator=(const ShootingViewerInspection&) = delete;
@@ -56,6 +61,10 @@ class ShootingViewerInspection {
                              std::int64_t generation, std::int64_t revision, const std::string& key,
                              const std::filesystem::path& url, const std::string& cacheNote);
   void clearInspectionBusyKeepingFitIfPossible(const std::string& reason);
+  // The inspection bitmap goes, with its ledger record (`reason`).
+  void clearInspectionPreview(const std::string& reason);
+  // Critical memory pressure: the inspection bitmap goes and no native detail is awaited.
+  void dropForCriticalPressure();
 
   // ---- Native RAW status ----
   // Folds one event about (photo, generation, revision) into the screen's `nativeRawStatus`.
@@ -70,6 +79,8 @@ class ShootingViewerInspection {
   // Starts the native develop when the background rule allows it, and otherwise ends the wait.
   void decideNativeRawBackground(const std::string& photoID, std::int64_t generation, std::int64_t revision);
   void cancelNativeRawBackgroundPrepare(const std::string& reason);
+  // The last develop's work metrics are forgotten.
+  void forgetNativeRawMetrics();
 
  private:
   // The steps of `ensureInspectionPreview`.
@@ -87,6 +98,7 @@ class ShootingViewerInspection {
   ShootingViewerScreen& screen_;
   ShootingViewerPhotoFacts& facts_;
   ShootingViewerPreviewReader& reader_;
+  ShootingViewerLoad& load_;
   ShootingViewerModelHost& model_;
   ShootingViewerEditsHost& edits_;
   const DispatchQueue inspectionQueue_;

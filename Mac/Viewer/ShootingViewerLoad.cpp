@@ -15,8 +15,6 @@
 #include "Mac/ImagePipeline/ShootingScreenProxyCache.hpp"
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
@@ -76,35 +74,36 @@ ShootingViewerLoad::ShootingViewerLoad(ShootingViewerScreen& screen, ShootingVie
 void ShootingViewerLoad::queueLargePreview(const std::string& id, const std::filesystem::path& url,
                                            bool bypassCache, bool forceReload) {
   if (screen_.playbackOccupies(id)) return;
-  const std::string previous = screen_.largePreviewTokenLocked();
-  screen_.setLargePreviewToken(id);
+  const std::string previous = screen_.shown.largePreviewTokenLocked();
+  screen_.shown.setLargePreviewToken(id);
   // A RAW file is developed where a RAW request can be built; one the decoder refused is loaded like
   // any other still and shows its embedded preview, saying so.
   const bool raw =
       isRawPath(url) && facts_.rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay).has_value();
   if (isRawPath(url) && !raw && facts_.isUndevelopable(url))
-    screen_.rawPreviewNotice.set(L::text("shooting.raw.embeddedPreviewOnly"));
-  if (forceReload && previous == id) screen_.largePreviewIsFinal = false;
-  std::int64_t ticket = screen_.viewerRawTicketBox.value();
+    screen_.shown.rawPreviewNotice_.set(L::text("shooting.raw.embeddedPreviewOnly"));
+  if (forceReload && previous == id) screen_.shown.largePreviewIsFinal_ = false;
+  std::int64_t ticket = screen_.shown.viewerRawTicketBox_.value();
   if (raw) {
-    if (screen_.viewerWork.state == ShootingViewerWork::Case::developing) {
-      screen_.viewerWork =
-          ShootingViewerWork::make(ShootingViewerWork::Case::superseded, screen_.viewerWork.ticket);
+    if (screen_.shown.viewerWork_.state == ShootingViewerWork::Case::developing) {
+      screen_.shown.viewerWork_ =
+          ShootingViewerWork::make(ShootingViewerWork::Case::superseded, screen_.shown.viewerWork_.ticket);
     }
-    ticket = screen_.viewerRawTicketBox.increment();
+    ticket = screen_.shown.viewerRawTicketBox_.increment();
   }
   const std::string token = facts_.currentViewerEditToken(id);
   // warmFitDisplay answers only a fit of usable size whose edit token matches; it is not looked up when
   // the rule would refuse it anyway.
-  const auto warm =
-      forceReload || screen_.nativeZoomDemandActive ? std::nullopt : prefetch_.warmFitDisplay(id, token);
+  const auto warm = forceReload || screen_.inspection.nativeZoomDemandActive()
+                        ? std::nullopt
+                        : prefetch_.warmFitDisplay(id, token);
   if (ShootingWarmFitReusePolicy::shouldReuseFitWithoutNativeDevelop(
-          warm.has_value(), warm.has_value(), forceReload, screen_.nativeZoomDemandActive)) {
-    screen_.publishLargePreview(warm);
-    screen_.largePreviewIsFinal = !raw;
-    screen_.loadingOriginalResolution.set(false);
-    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-    screen_.viewerWork = ShootingViewerWork::idle();
+          warm.has_value(), warm.has_value(), forceReload, screen_.inspection.nativeZoomDemandActive())) {
+    screen_.shown.publishLargePreview(warm);
+    screen_.shown.largePreviewIsFinal_ = !raw;
+    screen_.shown.loadingOriginalResolution_.set(false);
+    screen_.shown.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    screen_.shown.viewerWork_ = ShootingViewerWork::idle();
     prefetch_.pumpPreviewPrefetch();
     prefetch_.pumpFitPrefetch();
     return;
@@ -114,43 +113,42 @@ void ShootingViewerLoad::queueLargePreview(const std::string& id, const std::fil
     // Developed already (by an earlier visit or a compare pane): the kept develop is shown in this turn,
     // with no interim picture before it.
     if (cachedDevelopedFullFrame(id, url)) {
-      scheduleViewerRawUpgrade(id, url, screen_.viewerSelectionGeneration.load(), "queueLargePreview",
+      scheduleViewerRawUpgrade(id, url, screen_.selectionGeneration(), "queueLargePreview",
                                ShootingViewerIntent::fitDisplay);
       return;
     }
     if (previous != id) {
       if (auto interim = immediateViewerBitmap(id, url); interim && !forceReload) {
-        screen_.publishLargePreview(interim);
-        screen_.largePreviewIsFinal = false;
+        screen_.shown.publishLargePreview(interim);
+        screen_.shown.largePreviewIsFinal_ = false;
       } else {
-        const auto gen = screen_.viewerSelectionGeneration.load();
+        const auto gen = screen_.selectionGeneration();
         const auto developedKey = thumbnails_.developedThumbnailKey(id, url);
         weakAsync(viewerPreviewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerLoad& self) {
           self.loadSelectionJPEG(id, url, developedKey, gen, ticket);
         });
       }
     }
-    scheduleViewerRawUpgrade(id, url, screen_.viewerSelectionGeneration.load(), "queueLargePreview",
+    scheduleViewerRawUpgrade(id, url, screen_.selectionGeneration(), "queueLargePreview",
                              ShootingViewerIntent::fitDisplay);
     prefetch_.pumpFitPrefetch();
     return;
   }
 
-  const std::int64_t gen = screen_.viewerSelectionGeneration.load();
+  const std::int64_t gen = screen_.selectionGeneration();
   const auto session = facts_.sessionForLoads();
   const std::int64_t workspace = model_.workspaceGeneration();
-  LiveShootingStore* store = model_.store();
-  const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
-  const auto correction =
-      store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+  const std::optional<std::filesystem::path> root = model_.libraryRoot();
+  const auto correction = model_.renderedCorrection(id, url.filename().string(), session);
   const auto develop = facts_.developSettings(id);
-  screen_.usbPreviewPending.set(*screen_.usbPreviewPending + 1);
+  screen_.shown.usbPreviewPending_.set(*screen_.shown.usbPreviewPending_ + 1);
   model_.refreshQueueCounts();
   weakAsync(previewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerLoad& self) {
-    if (self.model_.workspaceGeneration() != workspace || self.screen_.largePreviewTokenLocked() != id) {
+    if (self.model_.workspaceGeneration() != workspace ||
+        self.screen_.shown.largePreviewTokenLocked() != id) {
       weakAsync(DispatchQueue::main(), self.screen_.lifetimeOf(&self), [](ShootingViewerLoad& load) {
-        PublishedWrite::setIfChanged(load.screen_.usbPreviewPending,
-                                     std::max(0, *load.screen_.usbPreviewPending - 1));
+        PublishedWrite::setIfChanged(load.screen_.shown.usbPreviewPending_,
+                                     std::max(0, *load.screen_.shown.usbPreviewPending_ - 1));
         load.model_.refreshQueueCounts();
       });
       return;
@@ -167,11 +165,12 @@ void ShootingViewerLoad::queueLargePreview(const std::string& id, const std::fil
 void ShootingViewerLoad::deliverLargePreview(const std::string& id, const std::filesystem::path& url,
                                              std::int64_t generation, std::int64_t workspace,
                                              std::optional<LoadedLargePreview> loaded) {
-  PublishedWrite::setIfChanged(screen_.usbPreviewPending, std::max(0, *screen_.usbPreviewPending - 1));
-  if (model_.workspaceGeneration() == workspace && screen_.largePreviewTokenLocked() == id &&
-      screen_.viewerSelectionGeneration.load() == generation) {
+  PublishedWrite::setIfChanged(screen_.shown.usbPreviewPending_,
+                               std::max(0, *screen_.shown.usbPreviewPending_ - 1));
+  if (model_.workspaceGeneration() == workspace && screen_.shown.largePreviewTokenLocked() == id &&
+      screen_.selectionGeneration() == generation) {
     if (!loaded || !loaded->image) {
-      screen_.setViewerPreviewTier(ShootingPreviewTier::failed);
+      screen_.shown.setViewerPreviewTier(ShootingPreviewTier::failed);
       model_.log("SHOOT preview failed id=" + id);
       edits_.pumpDepthLoadIfQueued();
     } else {
@@ -187,7 +186,7 @@ void ShootingViewerLoad::deliverLargePreview(const std::string& id, const std::f
 void ShootingViewerLoad::loadSelectionJPEG(const std::string& photoID, const std::filesystem::path& url,
                                            const std::optional<std::string>& developedKey,
                                            std::int64_t generation, std::int64_t ticket) {
-  if (screen_.viewerRawTicketBox.value() != ticket || screen_.viewerSelectionGeneration.load() != generation)
+  if (screen_.shown.viewerRawTicketBox_.value() != ticket || screen_.selectionGeneration() != generation)
     return;
   // The developed thumbnail shows the photo's edits; the persistent one is its as-shot look.
   ImageBitmapRef image;
@@ -204,16 +203,16 @@ void ShootingViewerLoad::loadSelectionJPEG(const std::string& photoID, const std
   }
   if (!image) return;
   weakAsync(DispatchQueue::main(), screen_.lifetimeOf(this), [=](ShootingViewerLoad& self) {
-    if (self.model_.selectedPhotoID() != photoID ||
-        self.screen_.viewerSelectionGeneration.load() != generation ||
-        self.screen_.viewerRawTicketBox.value() != ticket) {
+    if (self.model_.selectedPhotoID() != photoID || self.screen_.selectionGeneration() != generation ||
+        self.screen_.shown.viewerRawTicketBox_.value() != ticket) {
       return;
     }
-    if (self.screen_.largePreviewIsFinal && self.screen_.largePreviewTokenLocked() == photoID) return;
+    if (self.screen_.shown.largePreviewIsFinal_ && self.screen_.shown.largePreviewTokenLocked() == photoID)
+      return;
     auto display = ShootingDisplayGeometry::displayImage(image, nullptr, std::nullopt);
     self.rememberViewerJPEG(photoID, key, display);
-    self.screen_.publishLargePreview(display);
-    self.screen_.largePreviewIsFinal = false;
+    self.screen_.shown.publishLargePreview(display);
+    self.screen_.shown.largePreviewIsFinal_ = false;
   });
 }
 
@@ -229,19 +228,19 @@ void ShootingViewerLoad::rememberViewerJPEG(const std::string& id, const std::st
 }
 
 void ShootingViewerLoad::applyLargePreview(const std::string& id, const std::filesystem::path& url) {
-  const auto entry = screen_.previewCache.find(id);
-  if (entry == screen_.previewCache.end() || model_.selectedPhotoID() != id) return;
+  const auto entry = prefetch_.previewCache().find(id);
+  if (entry == prefetch_.previewCache().end() || model_.selectedPhotoID() != id) return;
   const std::string token = facts_.currentViewerEditToken(id);
   const bool interactive = edits_.shootingPreviewApplies(id) || edits_.whiteBalanceDraft();
   const auto decision =
       ShootingViewerWhiteBalanceLivePreview::publish(entry->second.large.editRevision, token, interactive);
   if (decision == ShootingViewerWhiteBalanceLivePreview::Publish::rejectStale) {
     std::vector<ShootingDisplayImage> release;
-    screen_.dropPreviewCacheEntry(id, release);
+    prefetch_.dropPreviewCacheEntry(id, release);
     ShootingDisplayGeometry::releaseLater(std::move(release));
-    screen_.largePreviewIsFinal = false;
+    screen_.shown.largePreviewIsFinal_ = false;
     if (ShootingViewerWhiteBalanceLivePreview::shouldRequeueAfterStalePublish(
-            screen_.viewerWork.state == ShootingViewerWork::Case::developing))
+            screen_.shown.viewerWork_.state == ShootingViewerWork::Case::developing))
       queueLargePreview(id, url, true, true);
     return;
   }
@@ -252,9 +251,10 @@ void ShootingViewerLoad::applyLargePreview(const std::string& id, const std::fil
                                  [bytes = shown.bytes](ShootingFilmstripItem& e) { e.byteCount = bytes; });
     }
   }
-  screen_.publishLargePreview(shown.large);
-  screen_.largePreviewIsFinal = decision == ShootingViewerWhiteBalanceLivePreview::Publish::showAsFinal;
-  screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  screen_.shown.publishLargePreview(shown.large);
+  screen_.shown.largePreviewIsFinal_ =
+      decision == ShootingViewerWhiteBalanceLivePreview::Publish::showAsFinal;
+  screen_.shown.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
   thumbnails_.stageOpenViewerFilmstripThumb(id);
   if (!isRawPath(url)) {
     const auto fit = shown.large.screenProxy ? shown.large.screenProxy : shown.large.sourceImage;
@@ -268,7 +268,7 @@ void ShootingViewerLoad::applyLargePreview(const std::string& id, const std::fil
     }
   }
   if (model_.selectedPhotoID() == id) edits_.clearShootingPreviewCommitShowsBusy();
-  screen_.inspectedURL.set(url);
+  screen_.shown.inspectedURL_.set(url);
   model_.log("SHOOT preview ready id=" + id);
   edits_.pumpDepthLoadIfQueued();
   edits_.scheduleDepthRenderIfAvailable();
@@ -281,10 +281,10 @@ void ShootingViewerLoad::publishWorkingFitPreview(const std::string& photoID,
                                                   const ImageBitmapRef& image, std::int64_t metaWidth,
                                                   std::int64_t metaHeight, std::int64_t bytes,
                                                   int orientation, std::int64_t ticket, bool final) {
-  const std::int64_t current = screen_.viewerRawTicketBox.value();
+  const std::int64_t current = screen_.shown.viewerRawTicketBox_.value();
   if (ticket == current) {
-    screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
-  } else if (screen_.viewerWork.state != ShootingViewerWork::Case::ready) {
+    screen_.shown.viewerWork_ = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
+  } else if (screen_.shown.viewerWork_.state != ShootingViewerWork::Case::ready) {
     noteViewerLoadAbandoned(photoID, ticket, "publishWorkingFitPreview");
     return;
   }
@@ -302,18 +302,18 @@ void ShootingViewerLoad::publishWorkingFitPreview(const std::string& photoID,
   display.editRevision = token;
   prefetch_.rememberLargePreview(photoID, display, width, height, bytes, orientation,
                                  reader_.fileIdentity(photoID, url.string()));
-  screen_.viewerNativeInFlightKey.reset();
-  screen_.rawPreviewNotice.set(std::nullopt);
+  screen_.shown.viewerNativeInFlightKey_.reset();
+  screen_.shown.rawPreviewNotice_.set(std::nullopt);
   if (model_.selectedPhotoID() != photoID) return;
-  screen_.publishLargePreview(display);
+  screen_.shown.publishLargePreview(display);
   // A final develop of the current load leaves nothing better on its way: a late interim picture must
   // not replace it, and the inspection may take it as the native picture when it is that large.
-  screen_.largePreviewIsFinal = final && ticket == current;
-  screen_.loadingOriginalResolution.set(false);
-  screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+  screen_.shown.largePreviewIsFinal_ = final && ticket == current;
+  screen_.shown.loadingOriginalResolution_.set(false);
+  screen_.shown.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
   thumbnails_.stageOpenViewerFilmstripThumb(photoID);
   edits_.clearShootingPreviewCommitShowsBusy();
-  screen_.inspectedURL.set(url);
+  screen_.shown.inspectedURL_.set(url);
   prefetch_.pumpPreviewPrefetch();
   prefetch_.pumpFitPrefetch();
 }
@@ -336,17 +336,16 @@ std::optional<ShootingDisplayImage> ShootingViewerLoad::immediateViewerBitmap(
 void ShootingViewerLoad::armInteractiveFitDevelopBase(const std::string& photoID,
                                                       const std::filesystem::path& url,
                                                       const ImageBitmapRef& fitImage) {
-  if (screen_.developPreviewBase && screen_.developPreviewBase->first == photoID) return;
+  if (screen_.shown.developPreviewBase_ && screen_.shown.developPreviewBase_->first == photoID) return;
   // A RAW file would be looked up in the RAW develop cache first; nothing is ever developed into it yet.
   (void)url;
   std::optional<ShootingDevelopSettings> stored;
-  if (auto reviewing = model_.reviewingLiveSessionID(); reviewing && model_.store()) {
-    stored = model_.store()->edits().developSettings(*reviewing, photoID);
-  }
+  if (auto reviewing = model_.reviewingLiveSessionID())
+    stored = model_.storedDevelopSettings(*reviewing, photoID);
   const auto settings = stored.value_or(ShootingDevelopSettings::identity());
   const auto edge = longEdge(fitImage);
   if (settings.isIdentity() && fitImage && edge >= 1 && edge <= screenMaxEdge) {
-    screen_.developPreviewBase = std::make_pair(photoID, fitImage);
+    screen_.shown.developPreviewBase_ = std::make_pair(photoID, fitImage);
   }
 }
 
@@ -355,38 +354,39 @@ void ShootingViewerLoad::showEmbeddedPreviewOnly(const std::string& photoID,
   facts_.markUndevelopable(url);
   model_.log("RAW DEVELOP unreadable id=" + photoID + " embedded preview shown");
   if (model_.selectedPhotoID() != photoID) return;
-  screen_.viewerWork = ShootingViewerWork::idle();
-  screen_.rawPreviewNotice.set(L::text("shooting.raw.embeddedPreviewOnly"));
+  screen_.shown.viewerWork_ = ShootingViewerWork::idle();
+  screen_.shown.rawPreviewNotice_.set(L::text("shooting.raw.embeddedPreviewOnly"));
   queueLargePreview(photoID, url, false, true);
 }
 
 void ShootingViewerLoad::beginNativeViewerWork(const std::string& photoID, std::int64_t ticket) {
-  if (screen_.viewerWork.state == ShootingViewerWork::Case::developing && screen_.viewerWork.ticket == ticket)
+  if (screen_.shown.viewerWork_.state == ShootingViewerWork::Case::developing &&
+      screen_.shown.viewerWork_.ticket == ticket)
     return;
-  screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::developing, ticket);
+  screen_.shown.viewerWork_ = ShootingViewerWork::make(ShootingViewerWork::Case::developing, ticket);
   const bool liveEdit =
       edits_.whiteBalanceDraft() || edits_.shootingPreviewActive() || facts_.hasDevelopDraft(photoID);
-  screen_.setViewerPreviewTier(liveEdit && screen_.largePreview->has_value()
-                                   ? ShootingPreviewTier::largePreviewReady
-                                   : ShootingPreviewTier::developingNativeRaw);
+  screen_.shown.setViewerPreviewTier(liveEdit && screen_.shown.largePreview_->has_value()
+                                         ? ShootingPreviewTier::largePreviewReady
+                                         : ShootingPreviewTier::developingNativeRaw);
 }
 
 void ShootingViewerLoad::failNativeViewer(const std::string& photoID, const std::filesystem::path& url,
                                           std::int64_t ticket) {
   std::error_code error;
   const bool exists = std::filesystem::exists(url, error);
-  if (!(screen_.viewerWork.state == ShootingViewerWork::Case::developing &&
-        screen_.viewerWork.ticket == ticket && screen_.viewerRawTicketBox.value() == ticket)) {
+  if (!(screen_.shown.viewerWork_.state == ShootingViewerWork::Case::developing &&
+        screen_.shown.viewerWork_.ticket == ticket && screen_.shown.viewerRawTicketBox_.value() == ticket)) {
     noteViewerLoadAbandoned(photoID, ticket, "failNativeViewer");
     return;
   }
-  screen_.viewerWork = ShootingViewerWork::make(
+  screen_.shown.viewerWork_ = ShootingViewerWork::make(
       exists ? ShootingViewerWork::Case::failed : ShootingViewerWork::Case::missingOriginal, ticket);
-  screen_.viewerNativeInFlightKey.reset();
-  screen_.setViewerPreviewTier(ShootingPreviewTier::failed);
+  screen_.shown.viewerNativeInFlightKey_.reset();
+  screen_.shown.setViewerPreviewTier(ShootingPreviewTier::failed);
   edits_.clearShootingPreviewCommitShowsBusy();
-  screen_.loadingOriginalResolution.set(false);
-  screen_.rawPreviewNotice.set(
+  screen_.shown.loadingOriginalResolution_.set(false);
+  screen_.shown.rawPreviewNotice_.set(
       L::text(exists ? "shooting.wb.rawFailed" : "shooting.storage.originalMissing"));
 }
 
@@ -411,15 +411,17 @@ void ShootingViewerLoad::clearStickyIdleBusyFlagsIfNeeded() {
       queued = self.viewerRawQueued_;
     }
     const bool commitBusy = self.edits_.shootingPreviewCommitShowsBusy();
-    if (self.screen_.inspectionInFlightKey || running != 0 || queued != 0) return;
-    if (!*self.screen_.loadingOriginalResolution && !commitBusy && !busyTier(*self.screen_.viewerPreviewTier))
+    if (self.screen_.inspection.inspectionInFlightKey() || running != 0 || queued != 0) return;
+    if (!*self.screen_.shown.loadingOriginalResolution_ && !commitBusy &&
+        !busyTier(*self.screen_.shown.viewerPreviewTier_))
       return;
-    if (*self.screen_.loadingOriginalResolution) self.screen_.loadingOriginalResolution.set(false);
+    if (*self.screen_.shown.loadingOriginalResolution_)
+      self.screen_.shown.loadingOriginalResolution_.set(false);
     if (commitBusy) self.edits_.clearShootingPreviewCommitShowsBusy();
-    if (busyTier(*self.screen_.viewerPreviewTier)) {
-      self.screen_.setViewerPreviewTier(self.screen_.largePreview->has_value()
-                                            ? ShootingPreviewTier::largePreviewReady
-                                            : ShootingPreviewTier::thumbnailOnly);
+    if (busyTier(*self.screen_.shown.viewerPreviewTier_)) {
+      self.screen_.shown.setViewerPreviewTier(self.screen_.shown.largePreview_->has_value()
+                                                  ? ShootingPreviewTier::largePreviewReady
+                                                  : ShootingPreviewTier::thumbnailOnly);
     }
   });
 }
@@ -435,25 +437,25 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
                                                   const std::filesystem::path& url, std::int64_t,
                                                   const std::string&, ShootingViewerIntent intent) {
   if (facts_.hasDevelopDraft(photoID) && intent == ShootingViewerIntent::inspectionNative) {
-    screen_.loadingOriginalResolution.set(false);
-    if (screen_.largePreview->has_value())
-      screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    screen_.shown.loadingOriginalResolution_.set(false);
+    if (screen_.shown.largePreview_->has_value())
+      screen_.shown.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
     return;
   }
   const bool missing = !thumbnails_.photoFileExists(photoID, url.string());
   if (missing) {
-    failNativeViewer(photoID, url, screen_.viewerRawTicketBox.value());
+    failNativeViewer(photoID, url, screen_.shown.viewerRawTicketBox_.value());
     return;
   }
   const auto request = facts_.rawViewerRequest(url, photoID, intent);
   if (!request) return;
-  const std::int64_t ticket = screen_.viewerRawTicketBox.value();
+  const std::int64_t ticket = screen_.shown.viewerRawTicketBox_.value();
   const std::string identity = reader_.fileIdentity(photoID, url.string());
   const std::string key = request->cacheKey(identity);
   // A fitted develop kept in the cache is published in this turn: through the render thread it would
   // wait behind any develop still running there while the interim picture, or nothing, is shown.
   if (const auto kept = request->nativeResolution ? nullptr : ShootingRawDevelopment::cachedImage(key)) {
-    if (screen_.largePreviewTokenLocked() != photoID) {
+    if (screen_.shown.largePreviewTokenLocked() != photoID) {
       noteViewerLoadAbandoned(photoID, ticket, "cachedDevelop");
       return;
     }
@@ -463,9 +465,9 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
     publishWorkingFitPreview(photoID, url, kept, width, height, meta.bytes, 1, ticket, !request->draft);
     return;
   }
-  const std::int64_t generation = screen_.viewerSelectionGeneration.load();
+  const std::int64_t generation = screen_.selectionGeneration();
   const std::int64_t revision = edits_.whiteBalanceRevision();
-  const bool usable = screen_.largePreview->has_value();
+  const bool usable = screen_.shown.largePreview_->has_value();
   const auto priority = intent == ShootingViewerIntent::inspectionNative
                             ? ShootingRawDevelopPriority::interactiveNative
                             : ShootingRawDevelopPriority::interactiveFit;
@@ -475,7 +477,7 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
   fitRenderThread().submit([=] {
     const auto cancelled = [weak, ticket] {
       const auto self = weak.lock();
-      return !self || self->screen_.viewerRawTicketBox.value() != ticket;
+      return !self || self->screen_.shown.viewerRawTicketBox_.value() != ticket;
     };
     const auto note = [weak](int queued, int running) {
       if (const auto self = weak.lock()) self->noteViewerRaw(queued, running);
@@ -510,33 +512,35 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
 
 void ShootingViewerLoad::noteViewerLoadAbandoned(const std::string& photoID, std::int64_t ticket,
                                                  const std::string&) {
-  const std::int64_t current = screen_.viewerRawTicketBox.value();
-  if (screen_.viewerWork.state == ShootingViewerWork::Case::developing &&
-      screen_.viewerWork.ticket == ticket) {
-    screen_.viewerWork = ShootingViewerWork::make(
+  const std::int64_t current = screen_.shown.viewerRawTicketBox_.value();
+  if (screen_.shown.viewerWork_.state == ShootingViewerWork::Case::developing &&
+      screen_.shown.viewerWork_.ticket == ticket) {
+    screen_.shown.viewerWork_ = ShootingViewerWork::make(
         ticket != current ? ShootingViewerWork::Case::superseded : ShootingViewerWork::Case::cancelled,
         ticket);
   }
-  if (screen_.largePreview->has_value()) screen_.loadingOriginalResolution.set(false);
-  if (screen_.largePreviewTokenLocked() != photoID || model_.selectedPhotoID() != photoID ||
+  if (screen_.shown.largePreview_->has_value()) screen_.shown.loadingOriginalResolution_.set(false);
+  if (screen_.shown.largePreviewTokenLocked() != photoID || model_.selectedPhotoID() != photoID ||
       ticket != current)
     return;
-  if (screen_.largePreviewIsFinal) {
-    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-    if (screen_.viewerWork.state == ShootingViewerWork::Case::developing ||
-        screen_.viewerWork.state == ShootingViewerWork::Case::idle) {
-      screen_.viewerWork = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
+  if (screen_.shown.largePreviewIsFinal_) {
+    screen_.shown.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    if (screen_.shown.viewerWork_.state == ShootingViewerWork::Case::developing ||
+        screen_.shown.viewerWork_.state == ShootingViewerWork::Case::idle) {
+      screen_.shown.viewerWork_ = ShootingViewerWork::make(ShootingViewerWork::Case::ready, ticket);
     }
     return;
   }
-  if (screen_.viewerLoadRecoveryTickets.insert(ticket).second && screen_.inspectedURL->has_value() &&
-      isRawPath(**screen_.inspectedURL) && !facts_.hasDevelopDraft(photoID)) {
-    scheduleViewerRawUpgrade(photoID, **screen_.inspectedURL, screen_.viewerSelectionGeneration.load(),
+  if (screen_.shown.viewerLoadRecoveryTickets_.insert(ticket).second &&
+      screen_.shown.inspectedURL_->has_value() && isRawPath(**screen_.shown.inspectedURL_) &&
+      !facts_.hasDevelopDraft(photoID)) {
+    scheduleViewerRawUpgrade(photoID, **screen_.shown.inspectedURL_, screen_.selectionGeneration(),
                              "recovery", ShootingViewerIntent::fitDisplay);
     return;
   }
-  screen_.setViewerPreviewTier(screen_.largePreview->has_value() ? ShootingPreviewTier::largePreviewReady
-                                                                 : ShootingPreviewTier::failed);
+  screen_.shown.setViewerPreviewTier(screen_.shown.largePreview_->has_value()
+                                         ? ShootingPreviewTier::largePreviewReady
+                                         : ShootingPreviewTier::failed);
 }
 
 void ShootingViewerLoad::forgetViewerJPEG(const std::string& photoID) {
@@ -551,8 +555,9 @@ void ShootingViewerLoad::forgetViewerJPEGs() {
 
 ImageBitmapRef ShootingViewerLoad::viewerFullFrameCGImage(const std::string& photoID,
                                                           const std::string& editToken) const {
-  if (screen_.largePreviewToken != photoID || !screen_.largePreview->has_value()) return nullptr;
-  const auto& shown = **screen_.largePreview;
+  if (screen_.shown.largePreviewToken_ != photoID || !screen_.shown.largePreview_->has_value())
+    return nullptr;
+  const auto& shown = **screen_.shown.largePreview_;
   const auto proxy = shown.screenProxy;
   const auto source = shown.sourceImage;
   const auto chosen = longEdge(proxy) >= 512 ? proxy : source;
@@ -565,9 +570,56 @@ ImageBitmapRef ShootingViewerLoad::viewerFullFrameCGImage(const std::string& pho
 }
 
 ImageBitmapRef ShootingViewerLoad::previewCGImage() const {
-  if (!screen_.largePreview->has_value()) return nullptr;
-  const auto& shown = **screen_.largePreview;
+  if (!screen_.shown.largePreview_->has_value()) return nullptr;
+  const auto& shown = **screen_.shown.largePreview_;
   return shown.sourceImage ? shown.sourceImage : shown.bitmap;
+}
+
+// ---- What the others change of the shown preview ----
+
+void ShootingViewerLoad::setLargePreview(std::optional<ShootingDisplayImage> image) {
+  screen_.shown.largePreview_.set(std::move(image));
+}
+
+void ShootingViewerLoad::setLargePreviewIsFinal(bool isFinal) {
+  screen_.shown.largePreviewIsFinal_ = isFinal;
+}
+
+void ShootingViewerLoad::setViewerPreviewTier(ShootingPreviewTier tier) {
+  screen_.shown.setViewerPreviewTier(tier);
+}
+
+void ShootingViewerLoad::setLoadingOriginalResolution(bool loading) {
+  screen_.shown.loadingOriginalResolution_.set(loading);
+}
+
+void ShootingViewerLoad::setInspectedURL(std::optional<std::filesystem::path> url) {
+  screen_.shown.inspectedURL_.set(std::move(url));
+}
+
+void ShootingViewerLoad::setRawPreviewNotice(std::optional<std::string> notice) {
+  screen_.shown.rawPreviewNotice_.set(std::move(notice));
+}
+
+void ShootingViewerLoad::forgetViewerNativeInFlightKey() {
+  screen_.shown.viewerNativeInFlightKey_.reset();
+}
+
+void ShootingViewerLoad::forgetLargePreviewToken() {
+  screen_.shown.setLargePreviewToken({});
+}
+
+void ShootingViewerLoad::forgetDevelopPreviewBase() {
+  screen_.shown.developPreviewBase_.reset();
+}
+
+void ShootingViewerLoad::endViewerWork() {
+  screen_.shown.viewerWork_ = ShootingViewerWork::idle();
+  screen_.shown.viewerLoadRecoveryTickets_.clear();
+}
+
+void ShootingViewerLoad::invalidateRawTicket() {
+  screen_.shown.viewerRawTicketBox_.increment();
 }
 
 }  // namespace kelmora

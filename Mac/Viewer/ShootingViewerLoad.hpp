@@ -11,6 +11,7 @@
 
 #include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Shared/Viewer/ShootingPreviewPolicy.hpp"
 
 namespace kelmora {
 
@@ -20,7 +21,7 @@ class ShootingViewerPhotoFacts;
 class ShootingViewerPrefetch;
 class ShootingViewerPreviewReader;
 class ShootingViewerThumbnailsHost;
-struct ShootingViewerScreen;
+class ShootingViewerScreen;
 
 // The viewer's large preview of the selected photo: its request, the still's load on the preview queue,
 // a RAW photo's fit develop on a render thread of its own (with the selection JPEG shown meanwhile),
@@ -31,6 +32,10 @@ struct ShootingViewerScreen;
 // whose workspace, selection generation, large-preview token or ticket moved on is dropped; the fit
 // develop's job counts are behind their own lock. Held by the viewer with the screen, facts, reader,
 // prefetch and providers it is handed, which outlive it.
+//
+// Owns the screen's `shown`: the large preview, its token and finality, the viewer's RAW work and the
+// published tier, notice, file and loading flag. The other parts and the viewer change those through
+// the members below.
 class ShootingViewerLoad {
  public:
   ShootingViewerLoad(ShootingViewerScreen& screen, ShootingViewerPhotoFacts& facts,
@@ -71,6 +76,24 @@ class ShootingViewerLoad {
   std::pair<int, int> noteViewerRaw(int queuedDelta, int runningDelta);
   // Any thread (continues on the main queue).
   void clearStickyIdleBusyFlagsIfNeeded();
+
+  // ---- What the others change of the shown preview ----
+  // The picture as it stands (the one it replaces is the caller's to release).
+  void setLargePreview(std::optional<ShootingDisplayImage> image);
+  void setLargePreviewIsFinal(bool isFinal);
+  // Also sets the process-wide interactive fit demand.
+  void setViewerPreviewTier(ShootingPreviewTier tier);
+  void setLoadingOriginalResolution(bool loading);
+  void setInspectedURL(std::optional<std::filesystem::path> url);
+  void setRawPreviewNotice(std::optional<std::string> notice);
+  void forgetViewerNativeInFlightKey();
+  // The large preview names no photo any more.
+  void forgetLargePreviewToken();
+  void forgetDevelopPreviewBase();
+  // The viewer's RAW work is idle and its recovery tickets forgotten.
+  void endViewerWork();
+  // Fit develops under way stop through their cancel tests (a new ticket).
+  void invalidateRawTicket();
 
   // ---- Selection JPEGs ----
   void rememberViewerJPEG(const std::string& id, const std::string& key, const ShootingDisplayImage& image);

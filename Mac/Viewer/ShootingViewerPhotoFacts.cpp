@@ -4,9 +4,6 @@
 #include <map>
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
-#include "Mac/Store/ShootingPhotoVersions.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerRemovalHost.hpp"
@@ -79,12 +76,12 @@ bool ShootingViewerPhotoFacts::isDisplayingOriginalVersion(const std::string& ph
 
 std::optional<std::string> ShootingViewerPhotoFacts::resolvedVersionDisplayPath(
     const std::string& photoID, const std::string& fallbackPath) const {
-  LiveShootingStore* store = model_.store();
-  if (!store) return fallbackPath;
   const auto* found = displayedVersion(model_, removal_, photoID);
   if (!found || found->isOriginal) return fallbackPath;
   const auto reviewing = model_.reviewingLiveSessionID();  // set: a version was found in its shooting
-  const auto source = store->versions().displaySourceForPhotoVersion(*reviewing, *found);
+  const auto stored = model_.versionDisplaySource(*reviewing, *found);
+  if (!stored) return fallbackPath;
+  const auto& source = *stored;
   std::optional<std::string> relative;
   if (const auto* primary = std::get_if<ShootingVersionDisplaySource::PrimaryFile>(&source.value)) {
     relative = primary->relativePath;
@@ -92,7 +89,7 @@ std::optional<std::string> ShootingViewerPhotoFacts::resolvedVersionDisplayPath(
     relative = preview->relativePath;
   }
   if (!relative) return std::nullopt;
-  const auto url = store->versions().absoluteURLForPhotoVersion(*reviewing, *relative);
+  const auto url = model_.versionFileURL(*reviewing, *relative);
   std::error_code error;
   if (!url || !std::filesystem::exists(*url, error)) return std::nullopt;
   return url->string();
@@ -100,9 +97,8 @@ std::optional<std::string> ShootingViewerPhotoFacts::resolvedVersionDisplayPath(
 
 ShootingDevelopSettings ShootingViewerPhotoFacts::developSettings(const std::string& photoID) const {
   if (auto draft = edits_.developDraft(photoID)) return *draft;
-  LiveShootingStore* store = model_.store();
-  if (const auto session = sessionForLoads(); session && store) {
-    if (auto stored = store->edits().developSettings(*session, photoID)) return *stored;
+  if (const auto session = sessionForLoads()) {
+    if (auto stored = model_.storedDevelopSettings(*session, photoID)) return *stored;
   }
   return ShootingDevelopSettings::identity();
 }
@@ -161,8 +157,7 @@ std::string ShootingViewerPhotoFacts::viewerEditTokenIgnoringDevelopDraft(const 
   const auto reviewing = model_.reviewingLiveSessionID();
   const LiveShootingSession* record = reviewing ? model_.reviewedShooting() : nullptr;
   std::optional<ShootingDevelopSettings> stored;
-  LiveShootingStore* store = model_.store();
-  if (record && store) stored = store->edits().developSettings(record->sessionID, photoID);
+  if (record) stored = model_.storedDevelopSettings(record->sessionID, photoID);
   return editToken(record, photoID, edits_.shootingPreviewApplies(photoID), edits_.shootingPreviewBalance(),
                    stored, edits_.photoCrops(photoID));
 }

@@ -17,9 +17,8 @@
 #include "Mac/ImagePipeline/ShootingUptime.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
+#include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerPhotoFacts.hpp"
 #include "Mac/Viewer/ShootingViewerPreviewReader.hpp"
@@ -53,10 +52,10 @@ bool viewerReady(const std::optional<ShootingDisplayImage>& shown, bool isFinal,
 }
 
 // The remembered large preview of `photoID` when its edit token and size still serve a fit display.
-const ShootingDisplayImage* reusableWarmLarge(const ShootingViewerScreen& screen, const std::string& photoID,
-                                              const std::string& editToken) {
-  const auto entry = screen.previewCache.find(photoID);
-  if (entry == screen.previewCache.end()) return nullptr;
+const ShootingDisplayImage* reusableWarmLarge(const std::map<std::string, PreviewCacheEntry>& previewCache,
+                                              const std::string& photoID, const std::string& editToken) {
+  const auto entry = previewCache.find(photoID);
+  if (entry == previewCache.end()) return nullptr;
   const auto& large = entry->second.large;
   const auto shown = large.screenProxy ? large.screenProxy : large.sourceImage;
   if (!ShootingWarmFitReusePolicy::editTokenAllowsReuse(large.editRevision, editToken) ||
@@ -162,10 +161,12 @@ void ShootingViewerPrefetch::pumpPreviewPrefetch() {
   while (true) {
     const auto selectedID = model_.selectedPhotoID();
     if (previewPrefetchInflight_ || !selectedID) return;
-    if (!viewerReady(*screen_.largePreview, screen_.largePreviewIsFinal, *screen_.viewerPreviewTier)) return;
+    if (!viewerReady(*screen_.shown.largePreview(), screen_.shown.largePreviewIsFinal(),
+                     *screen_.shown.viewerPreviewTier()))
+      return;
     if (screen_.playbackOccupies(*selectedID)) return;
     std::set<std::string> satisfied = previewPrefetchAttempted_;
-    for (const auto& [id, entry] : screen_.previewCache) satisfied.insert(id);
+    for (const auto& [id, entry] : previewCache_) satisfied.insert(id);
     const auto next = previewFocus_.next(satisfied, {});
     if (!next || next->id == *selectedID) return;
     const auto* neighbour = facts_.item(next->id);
@@ -179,14 +180,12 @@ void ShootingViewerPrefetch::pumpPreviewPrefetch() {
     const std::string remembered = *selectedID;
     const std::int64_t workspace = model_.workspaceGeneration();
     const auto session = facts_.sessionForLoads();
-    LiveShootingStore* store = model_.store();
-    const std::optional<std::filesystem::path> root = store ? std::optional(store->root()) : std::nullopt;
-    const auto correction =
-        store ? store->edits().renderedCorrection(id, url.filename().string(), session) : std::nullopt;
+    const std::optional<std::filesystem::path> root = model_.libraryRoot();
+    const auto correction = model_.renderedCorrection(id, url.filename().string(), session);
     const auto develop = facts_.developSettings(id);
     weakAsync(previewQueue_, screen_.lifetimeOf(this), [=](ShootingViewerPrefetch& self) {
       if (self.model_.workspaceGeneration() != workspace ||
-          self.screen_.largePreviewTokenLocked() != remembered) {
+          self.screen_.shown.largePreviewTokenLocked() != remembered) {
         weakAsync(DispatchQueue::main(), self.screen_.lifetimeOf(&self),
                   [](ShootingViewerPrefetch& prefetch) { prefetch.previewPrefetchInflight_ = false; });
         return;
@@ -198,7 +197,7 @@ void ShootingViewerPrefetch::pumpPreviewPrefetch() {
                   prefetch.previewPrefetchInflight_ = false;
                   if (prefetch.model_.workspaceGeneration() != workspace ||
                       prefetch.model_.selectedPhotoID() != remembered ||
-                      prefetch.screen_.largePreviewToken != remembered) {
+                      prefetch.screen_.shown.largePreviewToken() != remembered) {
                     return;
                   }
                   if (loaded && loaded->image && !loaded->rawPlaceholder) {
@@ -217,12 +216,12 @@ void ShootingViewerPrefetch::pumpPreviewPrefetch() {
 
 void ShootingViewerPrefetch::pumpFitPrefetch() {
   const auto selectedID = model_.selectedPhotoID();
-  if (!selectedID ||
-      !viewerReady(*screen_.largePreview, screen_.largePreviewIsFinal, *screen_.viewerPreviewTier))
+  if (!selectedID || !viewerReady(*screen_.shown.largePreview(), screen_.shown.largePreviewIsFinal(),
+                                  *screen_.shown.viewerPreviewTier()))
     return;
   const bool developDraftActive = edits_.developDraft(*selectedID).has_value();
   if (!ShootingFitPrefetchPolicy::allowsBackgroundPrefetch(developDraftActive, edits_.whiteBalanceDraft(),
-                                                           screen_.nativeZoomDemandActive,
+                                                           screen_.inspection.nativeZoomDemandActive(),
                                                            fitPrefetchPausedForPressure_)) {
     return;
   }
@@ -231,13 +230,13 @@ void ShootingViewerPrefetch::pumpFitPrefetch() {
   if (ShootingViewerInteractiveDemand::shared().isFitActive()) return;
   if (std::ssize(fitPrefetchInflightIDs_) >= ShootingFitPrefetchPolicy::maxConcurrent) return;
   const bool reserved =
-      ShootingFitPrefetchPolicy::interactiveFitLaneReserved(rawValue(*screen_.viewerPreviewTier));
+      ShootingFitPrefetchPolicy::interactiveFitLaneReserved(rawValue(*screen_.shown.viewerPreviewTier()));
   const auto lanes = fitPrefetchLaneOccupancy();
   const auto priority =
       ShootingFitPrefetchPolicy::nextPrefetchSchedulePriority(reserved, lanes.fit, lanes.background);
   if (!priority) return;
   const auto window = fitWindow(*selectedID);
-  std::set<std::string> protect = screen_.compareRetainPhotoIDs;
+  std::set<std::string> protect = screen_.compareRetention.photoIDs();
   protect.insert(*selectedID);
   for (const auto& id : window) {
     const auto* candidate = facts_.item(id);
@@ -262,10 +261,8 @@ void ShootingViewerPrefetch::pumpFitPrefetch() {
     job.editToken = token;
     job.protect = protect;
     job.attemptKey = attempt;
-    LiveShootingStore* store = model_.store();
-    if (store)
-      job.inputs.renderedCorrection =
-          store->edits().renderedCorrection(id, url.filename().string(), facts_.sessionForLoads());
+    job.inputs.renderedCorrection =
+        model_.renderedCorrection(id, url.filename().string(), facts_.sessionForLoads());
     job.inputs.develop = facts_.developSettings(id);
     if (job.isRaw) {
       job.rawRequest = facts_.rawViewerRequest(url, id, ShootingViewerIntent::fitDisplay);
@@ -377,12 +374,12 @@ std::optional<FitPrefetchResult> ShootingViewerPrefetch::developRenderedFitPrefe
 
 std::vector<ShootingDisplayImage> ShootingViewerPrefetch::demotePreviewCacheNatives(
     const std::optional<std::string>& except) {
-  std::set<std::string> protect = screen_.compareRetainPhotoIDs;
+  std::set<std::string> protect = screen_.compareRetention.photoIDs();
   if (except) protect.insert(*except);
   std::vector<ShootingDisplayImage> replaced;
   std::vector<std::string> dropped;
   auto& manager = ShootingImageResourceManager::shared();
-  for (auto& [id, entry] : screen_.previewCache) {
+  for (auto& [id, entry] : previewCache_) {
     const std::int64_t edge = longEdge(entry.large.sourceImage);
     if (protect.contains(id) || edge <= screenMaxEdge) continue;
     const ShootingDisplayImage old = entry.large;
@@ -391,8 +388,8 @@ std::vector<ShootingDisplayImage> ShootingViewerPrefetch::demotePreviewCacheNati
       entry.large = ShootingDisplayGeometry::proxyOnlyDisplayImage(
           old.screenProxy, ShootingDisplayGeometry::sourcePixelSize(old));
       entry.large.editRevision = old.editRevision;
-      screen_.endLease(id);
-      screen_.previewCacheLeases[id] = manager.acquireLease(
+      endLease(id);
+      previewCacheLeases_[id] = manager.acquireLease(
           *old.screenProxy, ShootingImageResourceLeaseCategory::previewCache, "previewCacheProxy:" + id);
       replaced.push_back(old);
     } else if (auto fit =
@@ -401,8 +398,8 @@ std::vector<ShootingDisplayImage> ShootingViewerPrefetch::demotePreviewCacheNati
       entry.large = ShootingDisplayGeometry::proxyOnlyDisplayImage(
           fit->image, ShootingDisplaySize{double(fit->layoutWidth), double(fit->layoutHeight)});
       entry.large.editRevision = old.editRevision;
-      screen_.endLease(id);
-      screen_.previewCacheLeases[id] = manager.acquireLease(
+      endLease(id);
+      previewCacheLeases_[id] = manager.acquireLease(
           *fit->image, ShootingImageResourceLeaseCategory::previewCache, "previewCacheFit:" + id);
       replaced.push_back(old);
     } else {
@@ -411,11 +408,11 @@ std::vector<ShootingDisplayImage> ShootingViewerPrefetch::demotePreviewCacheNati
     }
   }
   for (const auto& id : dropped) {
-    screen_.endLease(id);
-    screen_.previewCache.erase(id);
+    endLease(id);
+    previewCache_.erase(id);
   }
   // A bitmap the manager does not know gets no lease; keep only leases that were granted.
-  std::erase_if(screen_.previewCacheLeases, [](const auto& lease) { return lease.second == nullptr; });
+  std::erase_if(previewCacheLeases_, [](const auto& lease) { return lease.second == nullptr; });
   return replaced;
 }
 
@@ -424,15 +421,15 @@ void ShootingViewerPrefetch::rememberLargePreview(const std::string& id, Shootin
                                                   int orientation, const std::string& identity) {
   image.editRevision = facts_.currentViewerEditToken(id);
   std::vector<ShootingDisplayImage> release;
-  if (const auto old = screen_.previewCache.find(id);
-      old != screen_.previewCache.end() && old->second.large.bitmap != image.bitmap) {
+  if (const auto old = previewCache_.find(id);
+      old != previewCache_.end() && old->second.large.bitmap != image.bitmap) {
     release.push_back(old->second.large);
   }
-  screen_.endLease(id);
-  screen_.previewCache[id] = PreviewCacheEntry{image, width, height, bytes, orientation, identity};
+  endLease(id);
+  previewCache_[id] = PreviewCacheEntry{image, width, height, bytes, orientation, identity};
   auto& manager = ShootingImageResourceManager::shared();
   if (image.sourceImage && manager.resourceIDForBitmap(*image.sourceImage)) {
-    screen_.previewCacheLeases[id] = manager.acquireLease(
+    previewCacheLeases_[id] = manager.acquireLease(
         *image.sourceImage, ShootingImageResourceLeaseCategory::previewCache, "previewCache:" + id);
   }
   const auto selectedID = model_.selectedPhotoID();
@@ -450,17 +447,17 @@ void ShootingViewerPrefetch::rememberLargePreview(const std::string& id, Shootin
           "ImageCaptureBackgroundShootingService.previewCache", now, now, true, std::nullopt),
       false);
 
-  std::set<std::string> keep = screen_.compareRetainPhotoIDs;
+  std::set<std::string> keep = screen_.compareRetention.photoIDs();
   if (previewFocus_.selectedID) keep.insert(*previewFocus_.selectedID);
   keep.insert(previewFocus_.prefetch.begin(), previewFocus_.prefetch.end());
-  if (screen_.previewCache.size() > previewCacheKeep + screen_.compareRetainPhotoIDs.size()) {
+  if (previewCache_.size() > previewCacheKeep + screen_.compareRetention.photoIDs().size()) {
     std::vector<std::string> evict;
-    for (const auto& [photo, entry] : screen_.previewCache) {
+    for (const auto& [photo, entry] : previewCache_) {
       if (photo != id && !keep.contains(photo)) evict.push_back(photo);
     }
     auto& ledger = ShootingImageResourceLedger::shared();
     for (const auto& photo : evict) {
-      screen_.dropPreviewCacheEntry(photo, release);
+      dropPreviewCacheEntry(photo, release);
       ledger.release("fit:" + photo, "previewCacheTrim", true);
       ledger.release("fullNative:" + photo, "previewCacheTrim", true);
     }
@@ -472,7 +469,7 @@ void ShootingViewerPrefetch::rememberLargePreview(const std::string& id, Shootin
 }
 
 std::set<std::string> ShootingViewerPrefetch::protectedPhotoIDs() const {
-  std::set<std::string> ids = screen_.compareRetainPhotoIDs;
+  std::set<std::string> ids = screen_.compareRetention.photoIDs();
   if (auto id = model_.selectedPhotoID()) ids.insert(*id);
   return ids;
 }
@@ -489,13 +486,13 @@ std::vector<std::string> ShootingViewerPrefetch::fitWindow(const std::string& se
 
 std::optional<ShootingDisplayImage> ShootingViewerPrefetch::restoreWarmFitDisplay(
     const std::string& photoID, const std::string& editToken) const {
-  if (const ShootingDisplayImage* large = reusableWarmLarge(screen_, photoID, editToken)) return *large;
+  if (const ShootingDisplayImage* large = reusableWarmLarge(previewCache_, photoID, editToken)) return *large;
   return fitCacheWarmDisplay(photoID, editToken);
 }
 
 std::optional<ShootingDisplayImage> ShootingViewerPrefetch::warmFitDisplay(
     const std::string& photoID, const std::string& editToken) const {
-  if (const ShootingDisplayImage* large = reusableWarmLarge(screen_, photoID, editToken)) {
+  if (const ShootingDisplayImage* large = reusableWarmLarge(previewCache_, photoID, editToken)) {
     if (longEdge(large->sourceImage) > screenMaxEdge && large->screenProxy) {
       auto image = ShootingDisplayGeometry::proxyOnlyDisplayImage(
           large->screenProxy, ShootingDisplayGeometry::sourcePixelSize(*large));
@@ -505,6 +502,31 @@ std::optional<ShootingDisplayImage> ShootingViewerPrefetch::warmFitDisplay(
     return *large;
   }
   return fitCacheWarmDisplay(photoID, editToken);
+}
+
+void ShootingViewerPrefetch::endLease(const std::string& id) {
+  const auto lease = previewCacheLeases_.find(id);
+  if (lease == previewCacheLeases_.end()) return;
+  if (lease->second) lease->second->end();
+  previewCacheLeases_.erase(lease);
+}
+
+void ShootingViewerPrefetch::dropPreviewCacheEntry(const std::string& id,
+                                                   std::vector<ShootingDisplayImage>& release) {
+  const auto entry = previewCache_.find(id);
+  if (entry == previewCache_.end()) return;
+  release.push_back(entry->second.large);
+  endLease(id);
+  previewCache_.erase(entry);
+}
+
+void ShootingViewerPrefetch::forgetRememberedPreviews(std::vector<ShootingDisplayImage>& release) {
+  for (auto& [id, entry] : previewCache_) release.push_back(entry.large);
+  for (auto& [id, lease] : previewCacheLeases_) {
+    if (lease && !lease->ended()) lease->end();
+  }
+  previewCacheLeases_.clear();
+  previewCache_.clear();
 }
 
 // ---- Memory pressure ----
@@ -560,9 +582,7 @@ void ShootingViewerPrefetch::handleMemoryPressure(const MemoryPressureEvent& eve
   if (event.critical) {
     ShootingRawDevelopment::removeAll();
     ShootingZoomDetailCache::removeAll();
-    screen_.clearInspectionPreview("pressureCritical");
-    screen_.loadingOriginalResolution.set(false);
-    screen_.inspectionInFlightKey.reset();
+    if (inspection_) inspection_->dropForCriticalPressure();
     ShootingFitDisplayCache::removeAll();
     fitPrefetchAttempted_.clear();
     pausePrefetchForPressure(true);
@@ -589,7 +609,7 @@ void ShootingViewerPrefetch::reevaluateFitPrefetchPressure(const std::string&) {
 
 void ShootingViewerPrefetch::applySoftResourceBudgetIfNeeded(
     const std::optional<std::string>& protectPhotoID) {
-  std::set<std::string> protect = screen_.compareRetainPhotoIDs;
+  std::set<std::string> protect = screen_.compareRetention.photoIDs();
   const auto recent = ShootingImageResourceManager::shared().budgetProtectedPhotoIDs(protectPhotoID);
   protect.insert(recent.begin(), recent.end());
   auto& ledger = ShootingImageResourceLedger::shared();
@@ -603,7 +623,7 @@ void ShootingViewerPrefetch::applySoftResourceBudgetIfNeeded(
     switch (candidate.kind) {
       case ShootingImageResourceKind::fitPreview:
         if (protect.contains(candidate.photoID)) break;
-        screen_.dropPreviewCacheEntry(candidate.photoID, release);
+        dropPreviewCacheEntry(candidate.photoID, release);
         ledger.markEvicted(candidate.id, "softBudget");
         break;
       case ShootingImageResourceKind::zoomDetailCache: {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerTypes.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
@@ -22,13 +23,14 @@
 namespace kelmora {
 
 class ShootingViewerEditsHost;
+class ShootingViewerInspection;
 class ShootingViewerModelHost;
 class ShootingViewerPhotoFacts;
 class ShootingViewerPreviewReader;
-struct ShootingViewerScreen;
+class ShootingViewerScreen;
 
-// The viewer's remembered large previews around the selection: what is kept (`previewCache` of the
-// screen, trimmed to the selection, its prefetch neighbours and the compare panes), the preview and fit
+// The viewer's remembered large previews around the selection: what is kept (`previewCache`, with its
+// leases, trimmed to the selection, its prefetch neighbours and the compare panes), the preview and fit
 // prefetch that fills them and the fit display cache, the warm fits a selection may show at once, and
 // what memory pressure and the soft resource budget shed.
 //
@@ -53,7 +55,18 @@ class ShootingViewerPrefetch {
   // window forgotten.
   void refocus(const std::string& id);
 
+  // What critical memory pressure sheds of the native detail; set once by the viewer.
+  void attachInspection(ShootingViewerInspection& inspection) { inspection_ = &inspection; }
+
   // ---- Remembered previews ----
+  const std::map<std::string, PreviewCacheEntry>& previewCache() const { return previewCache_; }
+  const std::map<std::string, std::shared_ptr<ShootingImageResourceLeaseToken>>& previewCacheLeases() const {
+    return previewCacheLeases_;
+  }
+  // Removes the photo's previewCache entry and lease; its bitmap joins `release`.
+  void dropPreviewCacheEntry(const std::string& id, std::vector<ShootingDisplayImage>& release);
+  // Every previewCache entry and lease goes; their bitmaps join `release`.
+  void forgetRememberedPreviews(std::vector<ShootingDisplayImage>& release);
   void rememberLargePreview(const std::string& id, ShootingDisplayImage image, std::int64_t width,
                             std::int64_t height, std::int64_t bytes, int orientation,
                             const std::string& identity);
@@ -108,6 +121,8 @@ class ShootingViewerPrefetch {
 
  private:
   std::set<std::string> protectedPhotoIDs() const;
+  // Ends the photo's previewCache lease, if any.
+  void endLease(const std::string& id);
   void pausePrefetchForPressure(bool critical);
   void completeFitPrefetch(const FitPrefetchJob& job, std::optional<FitPrefetchResult> result);
 
@@ -117,7 +132,10 @@ class ShootingViewerPrefetch {
   ShootingViewerModelHost& model_;
   ShootingViewerEditsHost& edits_;
   const DispatchQueue previewQueue_;
+  ShootingViewerInspection* inspection_ = nullptr;
 
+  std::map<std::string, PreviewCacheEntry> previewCache_;
+  std::map<std::string, std::shared_ptr<ShootingImageResourceLeaseToken>> previewCacheLeases_;
   ShootingPreviewScheduler previewFocus_;
   std::set<std::string> previewPrefetchAttempted_;
   bool previewPrefetchInflight_ = false;

@@ -129,11 +129,7 @@ std::optional<LoadedLargePreview> ShootingViewerPreviewReader::loadVideoPosterPr
   std::error_code error;
   bool exists = std::filesystem::exists(*poster, error);
   if (!exists) {
-    bool occupied;
-    {
-      const std::lock_guard lock(screen_.playbackLock);
-      occupied = screen_.playbackOccupiesVideo;
-    }
+    const bool occupied = screen_.playbackOccupancy().first;
     if (!occupied) exists = ShootingThumbnailStore::writeJPEG(url, *poster, int(videoPosterMaxPixel));
   }
   if (!exists) return std::nullopt;

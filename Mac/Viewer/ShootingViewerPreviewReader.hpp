@@ -15,7 +15,7 @@
 
 namespace kelmora {
 
-struct ShootingViewerScreen;
+class ShootingViewerScreen;
 
 // Reads a photo's large preview from its file or the shooting's preview disk cache, a video's poster,
 // and the file stamps that name what a bitmap was made from. The loads block and run on any thread

@@ -1,62 +1,42 @@
 #include "Mac/Viewer/ShootingViewerScreen.hpp"
 
 #include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
-#include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 
 namespace kelmora {
 
-void ShootingViewerScreen::setViewerPreviewTier(ShootingPreviewTier tier) {
-  viewerPreviewTier.set(tier);
+void ShootingViewerShownPreview::setViewerPreviewTier(ShootingPreviewTier tier) {
+  viewerPreviewTier_.set(tier);
   const bool wantsFit = tier == ShootingPreviewTier::thumbnailOnly ||
                         tier == ShootingPreviewTier::loadingLargePreview ||
                         tier == ShootingPreviewTier::loadingInspection;
   ShootingViewerInteractiveDemand::shared().setFitActive(wantsFit);
 }
 
-void ShootingViewerScreen::publishLargePreview(std::optional<ShootingDisplayImage> image) {
-  std::optional<ShootingDisplayImage> old = *largePreview;
+void ShootingViewerShownPreview::publishLargePreview(std::optional<ShootingDisplayImage> image) {
+  std::optional<ShootingDisplayImage> old = *largePreview_;
   const bool same = old && image && old->bitmap == image->bitmap;
-  largePreview.set(std::move(image));
+  largePreview_.set(std::move(image));
   if (old && !same) ShootingDisplayGeometry::releaseLater(std::vector<ShootingDisplayImage>{*old});
 }
 
-std::string ShootingViewerScreen::largePreviewTokenLocked() const {
-  const std::lock_guard lock(largePreviewTokenLock);
-  return largePreviewToken;
+std::string ShootingViewerShownPreview::largePreviewTokenLocked() const {
+  const std::lock_guard lock(largePreviewTokenLock_);
+  return largePreviewToken_;
 }
 
-void ShootingViewerScreen::setLargePreviewToken(const std::string& token) {
-  const std::lock_guard lock(largePreviewTokenLock);
-  largePreviewToken = token;
+void ShootingViewerShownPreview::setLargePreviewToken(const std::string& token) {
+  const std::lock_guard lock(largePreviewTokenLock_);
+  largePreviewToken_ = token;
 }
 
 bool ShootingViewerScreen::playbackOccupies(const std::string& photoID) const {
-  const std::lock_guard lock(playbackLock);
-  return playbackOccupiesVideo && playbackPhotoID == photoID;
+  const std::lock_guard lock(playbackLock_);
+  return playbackOccupiesVideo_ && playbackPhotoID_ == photoID;
 }
 
-void ShootingViewerScreen::endLease(const std::string& id) {
-  const auto lease = previewCacheLeases.find(id);
-  if (lease == previewCacheLeases.end()) return;
-  if (lease->second) lease->second->end();
-  previewCacheLeases.erase(lease);
-}
-
-void ShootingViewerScreen::dropPreviewCacheEntry(const std::string& id,
-                                                 std::vector<ShootingDisplayImage>& release) {
-  const auto entry = previewCache.find(id);
-  if (entry == previewCache.end()) return;
-  release.push_back(entry->second.large);
-  endLease(id);
-  previewCache.erase(entry);
-}
-
-void ShootingViewerScreen::clearInspectionPreview(const std::string& reason) {
-  if (inspectionIdentity)
-    ShootingImageResourceLedger::shared().release("native:" + *inspectionIdentity, reason, true);
-  inspectionPreview.set(std::nullopt);
-  inspectionIdentity.reset();
-  inspectionEditToken.reset();
+std::pair<bool, std::optional<std::string>> ShootingViewerScreen::playbackOccupancy() const {
+  const std::lock_guard lock(playbackLock_);
+  return {playbackOccupiesVideo_, playbackPhotoID_};
 }
 
 }  // namespace kelmora

@@ -9,9 +9,6 @@
 #include "Mac/ImagePipeline/ShootingImageFileProbes.hpp"
 #include "Mac/ImagePipeline/ShootingImageResourceLedger.hpp"
 #include "Mac/ImagePipeline/ShootingZoomDetailCache.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
@@ -39,7 +36,7 @@ DispatchQueue labelled(const char* suffix) {
 
 std::shared_ptr<ShootingWorkspaceViewer> ShootingWorkspaceViewer::make(Providers providers) {
   auto viewer = std::shared_ptr<ShootingWorkspaceViewer>(new ShootingWorkspaceViewer(std::move(providers)));
-  viewer->screen_.owner = viewer;
+  viewer->screen_.owner_ = viewer;
   return viewer;
 }
 
@@ -57,17 +54,23 @@ ShootingWorkspaceViewer::ShootingWorkspaceViewer(Providers providers)
                                                          previewQueue_)),
       load_(std::make_unique<ShootingViewerLoad>(screen_, *facts_, *reader_, *prefetch_, *model_, *edits_,
                                                  *thumbnails_, previewQueue_, viewerPreviewQueue_)),
-      inspection_(std::make_unique<ShootingViewerInspection>(screen_, *facts_, *reader_, *model_, *edits_,
-                                                             inspectionQueue_)),
+      inspection_(std::make_unique<ShootingViewerInspection>(screen_, *facts_, *reader_, *load_, *model_,
+                                                             *edits_, inspectionQueue_)),
       compare_(std::make_unique<ShootingViewerCompare>(screen_, *facts_, *reader_, *prefetch_, *load_,
-                                                       *model_, previewQueue_)) {}
+                                                       *model_, previewQueue_)) {
+  prefetch_->attachInspection(*inspection_);
+}
 
 ShootingWorkspaceViewer::~ShootingWorkspaceViewer() = default;
+
+void ShootingWorkspaceViewer::setViewerPreviewTier(ShootingPreviewTier tier) {
+  load_->setViewerPreviewTier(tier);
+}
 
 // ---- Selection ----
 
 void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const std::string& path) {
-  const std::int64_t gen = ++screen_.viewerSelectionGeneration;
+  const std::int64_t gen = ++screen_.viewerSelectionGeneration_;
   // RAW renders of the photo shown before stop through their cancel tests (generation and ticket).
 
   inspection_->endZoomDemand();
@@ -76,11 +79,11 @@ void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const 
   std::vector<ShootingDisplayImage> release = releasePreviousSelection(id);
   const DisplayedFile shown = resolveDisplayedFile(id, path);
 
-  screen_.clearInspectionPreview("reset");
+  inspection_->clearInspectionPreview("reset");
   const bool hasDisplayPath = shown.path && !shown.path->empty();
   inspection_->resetForSelection(
       id, hasDisplayPath ? std::filesystem::path(*shown.path) : std::filesystem::path(path));
-  screen_.largePreviewIsFinal = false;
+  load_->setLargePreviewIsFinal(false);
   prefetch_->refocus(id);
 
   showFirstPicture(id, path, shown, release);
@@ -95,7 +98,7 @@ void ShootingWorkspaceViewer::adoptSelection(const std::string& id, const std::s
   scheduleCameraMetadataHydration(id, path);
 
   edits_->clearDevelopDraft();
-  screen_.developPreviewBase.reset();
+  load_->forgetDevelopPreviewBase();
   const auto temporaryPhoto = removal_->temporaryViewPhotoID();
   if (temporaryPhoto != id) removal_->clearTemporaryView();
 }
@@ -103,8 +106,7 @@ void ShootingWorkspaceViewer::adoptSelection(const std::string& id, const std::s
 // The viewer's work ends, native previews of other photos are demoted (their bitmaps returned for
 // release), and the photo shown before gives up its zoom and native resources on a later turn.
 std::vector<ShootingDisplayImage> ShootingWorkspaceViewer::releasePreviousSelection(const std::string& id) {
-  screen_.viewerWork = ShootingViewerWork::idle();
-  screen_.viewerLoadRecoveryTickets.clear();
+  load_->endViewerWork();
   std::vector<ShootingDisplayImage> release = prefetch_->demotePreviewCacheNatives(id);
 
   const std::optional<std::string> previous = std::exchange(previousSelectedPhotoIDForResourceRelease_, id);
@@ -137,8 +139,7 @@ ShootingWorkspaceViewer::DisplayedFile ShootingWorkspaceViewer::resolveDisplayed
   }
   const bool hasDisplayPath = displayPath && !displayPath->empty();
   if (hasDisplayPath) edits_->refreshFileNeutral(id, *displayPath);
-  screen_.inspectedURL.set(hasDisplayPath ? std::optional<std::filesystem::path>(*displayPath)
-                                          : std::nullopt);
+  load_->setInspectedURL(hasDisplayPath ? std::optional<std::filesystem::path>(*displayPath) : std::nullopt);
   return DisplayedFile{original, displayPath};
 }
 
@@ -159,39 +160,39 @@ void ShootingWorkspaceViewer::showFirstPicture(const std::string& id, const std:
   const std::string token = original ? facts_->currentViewerEditToken(id) : std::string(versionExternalToken);
   const bool restorable = original && hasDisplayPath;
 
-  const std::optional<ShootingDisplayImage> old = *screen_.largePreview;
+  const std::optional<ShootingDisplayImage> old = *screen_.shown.largePreview();
   std::optional<ShootingDisplayImage> chosen;
   if (!hasDisplayPath) {
     chosen = std::nullopt;
-    screen_.largePreview.set(std::nullopt);
-    screen_.setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
-  } else if (const auto entry = screen_.previewCache.find(id);
-             restorable && !raw && entry != screen_.previewCache.end() && cachedLargeMatches(id, path) &&
+    load_->setLargePreview(std::nullopt);
+    load_->setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
+  } else if (const auto entry = prefetch_->previewCache().find(id);
+             restorable && !raw && entry != prefetch_->previewCache().end() && cachedLargeMatches(id, path) &&
              ShootingViewerDisplayedBitmapPolicy::mayRestoreAsFinal(entry->second.large.editRevision,
                                                                     token)) {
     chosen = entry->second.large;
-    screen_.largePreview.set(chosen);
-    screen_.largePreviewIsFinal = true;
-    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    load_->setLargePreview(chosen);
+    load_->setLargePreviewIsFinal(true);
+    load_->setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
   } else if (auto warm = restorable ? prefetch_->restoreWarmFitDisplay(id, token) : std::nullopt) {
     chosen = warm;
-    screen_.largePreview.set(chosen);
-    screen_.largePreviewIsFinal = !raw;
-    screen_.setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
-    screen_.loadingOriginalResolution.set(false);
+    load_->setLargePreview(chosen);
+    load_->setLargePreviewIsFinal(!raw);
+    load_->setViewerPreviewTier(ShootingPreviewTier::largePreviewReady);
+    load_->setLoadingOriginalResolution(false);
     load_->armInteractiveFitDevelopBase(id, *displayPath,
                                         warm->screenProxy ? warm->screenProxy : warm->sourceImage);
     prefetch_->pumpPreviewPrefetch();
     prefetch_->pumpFitPrefetch();
   } else {
-    if (!raw && restorable) screen_.dropPreviewCacheEntry(id, release);
+    if (!raw && restorable) prefetch_->dropPreviewCacheEntry(id, release);
     if (immediate && original) {
       chosen = immediate;
-      screen_.largePreview.set(chosen);
-      screen_.setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
+      load_->setLargePreview(chosen);
+      load_->setViewerPreviewTier(ShootingPreviewTier::thumbnailOnly);
     } else {
-      screen_.largePreview.set(std::nullopt);
-      screen_.setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
+      load_->setLargePreview(std::nullopt);
+      load_->setViewerPreviewTier(ShootingPreviewTier::loadingLargePreview);
     }
   }
   if (old && !(chosen && chosen->bitmap == old->bitmap)) release.push_back(*old);
@@ -207,22 +208,21 @@ void ShootingWorkspaceViewer::startSelectionLoads(const std::string& id, const s
   if (!shown.original) {
     edits_->resetDepthState();
   } else {
-    edits_->startDepthLoad(id, path, generation, screen_.largePreviewIsFinal);
+    edits_->startDepthLoad(id, path, generation, screen_.shown.largePreviewIsFinal());
   }
 }
 
 void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& reason) {
   edits_->releaseDevelopPreview();
-  screen_.developPreviewBase.reset();
+  load_->forgetDevelopPreviewBase();
   edits_->cancelShootingPreviewWork();
-  ++screen_.viewerSelectionGeneration;
-  screen_.viewerRawTicketBox.increment();
-  screen_.viewerWork = ShootingViewerWork::idle();
-  screen_.viewerLoadRecoveryTickets.clear();
+  ++screen_.viewerSelectionGeneration_;
+  load_->invalidateRawTicket();
+  load_->endViewerWork();
   inspection_->noteNativeRaw(ShootingNativeRawDebugStatusReducer::Events::Cleared{}, "", 0, 0);
-  screen_.nativeRawMetrics.set(std::nullopt);
-  screen_.clearInspectionPreview("reset");
-  screen_.inspectedURL.set(std::nullopt);
+  inspection_->forgetNativeRawMetrics();
+  inspection_->clearInspectionPreview("reset");
+  load_->setInspectedURL(std::nullopt);
   load_->forgetViewerJPEGs();
   clearViewerBitmapCaches("releaseShootingViewerResources");
   previousSelectedPhotoIDForResourceRelease_.reset();
@@ -231,9 +231,13 @@ void ShootingWorkspaceViewer::releaseShootingViewerResources(const std::string& 
   ledger.logSnapshot("shootingExit", true, "reason=" + reason);
 }
 
+void ShootingWorkspaceViewer::clearInspectionPreview(const std::string& reason) {
+  inspection_->clearInspectionPreview(reason);
+}
+
 bool ShootingWorkspaceViewer::cachedLargeMatches(const std::string& id, const std::string& path) const {
-  const auto entry = screen_.previewCache.find(id);
-  if (entry == screen_.previewCache.end()) return false;
+  const auto entry = prefetch_->previewCache().find(id);
+  if (entry == prefetch_->previewCache().end()) return false;
   const auto stamp = reader_->cachedStamp(path);
   return stamp && ShootingPreviewPolicy::cacheIdentity(id, *stamp) == entry->second.identity;
 }
@@ -242,29 +246,40 @@ bool ShootingWorkspaceViewer::cachedLargeMatches(const std::string& id, const st
 
 void ShootingWorkspaceViewer::clearViewerBitmapCaches(const std::string&) {
   std::vector<ShootingDisplayImage> release;
-  for (auto& [id, entry] : screen_.previewCache) release.push_back(entry.large);
-  for (auto& [id, lease] : screen_.previewCacheLeases) {
-    if (lease && !lease->ended()) lease->end();
-  }
-  screen_.previewCacheLeases.clear();
-  screen_.previewCache.clear();
+  prefetch_->forgetRememberedPreviews(release);
   prefetch_->forgetAll();
   thumbnails_->resetColdThumbWarm();
   ShootingFitDisplayCache::removeAll();
-  std::optional<ShootingDisplayImage> previous = *screen_.largePreview;
-  screen_.largePreview.set(std::nullopt);
-  screen_.developPreviewBase.reset();
+  std::optional<ShootingDisplayImage> previous = *screen_.shown.largePreview();
+  load_->setLargePreview(std::nullopt);
+  load_->forgetDevelopPreviewBase();
   ShootingRawDevelopment::removeAll();
   ShootingZoomDetailCache::removeAll();
-  screen_.viewerWork = ShootingViewerWork::idle();
-  screen_.viewerLoadRecoveryTickets.clear();
+  load_->endViewerWork();
   if (previous) release.push_back(*previous);
   ShootingDisplayGeometry::releaseLater(std::move(release));
 }
 
+void ShootingWorkspaceViewer::setLargePreviewIsFinal(bool isFinal) {
+  load_->setLargePreviewIsFinal(isFinal);
+}
+
+void ShootingWorkspaceViewer::forgetLargePreviewToken() {
+  load_->forgetLargePreviewToken();
+}
+
+const std::map<std::string, PreviewCacheEntry>& ShootingWorkspaceViewer::previewCache() const {
+  return prefetch_->previewCache();
+}
+
+const std::map<std::string, std::shared_ptr<ShootingImageResourceLeaseToken>>&
+ShootingWorkspaceViewer::previewCacheLeases() const {
+  return prefetch_->previewCacheLeases();
+}
+
 void ShootingWorkspaceViewer::dropPreviewCache(const std::string& photoID) {
   std::vector<ShootingDisplayImage> release;
-  screen_.dropPreviewCacheEntry(photoID, release);
+  prefetch_->dropPreviewCacheEntry(photoID, release);
   ShootingDisplayGeometry::releaseLater(std::move(release));
 }
 
@@ -285,15 +300,15 @@ void ShootingWorkspaceViewer::notePlaybackOccupiesVideo(bool occupies,
                                                         const std::optional<std::string>& photoID) {
   bool moved = false;
   {
-    const std::lock_guard lock(screen_.playbackLock);
+    const std::lock_guard lock(screen_.playbackLock_);
     const std::optional<std::string> occupied = occupies ? photoID : std::nullopt;
-    moved = screen_.playbackOccupiesVideo != occupies || screen_.playbackPhotoID != occupied;
-    screen_.playbackOccupiesVideo = occupies;
-    screen_.playbackPhotoID = occupied;
+    moved = screen_.playbackOccupiesVideo_ != occupies || screen_.playbackPhotoID_ != occupied;
+    screen_.playbackOccupiesVideo_ = occupies;
+    screen_.playbackPhotoID_ = occupied;
   }
   if (moved) playbackOccupancyChanged.send();
   if (!occupies || !photoID || model_->selectedPhotoID() != photoID) return;
-  if (screen_.largePreviewTokenLocked() == *photoID) screen_.setLargePreviewToken("");
+  if (screen_.shown.largePreviewTokenLocked() == *photoID) load_->forgetLargePreviewToken();
   edits_->invalidateDepthForPlayback(*photoID);
 }
 
@@ -309,14 +324,13 @@ std::optional<std::filesystem::path> ShootingWorkspaceViewer::playbackResource(c
       break;
   }
   const auto sessionID = facts_->sessionForLoads();
-  LiveShootingStore* store = model_->store();
-  if (!sessionID || !store) return std::nullopt;
-  const auto session = store->session(*sessionID);
+  if (!sessionID) return std::nullopt;
+  const auto session = model_->storedShooting(*sessionID);
   if (!session) return std::nullopt;
   const auto photo = std::find_if(session->photos.begin(), session->photos.end(),
                                   [&](const auto& p) { return p.photoID == id; });
   if (photo == session->photos.end() || !photo->pairedCommittedName) return std::nullopt;
-  return store->places().originalURL(*sessionID, *photo->pairedCommittedName);
+  return model_->originalURL(*sessionID, *photo->pairedCommittedName);
 }
 
 void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string& photoID,
@@ -332,9 +346,8 @@ void ShootingWorkspaceViewer::scheduleCameraMetadataHydration(const std::string&
     if (needsModel) display = ShootingCameraMetadata::displayModel(ShootingCameraMetadataReader::read(path));
     weakAsync(DispatchQueue::main(), self.weak_from_this(), [=](ShootingWorkspaceViewer& viewer) {
       if (!viewer.facts_->item(photoID)) return;
-      LiveShootingStore* store = viewer.model_->store();
-      if (session && store) {
-        if (auto photo = store->intake().ensureCameraMetadata(*session, photoID, path)) {
+      if (session) {
+        if (auto photo = viewer.model_->ensureCameraMetadata(*session, photoID, path)) {
           auto model = ShootingCameraMetadata::displayModel(photo->cameraMake, photo->cameraModel);
           auto source =
               ShootingCameraMetadata::resolveCaptureSource(photo->receiptIdentity, photo->captureSource);

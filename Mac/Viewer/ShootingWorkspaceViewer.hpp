@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
+#include "Mac/ImagePipeline/ShootingImageResourceManager.hpp"
 #include "Mac/Viewer/ShootingViewerEditsHost.hpp"
 #include "Mac/Viewer/ShootingViewerModelHost.hpp"
 #include "Mac/Viewer/ShootingViewerRemovalHost.hpp"
@@ -41,7 +42,8 @@ class ShootingViewerPreviewReader;
 // shed them, the compare panes' bitmaps, playback occupancy, versions and the viewer edit token.
 //
 // The viewer owns the selection step and the resets; its parts do the rest, each handed the screen
-// (ShootingViewerScreen: what is shown and remembered) and the providers it reads: `load` (the large
+// (ShootingViewerScreen: what is shown, each value written by the part that owns it; the viewer's
+// steps change a value through its owner) and the providers it reads: `load` (the large
 // preview and the RAW fit develop), `prefetch` (the remembered previews, prefetch and memory pressure),
 // `inspection` (native detail and the native RAW status), `compare` (the compare panes), with `facts`
 // (edit tokens, develop settings, RAW requests) and `reader` (the blocking preview loads and file stamps).
@@ -86,20 +88,23 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   ShootingViewerScreen screen_;
 
  public:
-  // Published viewer values (main thread), the screen's. `viewerPreviewTier` is written through
-  // setViewerPreviewTier, which also sets the process-wide interactive fit demand.
-  Published<std::optional<ShootingDisplayImage>>& largePreview = screen_.largePreview;
-  Published<std::optional<ShootingDisplayImage>>& inspectionPreview = screen_.inspectionPreview;
-  Published<ShootingPreviewTier>& viewerPreviewTier = screen_.viewerPreviewTier;
-  Published<bool>& loadingOriginalResolution = screen_.loadingOriginalResolution;
-  Published<std::optional<std::filesystem::path>>& inspectedURL = screen_.inspectedURL;
-  Published<std::optional<std::string>>& rawPreviewNotice = screen_.rawPreviewNotice;
-  Published<int>& usbPreviewPending = screen_.usbPreviewPending;
+  // Published viewer values (main thread), the screen's, for the workspace to read and set:
+  // `inspectionPreview`, `nativeRawStatus` and `nativeRawMetrics` are the inspection's, the others the
+  // load's. The viewer's own changes go through the part that owns the value. `viewerPreviewTier` is written
+  // through setViewerPreviewTier, which also sets the process-wide interactive fit demand.
+  Published<std::optional<ShootingDisplayImage>>& largePreview = screen_.shown.largePreview_;
+  Published<std::optional<ShootingDisplayImage>>& inspectionPreview = screen_.inspection.inspectionPreview_;
+  Published<ShootingPreviewTier>& viewerPreviewTier = screen_.shown.viewerPreviewTier_;
+  Published<bool>& loadingOriginalResolution = screen_.shown.loadingOriginalResolution_;
+  Published<std::optional<std::filesystem::path>>& inspectedURL = screen_.shown.inspectedURL_;
+  Published<std::optional<std::string>>& rawPreviewNotice = screen_.shown.rawPreviewNotice_;
+  Published<int>& usbPreviewPending = screen_.shown.usbPreviewPending_;
   // The native RAW develop of the selected photo, for the footer's status line, and the work metrics
   // of its last scheduled develop (absent until one finished for the photo now tracked).
-  Published<ShootingNativeRawDebugSnapshot>& nativeRawStatus = screen_.nativeRawStatus;
-  Published<std::optional<ShootingRawDevelopWorkMetrics>>& nativeRawMetrics = screen_.nativeRawMetrics;
-  void setViewerPreviewTier(ShootingPreviewTier tier) { screen_.setViewerPreviewTier(tier); }
+  Published<ShootingNativeRawDebugSnapshot>& nativeRawStatus = screen_.inspection.nativeRawStatus_;
+  Published<std::optional<ShootingRawDevelopWorkMetrics>>& nativeRawMetrics =
+      screen_.inspection.nativeRawMetrics_;
+  void setViewerPreviewTier(ShootingPreviewTier tier);
 
   // The serial queues, for the model to share (`previewQueue` also runs the camera metadata reads).
   const DispatchQueue& previewQueue() const { return previewQueue_; }
@@ -109,7 +114,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   // ---- Selection ----
   void beginViewerSelection(const std::string& id, const std::string& path);
   void releaseShootingViewerResources(const std::string& reason);
-  void clearInspectionPreview(const std::string& reason) { screen_.clearInspectionPreview(reason); }
+  void clearInspectionPreview(const std::string& reason);
   bool cachedLargeMatches(const std::string& id, const std::string& path) const;
 
   // ---- Cache reset ----
@@ -121,9 +126,9 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   void removeFitAndPreviewEntries(const std::string& photoID);
   // previewCache, viewerJPEGRAM and viewerJPEGOrder entries.
   void removeViewerBitmaps(const std::string& photoID);
-  void setLargePreviewIsFinal(bool isFinal) { screen_.largePreviewIsFinal = isFinal; }
+  void setLargePreviewIsFinal(bool isFinal);
   // The large preview names no photo any more (another shooting opens).
-  void forgetLargePreviewToken() { screen_.setLargePreviewToken({}); }
+  void forgetLargePreviewToken();
 
   // ---- Playback and other resources ----
   void notePlaybackOccupiesVideo(bool occupies, const std::optional<std::string>& photoID);
@@ -136,8 +141,7 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   bool playbackOccupies(const std::string& photoID) const { return screen_.playbackOccupies(photoID); }
   // Whether playback occupies a video and which photo plays, read together. Any thread.
   std::pair<bool, std::optional<std::string>> playbackOccupancy() const {
-    const std::lock_guard lock(screen_.playbackLock);
-    return {screen_.playbackOccupiesVideo, screen_.playbackPhotoID};
+    return screen_.playbackOccupancy();
   }
   std::optional<std::filesystem::path> playbackResource(const std::string& id);
   void scheduleCameraMetadataHydration(const std::string& photoID, const std::string& path);
@@ -157,22 +161,25 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   std::optional<ShootingFileStamp> cachedStamp(const std::string& path) const;
 
   // ---- State, read on the main thread (the model's fields of the same names) ----
-  const std::string& largePreviewToken() const { return screen_.largePreviewToken; }
-  bool largePreviewIsFinal() const { return screen_.largePreviewIsFinal; }
-  const std::map<std::string, PreviewCacheEntry>& previewCache() const { return screen_.previewCache; }
-  const std::map<std::string, std::shared_ptr<ShootingImageResourceLeaseToken>>& previewCacheLeases() const {
-    return screen_.previewCacheLeases;
-  }
-  std::int64_t viewerSelectionGeneration() const { return screen_.viewerSelectionGeneration.load(); }
-  const ShootingViewerWork& viewerWork() const { return screen_.viewerWork; }
-  std::int64_t viewerRawTicket() const { return screen_.viewerRawTicketBox.value(); }
+  const std::string& largePreviewToken() const { return screen_.shown.largePreviewToken(); }
+  bool largePreviewIsFinal() const { return screen_.shown.largePreviewIsFinal(); }
+  // The prefetch's.
+  const std::map<std::string, PreviewCacheEntry>& previewCache() const;
+  const std::map<std::string, std::shared_ptr<ShootingImageResourceLeaseToken>>& previewCacheLeases() const;
+  std::int64_t viewerSelectionGeneration() const { return screen_.selectionGeneration(); }
+  const ShootingViewerWork& viewerWork() const { return screen_.shown.viewerWork(); }
+  std::int64_t viewerRawTicket() const { return screen_.shown.viewerRawTicket(); }
   // `developPreviewBase`: the photo and base bitmap of interactive develop previews.
   const std::optional<std::pair<std::string, ImageBitmapRef>>& developPreviewBase() const {
-    return screen_.developPreviewBase;
+    return screen_.shown.developPreviewBase();
   }
-  const std::optional<std::string>& inspectionIdentity() const { return screen_.inspectionIdentity; }
-  const std::optional<std::string>& inspectionInFlightKey() const { return screen_.inspectionInFlightKey; }
-  bool nativeZoomDemandActive() const { return screen_.nativeZoomDemandActive; }
+  const std::optional<std::string>& inspectionIdentity() const {
+    return screen_.inspection.inspectionIdentity();
+  }
+  const std::optional<std::string>& inspectionInFlightKey() const {
+    return screen_.inspection.inspectionInFlightKey();
+  }
+  bool nativeZoomDemandActive() const { return screen_.inspection.nativeZoomDemandActive(); }
   const std::set<std::string>& cameraMetadataHydratedIDs() const { return cameraMetadataHydratedIDs_; }
   // Empties `cameraMetadataHydratedIDs` (a session begins, a history or review is opened or left).
   void resetCameraMetadataHydration() { cameraMetadataHydratedIDs_.clear(); }

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingViewerPrefetch.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -58,9 +63,44 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
     return m->session.value()->sessionID;
   }
   const LiveShootingSession* reviewedShooting() override { return s_->reviewedShooting(s_); }
-  LiveShootingStore* store() override {
+  std::optional<std::filesystem::path> libraryRoot() override {
     auto m = s_->model.lock();
-    return m ? &m->store() : nullptr;
+    return m ? std::optional(m->store().root()) : std::nullopt;
+  }
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(
+      const std::string& photoID, const std::string& fileName, const std::optional<UUID>& session) override {
+    auto m = s_->model.lock();
+    return m ? m->store().edits().renderedCorrection(photoID, fileName, session) : std::nullopt;
+  }
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const UUID& session,
+                                                               const std::string& photoID) override {
+    auto m = s_->model.lock();
+    return m ? m->store().edits().developSettings(session, photoID) : std::nullopt;
+  }
+  std::optional<ShootingVersionDisplaySource> versionDisplaySource(
+      const UUID& session, const ShootingPhotoVersion& version) override {
+    auto m = s_->model.lock();
+    if (!m) return std::nullopt;
+    return m->store().versions().displaySourceForPhotoVersion(session, version);
+  }
+  std::optional<std::filesystem::path> versionFileURL(const UUID& session,
+                                                      const std::string& relativePath) override {
+    auto m = s_->model.lock();
+    return m ? m->store().versions().absoluteURLForPhotoVersion(session, relativePath) : std::nullopt;
+  }
+  std::optional<LiveShootingSession> storedShooting(const UUID& session) override {
+    auto m = s_->model.lock();
+    return m ? m->store().session(session) : std::nullopt;
+  }
+  std::optional<std::filesystem::path> originalURL(const UUID& session,
+                                                   const std::string& committedName) override {
+    auto m = s_->model.lock();
+    return m ? m->store().places().originalURL(session, committedName) : std::nullopt;
+  }
+  std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& session, const std::string& photoID,
+                                                        const std::filesystem::path& path) override {
+    auto m = s_->model.lock();
+    return m ? m->store().intake().ensureCameraMetadata(session, photoID, path) : std::nullopt;
   }
   std::int64_t workspaceGeneration() override { return s_->workspaceGeneration.load(); }
   // The camera service, once one is joined to the model, counts the previews with its queue.

@@ -634,7 +634,6 @@ void ShootingViewerArea::refresh() {
 void ShootingViewerArea::refreshSingle() {
   if (viewerMode_ != ShootingViewerMode::single) return;
   const auto& model = b_->model();
-  auto& viewer = b_->viewer();
   const auto selected = model.selectedPhotoID.value();
   const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
   const bool cropOpen = cropEditing();
@@ -645,24 +644,46 @@ void ShootingViewerArea::refreshSingle() {
   in.photoID = selected.value_or("");
   in.orientation = item ? item->orientation : 1;
   in.command = zoom_;
-  if (ShootingWorkspaceEdits* edits = b_->edits()) {
-    in.acceptsDepthFocus =
-        edits->depthAvailability.value() == KelmoraDepthAvailability::available && !cropOpen;
-    in.depthDisplay = edits->depthDisplaySurface();
-    if (const auto& edit = edits->depthEdit.value()) {
-      in.focusNormalized = ShootingViewerPoint{edit->focusPointNormalized.x, edit->focusPointNormalized.y};
-    }
-    std::weak_ptr<ShootingWorkspaceEdits> weakEdits = b_->workspace->edits();
-    in.onDepthFocus = [weakEdits](ShootingViewerPoint point) {
-      if (auto e = weakEdits.lock()) e->setDepthFocus({point.x, point.y});
-    };
-  }
+  addDepthInputs(in, cropOpen);
   const auto& crops = model.photoCrops.value();
   if (selected) {
     if (auto found = crops.find(*selected); found != crops.end()) in.displayedCrop = found->second;
   }
   in.editRevision = viewerEditRevision();
-  in.cancelPresentationAwait = viewer.viewerPreviewTier.value() == ShootingPreviewTier::failed;
+  in.cancelPresentationAwait = b_->viewer().viewerPreviewTier.value() == ShootingPreviewTier::failed;
+  addZoomViewCallbacks(in);
+  zoomView_->apply(in);
+  zoomView_->setAttribute(Qt::WA_TransparentForMouseEvents, cropOpen);
+
+  refreshCropLayer(cropOpen, image.has_value());
+  // The player over a video or a Live Photo.
+  const bool plays = item && !cropOpen && item->mediaType != ShootingMediaType::photo;
+  if (player_) {
+    player_->show(plays ? item : nullptr);
+    player_->setVisible(plays);
+  }
+  refreshStatusLayer(item, plays, cropOpen);
+  placeSingleLayers();
+}
+
+// The depth focus the canvas offers, and where it stands, while the photo has depth and no crop is open.
+void ShootingViewerArea::addDepthInputs(ShootingZoomViewInputs& in, bool cropOpen) {
+  ShootingWorkspaceEdits* edits = b_->edits();
+  if (!edits) return;
+  in.acceptsDepthFocus = edits->depthAvailability.value() == KelmoraDepthAvailability::available && !cropOpen;
+  in.depthDisplay = edits->depthDisplaySurface();
+  if (const auto& edit = edits->depthEdit.value()) {
+    in.focusNormalized = ShootingViewerPoint{edit->focusPointNormalized.x, edit->focusPointNormalized.y};
+  }
+  std::weak_ptr<ShootingWorkspaceEdits> weakEdits = b_->workspace->edits();
+  in.onDepthFocus = [weakEdits](ShootingViewerPoint point) {
+    if (auto e = weakEdits.lock()) e->setDepthFocus({point.x, point.y});
+  };
+}
+
+// What the zoom view tells this area back: presentation loading and mirroring, its own zooms, the
+// layer's pixels and native zoom demand. Each does nothing once the area is gone.
+void ShootingViewerArea::addZoomViewCallbacks(ShootingZoomViewInputs& in) {
   std::weak_ptr<int> alive = alive_;
   in.onPresentationLoadingChange = [this, alive](bool loading) {
     if (alive.expired() || viewerPresentationPending_ == loading) return;
@@ -688,11 +709,11 @@ void ShootingViewerArea::refreshSingle() {
   in.onNativeZoomDemand = [this, alive](double m, double s, double d) {
     if (!alive.expired()) handleNativeZoomDemand(m, s, d);
   };
-  zoomView_->apply(in);
-  zoomView_->setAttribute(Qt::WA_TransparentForMouseEvents, cropOpen);
+}
 
-  // The crop frame, while a crop edit of the selected photo is open.
-  if (cropOpen && image && !cropCanvas_) {
+// The crop frame, while a crop edit of the selected photo is open, and the zoom controls resting under it.
+void ShootingViewerArea::refreshCropLayer(bool cropOpen, bool hasImage) {
+  if (cropOpen && hasImage && !cropCanvas_) {
     if (const ShootingLiveViewParts* parts = context_.parts())
       cropCanvas_ = parts->cropCanvas(context_, single_);
     if (auto* crop = dynamic_cast<ShootingCropCanvas*>(cropCanvas_)) {
@@ -701,7 +722,7 @@ void ShootingViewerArea::refreshSingle() {
       };
     }
   }
-  if (cropCanvas_) cropCanvas_->setVisible(cropOpen && image.has_value());
+  if (cropCanvas_) cropCanvas_->setVisible(cropOpen && hasImage);
   // The crop editor frames the photo itself (Ctrl+wheel or a pinch zooms the crop): the viewer's zoom
   // controls would act on the picture hidden under it, so they rest and say where the zoom went.
   const QString zoomHint = cropOpen ? qtext("shooting.viewer.zoom.inCropEditor") : QString();
@@ -710,15 +731,11 @@ void ShootingViewerArea::refreshSingle() {
     zoom->setEnabled(!cropOpen);
     zoom->setToolTip(zoomHint);
   }
+}
 
-  // The player over a video or a Live Photo.
-  const bool plays = item && !cropOpen && item->mediaType != ShootingMediaType::photo;
-  if (player_) {
-    player_->show(plays ? item : nullptr);
-    player_->setVisible(plays);
-  }
-
-  // Status layer.
+// Status layer: a missing original, a failed preview, the busy gate, and the RAW preview notice.
+void ShootingViewerArea::refreshStatusLayer(const ShootingFilmstripItem* item, bool plays, bool cropOpen) {
+  auto& viewer = b_->viewer();
   const bool missing =
       item && b_->workspace->removal() && !b_->workspace->removal()->photoFileExists(item->id, item->path);
   const bool failed = viewer.viewerPreviewTier.value() == ShootingPreviewTier::failed;
@@ -749,7 +766,6 @@ void ShootingViewerArea::refreshSingle() {
   const auto notice = viewer.rawPreviewNotice.value();
   notice_->setVisible(notice.has_value());
   if (notice) notice_->setText(QString::fromStdString(*notice));
-  placeSingleLayers();
 }
 
 void ShootingViewerArea::placeSingleLayers() {

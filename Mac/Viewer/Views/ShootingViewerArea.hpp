@@ -29,6 +29,7 @@ namespace kelmora {
 
 class ShootingComparePane;
 class ShootingDepthStatusPill;
+struct ShootingFilmstripItem;
 class ShootingViewerProcessingOverlayGate;
 class ShootingZoomView;
 struct ShootingZoomViewInputs;
@@ -100,6 +101,11 @@ class ShootingViewerArea : public ShootingViewerPart {
   void observe();
   void refresh();
   void refreshSingle();
+  // The steps of `refreshSingle`, in its order.
+  void addDepthInputs(ShootingZoomViewInputs& in, bool cropOpen);
+  void addZoomViewCallbacks(ShootingZoomViewInputs& in);
+  void refreshCropLayer(bool cropOpen, bool hasImage);
+  void refreshStatusLayer(const ShootingFilmstripItem* item, bool plays, bool cropOpen);
   void refreshFooter();
   // The position among the photos shown, once per turn of the event loop however many changes asked.
   void schedulePositionRefresh();

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
+#include "Mac/Store/ShootingPhotoVersions.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 
 namespace kelmora::test {
@@ -29,7 +35,39 @@ struct ViewerHostDefaults : ShootingViewerModelHost,
   std::optional<UUID> reviewingLiveSessionID() override { return std::nullopt; }
   std::optional<UUID> sessionID() override { return std::nullopt; }
   const LiveShootingSession* reviewedShooting() override { return nullptr; }
-  LiveShootingStore* store() override { return nullptr; }
+  // The store the reads below answer from; none by default.
+  virtual LiveShootingStore* store() { return nullptr; }
+  std::optional<std::filesystem::path> libraryRoot() override {
+    return store() ? std::optional(store()->root()) : std::nullopt;
+  }
+  std::optional<ShootingRenderedWhiteBalance> renderedCorrection(
+      const std::string& photoID, const std::string& fileName, const std::optional<UUID>& session) override {
+    return store() ? store()->edits().renderedCorrection(photoID, fileName, session) : std::nullopt;
+  }
+  std::optional<ShootingDevelopSettings> storedDevelopSettings(const UUID& session,
+                                                               const std::string& photoID) override {
+    return store() ? store()->edits().developSettings(session, photoID) : std::nullopt;
+  }
+  std::optional<ShootingVersionDisplaySource> versionDisplaySource(
+      const UUID& session, const ShootingPhotoVersion& version) override {
+    if (!store()) return std::nullopt;
+    return store()->versions().displaySourceForPhotoVersion(session, version);
+  }
+  std::optional<std::filesystem::path> versionFileURL(const UUID& session,
+                                                      const std::string& relativePath) override {
+    return store() ? store()->versions().absoluteURLForPhotoVersion(session, relativePath) : std::nullopt;
+  }
+  std::optional<LiveShootingSession> storedShooting(const UUID& session) override {
+    return store() ? store()->session(session) : std::nullopt;
+  }
+  std::optional<std::filesystem::path> originalURL(const UUID& session,
+                                                   const std::string& committedName) override {
+    return store() ? store()->places().originalURL(session, committedName) : std::nullopt;
+  }
+  std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& session, const std::string& photoID,
+                                                        const std::filesystem::path& path) override {
+    return store() ? store()->intake().ensureCameraMetadata(session, photoID, path) : std::nullopt;
+  }
   std::int64_t workspaceGeneration() override { return 0; }
   void refreshQueueCounts() override {}
   void log(const std::string& /*line*/) override {}
