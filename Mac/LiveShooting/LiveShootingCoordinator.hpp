@@ -25,6 +25,7 @@
 
 namespace kelmora {
 
+class LiveShootingPhotoCommittedListener;
 class LiveShootingStore;
 
 // The computer's end of the live-shooting protocol: turns the phones' joins, requests and finished
@@ -35,7 +36,7 @@ class LiveShootingStore;
 // Threads: every operation runs on the main queue, except `commitIncoming` (and its two halves), which
 // runs on the queue of the connection that delivered the photo or on that connection's answer queue.
 // That one touches only the store (which locks itself) and
-// `onPhotoCommitted` / `onChanged`, so those two must be safe to call from any thread. No lock of its
+// `photoCommitted` / `onChanged`, so those two must be safe to call from any thread. No lock of its
 // own; the closures are not replaced while operations run.
 class LiveShootingCoordinator {
  public:
@@ -43,10 +44,6 @@ class LiveShootingCoordinator {
   // for the sessions of exactly that device.
   template <class Payload>
   using Send = std::function<void(const Payload&, const std::optional<std::string>& deviceID)>;
-  using PhotoCommitted = std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
-                                            const std::string& filename, const std::optional<UUID>& groupID,
-                                            const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                            std::optional<double> durationSeconds)>;
 
   // `store` is not owned and must outlive the coordinator.
   explicit LiveShootingCoordinator(LiveShootingStore& store);
@@ -67,8 +64,9 @@ class LiveShootingCoordinator {
       sendEncoded;
   // True while the receiver still holds an authorized link session of that exact device ID.
   std::function<bool(const std::string& deviceID)> isDeviceConnected;
-  // A newly committed original for the computer's workspace. May be called from a connection queue.
-  PhotoCommitted onPhotoCommitted;
+  // Told of each newly committed original for the computer's workspace, from a connection queue; held
+  // weakly and locked per photo (gone: nobody is told).
+  std::weak_ptr<LiveShootingPhotoCommittedListener> photoCommitted;
   // A shooting the interface shows has changed. May be called from a connection queue.
   std::function<void()> onChanged;
   // A phone's capture attributes changed.

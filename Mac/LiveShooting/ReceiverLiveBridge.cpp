@@ -11,6 +11,7 @@
 #include "Mac/LiveShooting/LiveCommitLanes.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
+#include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -218,16 +219,7 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
     auto self = weak.lock();
     return self ? self->libraryContext() : LiveShootingLibraryWireContext{};
   };
-  coordinator_.onPhotoCommitted = [weak](const std::string& photoID, const std::filesystem::path& fileURL,
-                                         const std::string& filename, const std::optional<UUID>& groupID,
-                                         const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                         std::optional<double> durationSeconds) {
-    weakAsync(DispatchQueue::main(), weak, [=](ReceiverLiveBridge& self) {
-      if (self.presentLiveOriginal)
-        self.presentLiveOriginal(photoID, fileURL, filename, groupID, sourceIdentity, mediaType,
-                                 durationSeconds);
-    });
-  };
+  coordinator_.photoCommitted = weak;
   coordinator_.onChanged = [weak] {
     weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
       if (self.publishStatus) self.publishStatus();
@@ -240,6 +232,18 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
   };
   if (!publishStatus) publishStatus = [this] { coordinator_.publishDirectory(std::nullopt); };
   publishStatus();
+}
+
+void ReceiverLiveBridge::livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
+                                            const std::string& filename, const std::optional<UUID>& groupID,
+                                            const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                            std::optional<double> durationSeconds) {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [=](ReceiverLiveBridge& self) {
+    if (auto shown = self.workspace.lock()) {
+      shown->presentLiveOriginal(LiveOriginalArrival{photoID, fileURL, filename, groupID, std::nullopt,
+                                                     sourceIdentity, mediaType, durationSeconds});
+    }
+  });
 }
 
 void ReceiverLiveBridge::detach() {

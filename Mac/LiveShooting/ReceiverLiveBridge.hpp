@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
+#include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/MessageType.hpp"
@@ -27,6 +28,7 @@ class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
 class MacReceiverService;
+class ReceiverLiveWorkspace;
 class ShootingLibraryCatalog;
 
 // The live-shooting side of the receiver: the only way between the coordinator and the phones. It
@@ -45,6 +47,7 @@ class ShootingLibraryCatalog;
 // per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
 // file work or a send.
 class ReceiverLiveBridge : public LiveShootingFrameSink,
+                           public LiveShootingPhotoCommittedListener,
                            public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
@@ -59,12 +62,9 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   // every phone (publish) or nothing. Main queue. Set before `attach`.
   std::function<void()> publishStatus;
   std::function<void()> refreshAttributeStatus;
-  using PresentOriginal = std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
-                                             const std::string& filename, const std::optional<UUID>& groupID,
-                                             const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                             std::optional<double> durationSeconds)>;
-  // A committed original for the workspace; main queue.
-  PresentOriginal presentLiveOriginal;
+  // Where committed originals are shown (its presentLiveOriginal, on the main queue); held weakly, none:
+  // nobody is shown them.
+  std::weak_ptr<ReceiverLiveWorkspace> workspace;
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
   // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
@@ -93,6 +93,11 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   // Told to the coordinator (its participants' connection state); nothing once detached.
   void peerAuthorized(const std::string& deviceID, const std::string& name) override;
   void peerDisconnected(const std::string& deviceID) override;
+  // The coordinator committed an original (any thread): the workspace is shown it on the main queue.
+  void livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
+                          const std::string& filename, const std::optional<UUID>& groupID,
+                          const std::string& sourceIdentity, ShootingMediaType mediaType,
+                          std::optional<double> durationSeconds) override;
   // Photo frames (35, 36, 37), on the session's connection queue.
   void handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
                             std::span<const std::uint8_t> payload);

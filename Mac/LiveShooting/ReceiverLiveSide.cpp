@@ -81,18 +81,7 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);
   bridge_->stagingDirectory = environment.stagingDirectory;
   bridge_->keepAlive = coordinator_;
-  if (workspace_) {
-    bridge_->presentLiveOriginal = [workspace = std::weak_ptr(workspace_)](
-                                       const std::string& photoID, const std::filesystem::path& fileURL,
-                                       const std::string& filename, const std::optional<UUID>& groupID,
-                                       const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                       std::optional<double> durationSeconds) {
-      if (auto shown = workspace.lock()) {
-        shown->presentLiveOriginal(LiveOriginalArrival{photoID, fileURL, filename, groupID, std::nullopt,
-                                                       sourceIdentity, mediaType, durationSeconds});
-      }
-    };
-  }
+  bridge_->workspace = workspace_;
 
   makeFileImport();
   makeStatus(environment);

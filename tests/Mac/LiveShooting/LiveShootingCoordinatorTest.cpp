@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Shared/Json/JsonCoding.hpp"
@@ -58,6 +59,21 @@ struct Recorder {
     return out;
   }
   void clear() { *this = Recorder{}; }
+};
+
+// Records the originals the coordinator tells of, each of whose files must exist when told.
+class CommittedRecorder : public LiveShootingPhotoCommittedListener {
+ public:
+  explicit CommittedRecorder(Recorder& sent) : sent_(sent) {}
+  void livePhotoCommitted(const std::string& photoID, const fs::path& url, const std::string&,
+                          const std::optional<UUID>&, const std::string&, ShootingMediaType,
+                          std::optional<double>) override {
+    EXPECT_TRUE(fs::exists(url));
+    sent_.committed.push_back(photoID);
+  }
+
+ private:
+  Recorder& sent_;
 };
 
 class LiveShootingCoordinatorTest : public ::testing::Test {
@@ -118,12 +134,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
     c.isDeviceConnected = [this](const std::string& d) { return connectedDevices.contains(d); };
     c.onChanged = [this] { ++sent.changed; };
     c.onActiveAttributesChanged = [this] { ++sent.attributesChanged; };
-    c.onPhotoCommitted = [this](const std::string& photoID, const fs::path& url, const std::string&,
-                                const std::optional<UUID>&, const std::string&, ShootingMediaType,
-                                std::optional<double>) {
-      EXPECT_TRUE(fs::exists(url));
-      sent.committed.push_back(photoID);
-    };
+    c.photoCommitted = committedListener;
   }
 
   LiveShootingSession live() const { return *store->session(liveID); }
@@ -155,6 +166,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
   std::unique_ptr<LiveShootingCoordinator> coordinator;
   std::set<std::string> connectedDevices;
   Recorder sent;
+  std::shared_ptr<CommittedRecorder> committedListener = std::make_shared<CommittedRecorder>(sent);
 };
 
 // --- Joins, links and the directory ------------------------------------------------------------------

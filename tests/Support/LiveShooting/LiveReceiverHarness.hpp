@@ -16,6 +16,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
+#include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -38,7 +39,8 @@ class LiveReceiverHarness {
     auto camera = CameraTransferHooks::makeInert();
     bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, *store_, nullptr, camera);
     bridge_->stagingDirectory = std::move(staging);
-    bridge_->presentLiveOriginal = [this](auto&&...) { ++committedShown; };
+    shown_ = std::make_shared<CountingWorkspace>(committedShown);
+    bridge_->workspace = shown_;
     // As the application's live status does: any number of changes before the main queue next runs
     // give one directory push at that turn.
     bridge_->publishStatus = [this] {
@@ -82,6 +84,26 @@ class LiveReceiverHarness {
   int committedShown = 0;
 
  private:
+  // A workspace that only counts the originals it is shown.
+  class CountingWorkspace : public ReceiverLiveWorkspace {
+   public:
+    explicit CountingWorkspace(int& shown) : shown_(shown) {}
+    std::optional<UUID> reviewingLiveSessionID() override { return std::nullopt; }
+    bool presentLiveHistory(const LiveShootingSession&, const OriginalLocator&) override { return false; }
+    void dismissLiveHistory() override {}
+    void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace&) override {}
+    void syncLiveAttributes(const LiveShootingSession&) override {}
+    void applyLiveGroupAssignment(const std::set<std::string>&, const std::optional<UUID>&) override {}
+    void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>&) override {}
+    void presentLiveOriginal(const LiveOriginalArrival&) override { ++shown_; }
+    void presentLiveOriginals(std::vector<LiveOriginalArrival>) override {}
+    void trashPhotos(const std::set<std::string>&) override {}
+
+   private:
+    int& shown_;
+  };
+
+  std::shared_ptr<CountingWorkspace> shown_;
   std::unique_ptr<LiveShootingStore> store_;
   std::unique_ptr<LiveShootingCoordinator> coordinator_;
   std::shared_ptr<ReceiverLiveBridge> bridge_;
