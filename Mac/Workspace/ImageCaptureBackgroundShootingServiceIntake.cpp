@@ -123,11 +123,9 @@ void ImageCaptureBackgroundShootingService::ingestCommittedReceipt(const Shootin
 }
 
 void ImageCaptureBackgroundShootingService::replayReceivedReceipts(const UUID& sessionID) {
-  if (!environment_.ledger.records) return;
-  for (const auto& record : environment_.ledger.records(sessionID)) {
+  for (const auto& record : environment_.ledger->records(sessionID)) {
     if (record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) continue;
-    if (environment_.reviewFlags.isUserDeleted &&
-        environment_.reviewFlags.isUserDeleted(record.sourcePhotoIdentity)) {
+    if (environment_.reviewFlags->isUserDeleted(record.sourcePhotoIdentity)) {
       continue;
     }
     std::error_code error;
