@@ -211,27 +211,22 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
                                     const std::optional<std::string>& deviceID) {
     if (auto self = weak.lock()) self->sendLiveFrame(type, json, deviceID);
   };
-  coordinator_.isDeviceConnected = [weak](const std::string& deviceID) {
-    auto self = weak.lock();
-    return self && self->isDeviceConnected(deviceID);
-  };
-  coordinator_.libraryContext = [weak] {
-    auto self = weak.lock();
-    return self ? self->libraryContext() : LiveShootingLibraryWireContext{};
-  };
+  coordinator_.peer = weak;
   coordinator_.photoCommitted = weak;
-  coordinator_.onChanged = [weak] {
-    weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
-      if (self.publishStatus) self.publishStatus();
-    });
-  };
-  coordinator_.onActiveAttributesChanged = [weak] {
-    weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
-      if (self.refreshAttributeStatus) self.refreshAttributeStatus();
-    });
-  };
   if (!publishStatus) publishStatus = [this] { coordinator_.publishDirectory(std::nullopt); };
   publishStatus();
+}
+
+void ReceiverLiveBridge::liveShootingChanged() {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
+    if (self.publishStatus) self.publishStatus();
+  });
+}
+
+void ReceiverLiveBridge::activeAttributesChanged() {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
+    if (self.refreshAttributeStatus) self.refreshAttributeStatus();
+  });
 }
 
 void ReceiverLiveBridge::livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Receiver/LiveShootingFrameSink.hpp"
@@ -47,6 +48,7 @@ class ShootingLibraryCatalog;
 // per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
 // file work or a send.
 class ReceiverLiveBridge : public LiveShootingFrameSink,
+                           public LiveShootingCoordinatorPeer,
                            public LiveShootingPhotoCommittedListener,
                            public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
@@ -78,9 +80,13 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   void detach();
 
   // The context the phones are told of the active library; read anew on every call.
-  LiveShootingLibraryWireContext libraryContext() const;
+  LiveShootingLibraryWireContext libraryContext() const override;
   // True while some authorized session has exactly this device ID.
-  bool isDeviceConnected(const std::string& deviceID) const;
+  bool isDeviceConnected(const std::string& deviceID) const override;
+  // The coordinator's change notices (any thread, and the main queue): the status is published, or its
+  // attribute part refreshed, on the main queue.
+  void liveShootingChanged() override;
+  void activeAttributesChanged() override;
   // Frames the encoded payload `json` as `type` and sends it to every authorized session (of exactly
   // `deviceID` when given: no trimming, no case folding). A session whose connection is not ready gets
   // nothing; nothing is reported.

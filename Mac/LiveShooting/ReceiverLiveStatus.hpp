@@ -55,9 +55,9 @@ class ReceiverLiveStatus : public ObservableObject, public std::enable_shared_fr
 
   LiveShootingFocus liveFocus() const;
 
-  // The closures the receiver installs as the coordinator's onChanged and onActiveAttributesChanged:
-  // callable from any thread; each hops to the main queue and there asks for a publication (or the
-  // attribute-only refresh). They hold the status weakly.
+  // The coordinator's two change notices as closures, for a peer that hands them on: callable from any
+  // thread; each hops to the main queue and there asks for a publication (or the attribute-only refresh).
+  // They hold the status weakly.
   std::function<void()> changeCallback();
   std::function<void()> activeAttributesCallback();
 
