@@ -87,6 +87,17 @@ LiveShootingPhotoResultPayload failureResult(const std::string& deviceID,
   return result;
 }
 
+// Without the interface's status, a publication is only the directory pushed to every phone.
+class DirectoryOnly final : public ReceiverLiveStatusPublication {
+ public:
+  explicit DirectoryOnly(LiveShootingCoordinator& coordinator) : coordinator_(coordinator) {}
+  void publishLiveShootingStatus() override { coordinator_.publishDirectory(std::nullopt); }
+  void refreshLiveShootingAttributeStatusOnly() override {}
+
+ private:
+  LiveShootingCoordinator& coordinator_;
+};
+
 }  // namespace
 
 // A photo's commit as its lane began it, for the answer, which may be asked for before (to make room).
@@ -213,19 +224,22 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
   };
   coordinator_.peer = weak;
   coordinator_.photoCommitted = weak;
-  if (!publishStatus) publishStatus = [this] { coordinator_.publishDirectory(std::nullopt); };
-  publishStatus();
+  if (status.expired()) {
+    directoryOnly_ = std::make_shared<DirectoryOnly>(coordinator_);
+    status = directoryOnly_;
+  }
+  if (auto shown = status.lock()) shown->publishLiveShootingStatus();
 }
 
 void ReceiverLiveBridge::liveShootingChanged() {
   weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
-    if (self.publishStatus) self.publishStatus();
+    if (auto shown = self.status.lock()) shown->publishLiveShootingStatus();
   });
 }
 
 void ReceiverLiveBridge::activeAttributesChanged() {
   weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
-    if (self.refreshAttributeStatus) self.refreshAttributeStatus();
+    if (auto shown = self.status.lock()) shown->refreshLiveShootingAttributeStatusOnly();
   });
 }
 

@@ -15,6 +15,7 @@
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
 #include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/MessageType.hpp"
@@ -60,10 +61,9 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   ReceiverLiveBridge(const ReceiverLiveBridge&) = delete;
   ReceiverLiveBridge& operator=(const ReceiverLiveBridge&) = delete;
 
-  // Stand-ins for the interface's status publication; each defaults to republishing the directory to
-  // every phone (publish) or nothing. Main queue. Set before `attach`.
-  std::function<void()> publishStatus;
-  std::function<void()> refreshAttributeStatus;
+  // The interface's status publication, held weakly. Set before `attach`; none then: each publication
+  // republishes the directory to every phone and a refresh does nothing.
+  std::weak_ptr<ReceiverLiveStatusPublication> status;
   // Where committed originals are shown (its presentLiveOriginal, on the main queue); held weakly, none:
   // nobody is shown them.
   std::weak_ptr<ReceiverLiveWorkspace> workspace;
@@ -140,6 +140,8 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   std::atomic<bool> detached_{false};
   std::shared_ptr<CameraTransferHooks> camera_;
   std::weak_ptr<MacReceiverService> receiver_;
+  // The publication `attach` installs when none was given: the directory alone.
+  std::shared_ptr<ReceiverLiveStatusPublication> directoryOnly_;
 
   mutable std::mutex inboundLock_;
   std::map<UUID, std::unique_ptr<LiveShootingInbound>> inbounds_;  // guarded by inboundLock_

@@ -198,14 +198,8 @@ void ReceiverLiveSide::makeStatus(Environment& environment) {
   statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
   status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
 
-  std::weak_ptr<ReceiverLiveStatus> status = status_;
-  // The bridge hops to the main queue before either runs; the status coalesces what one turn asks.
-  bridge_->publishStatus = [status] {
-    if (auto self = status.lock()) self->publishLiveShootingStatus();
-  };
-  bridge_->refreshAttributeStatus = [status] {
-    if (auto self = status.lock()) self->refreshLiveShootingAttributeStatusOnly();
-  };
+  // The bridge hops to the main queue before it asks; the status coalesces what one turn asks.
+  bridge_->status = status_;
 }
 
 // The transfer card's runs, over the coordinator, the store, the flags and the workspace.

@@ -16,6 +16,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
 #include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
@@ -41,17 +42,8 @@ class LiveReceiverHarness {
     bridge_->stagingDirectory = std::move(staging);
     shown_ = std::make_shared<CountingWorkspace>(committedShown);
     bridge_->workspace = shown_;
-    // As the application's live status does: any number of changes before the main queue next runs
-    // give one directory push at that turn.
-    bridge_->publishStatus = [this] {
-      if (publicationPending_) return;
-      publicationPending_ = true;
-      DispatchQueue::main().async([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        publicationPending_ = false;
-        coordinator_->publishDirectory(std::nullopt);
-      });
-    };
+    publication_ = std::make_shared<CoalescedDirectory>(*coordinator_);
+    bridge_->status = publication_;
 
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
@@ -84,6 +76,29 @@ class LiveReceiverHarness {
   int committedShown = 0;
 
  private:
+  // As the application's live status does: any number of changes before the main queue next runs give
+  // one directory push at that turn.
+  class CoalescedDirectory : public ReceiverLiveStatusPublication,
+                             public std::enable_shared_from_this<CoalescedDirectory> {
+   public:
+    explicit CoalescedDirectory(LiveShootingCoordinator& coordinator) : coordinator_(coordinator) {}
+    void publishLiveShootingStatus() override {
+      if (pending_) return;
+      pending_ = true;
+      DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->pending_ = false;
+        self->coordinator_.publishDirectory(std::nullopt);
+      });
+    }
+    void refreshLiveShootingAttributeStatusOnly() override {}
+
+   private:
+    LiveShootingCoordinator& coordinator_;
+    bool pending_ = false;  // main queue
+  };
+
   // A workspace that only counts the originals it is shown.
   class CountingWorkspace : public ReceiverLiveWorkspace {
    public:
@@ -110,8 +125,7 @@ class LiveReceiverHarness {
   std::shared_ptr<MacReceiverService> service_;
   std::unique_ptr<AllowEveryPairing> allowance_;  // the user at the computer
   bool listening_ = false;
-  bool publicationPending_ = false;  // main queue
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<CoalescedDirectory> publication_;
 };
 
 // Phone options whose waits keep the main queue running, so a computer in this process keeps working.
