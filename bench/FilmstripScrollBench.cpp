@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   {
     ShootingWorkspaceAssembly assembly(std::move(options));
     const auto stored = store.session(shooting.sessionID);
-    if (!stored || !assembly.model()->presentLiveHistory(*stored, [&](const LiveShootingPhoto& photo) {
+    if (!stored ||
+        !assembly.model()->history().presentLiveHistory(*stored, [&](const LiveShootingPhoto& photo) {
           return store.places().originalURL(shooting.sessionID, photo.committedName);
         })) {
       return 1;

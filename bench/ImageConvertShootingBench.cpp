@@ -179,7 +179,7 @@ struct Bench {
   bool open() {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
-    return h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return h.model->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }

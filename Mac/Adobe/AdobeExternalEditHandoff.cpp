@@ -170,6 +170,45 @@ Outcome continueVersion(const fs::path& container, LiveShootingSession& session,
   return result;
 }
 
+using Step = std::expected<void, AdobeExternalEditHandoffFailure>;
+
+// Writes the plan into the DNG copy itself; a value ExifTool could not write marks its row in `items`.
+Step embedIntoCopy(const AdobeCameraRawXMP::ExportPlan& plan, const fs::path& copy, const fs::path& folder,
+                   const Environment& environment, std::vector<AdobeCameraRawXMP::CompatibilityItem>& items) {
+  auto applied = AdobeCameraRawMetadataWriter::apply(AdobeCameraRawMetadataWriter::Patch::from(plan), copy,
+                                                     environment.exifTool);
+  if (!applied) {
+    const auto& error = applied.error();
+    if (error.kind == AdobeCameraRawMetadataWriter::WriterError::Kind::exifToolMissing)
+      return fail(Kind::metadataToolMissing);
+    const auto description = error.errorDescription();
+    return fail(Error::embedFailed("embed", description.empty() ? error.technicalSummary() : description));
+  }
+  markNotWritten(items, applied->notWritten);
+  // exiftool writes the patched copy under a new name and renames it in without syncing either: it
+  // must be on disk before the package takes its real name.
+  if (auto synced = FileSystem::syncFile(copy); !synced) return failWith(synced.error());
+  if (auto synced = FileSystem::syncDirectory(folder); !synced) return failWith(synced.error());
+  return {};
+}
+
+// The sidecar and the preview are written as one batch: each as safely as alone, for one journal
+// commit instead of two each.
+Step writeSidecarAndPreview(const AdobeCameraRawXMP::ExportPlan& plan, const ShootingPhotoVersion& version,
+                            const fs::path& original, const fs::path& folder, bool isDNG) {
+  AtomicFileBatch files;
+  if (!isDNG) {
+    files.add(folder / lastComponent(*version.sidecarRelativePath), AdobeCameraRawXMP::sidecarXML(plan));
+  }
+  if (version.previewRelativePath && Engine::isSafeRelativePath(*version.previewRelativePath)) {
+    if (auto preview = provisionalPreviewJPEG(original)) {
+      files.add(folder / lastComponent(*version.previewRelativePath), *preview);
+    }
+  }
+  if (auto written = files.commit(); !written) return failWith(written.error());
+  return {};
+}
+
 Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, const LiveShootingPhoto& photo,
                       const fs::path& original, const std::string& extension, bool openInApp,
                       const ResolvedLightroom& lightroom, const Environment& environment) {
@@ -217,34 +256,11 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
 
   auto items = plan.items;
   if (isDNG) {
-    auto applied = AdobeCameraRawMetadataWriter::apply(AdobeCameraRawMetadataWriter::Patch::from(plan), copy,
-                                                       environment.exifTool);
-    if (!applied) {
-      const auto& error = applied.error();
-      if (error.kind == AdobeCameraRawMetadataWriter::WriterError::Kind::exifToolMissing)
-        return fail(Kind::metadataToolMissing);
-      const auto description = error.errorDescription();
-      return fail(Error::embedFailed("embed", description.empty() ? error.technicalSummary() : description));
-    }
-    markNotWritten(items, applied->notWritten);
-    // exiftool writes the patched copy under a new name and renames it in without syncing either: it
-    // must be on disk before the package takes its real name.
-    if (auto synced = FileSystem::syncFile(copy); !synced) return failWith(synced.error());
-    if (auto synced = FileSystem::syncDirectory(partial.folder()); !synced) return failWith(synced.error());
+    if (auto embedded = embedIntoCopy(plan, copy, partial.folder(), environment, items); !embedded)
+      return std::unexpected(embedded.error());
   }
-  // The sidecar and the preview are written as one batch: each as safely as alone, for one journal
-  // commit instead of two each.
-  AtomicFileBatch files;
-  if (!isDNG) {
-    files.add(partial.folder() / lastComponent(*version.sidecarRelativePath),
-              AdobeCameraRawXMP::sidecarXML(plan));
-  }
-  if (version.previewRelativePath && Engine::isSafeRelativePath(*version.previewRelativePath)) {
-    if (auto preview = provisionalPreviewJPEG(original)) {
-      files.add(partial.folder() / lastComponent(*version.previewRelativePath), *preview);
-    }
-  }
-  if (auto written = files.commit(); !written) return failWith(written.error());
+  if (auto written = writeSidecarAndPreview(plan, version, original, partial.folder(), isDNG); !written)
+    return std::unexpected(written.error());
 
   if (openInApp && !lightroom.app) return fail(Kind::applicationMissing);
   if (auto moved = FileSystem::moveNoReplace(partial.folder(), *package); !moved)

@@ -216,6 +216,28 @@ std::shared_ptr<ShellIPhoneSend> KelmoraMacApp::iPhoneSend() {
   return send_;
 }
 
+namespace {
+
+void logLaunchFinished(const std::vector<std::string>& arguments, const MacSparkleController& sparkle,
+                       bool trayShown) {
+  shellLog().notice(
+      "SHELL launch finished",
+      {logPublic("singleInstance", TLSDiagnostics::skipsSingleInstanceRule(arguments) ? "skipped" : "kept"),
+       logPublic("updater", sparkle.didStart() ? "started" : "off"), logPublic("tray", trayShown)});
+}
+
+void endApplication(KelmoraMacApp& application) {
+  shellLog().notice("SHELL ending", {});
+  // Windows go before the services they observe, the services before the stores they write.
+  SceneRegistry::shared().reset();
+  application.endServices();
+  LiveShootingStore::finishSharedWrites();
+  (void)Defaults::standard()->flush();
+  shellLog().notice("SHELL ended", {});
+}
+
+}  // namespace
+
 int runApplication(int argc, char** argv) {
   // Answered before any Qt object exists, so they need no display and start nothing.
   if (auto answer = CommandLineOptions::informationalAnswer(std::vector<std::string>(argv, argv + argc))) {
@@ -282,10 +304,7 @@ int runApplication(int argc, char** argv) {
                           },
                       .quit = [] { QApplication::quit(); }});
   bool trayShown = tray.showIfAvailable();
-  shellLog().notice(
-      "SHELL launch finished",
-      {logPublic("singleInstance", TLSDiagnostics::skipsSingleInstanceRule(arguments) ? "skipped" : "kept"),
-       logPublic("updater", sparkle.didStart() ? "started" : "off"), logPublic("tray", trayShown)});
+  logLaunchFinished(arguments, sparkle, trayShown);
   SceneRegistry::shared().open(SceneID::main);
   if (auto documents = MacAppDelegate::documentArguments(arguments); !documents.empty()) {
     delegate.openURLs(documents);
@@ -297,13 +316,7 @@ int runApplication(int argc, char** argv) {
   // No check of the quit's may reach the services once they go.
   quitQuestion.reset();
   quit.reset();
-  shellLog().notice("SHELL ending", {});
-  // Windows go before the services they observe, the services before the stores they write.
-  SceneRegistry::shared().reset();
-  application.endServices();
-  LiveShootingStore::finishSharedWrites();
-  (void)Defaults::standard()->flush();
-  shellLog().notice("SHELL ended", {});
+  endApplication(application);
   return status;
 }
 

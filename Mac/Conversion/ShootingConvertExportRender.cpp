@@ -476,7 +476,7 @@ std::map<std::string, std::string> ShootingConvertExportRender::plannedDestinati
     const std::filesystem::path& folder) const {
   auto s = service_.lock();
   if (!s) return {};
-  auto sources = s->originalExportSources(std::set<std::string>(photoIDs.begin(), photoIDs.end()));
+  auto sources = s->order().originalExportSources(std::set<std::string>(photoIDs.begin(), photoIDs.end()));
   if (!sources) return {};
   ShootingConvertExportPlanner::Sources planned{sources->sessionID, sources->catalog, {}};
   for (const auto& item : sources->items) {

@@ -69,6 +69,65 @@ AreaWeights areaWeights(int sourceCount, int targetCount) {
   return table;
 }
 
+// Per band of rows, or summed over all of them: the counts of far, sharp and near pixels and the
+// largest radius.
+struct BlurTally {
+  std::size_t counts[3] = {0, 0, 0};  // far, sharp, near
+  float largest = 0;
+};
+
+// Each pixel's blur radius and side into `radius` and `kind`; the bands' tallies are summed in band
+// order, so the totals do not depend on which thread ran which band.
+BlurTally classifyBlur(ComputePool& pool, std::span<const float> nearness, int w, int h,
+                       const KelmoraDepthBlurParams& params, std::span<float> radius,
+                       std::span<std::int8_t> kind) {
+  std::vector<BlurTally> tallies((h + kGatherBandRows - 1) / kGatherBandRows);
+  pool.parallelFor(
+      h,
+      [&](int begin, int end) {
+        BlurTally& tally = tallies[begin / kGatherBandRows];
+        for (std::size_t i = static_cast<std::size_t>(begin) * w; i < static_cast<std::size_t>(end) * w;
+             ++i) {
+          const auto blur = KelmoraDepthGather::blurOf(nearness[i], params);
+          radius[i] = blur.radius;
+          kind[i] = blur.kind;
+          ++tally.counts[blur.kind + 1];
+          tally.largest = std::max(tally.largest, blur.radius);
+        }
+      },
+      {}, kGatherBandRows);
+  BlurTally total;
+  for (const BlurTally& tally : tallies) {
+    for (int k = 0; k < 3; ++k) total.counts[k] += tally.counts[k];
+    total.largest = std::max(total.largest, tally.largest);
+  }
+  return total;
+}
+
+std::string conventionLine(const KelmoraDisparityMap& map) {
+  const bool isDepth = holdsDepth(map);
+  return "MAC DEPTH AWARE CONVENTION type=" + map.typeFourCC +
+         " higherValueIsNearer=" + (isDepth ? "false" : "true") +
+         " nearDelta=" + (isDepth ? "negative" : "positive");
+}
+
+std::string refocusLine(const std::string& photoID, const KelmoraDisparityMap& map,
+                        const KelmoraDepthEdit& edit, const KelmoraDepthBlurParams& params,
+                        const BlurTally& tally, std::size_t pixels, Clock::time_point start) {
+  const auto& counts = tally.counts;
+  const double total = static_cast<double>(std::max<std::size_t>(pixels, 1));
+  return "MAC DEPTH AWARE photoID=" + photoID + " focusDisparity=" + format("%.4f", edit.focusDisparity) +
+         " aperture=" + format("%.1f", edit.aperture) + " p05=" + format("%.4f", map.percentileLow) +
+         " p50=" + format("%.4f", map.percentileMid) + " p95=" + format("%.4f", map.percentileHigh) +
+         " focusTolerance=" + format("%.4f", params.tolerance) +
+         " nearCoverage=" + format("%.3f", counts[2] / total) +
+         " sharpCoverage=" + format("%.3f", counts[1] / total) +
+         " farCoverage=" + format("%.3f", counts[0] / total) +
+         " maxBlurRadius=" + format("%.2f", tally.largest) +
+         " sampleCount=" + std::to_string(KelmoraDepthGather::tapCount) +
+         " renderMs=" + std::to_string(millisecondsSince(start));
+}
+
 std::uint64_t fnv1a(std::span<const std::uint8_t> bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (std::uint8_t byte : bytes) {
@@ -419,34 +478,9 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
   kind_.resize(pixels);
   std::span<float> radius = radius_;
   std::span<std::int8_t> kind = kind_;
-  // Per band of rows: its counts of far, sharp and near pixels and its largest radius, summed in band
-  // order afterwards.
-  struct BandTally {
-    std::size_t counts[3] = {0, 0, 0};
-    float largest = 0;
-  };
-  const int w = width_;
-  std::vector<BandTally> tallies((height_ + kGatherBandRows - 1) / kGatherBandRows);
-  pool_.parallelFor(
-      height_,
-      [&](int begin, int end) {
-        BandTally& tally = tallies[begin / kGatherBandRows];
-        for (std::size_t i = static_cast<std::size_t>(begin) * w; i < static_cast<std::size_t>(end) * w;
-             ++i) {
-          const auto blur = KelmoraDepthGather::blurOf(nearness_[i], params);
-          radius[i] = blur.radius;
-          kind[i] = blur.kind;
-          ++tally.counts[blur.kind + 1];
-          tally.largest = std::max(tally.largest, blur.radius);
-        }
-      },
-      {}, kGatherBandRows);
-  std::size_t counts[3] = {0, 0, 0};  // far, sharp, near
-  float largest = 0;
-  for (const BandTally& tally : tallies) {
-    for (int k = 0; k < 3; ++k) counts[k] += tally.counts[k];
-    largest = std::max(largest, tally.largest);
-  }
+  const BlurTally tally = classifyBlur(pool_, nearness_, width_, height_, params, radius, kind);
+  const auto& counts = tally.counts;
+  const float largest = tally.largest;
 
   std::vector<std::uint8_t> bytes;
   switch (view) {
@@ -476,19 +510,8 @@ KelmoraDepthAwareProduct KelmoraDepthAwareRenderer::render(const std::string& ph
       break;
   }
 
-  const bool isDepth = holdsDepth(map);
-  product.logs.push_back("MAC DEPTH AWARE CONVENTION type=" + map.typeFourCC + " higherValueIsNearer=" +
-                         (isDepth ? "false" : "true") + " nearDelta=" + (isDepth ? "negative" : "positive"));
-  const double total = static_cast<double>(std::max<std::size_t>(pixels, 1));
-  product.logs.push_back(
-      "MAC DEPTH AWARE photoID=" + photoID + " focusDisparity=" + format("%.4f", edit->focusDisparity) +
-      " aperture=" + format("%.1f", edit->aperture) + " p05=" + format("%.4f", map.percentileLow) +
-      " p50=" + format("%.4f", map.percentileMid) + " p95=" + format("%.4f", map.percentileHigh) +
-      " focusTolerance=" + format("%.4f", params.tolerance) + " nearCoverage=" +
-      format("%.3f", counts[2] / total) + " sharpCoverage=" + format("%.3f", counts[1] / total) +
-      " farCoverage=" + format("%.3f", counts[0] / total) + " maxBlurRadius=" + format("%.2f", largest) +
-      " sampleCount=" + std::to_string(KelmoraDepthGather::tapCount) +
-      " renderMs=" + std::to_string(millisecondsSince(start)));
+  product.logs.push_back(conventionLine(map));
+  product.logs.push_back(refocusLine(photoID, map, *edit, params, tally, pixels, start));
   product.image = image(view == KelmoraDepthAwareView::refocused ? bytes_ : bytes, width_, height_, pool_);
   product.elapsedMs = millisecondsSince(start);
   return product;

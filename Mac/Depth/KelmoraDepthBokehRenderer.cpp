@@ -71,6 +71,54 @@ FloatImage& shaped(FloatImage& image, int width, int height, int channels) {
   return image;
 }
 
+// The preview as linear colour at the interactive size into `planes.sharp`, and the bitmap the frame
+// shows; the interactive size, or none when the preview cannot be converted or scaled.
+std::optional<std::pair<int, int>> sharpPlane(const ImageBitmapRef& preview, ComputePool& pool,
+                                              PreparedDepthFrame& frame, PreparedDepthPlanes& planes) {
+  const int sourceWidth = preview->width(), sourceHeight = preview->height();
+  auto linear = linearColour(*preview, pool);
+  if (!linear) return std::nullopt;
+  const auto [w, h] =
+      KelmoraDepthSizing::fitted(sourceWidth, sourceHeight, KelmoraDepthSizing::interactiveLongEdge);
+  if (w != sourceWidth || h != sourceHeight) {
+    auto fitted = ImageResampling::lanczos3(*linear, w, h, pool);
+    if (!fitted) return std::nullopt;
+    planes.sharp = std::move(*fitted);
+    frame.preview = FloatBitmapConversion::opaqueBitmap(planes.sharp, pool);
+    if (!frame.preview) frame.preview = preview;
+  } else {
+    planes.sharp = std::move(*linear);
+    frame.preview = preview;
+  }
+  return std::pair{w, h};
+}
+
+// The blur levels of the sharp plane, in the memory of `recycled` levels where there is some.
+void buildPyramid(PreparedDepthPlanes& planes, std::vector<FloatImage>& recycled, ComputePool& pool) {
+  for (std::size_t i = 0; i < std::size(kPyramidRadii); ++i) {
+    FloatImage level = i < recycled.size() ? std::move(recycled[i]) : FloatImage();
+    if (GaussianBlur::applyInto(planes.sharp, kPyramidRadii[i], level, pool))
+      planes.levels.push_back(std::move(level));
+  }
+}
+
+// What the prepared frame holds, roughly, in bytes.
+std::string cacheLine(const std::string& shortID, int w, int h, const KelmoraDisparityMap& map,
+                      const KelmoraMatteSet& mattes) {
+  const std::int64_t pixels = static_cast<std::int64_t>(w) * h;
+  std::int64_t matteBytes = 0;
+  for (const auto* matte : {&mattes.portrait, &mattes.hair, &mattes.skin, &mattes.glasses, &mattes.teeth}) {
+    if (*matte) matteBytes += 4 * static_cast<std::int64_t>((*matte)->values.size());
+  }
+  const std::int64_t previewBytes = pixels * 4, depthBytes = 4 * static_cast<std::int64_t>(map.values.size()),
+                     blurBytes = pixels * 4 * 3;
+  const std::int64_t total = previewBytes + depthBytes + matteBytes + blurBytes + pixels * 16;
+  return "MAC DEPTH CACHE image=" + shortID + " preview=" + std::to_string(w) + "x" + std::to_string(h) +
+         " previewBytes=" + std::to_string(previewBytes) + " depthBytes=" + std::to_string(depthBytes) +
+         " matteBytes=" + std::to_string(matteBytes) + " blurBytes=" + std::to_string(blurBytes) +
+         " totalApproxBytes=" + std::to_string(total);
+}
+
 }  // namespace
 
 KelmoraDepthBokehRenderer::KelmoraDepthBokehRenderer(ComputePool& pool)
@@ -151,6 +199,19 @@ KelmoraDepthBokehRenderer::Recycled KelmoraDepthBokehRenderer::recycleOtherFrame
   return recycled;
 }
 
+bool KelmoraDepthBokehRenderer::keepsPrepared(const std::string& id, int sourceWidth,
+                                              int sourceHeight) const {
+  std::lock_guard guard(stateLock_);
+  if (auto found = prepared_.find(id); found != prepared_.end()) {
+    const PreparedDepthFrame& cached = *found->second;
+    if (cached.protection && cached.sourceWidth == sourceWidth && cached.sourceHeight == sourceHeight)
+      return true;
+    // A frame from a larger preview is kept rather than replaced by a coarser one.
+    if (std::max(sourceWidth, sourceHeight) < std::max(cached.sourceWidth, cached.sourceHeight)) return true;
+  }
+  return false;
+}
+
 KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
     const std::string& id, const ImageBitmapRef& preview, const KelmoraDisparityMap& map,
     const KelmoraMatteSet& mattes, const StillCurrent& stillCurrent, const std::function<void()>& onPyramid) {
@@ -163,36 +224,15 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
                           " interactiveDimensions=0x0 sourceAccepted=false reason=filmstripThumb");
     return result;
   }
-  {
-    std::lock_guard guard(stateLock_);
-    if (auto found = prepared_.find(id); found != prepared_.end()) {
-      const PreparedDepthFrame& cached = *found->second;
-      if (cached.protection && cached.sourceWidth == sourceWidth && cached.sourceHeight == sourceHeight)
-        return result;
-      // A frame from a larger preview is kept rather than replaced by a coarser one.
-      if (std::max(sourceWidth, sourceHeight) < std::max(cached.sourceWidth, cached.sourceHeight))
-        return result;
-    }
-  }
+  if (keepsPrepared(id, sourceWidth, sourceHeight)) return result;
 
   auto frame = std::make_shared<PreparedDepthFrame>();
   frame->sourceWidth = sourceWidth;
   frame->sourceHeight = sourceHeight;
   auto planes = std::make_shared<PreparedDepthPlanes>();
-  auto linear = linearColour(*preview, pool_);
-  if (!linear) return result;
-  const auto [w, h] =
-      KelmoraDepthSizing::fitted(sourceWidth, sourceHeight, KelmoraDepthSizing::interactiveLongEdge);
-  if (w != sourceWidth || h != sourceHeight) {
-    auto fitted = ImageResampling::lanczos3(*linear, w, h, pool_);
-    if (!fitted) return result;
-    planes->sharp = std::move(*fitted);
-    frame->preview = FloatBitmapConversion::opaqueBitmap(planes->sharp, pool_);
-    if (!frame->preview) frame->preview = preview;
-  } else {
-    planes->sharp = std::move(*linear);
-    frame->preview = preview;
-  }
+  const auto size = sharpPlane(preview, pool_, *frame, *planes);
+  if (!size) return result;
+  const auto [w, h] = *size;
 
   auto start = Clock::now();
   planes->disparity =
@@ -211,11 +251,7 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
 
   Recycled recycled = recycleOtherFrames(id);
   start = Clock::now();
-  for (std::size_t i = 0; i < std::size(kPyramidRadii); ++i) {
-    FloatImage level = i < recycled.levels.size() ? std::move(recycled.levels[i]) : FloatImage();
-    if (GaussianBlur::applyInto(planes->sharp, kPyramidRadii[i], level, pool_))
-      planes->levels.push_back(std::move(level));
-  }
+  buildPyramid(*planes, recycled.levels, pool_);
   frame->preparePerf.blurPyramidMs = since(start);
   if (!current(stillCurrent) || planes->levels.size() != 3) return result;
 
@@ -234,20 +270,8 @@ KelmoraDepthRenderResult KelmoraDepthBokehRenderer::prepare(
   }
   if (!current(stillCurrent)) return KelmoraDepthRenderResult{};
 
-  const std::int64_t pixels = static_cast<std::int64_t>(w) * h;
-  std::int64_t matteBytes = 0;
-  for (const auto* matte : {&mattes.portrait, &mattes.hair, &mattes.skin, &mattes.glasses, &mattes.teeth}) {
-    if (*matte) matteBytes += 4 * static_cast<std::int64_t>((*matte)->values.size());
-  }
-  const std::int64_t previewBytes = pixels * 4, depthBytes = 4 * static_cast<std::int64_t>(map.values.size()),
-                     blurBytes = pixels * 4 * 3;
-  const std::int64_t total = previewBytes + depthBytes + matteBytes + blurBytes + pixels * 16;
   auto full = std::make_shared<PreparedDepthFrame>(*frame);
-  full->logs.push_back(
-      "MAC DEPTH CACHE image=" + shortID(id) + " preview=" + std::to_string(w) + "x" + std::to_string(h) +
-      " previewBytes=" + std::to_string(previewBytes) + " depthBytes=" + std::to_string(depthBytes) +
-      " matteBytes=" + std::to_string(matteBytes) + " blurBytes=" + std::to_string(blurBytes) +
-      " totalApproxBytes=" + std::to_string(total));
+  full->logs.push_back(cacheLine(shortID(id), w, h, map, mattes));
   if (built) {
     full->protection = std::move(built->packed);
     full->logs.insert(full->logs.end(), built->logs.begin(), built->logs.end());

@@ -115,6 +115,8 @@ class KelmoraDepthBokehRenderer {
     FloatImage protection;
   };
   Recycled recycleOtherFrames(const std::string& id);
+  // Whether the cache already holds a frame of the photo that a preview of this size must not replace.
+  bool keepsPrepared(const std::string& id, int sourceWidth, int sourceHeight) const;
   Product composeDepthOnly(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,
                            const KelmoraDisparityMap& map) const;
   Product composeMatte(const PreparedDepthFrame& frame, const KelmoraDepthEdit& edit,

@@ -34,6 +34,20 @@ KelmoraDepthBlurParams blurParamsOf(const KelmoraDepthKernelParams& p) {
   return {p.focus, p.tolerance, p.span, p.maxRadius};
 }
 
+// The map's percentiles beside the nearness under the focus point.
+std::string rangeLine(const KelmoraDisparityMap& map, const KelmoraDepthEdit& edit,
+                      std::span<const float> depth, int w, int h) {
+  const int ix = std::clamp(static_cast<int>(std::round(edit.focusPointNormalized.x * (w - 1))), 0, w - 1);
+  const int iy = std::clamp(static_cast<int>(std::round(edit.focusPointNormalized.y * (h - 1))), 0, h - 1);
+  char range[200];
+  std::snprintf(range, sizeof range,
+                "MAC METAL DEPTH RANGE cpuP05=%.4f cpuP50=%.4f cpuP95=%.4f gpuSampleAtTap=na "
+                "cpuSampleAtTap=%.4f delta=na",
+                map.percentileLow, map.percentileMid, map.percentileHigh,
+                depth[static_cast<std::size_t>(iy) * w + ix]);
+  return range;
+}
+
 }  // namespace
 
 KelmoraDepthMetalRenderer::KelmoraDepthMetalRenderer(ComputePool& pool,
@@ -95,52 +109,20 @@ bool KelmoraDepthMetalRenderer::ensureTextures(int width, int height) {
   return true;
 }
 
-KelmoraDepthComputeProduct KelmoraDepthMetalRenderer::render(const std::string& photoID,
-                                                             const ImageBitmapRef& source,
-                                                             const KelmoraDisparityMap& map,
-                                                             const KelmoraDepthEdit& edit,
-                                                             const KelmoraDepthComputeBuffers& buffers) {
-  KelmoraDepthComputeProduct product;
-  if (!didLogInit_) {
-    didLogInit_ = true;
-    product.logs.push_back(initLine());
-  }
-  if (!ready_) return product;
-  const int w = buffers.width, h = buffers.height;
-  const std::size_t pixels = w > 0 && h > 0 ? static_cast<std::size_t>(w) * h : 0;
-  if (pixels == 0 || buffers.color.size() != pixels * 4 || buffers.nearness.size() != pixels ||
-      !ensureTextures(w, h)) {
-    product.logs.push_back(initFailure());
-    return product;
-  }
+void KelmoraDepthMetalRenderer::uploadOnce(const std::string& key,
+                                           const KelmoraDepthComputeBuffers& buffers) {
+  if (key == uploadedKey_) return;
+  std::copy(buffers.color.begin(), buffers.color.end(), colorTexture_.begin());
+  std::copy(buffers.nearness.begin(), buffers.nearness.end(), depthTexture_.begin());
+  uploadedKey_ = key;
+  ++uploadCount_;
+}
 
-  const std::string key = KelmoraDepthAwareRenderer::cacheKeyFor(photoID, source ? source->width() : 0,
-                                                                 source ? source->height() : 0, w, h, map);
-  if (key != uploadedKey_) {
-    std::copy(buffers.color.begin(), buffers.color.end(), colorTexture_.begin());
-    std::copy(buffers.nearness.begin(), buffers.nearness.end(), depthTexture_.begin());
-    uploadedKey_ = key;
-    ++uploadCount_;
-  }
-  if (!didLogConvention_) {
-    didLogConvention_ = true;
-    product.logs.push_back("MAC DEPTH METAL CONVENTION type=" + map.typeFourCC +
-                           " higherValueIsNearer=" + (map.isDepth() ? "false" : "true") +
-                           " kernelNearness=largerIsCloser space=display");
-  }
-
-  const auto toleranceStart = Steady::now();
-  const KelmoraDepthKernelParams kernel = params(map, edit, w, h);
-  const std::int64_t toleranceMs = millisecondsSince(toleranceStart);
-  const KelmoraDepthBlurParams blur = blurParamsOf(kernel);
-
-  const auto encodeStart = Steady::now();
-  const auto [groupsX, groupsY] = threadgroups(w, h);
-  std::vector<std::uint8_t>& output = outputTextures_[writeIndex_];
-  const KelmoraDepthGather::Spill spill{spillR_, spillG_, spillB_, spillW_};
-  const std::int64_t encodeMs = millisecondsSince(encodeStart);
-
-  const double submittedAt = secondsSinceEpoch();
+void KelmoraDepthMetalRenderer::runPasses(const KelmoraDepthKernelParams& kernel,
+                                          const KelmoraDepthBlurParams& blur, int groupsX, int groupsY,
+                                          const KelmoraDepthGather::Spill& spill,
+                                          std::vector<std::uint8_t>& output) {
+  const int w = static_cast<int>(kernel.width), h = static_cast<int>(kernel.height);
   // Every tile of a row of tiles writes only its own pixels, so the rows of tiles run in parallel.
   auto forEachTile = [&](auto&& pixel) {
     pool_.parallelFor(
@@ -179,18 +161,54 @@ KelmoraDepthComputeProduct KelmoraDepthMetalRenderer::render(const std::string& 
     std::copy_n(&gatheredTexture_[i * 4], 4, &output[i * 4]);
     KelmoraDepthGather::compositePixel(spill, i, &output[i * 4]);
   });
+}
+
+KelmoraDepthComputeProduct KelmoraDepthMetalRenderer::render(const std::string& photoID,
+                                                             const ImageBitmapRef& source,
+                                                             const KelmoraDisparityMap& map,
+                                                             const KelmoraDepthEdit& edit,
+                                                             const KelmoraDepthComputeBuffers& buffers) {
+  KelmoraDepthComputeProduct product;
+  if (!didLogInit_) {
+    didLogInit_ = true;
+    product.logs.push_back(initLine());
+  }
+  if (!ready_) return product;
+  const int w = buffers.width, h = buffers.height;
+  const std::size_t pixels = w > 0 && h > 0 ? static_cast<std::size_t>(w) * h : 0;
+  if (pixels == 0 || buffers.color.size() != pixels * 4 || buffers.nearness.size() != pixels ||
+      !ensureTextures(w, h)) {
+    product.logs.push_back(initFailure());
+    return product;
+  }
+
+  uploadOnce(KelmoraDepthAwareRenderer::cacheKeyFor(photoID, source ? source->width() : 0,
+                                                    source ? source->height() : 0, w, h, map),
+             buffers);
+  if (!didLogConvention_) {
+    didLogConvention_ = true;
+    product.logs.push_back("MAC DEPTH METAL CONVENTION type=" + map.typeFourCC +
+                           " higherValueIsNearer=" + (map.isDepth() ? "false" : "true") +
+                           " kernelNearness=largerIsCloser space=display");
+  }
+
+  const auto toleranceStart = Steady::now();
+  const KelmoraDepthKernelParams kernel = params(map, edit, w, h);
+  const std::int64_t toleranceMs = millisecondsSince(toleranceStart);
+  const KelmoraDepthBlurParams blur = blurParamsOf(kernel);
+
+  const auto encodeStart = Steady::now();
+  const auto [groupsX, groupsY] = threadgroups(w, h);
+  std::vector<std::uint8_t>& output = outputTextures_[writeIndex_];
+  const KelmoraDepthGather::Spill spill{spillR_, spillG_, spillB_, spillW_};
+  const std::int64_t encodeMs = millisecondsSince(encodeStart);
+
+  const double submittedAt = secondsSinceEpoch();
+  runPasses(kernel, blur, groupsX, groupsY, spill, output);
   const double completedAt = secondsSinceEpoch();
   writeIndex_ = 1 - writeIndex_;
 
-  const int ix = std::clamp(static_cast<int>(std::round(edit.focusPointNormalized.x * (w - 1))), 0, w - 1);
-  const int iy = std::clamp(static_cast<int>(std::round(edit.focusPointNormalized.y * (h - 1))), 0, h - 1);
-  char range[200];
-  std::snprintf(range, sizeof range,
-                "MAC METAL DEPTH RANGE cpuP05=%.4f cpuP50=%.4f cpuP95=%.4f gpuSampleAtTap=na "
-                "cpuSampleAtTap=%.4f delta=na",
-                map.percentileLow, map.percentileMid, map.percentileHigh,
-                depthTexture_[static_cast<std::size_t>(iy) * w + ix]);
-  product.logs.push_back(range);
+  product.logs.push_back(rangeLine(map, edit, depthTexture_, w, h));
 
   KelmoraDepthMetalTiming timing;
   timing.encodeMs = encodeMs;

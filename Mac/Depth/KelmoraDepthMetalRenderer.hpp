@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Mac/Depth/KelmoraDepthDisplaySurface.hpp"
+#include "Mac/Depth/KelmoraDepthGather.hpp"
 #include "Mac/Depth/KelmoraDepthMetalLayer.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
 #include "Platform/ImageProcessing/ComputePool.hpp"
@@ -86,6 +87,12 @@ class KelmoraDepthMetalRenderer {
   int uploadCount() const { return uploadCount_; }
 
  private:
+  // Copies the photo's arrays into the input textures unless `key` is already there.
+  void uploadOnce(const std::string& key, const KelmoraDepthComputeBuffers& buffers);
+  // Gather, splat and composite into `output`, at the size in `kernel`.
+  void runPasses(const KelmoraDepthKernelParams& kernel, const KelmoraDepthBlurParams& blur, int groupsX,
+                 int groupsY, const KelmoraDepthGather::Spill& spill, std::vector<std::uint8_t>& output);
+
   ComputePool& pool_;
   std::shared_ptr<const KelmoraDepthDevice> device_;
   std::shared_ptr<const KelmoraDepthCommandQueue> queue_;

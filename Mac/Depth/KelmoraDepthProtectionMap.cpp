@@ -35,6 +35,77 @@ std::string dim(const std::optional<KelmoraMatteMap>& matte) {
   return std::to_string(matte->width) + "x" + std::to_string(matte->height);
 }
 
+// The step, in working pixels, between neighbouring samples of the map as it is displayed.
+std::pair<int, int> mapStep(int width, int height, const KelmoraDisparityMap& map) {
+  const bool turned = map.orientation >= 5 && map.orientation <= 8;
+  const int displayMapWidth = turned ? map.height : map.width;
+  const int displayMapHeight = turned ? map.width : map.height;
+  const int stepX =
+      std::max(1, static_cast<int>(std::lround(static_cast<double>(width) / std::max(displayMapWidth, 1))));
+  const int stepY =
+      std::max(1, static_cast<int>(std::lround(static_cast<double>(height) / std::max(displayMapHeight, 1))));
+  return {stepX, stepY};
+}
+
+// Channel R: the strongest of the mattes, skin and glasses weighed down.
+void writeSubjectConfidence(const FloatImage& portrait, const FloatImage& hair, const FloatImage& skin,
+                            const FloatImage& glasses, std::size_t count, float* packed) {
+  auto sample = [](const FloatImage& plane, std::size_t i) {
+    return plane.empty() ? 0.0f : plane.samples()[i];
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const float p = sample(portrait, i), h = sample(hair, i), s = sample(skin, i), g = sample(glasses, i);
+    const float v = std::max(std::max(p, h), std::max(s * kSkinWeight, g * kGlassesWeight));
+    packed[i * 4] = std::clamp(v, 0.0f, 1.0f);
+  }
+}
+
+// The depth steps between neighbouring map samples, scaled to 0…1 by the span and dilated by one pixel.
+std::optional<FloatImage> depthEdge(const FloatImage& disparity, int stepX, int stepY, float span,
+                                    ComputePool& pool) {
+  FloatImage edge = KelmoraDepthPlanes::neighbourDifference(disparity, stepX, stepY, pool);
+  {
+    const float k = 1.0f / (span * 0.08f);
+    for (float& v : edge.samples()) v = std::clamp(v * k - 1.5f, 0.0f, 1.0f);
+  }
+  return Morphology::maximum(edge, 1, pool);
+}
+
+// Channel A: the strongest of the depth edge and the two boundaries.
+void writeFinalEdge(const FloatImage& edge, const FloatImage& subjectBoundary, const FloatImage& hairBoundary,
+                    std::size_t count, float* packed) {
+  const auto e = edge.samples();
+  const auto sb = subjectBoundary.samples();
+  for (std::size_t i = 0; i < count; ++i) {
+    const float hb = hairBoundary.empty() ? 0.0f : hairBoundary.samples()[i];
+    packed[i * 4 + 3] = std::clamp(std::max(std::max(e[i], sb[i]), hb), 0.0f, 1.0f);
+  }
+}
+
+// Channels G and B: the subject boundary and the depth edge as they are.
+void writeBoundaryAndEdge(const FloatImage& edge, const FloatImage& subjectBoundary, std::size_t count,
+                          float* packed) {
+  const auto e = edge.samples();
+  const auto sb = subjectBoundary.samples();
+  for (std::size_t i = 0; i < count; ++i) {
+    packed[i * 4 + 1] = sb[i];
+    packed[i * 4 + 2] = e[i];
+  }
+}
+
+void appendCoverageLines(KelmoraDepthProtection& result, float span, const FloatImage& edge,
+                         const FloatImage& subjectBoundary, const std::string& hairRefinementMean) {
+  result.logs.push_back("MAC DEPTH EDGE MAP disparityRange=" + KelmoraDepthPlanes::fixed(span) +
+                        " threshold=" + KelmoraDepthPlanes::fixed(kEdgeThreshold) +
+                        " edgeCoverage=" + KelmoraDepthPlanes::coverage(edge));
+  result.logs.push_back("MAC DEPTH SUBJECT MAP portrait=gpu hair=gpu skin=gpu glasses=gpu coverage=" +
+                        KelmoraDepthPlanes::coverage(result.packed, 0));
+  result.logs.push_back("MAC DEPTH SUBJECT BOUNDARY coverage=" +
+                        KelmoraDepthPlanes::coverage(subjectBoundary));
+  result.logs.push_back("MAC DEPTH HAIR REFINEMENT coverage=" + hairRefinementMean);
+  result.logs.push_back("MAC DEPTH EDGE FINAL coverage=" + KelmoraDepthPlanes::coverage(result.packed, 3));
+}
+
 }  // namespace
 
 std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(
@@ -45,13 +116,7 @@ std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(
     return std::nullopt;
   KelmoraDepthProtection result;
   KelmoraDepthPerf& perf = result.perf;
-  const bool turned = map.orientation >= 5 && map.orientation <= 8;
-  const int displayMapWidth = turned ? map.height : map.width;
-  const int displayMapHeight = turned ? map.width : map.height;
-  const int stepX =
-      std::max(1, static_cast<int>(std::lround(static_cast<double>(width) / std::max(displayMapWidth, 1))));
-  const int stepY =
-      std::max(1, static_cast<int>(std::lround(static_cast<double>(height) / std::max(displayMapHeight, 1))));
+  const auto [stepX, stepY] = mapStep(width, height, map);
   const std::size_t count = static_cast<std::size_t>(width) * height;
 
   // The map is filled in place, channel by channel; a matte that is missing counts as black without
@@ -67,28 +132,14 @@ std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(
   const FloatImage hair = matteImage(mattes.hair, width, height, pool);
   const FloatImage skin = matteImage(mattes.skin, width, height, pool);
   const FloatImage glasses = matteImage(mattes.glasses, width, height, pool);
-  {
-    auto sample = [](const FloatImage& plane, std::size_t i) {
-      return plane.empty() ? 0.0f : plane.samples()[i];
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-      const float p = sample(portrait, i), h = sample(hair, i), s = sample(skin, i), g = sample(glasses, i);
-      const float v = std::max(std::max(p, h), std::max(s * kSkinWeight, g * kGlassesWeight));
-      packed[i * 4] = std::clamp(v, 0.0f, 1.0f);
-    }
-  }
+  writeSubjectConfidence(portrait, hair, skin, glasses, count, packed);
   perf.subjectConfidenceMs = since(start);
 
   start = Clock::now();
   const float span = map.span > 0.02f ? map.span : 0.02f;
-  FloatImage edge = KelmoraDepthPlanes::neighbourDifference(disparity, stepX, stepY, pool);
-  {
-    const float k = 1.0f / (span * 0.08f);
-    for (float& v : edge.samples()) v = std::clamp(v * k - 1.5f, 0.0f, 1.0f);
-  }
-  auto dilated = Morphology::maximum(edge, 1, pool);
+  auto dilated = depthEdge(disparity, stepX, stepY, span, pool);
   if (!dilated) return std::nullopt;
-  edge = std::move(*dilated);
+  FloatImage edge = std::move(*dilated);
   perf.depthEdgeMs = since(start);
 
   start = Clock::now();
@@ -110,36 +161,14 @@ std::optional<KelmoraDepthProtection> KelmoraDepthProtectionMap::build(
   perf.hairRefinementMs = since(start);
 
   start = Clock::now();
-  {
-    const auto e = std::as_const(edge).samples();
-    const auto sb = subjectBoundary.samples();
-    for (std::size_t i = 0; i < count; ++i) {
-      const float hb = hairBoundary.empty() ? 0.0f : hairBoundary.samples()[i];
-      packed[i * 4 + 3] = std::clamp(std::max(std::max(e[i], sb[i]), hb), 0.0f, 1.0f);
-    }
-  }
+  writeFinalEdge(edge, subjectBoundary, hairBoundary, count, packed);
   perf.finalEdgeMs = since(start);
 
   start = Clock::now();
-  {
-    const auto e = std::as_const(edge).samples();
-    const auto sb = subjectBoundary.samples();
-    for (std::size_t i = 0; i < count; ++i) {
-      packed[i * 4 + 1] = sb[i];
-      packed[i * 4 + 2] = e[i];
-    }
-  }
+  writeBoundaryAndEdge(edge, subjectBoundary, count, packed);
   perf.mapMaterializationMs = since(start);
 
-  result.logs.push_back("MAC DEPTH EDGE MAP disparityRange=" + KelmoraDepthPlanes::fixed(span) +
-                        " threshold=" + KelmoraDepthPlanes::fixed(kEdgeThreshold) +
-                        " edgeCoverage=" + KelmoraDepthPlanes::coverage(edge));
-  result.logs.push_back("MAC DEPTH SUBJECT MAP portrait=gpu hair=gpu skin=gpu glasses=gpu coverage=" +
-                        KelmoraDepthPlanes::coverage(result.packed, 0));
-  result.logs.push_back("MAC DEPTH SUBJECT BOUNDARY coverage=" +
-                        KelmoraDepthPlanes::coverage(subjectBoundary));
-  result.logs.push_back("MAC DEPTH HAIR REFINEMENT coverage=" + hairRefinementMean);
-  result.logs.push_back("MAC DEPTH EDGE FINAL coverage=" + KelmoraDepthPlanes::coverage(result.packed, 3));
+  appendCoverageLines(result, span, edge, subjectBoundary, hairRefinementMean);
   auto alignment = noteAlignment(width, height, map, mattes);
   result.logs.push_back(alignment ? *alignment
                                   : "MAC DEPTH MATTE ALIGN preview=" + std::to_string(width) + "x" +

@@ -170,74 +170,17 @@ ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::run(
 ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::own(
     std::unique_lock<std::mutex>& lock, const std::shared_ptr<Work>& work,
     const ShootingRawDevelopScheduleRequest& request, const Execute& execute, Clock::time_point started) {
-  // Gives the item to the callers still waiting for it instead of cancelling it for them all.
-  auto handOff = [&](const std::string& reason) {
-    --work->interestCount;
-    work->needsOwner = true;
-    changed_.notify_all();
-    ShootingRawDevelopWorkMetrics metrics;
-    metrics.workID = work->workID;
-    metrics.photoID = request.photoID;
-    metrics.renderKey = request.renderKey;
-    metrics.priority = work->priority;
-    metrics.queueWaitMs = metrics.slotWaitMs = millisecondsBetween(work->enqueueDate, Clock::now());
-    metrics.cancelReason = reason;
-    return Result{nullptr, metrics};
-  };
-  // Puts a started item back into the queue for a new owner.
-  auto requeue = [&] {
-    if (work->executionLane) runningByLane_.erase(*work->executionLane);
-    work->executionLane.reset();
-    work->startDate.reset();
-    work->status = ShootingRawDevelopWorkStatus::queued;
-    queued_.push_back(work);
-  };
-
-  for (;;) {
-    if (work->cancelled) return leaveCancelled(lock, work, request);
-    if (asksCancel(request)) {
-      if (work->interestCount > 1) return handOff("isCancelled");
-      cancelUnlocked(*work, "isCancelled");
-      return leaveCancelled(lock, work, request);
-    }
-    if (heldBackUnlocked(*work)) {
-      work->status = ShootingRawDevelopWorkStatus::waiting;
-      if (traceSink_) {
-        trace("RAW_SCHED_DEFER_BACKGROUND work=" + std::to_string(work->workID) +
-              " photo=" + cut(work->photoID, 12) +
-              " reason=" + (demand_.isFitActive() ? "interactiveFitDemand" : "interactiveNativeDemand"));
-      }
-      changed_.wait_for(lock, waitSlice);
-      continue;
-    }
-    if (!runningByLane_.empty() || !eligibleUnlocked(*work)) {
-      work->status = ShootingRawDevelopWorkStatus::waiting;
-      changed_.wait_for(lock, waitSlice);
-      continue;
-    }
-    break;
-  }
+  if (auto left = awaitSlot(lock, work, request)) return std::move(*left);
 
   const ShootingRawDevelopSchedulerLane lane = laneFor(work->priority);
-  removeQueuedUnlocked(work);
-  work->executionLane = lane;
-  runningByLane_[lane] = work;
-  work->status = ShootingRawDevelopWorkStatus::running;
-  work->startDate = Clock::now();
-  if (traceSink_) {
-    trace("RAW_SCHED_SLOT_ACQUIRED work=" + std::to_string(work->workID) +
-          " photo=" + cut(work->photoID, 12) +
-          " queueWaitMs=" + std::to_string(millisecondsBetween(work->enqueueDate, *work->startDate)) +
-          " priority=" + std::string(debugLabel(work->priority)) + " lane=" + std::string(debugLabel(lane)) +
-          " lanesBusy=" + std::to_string(runningByLane_.size()));
-  }
+  takeSlotUnlocked(work, lane);
   lock.unlock();
 
   if (asksCancel(request)) {
     lock.lock();
     if (work->interestCount > 1) {
-      requeue();
-      return handOff("preRenderCancel");
+      requeueUnlocked(work);
+      return handOffUnlocked(work, request, "preRenderCancel");
     }
     finishRunningUnlocked(work, nullptr, "preRenderCancel");
     return Result{nullptr, metricsUnlocked(*work, started, 0, "preRenderCancel")};
@@ -259,8 +202,8 @@ ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::own(
   }
   // A closure that gave up half-way for its own caller: the others still get their render.
   if (!image && work->interestCount > 1 && asksCancel(request)) {
-    requeue();
-    return handOff("isCancelled");
+    requeueUnlocked(work);
+    return handOffUnlocked(work, request, "isCancelled");
   }
   finishRunningUnlocked(work, image, std::nullopt);
   Result result{image, metricsUnlocked(*work, started, cirawMs, std::nullopt)};
@@ -270,6 +213,75 @@ ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::own(
           " cirawMs=" + std::to_string(cirawMs) + " totalMs=" + std::to_string(result.metrics.totalMs));
   }
   return result;
+}
+
+std::optional<ShootingRawDevelopScheduler::Result> ShootingRawDevelopScheduler::awaitSlot(
+    std::unique_lock<std::mutex>& lock, const std::shared_ptr<Work>& work,
+    const ShootingRawDevelopScheduleRequest& request) {
+  for (;;) {
+    if (work->cancelled) return leaveCancelled(lock, work, request);
+    if (asksCancel(request)) {
+      if (work->interestCount > 1) return handOffUnlocked(work, request, "isCancelled");
+      cancelUnlocked(*work, "isCancelled");
+      return leaveCancelled(lock, work, request);
+    }
+    if (heldBackUnlocked(*work)) {
+      work->status = ShootingRawDevelopWorkStatus::waiting;
+      if (traceSink_) {
+        trace("RAW_SCHED_DEFER_BACKGROUND work=" + std::to_string(work->workID) +
+              " photo=" + cut(work->photoID, 12) +
+              " reason=" + (demand_.isFitActive() ? "interactiveFitDemand" : "interactiveNativeDemand"));
+      }
+      changed_.wait_for(lock, waitSlice);
+      continue;
+    }
+    if (!runningByLane_.empty() || !eligibleUnlocked(*work)) {
+      work->status = ShootingRawDevelopWorkStatus::waiting;
+      changed_.wait_for(lock, waitSlice);
+      continue;
+    }
+    return std::nullopt;
+  }
+}
+
+void ShootingRawDevelopScheduler::takeSlotUnlocked(const std::shared_ptr<Work>& work,
+                                                   ShootingRawDevelopSchedulerLane lane) {
+  removeQueuedUnlocked(work);
+  work->executionLane = lane;
+  runningByLane_[lane] = work;
+  work->status = ShootingRawDevelopWorkStatus::running;
+  work->startDate = Clock::now();
+  if (traceSink_) {
+    trace("RAW_SCHED_SLOT_ACQUIRED work=" + std::to_string(work->workID) +
+          " photo=" + cut(work->photoID, 12) +
+          " queueWaitMs=" + std::to_string(millisecondsBetween(work->enqueueDate, *work->startDate)) +
+          " priority=" + std::string(debugLabel(work->priority)) + " lane=" + std::string(debugLabel(lane)) +
+          " lanesBusy=" + std::to_string(runningByLane_.size()));
+  }
+}
+
+ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::handOffUnlocked(
+    const std::shared_ptr<Work>& work, const ShootingRawDevelopScheduleRequest& request,
+    const std::string& reason) {
+  --work->interestCount;
+  work->needsOwner = true;
+  changed_.notify_all();
+  ShootingRawDevelopWorkMetrics metrics;
+  metrics.workID = work->workID;
+  metrics.photoID = request.photoID;
+  metrics.renderKey = request.renderKey;
+  metrics.priority = work->priority;
+  metrics.queueWaitMs = metrics.slotWaitMs = millisecondsBetween(work->enqueueDate, Clock::now());
+  metrics.cancelReason = reason;
+  return Result{nullptr, metrics};
+}
+
+void ShootingRawDevelopScheduler::requeueUnlocked(const std::shared_ptr<Work>& work) {
+  if (work->executionLane) runningByLane_.erase(*work->executionLane);
+  work->executionLane.reset();
+  work->startDate.reset();
+  work->status = ShootingRawDevelopWorkStatus::queued;
+  queued_.push_back(work);
 }
 
 ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::join(

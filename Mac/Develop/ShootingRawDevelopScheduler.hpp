@@ -101,6 +101,16 @@ class ShootingRawDevelopScheduler {
   Result own(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Work>& work,
              const ShootingRawDevelopScheduleRequest& request, const Execute& execute,
              Clock::time_point started);
+  // The owner's wait for a free lane: what the owner returns when the item is cancelled or handed on
+  // meanwhile, none once it may run. Waits on `lock`.
+  std::optional<Result> awaitSlot(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Work>& work,
+                                  const ShootingRawDevelopScheduleRequest& request);
+  void takeSlotUnlocked(const std::shared_ptr<Work>& work, ShootingRawDevelopSchedulerLane lane);
+  // Gives the item to the callers still waiting for it instead of cancelling it for them all.
+  Result handOffUnlocked(const std::shared_ptr<Work>& work, const ShootingRawDevelopScheduleRequest& request,
+                         const std::string& reason);
+  // Puts a started item back into the queue for a new owner.
+  void requeueUnlocked(const std::shared_ptr<Work>& work);
   Result join(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Work>& work,
               const ShootingRawDevelopScheduleRequest& request, const Execute& execute,
               Clock::time_point started);

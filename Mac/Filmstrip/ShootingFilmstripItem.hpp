@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Media/LiveShootingEnumerations.hpp"
 #include "Shared/Versions/ShootingColorTag.hpp"
+#include "Shared/Versions/ShootingReviewRecord.hpp"
 
 namespace kelmora {
 
@@ -52,6 +54,18 @@ struct ShootingFilmstripItem {
   // The file's name as the user knows it: the original name, else the last piece of `path`.
   std::string shownFilename() const {
     return originalFilename.empty() ? std::filesystem::path(path).filename().string() : originalFilename;
+  }
+
+  // Shows the record's marks, a rating outside 0…5 clamped; true when one of them changed.
+  bool takeMarks(const ShootingReviewRecord& review) {
+    const int clamped = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
+    const bool changed =
+        pick != review.pick || reject != review.reject || rating != clamped || colorTag != review.colorTag;
+    pick = review.pick;
+    reject = review.reject;
+    rating = clamped;
+    colorTag = review.colorTag;
+    return changed;
   }
 };
 

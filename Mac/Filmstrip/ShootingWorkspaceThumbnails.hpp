@@ -281,6 +281,16 @@ class ShootingWorkspaceThumbnails : public std::enable_shared_from_this<Shooting
   std::optional<Image> loadFilmstripImage(const std::string& photoID, const std::filesystem::path& original,
                                           const std::optional<std::filesystem::path>& persistent, bool bypass,
                                           std::int64_t generation);
+  // The photo's decode context as last set, or an empty one. Takes decodeContextsLock_.
+  std::shared_ptr<const DecodeContext> decodeContextOf(const std::string& photoID) const;
+  // A cropped photo's baked thumbnail from the developed cache; none when it is not on disk.
+  std::optional<Image> loadCropBakedImage(const std::string& photoID, const std::filesystem::path& original,
+                                          const DecodeContext& context);
+  // A rendered photo's thumbnail with its white balance and develop settings, from or into the developed
+  // cache.
+  std::optional<Image> loadRenderedFilmstripImage(const std::string& photoID,
+                                                  const std::filesystem::path& original,
+                                                  const DecodeContext& context, bool bypass);
   void completeDecode(const std::string& photoID, const std::optional<Image>& image, std::int64_t generation);
   bool finishThumbFlight(const std::string& photoID);
   UUID flightSessionID() const;

@@ -125,44 +125,16 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
     });
     return std::nullopt;
   }
-  std::shared_ptr<const DecodeContext> context;
-  {
-    std::lock_guard guard(decodeContextsLock_);
-    if (const auto it = decodeContexts_.find(photoID); it != decodeContexts_.end()) context = it->second;
-  }
-  if (!context) context = std::make_shared<DecodeContext>();
+  const std::shared_ptr<const DecodeContext> context = decodeContextOf(photoID);
 
   // A cropped photo shows its baked thumbnail when one is on disk.
   if (context->cropToken) {
-    const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(original, false));
-    const std::string key =
-        developedRenderKey(original, identity, context->rendered, *context->cropToken, {});
-    if (const auto baked = DevelopedCache::load(original, photoID, key)) {
-      Image image = wrap(baked);
-      image.cropBakedRevision = *context->cropToken;
-      return image;
-    }
+    if (auto baked = loadCropBakedImage(photoID, original, *context)) return baked;
   }
 
   const std::string filename = original.filename().string();
   if (ShootingWhiteBalanceSurfaces::surface(filename) == ShootingWhiteBalanceSurface::rendered) {
-    // Rendered photos show their white balance and develop settings, so they live in the developed cache
-    // only, never in the plain thumbnail caches.
-    const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(original, false));
-    const std::string key = developedRenderKey(original, identity, context->rendered, "none", {});
-    if (const auto developed = DevelopedCache::load(original, photoID, key)) return wrap(developed);
-    ImageBitmapRef thumbnail = probe(original, kThumbnailMaxPixel, bypass);
-    if (!thumbnail) return std::nullopt;
-    const RenderedKeyParts& parts = context->rendered;
-    if (!parts.correction.isNeutral() || !parts.develop.isIdentity()) {
-      const std::optional<ShootingDevelopSettings> develop =
-          parts.develop.isIdentity() ? std::nullopt : std::optional(parts.develop);
-      if (auto corrected = host_->correctedRendered(thumbnail, parts.correction, identity, develop))
-        thumbnail = std::move(corrected);
-    }
-    DevelopedCache::claim(photoID, key);
-    DevelopedCache::storeIfClaimed(thumbnail, original, photoID, key);
-    return wrap(thumbnail);
+    return loadRenderedFilmstripImage(photoID, original, *context, bypass);
   }
 
   if (ShootingMediaRules::isRawFilename(filename)) {
@@ -215,6 +187,50 @@ std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::l
   if (persistent) ShootingThumbnailStore::write(*bitmap, *persistent);
   writeDiskCache(*bitmap);
   return wrap(bitmap);
+}
+
+std::shared_ptr<const ShootingWorkspaceThumbnails::DecodeContext>
+ShootingWorkspaceThumbnails::decodeContextOf(const std::string& photoID) const {
+  std::shared_ptr<const DecodeContext> context;
+  {
+    std::lock_guard guard(decodeContextsLock_);
+    if (const auto it = decodeContexts_.find(photoID); it != decodeContexts_.end()) context = it->second;
+  }
+  if (!context) context = std::make_shared<DecodeContext>();
+  return context;
+}
+
+std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::loadCropBakedImage(
+    const std::string& photoID, const fs::path& original, const DecodeContext& context) {
+  const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(original, false));
+  const std::string key = developedRenderKey(original, identity, context.rendered, *context.cropToken, {});
+  if (const auto baked = DevelopedCache::load(original, photoID, key)) {
+    Image image = wrap(baked);
+    image.cropBakedRevision = *context.cropToken;
+    return image;
+  }
+  return std::nullopt;
+}
+
+std::optional<ShootingWorkspaceThumbnails::Image> ShootingWorkspaceThumbnails::loadRenderedFilmstripImage(
+    const std::string& photoID, const fs::path& original, const DecodeContext& context, bool bypass) {
+  // Rendered photos show their white balance and develop settings, so they live in the developed cache
+  // only, never in the plain thumbnail caches.
+  const std::string identity = fileIdentity(photoID, host_->currentOriginalStamp(original, false));
+  const std::string key = developedRenderKey(original, identity, context.rendered, "none", {});
+  if (const auto developed = DevelopedCache::load(original, photoID, key)) return wrap(developed);
+  ImageBitmapRef thumbnail = probe(original, kThumbnailMaxPixel, bypass);
+  if (!thumbnail) return std::nullopt;
+  const RenderedKeyParts& parts = context.rendered;
+  if (!parts.correction.isNeutral() || !parts.develop.isIdentity()) {
+    const std::optional<ShootingDevelopSettings> develop =
+        parts.develop.isIdentity() ? std::nullopt : std::optional(parts.develop);
+    if (auto corrected = host_->correctedRendered(thumbnail, parts.correction, identity, develop))
+      thumbnail = std::move(corrected);
+  }
+  DevelopedCache::claim(photoID, key);
+  DevelopedCache::storeIfClaimed(thumbnail, original, photoID, key);
+  return wrap(thumbnail);
 }
 
 struct ShootingWorkspaceThumbnails::RawThumbUpgrade {

@@ -369,6 +369,12 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
                            std::span<const std::uint8_t> payload);
   void handleMediaHeader(const std::shared_ptr<ClientSession>& session,
                          std::span<const std::uint8_t> payload);
+  // The folder a header names on the browse route, held for writing; none after the header's refusal.
+  std::optional<HeldWriteURL> acquireHeaderDestination(ClientSession& session, const std::string& assetID,
+                                                       const std::string& trimmedDestination);
+  // The status line of a file being received, on the main queue.
+  void announceReceiving(const ClientSession& session, const std::string& savedName,
+                         const std::optional<std::string>& eventName, const SessionFolderChoice& choice);
   void handleMediaChunk(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
   void handleMediaComplete(const std::shared_ptr<ClientSession>& session);
   // Refusals and answers go out through the session's answer queue, in file order.

@@ -126,20 +126,8 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   const bool destinationRoute =
       ProtocolCompatibility::supportsFolderBrowse(negotiated) && header && !trimmedDestination.empty();
   if (destinationRoute) {
-    const auto destination = UUID::parse(trimmedDestination);
-    if (!destination) {
-      sendNack(*session, assetID, L::text(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
-      refuseRestOf(*session);
-      return;
-    }
-    auto acquired = acquireDestination(*destination, *session);
-    if (!acquired) {
-      MacFolderBrowseService::logBrowse(
-          fmt::format("write dest={} reason={}", trimmedDestination.substr(0, 8), acquired.error()));
-      sendNack(*session, assetID, L::text(localizedTransferNackKey(acquired.error())));
-      refuseRestOf(*session);
-      return;
-    }
+    auto acquired = acquireHeaderDestination(*session, assetID, trimmedDestination);
+    if (!acquired) return;
     held = std::move(*acquired);
     folder = held.url();
     choice.effectivePath = folder.string();
@@ -200,16 +188,42 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   }
   const std::string savedName = std::get<IncomingFileWriter::Started>(begun).fileName;
   publishInboundProgress(session, true);
-  const std::string peer = session->peerName().value_or("iPhone");
   const std::optional<std::string> eventName =
       event.kind == IncomingFileWriterSanitize::EventSubfolder::Kind::folderName ? std::optional(event.name)
                                                                                  : std::nullopt;
-  weakAsync(DispatchQueue::main(), weakSelf, [savedName, peer, eventName, choice](MacReceiverService& self) {
-    self.lastSavedName.set(savedName);
-    auto line =
-        TransferStatusLine::receiving(applicationLocalize(), peer, eventName, savedName, choice.usedFallback);
-    self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
-  });
+  announceReceiving(*session, savedName, eventName, choice);
+}
+
+std::optional<HeldWriteURL> MacReceiverService::acquireHeaderDestination(
+    ClientSession& session, const std::string& assetID, const std::string& trimmedDestination) {
+  const auto destination = UUID::parse(trimmedDestination);
+  if (!destination) {
+    sendNack(session, assetID, L::text(localizedTransferNackKey(MacFolderFailure::destinationInvalid)));
+    refuseRestOf(session);
+    return std::nullopt;
+  }
+  auto acquired = acquireDestination(*destination, session);
+  if (!acquired) {
+    MacFolderBrowseService::logBrowse(
+        fmt::format("write dest={} reason={}", trimmedDestination.substr(0, 8), acquired.error()));
+    sendNack(session, assetID, L::text(localizedTransferNackKey(acquired.error())));
+    refuseRestOf(session);
+    return std::nullopt;
+  }
+  return std::move(*acquired);
+}
+
+void MacReceiverService::announceReceiving(const ClientSession& session, const std::string& savedName,
+                                           const std::optional<std::string>& eventName,
+                                           const SessionFolderChoice& choice) {
+  const std::string peer = session.peerName().value_or("iPhone");
+  weakAsync(DispatchQueue::main(), weak_from_this(),
+            [savedName, peer, eventName, choice](MacReceiverService& self) {
+              self.lastSavedName.set(savedName);
+              auto line = TransferStatusLine::receiving(applicationLocalize(), peer, eventName, savedName,
+                                                        choice.usedFallback);
+              self.setStatus(ReceiverStatusKind::transfer, std::move(line.text));
+            });
 }
 
 void MacReceiverService::handleMediaChunk(const std::shared_ptr<ClientSession>& session,

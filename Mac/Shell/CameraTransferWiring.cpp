@@ -29,7 +29,7 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.reviewFilter = ShootingReviewFilter::all;
   model.captureIdentityByClaim.clear();
   model.cameraMetadataHydratedIDs.clear();
-  model.replayReceivedReceipts(wire.sessionID);
+  model.intake().replayReceivedReceipts(wire.sessionID);
 }
 
 // The service's side of the workspace model: each step reaches the model while it exists.

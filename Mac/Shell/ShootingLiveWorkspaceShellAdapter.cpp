@@ -20,16 +20,16 @@ std::optional<UUID> ShootingLiveWorkspaceShellAdapter::reviewingLiveSessionID() 
 bool ShootingLiveWorkspaceShellAdapter::presentLiveHistory(const LiveShootingSession& session,
                                                            const OriginalLocator& locate) {
   auto model = model_.lock();
-  return !model || model->presentLiveHistory(session, locate);
+  return !model || model->history().presentLiveHistory(session, locate);
 }
 
 void ShootingLiveWorkspaceShellAdapter::dismissLiveHistory() {
-  if (auto model = model_.lock()) model->dismissLiveHistory();
+  if (auto model = model_.lock()) model->history().dismissLiveHistory();
 }
 
 void ShootingLiveWorkspaceShellAdapter::replaceLiveSelectionWorkspace(
     const PhotoSelectionWorkspace& workspace) {
-  if (auto model = model_.lock()) model->replaceLiveSelectionWorkspace(workspace);
+  if (auto model = model_.lock()) model->filters().replaceLiveSelectionWorkspace(workspace);
 }
 
 void ShootingLiveWorkspaceShellAdapter::syncLiveAttributes(const LiveShootingSession& session) {
@@ -48,14 +48,14 @@ void ShootingLiveWorkspaceShellAdapter::applyAttributeAssignments(
 
 void ShootingLiveWorkspaceShellAdapter::presentLiveOriginal(const LiveOriginalArrival& arrival) {
   if (auto model = model_.lock()) {
-    model->presentLiveOriginal(arrival.photoID, arrival.fileURL, arrival.filename, arrival.groupID,
-                               arrival.select, arrival.sourceIdentity, arrival.mediaType,
-                               arrival.durationSeconds);
+    model->intake().presentLiveOriginal(arrival.photoID, arrival.fileURL, arrival.filename, arrival.groupID,
+                                        arrival.select, arrival.sourceIdentity, arrival.mediaType,
+                                        arrival.durationSeconds);
   }
 }
 
 void ShootingLiveWorkspaceShellAdapter::presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) {
-  if (auto model = model_.lock()) model->presentLiveOriginals(std::move(arrivals));
+  if (auto model = model_.lock()) model->intake().presentLiveOriginals(std::move(arrivals));
 }
 
 void ShootingLiveWorkspaceShellAdapter::trashPhotos(const std::set<std::string>& photoIDs) {

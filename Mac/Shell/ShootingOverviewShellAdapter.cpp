@@ -20,15 +20,15 @@ std::map<std::string, PhotoCropGeometry> ShootingOverviewShellAdapter::photoCrop
 }
 
 bool ShootingOverviewShellAdapter::canDeleteSession(const ShootingSessionRecord& record) const {
-  return model_->canDeleteSession(record);
+  return model_->history().canDeleteSession(record);
 }
 
 void ShootingOverviewShellAdapter::presentCompletedSession(const ShootingSessionRecord& record) {
-  model_->presentCompletedSession(record);
+  model_->history().presentCompletedSession(record);
 }
 
 void ShootingOverviewShellAdapter::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
-  model_->removeSessionsFromHistory(sessionIDs);
+  model_->history().removeSessionsFromHistory(sessionIDs);
 }
 
 std::shared_ptr<ShellOverviewWorkspace> ShootingOverviewShellAdapter::fileDeletion() const {
@@ -84,15 +84,15 @@ std::map<std::string, PhotoCropGeometry> ShootingRemovalFileDeletion::photoCrops
 }
 
 bool ShootingRemovalFileDeletion::canDeleteSession(const ShootingSessionRecord& record) const {
-  return model_->canDeleteSession(record);
+  return model_->history().canDeleteSession(record);
 }
 
 void ShootingRemovalFileDeletion::presentCompletedSession(const ShootingSessionRecord& record) {
-  model_->presentCompletedSession(record);
+  model_->history().presentCompletedSession(record);
 }
 
 void ShootingRemovalFileDeletion::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
-  model_->removeSessionsFromHistory(sessionIDs);
+  model_->history().removeSessionsFromHistory(sessionIDs);
 }
 
 std::unique_ptr<ShellOverviewWorkspace::FileDeletionPlan> ShootingRemovalFileDeletion::makeFileDeletionPlan(

@@ -59,11 +59,11 @@ void ShootingWorkspaceShellAdapter::presentWorkspace() {
 }
 
 void ShootingWorkspaceShellAdapter::dismissLiveHistory() {
-  model_->dismissLiveHistory();
+  model_->history().dismissLiveHistory();
 }
 
 void ShootingWorkspaceShellAdapter::dismissCompletedReview() {
-  model_->dismissCompletedReview();
+  model_->history().dismissCompletedReview();
 }
 
 void ShootingWorkspaceShellAdapter::suppressWorkspace() {

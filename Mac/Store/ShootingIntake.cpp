@@ -138,6 +138,72 @@ void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
   }
 }
 
+// The hidden leftovers of a stopped run in Originals: its staging copies, and how many temporaries.
+struct StoppedRunLeftovers {
+  std::vector<fs::path> staging;
+  std::size_t temporaries = 0;
+};
+
+StoppedRunLeftovers listStoppedRunLeftovers(const fs::path& originals) {
+  StoppedRunLeftovers leftovers;
+  if (DIR* folder = ::opendir(originals.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with('.') || name == "." || name == "..") continue;
+      if (ShootingCopyBatch::isStagingName(name)) leftovers.staging.push_back(originals / name);
+      leftovers.temporaries += FileSystem::isTemporaryName(name) ? 1 : 0;
+    }
+    ::closedir(folder);
+  }
+  return leftovers;
+}
+
+// Each file of the batch is under its committed name when the stop came after its install, else still
+// in its staging copy (synced before the journal was written); a name a record holds is someone's.
+std::optional<fs::path> journaledFileOf(const fs::path& originals, const std::set<std::string>& named,
+                                        const ShootingIntakeJournal::Entry& entry) {
+  const fs::path committed = originals / entry.committedName;
+  if (!named.contains(normalizedNFC(entry.committedName)) && regularFileSize(committed).value_or(0) > 0)
+    return committed;
+  if (regularFileSize(entry.request.sourceURL).value_or(0) > 0) return entry.request.sourceURL;
+  return std::nullopt;
+}
+
+// The commits that record a journal's photos not yet recorded, in the journal's order, each from the
+// files of it still found.
+std::vector<CommitRequest> requestsOfJournal(const fs::path& originals,
+                                             const std::vector<ShootingIntakeJournal::Entry>& entries,
+                                             const std::set<std::string>& named,
+                                             const std::set<std::string>& recorded) {
+  std::vector<CommitRequest> requests;
+  std::map<std::string, std::vector<const ShootingIntakeJournal::Entry*>> byPhoto;
+  std::vector<std::string> order;
+  for (const auto& entry : entries) {
+    if (!byPhoto.contains(entry.request.photoID)) order.push_back(entry.request.photoID);
+    byPhoto[entry.request.photoID].push_back(&entry);
+  }
+  for (const auto& photoID : order) {
+    if (recorded.contains(photoID)) continue;
+    std::vector<CommitRequest> found;
+    for (const auto* entry : byPhoto[photoID]) {
+      if (auto file = journaledFileOf(originals, named, *entry)) {
+        found.push_back(entry->request);
+        found.back().sourceURL = *file;
+      }
+    }
+    const bool whole = found.size() == byPhoto[photoID].size();
+    if (!whole && found.size() == 1) {
+      // What is left of a Live Photo is a photo of its own: the still alone, or the video alone.
+      CommitRequest& single = found.front();
+      single.resourceRole = ShootingResourceRole::primary;
+      single.resourceCount = 1;
+      single.mediaType = ShootingMediaRules::singleFileType(single.filename);
+    }
+    std::ranges::move(found, std::back_inserter(requests));
+  }
+  return requests;
+}
+
 }  // namespace
 
 ShootingIntake::ShootingIntake(ShootingRecordsView records, ShootingRecordWriter& writer,
@@ -776,17 +842,9 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   // stopped there, once, for both kinds of leftover (both hidden), making no path for any other name.
   const fs::path runMarker = originals / ShootingCopyBatch::kRunMarker;
   const bool stoppedRun = ::access(runMarker.c_str(), F_OK) == 0;
-  std::vector<fs::path> staging;
-  std::size_t temporaries = 0;
-  if (DIR* folder = stoppedRun ? ::opendir(originals.c_str()) : nullptr) {
-    while (const dirent* entry = ::readdir(folder)) {
-      const std::string_view name = entry->d_name;
-      if (!name.starts_with('.') || name == "." || name == "..") continue;
-      if (ShootingCopyBatch::isStagingName(name)) staging.push_back(originals / name);
-      temporaries += FileSystem::isTemporaryName(name) ? 1 : 0;
-    }
-    ::closedir(folder);
-  }
+  StoppedRunLeftovers leftovers = stoppedRun ? listStoppedRunLeftovers(originals) : StoppedRunLeftovers{};
+  const std::vector<fs::path>& staging = leftovers.staging;
+  const std::size_t temporaries = leftovers.temporaries;
   // A temporary this process may still be writing stays, and with it the marker, for the next start.
   const bool temporariesLeft = temporaries > 0 && FileSystem::removeStaleTemporaries(originals) < temporaries;
   // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
@@ -812,42 +870,7 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
     named = namedOriginals(*it);
     for (const auto& photo : it->photos) recorded.insert(photo.photoID);
   }
-
-  // Each file of the batch is under its committed name when the stop came after its install, else still
-  // in its staging copy (synced before the journal was written); a name a record holds is someone's.
-  auto fileOf = [&](const ShootingIntakeJournal::Entry& entry) -> std::optional<fs::path> {
-    const fs::path committed = originals / entry.committedName;
-    if (!named.contains(normalizedNFC(entry.committedName)) && regularFileSize(committed).value_or(0) > 0)
-      return committed;
-    if (regularFileSize(entry.request.sourceURL).value_or(0) > 0) return entry.request.sourceURL;
-    return std::nullopt;
-  };
-  std::vector<CommitRequest> requests;
-  std::map<std::string, std::vector<const ShootingIntakeJournal::Entry*>> byPhoto;
-  std::vector<std::string> order;
-  for (const auto& entry : *entries) {
-    if (!byPhoto.contains(entry.request.photoID)) order.push_back(entry.request.photoID);
-    byPhoto[entry.request.photoID].push_back(&entry);
-  }
-  for (const auto& photoID : order) {
-    if (recorded.contains(photoID)) continue;
-    std::vector<CommitRequest> found;
-    for (const auto* entry : byPhoto[photoID]) {
-      if (auto file = fileOf(*entry)) {
-        found.push_back(entry->request);
-        found.back().sourceURL = *file;
-      }
-    }
-    const bool whole = found.size() == byPhoto[photoID].size();
-    if (!whole && found.size() == 1) {
-      // What is left of a Live Photo is a photo of its own: the still alone, or the video alone.
-      CommitRequest& single = found.front();
-      single.resourceRole = ShootingResourceRole::primary;
-      single.resourceCount = 1;
-      single.mediaType = ShootingMediaRules::singleFileType(single.filename);
-    }
-    std::ranges::move(found, std::back_inserter(requests));
-  }
+  const std::vector<CommitRequest> requests = requestsOfJournal(originals, *entries, named, recorded);
   std::size_t adopted = 0;
   bool everyoneRecorded = true;
   if (!requests.empty()) {

@@ -24,7 +24,32 @@ namespace kelmora {
 
 namespace fs = std::filesystem;
 
-namespace {}  // namespace
+namespace {
+
+// What the access entry of a shooting takes from its record, copied under the lock before the file work.
+ShootingAccessEntry writtenEntryOf(const UUID& sessionID, const LiveShootingSession& session, bool external) {
+  ShootingAccessEntry written;
+  written.sessionID = sessionID;
+  written.createdAt = session.createdAt;
+  written.kind = external ? ShootingStorageKind::externalFolder : ShootingStorageKind::kelmoraLibrary;
+  written.name = session.name;
+  written.updatedAt = session.updatedAt;
+  written.photoCount = static_cast<std::int64_t>(session.photos.size());
+  written.groupCount = static_cast<std::int64_t>(session.groups.size());
+  written.state = session.state;
+  return written;
+}
+
+// Room for the commits to come, made at the end of a write rather than by the commit that finds the
+// list full: growing a list of tens of thousands of photos moves every one of them under the lock
+// every commit waits on. A record copied and stored back (a join, an edit) has no room left.
+void reserveRoomForCommits(LiveShootingPhotoList& photos) {
+  if (photos.capacity() - photos.size() < std::max<std::size_t>(64, photos.size() / 16)) {
+    photos.reserve(photos.size() + std::max<std::size_t>(256, photos.size() / 4));
+  }
+}
+
+}  // namespace
 
 ShootingRecordWriter::ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind)
     : view_(std::move(view)),
@@ -350,15 +375,8 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
 
   auto& encoder = encoders_[sessionID];
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
-  // Only the photos committed since the last snapshot are compared, while the chain of their
-  // revisions holds and the list has the length the last of them left; otherwise every photo.
-  const std::vector<std::string>* committedSince = nullptr;
   const auto revision = view_.storedRevisionUnlocked(sessionID);
-  auto committed = committedSinceSnapshot_.find(sessionID);
-  if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision &&
-      *revision == committed->second.revision && session.photos.size() == committed->second.photoCount) {
-    committedSince = &committed->second.photoIDs;
-  }
+  const std::vector<std::string>* committedSince = committedSinceUnlocked(sessionID, session, revision);
   auto& record = recordFiles_[sessionID];
   const fs::path recordPath = *container / ShootingStorageEngine::kShootingFile;
   if (!record.file || record.file->target() != recordPath) {
@@ -372,15 +390,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
     committedSinceSnapshot_.erase(sessionID);
   }
   const bool external = session.storage && session.storage->kind == ShootingStorageKind::externalFolder;
-  ShootingAccessEntry written;
-  written.sessionID = sessionID;
-  written.createdAt = session.createdAt;
-  written.kind = external ? ShootingStorageKind::externalFolder : ShootingStorageKind::kelmoraLibrary;
-  written.name = session.name;
-  written.updatedAt = session.updatedAt;
-  written.photoCount = static_cast<std::int64_t>(session.photos.size());
-  written.groupCount = static_cast<std::int64_t>(session.groups.size());
-  written.state = session.state;
+  const ShootingAccessEntry written = writtenEntryOf(sessionID, session, external);
 
   // The file work runs without the lock: changes arriving now go into the next write.
   writingSessionID_ = sessionID;
@@ -415,11 +425,31 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   }
   held = view_.sessionUnlocked(sessionID);
   if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}};
-  auto [entry, created] = view_.accessTablesUnlocked().entries.try_emplace(sessionID);
+  storeAccessEntryUnlocked(written, *container, external, std::move(accessSnapshot));
+  reserveRoomForCommits(held->photos);
+  return {{}};
+}
+
+const std::vector<std::string>* ShootingRecordWriter::committedSinceUnlocked(
+    const UUID& sessionID, const LiveShootingSession& session, std::optional<std::uint64_t> revision) const {
+  // Only the photos committed since the last snapshot are compared, while the chain of their
+  // revisions holds and the list has the length the last of them left; otherwise every photo.
+  auto committed = committedSinceSnapshot_.find(sessionID);
+  if (committed != committedSinceSnapshot_.end() && committed->second.holds && revision &&
+      *revision == committed->second.revision && session.photos.size() == committed->second.photoCount) {
+    return &committed->second.photoIDs;
+  }
+  return nullptr;
+}
+
+void ShootingRecordWriter::storeAccessEntryUnlocked(const ShootingAccessEntry& written,
+                                                    const fs::path& container, bool external,
+                                                    ShootingAccessSnapshot accessSnapshot) {
+  auto [entry, created] = view_.accessTablesUnlocked().entries.try_emplace(written.sessionID);
   if (created) {
-    entry->second.sessionID = sessionID;
+    entry->second.sessionID = written.sessionID;
     entry->second.createdAt = written.createdAt;
-    if (external) entry->second.displayPath = container->string();
+    if (external) entry->second.displayPath = container.string();
   }
   entry->second.kind = written.kind;
   entry->second.name = written.name;
@@ -428,16 +458,8 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   entry->second.groupCount = written.groupCount;
   entry->second.state = written.state;
   entry->second.snapshot = std::move(accessSnapshot);
-  if (external) entry->second.displayPath = container->string();
+  if (external) entry->second.displayPath = container.string();
   view_.saveAccessCacheUnlocked();
-  // Room for the commits to come, made at the end of a write rather than by the commit that finds the
-  // list full: growing a list of tens of thousands of photos moves every one of them under the lock
-  // every commit waits on. A record copied and stored back (a join, an edit) has no room left.
-  auto& photos = held->photos;
-  if (photos.capacity() - photos.size() < std::max<std::size_t>(64, photos.size() / 16)) {
-    photos.reserve(photos.size() + std::max<std::size_t>(256, photos.size() / 4));
-  }
-  return {{}};
 }
 
 std::optional<std::chrono::steady_clock::duration> ShootingRecordWriter::lastWriteTook(

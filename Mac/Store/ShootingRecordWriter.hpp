@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ class DispatchQueue;
 class ShootingRecordEncoder;
 class StagedFileReplacement;
 struct LiveShootingSession;
+struct ShootingAccessEntry;
 
 // The store's record writer, owned by the store's core and handed to the parts that write.
 // A change is stored under the store's lock and handed over as a ticket. One thread at a time writes,
@@ -167,6 +169,15 @@ class ShootingRecordWriter {
   bool pendingWithoutWaiterUnlocked() const;
   // Expects the store's lock held.
   WriteOutcome writeRecordUnlocked(const UUID& sessionID);
+  // The photos committed since the shooting's last snapshot while their chain holds at `revision`;
+  // null when every photo must be compared. Expects the store's lock held.
+  const std::vector<std::string>* committedSinceUnlocked(const UUID& sessionID,
+                                                         const LiveShootingSession& session,
+                                                         std::optional<std::uint64_t> revision) const;
+  // The shooting's access entry brought up to what was written, and access.json saved.
+  // Expects the store's lock held.
+  void storeAccessEntryUnlocked(const ShootingAccessEntry& written, const std::filesystem::path& container,
+                                bool external, ShootingAccessSnapshot accessSnapshot);
   // Expects the store's lock held.
   void takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
   // Writes soon on the writer queue (with `writesBehind`, and for commits no thread waits for).

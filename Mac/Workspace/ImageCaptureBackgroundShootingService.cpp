@@ -89,57 +89,87 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
               .session = session,
               .filters = filters_,
               .host = *this}),
-      history_({.session = session,
-                .reviewingLiveSessionID = reviewingLiveSessionID,
-                .liveReviewTitle = liveReviewTitle,
-                .destinationLabel = destinationLabel,
-                .workspaceSuppressed = workspaceSuppressed,
-                .filmstrip = filmstrip,
-                .filmstripItems = filmstripItems,
-                .liveOriginalCount = liveOriginalCount,
-                .filmstripSort = filmstripSort,
-                .selectedPhotoID = selectedPhotoID,
-                .selectedPhotoIDs = selectedPhotoIDs,
-                .selectionAnchorID = selectionAnchorID,
-                .latestReceivedPhotoID = latestReceivedPhotoID,
-                .latestPreviewURL = latestPreviewURL,
-                .followLatest = followLatest,
-                .reviewFilter = reviewFilter,
-                .selectionFilter = selectionFilter,
-                .liveSelections = liveSelections,
-                .liveSelectionCursors = liveSelectionCursors,
-                .liveSelectionComparisons = liveSelectionComparisons,
-                .photoCrops = photoCrops,
-                .liveGroupBrowse = liveGroupBrowse,
-                .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
-                .attributeBrowse = attributeBrowse,
-                .liveAttributeCatalog = liveAttributeCatalog,
-                .referenceCatalog = referenceCatalog,
-                .selectedReferenceIDs = selectedReferenceIDs,
-                .activeReferenceID = activeReferenceID,
-                .depthEdits = depthEdits,
-                .fileExistsCache = fileExistsCache,
-                .cameraMetadataHydratedIDs = cameraMetadataHydratedIDs,
-                .captureIdentityByClaim = captureIdentityByClaim,
-                .parkedFolderFilmstrip = parkedFolderFilmstrip,
-                .workspaceGeneration = workspaceGeneration_,
-                .thumbGeneration = thumbGeneration_,
-                .onStatusChanged = onStatusChanged,
-                .onHistoryOpenBlocked = onHistoryOpenBlocked,
-                .reviewFlags = *environment_.reviewFlags,
-                .ledger = *environment_.ledger,
-                .sessionIndex = environment_.sessionIndex,
-                .tombstone = environment_.tombstone,
-                .cameraSessionSnapshot = environment_.cameraSessionSnapshot,
-                .workspaceMachine = workspaceMachine_,
-                .presentationMirror = presentationMirror_,
-                .parts = parts_,
-                .filters = filters_,
-                .selection = selection_,
-                .host = *this}) {
+      history_(historyView()),
+      intake_(intakeView()) {
   // Resolved here, before any part reads the defaults through its view.
   advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
   filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
+}
+
+ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyView() {
+  return {.session = session,
+          .reviewingLiveSessionID = reviewingLiveSessionID,
+          .liveReviewTitle = liveReviewTitle,
+          .destinationLabel = destinationLabel,
+          .workspaceSuppressed = workspaceSuppressed,
+          .filmstrip = filmstrip,
+          .filmstripItems = filmstripItems,
+          .liveOriginalCount = liveOriginalCount,
+          .filmstripSort = filmstripSort,
+          .selectedPhotoID = selectedPhotoID,
+          .selectedPhotoIDs = selectedPhotoIDs,
+          .selectionAnchorID = selectionAnchorID,
+          .latestReceivedPhotoID = latestReceivedPhotoID,
+          .latestPreviewURL = latestPreviewURL,
+          .followLatest = followLatest,
+          .reviewFilter = reviewFilter,
+          .selectionFilter = selectionFilter,
+          .liveSelections = liveSelections,
+          .liveSelectionCursors = liveSelectionCursors,
+          .liveSelectionComparisons = liveSelectionComparisons,
+          .photoCrops = photoCrops,
+          .liveGroupBrowse = liveGroupBrowse,
+          .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
+          .attributeBrowse = attributeBrowse,
+          .liveAttributeCatalog = liveAttributeCatalog,
+          .referenceCatalog = referenceCatalog,
+          .selectedReferenceIDs = selectedReferenceIDs,
+          .activeReferenceID = activeReferenceID,
+          .depthEdits = depthEdits,
+          .fileExistsCache = fileExistsCache,
+          .cameraMetadataHydratedIDs = cameraMetadataHydratedIDs,
+          .captureIdentityByClaim = captureIdentityByClaim,
+          .parkedFolderFilmstrip = parkedFolderFilmstrip,
+          .workspaceGeneration = workspaceGeneration_,
+          .thumbGeneration = thumbGeneration_,
+          .onStatusChanged = onStatusChanged,
+          .onHistoryOpenBlocked = onHistoryOpenBlocked,
+          .reviewFlags = *environment_.reviewFlags,
+          .ledger = *environment_.ledger,
+          .sessionIndex = environment_.sessionIndex,
+          .tombstone = environment_.tombstone,
+          .cameraSessionSnapshot = environment_.cameraSessionSnapshot,
+          .workspaceMachine = workspaceMachine_,
+          .presentationMirror = presentationMirror_,
+          .parts = parts_,
+          .filters = filters_,
+          .selection = selection_,
+          .host = *this};
+}
+
+ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView() {
+  return {.session = session,
+          .reviewingLiveSessionID = reviewingLiveSessionID,
+          .parkedFolderFilmstrip = parkedFolderFilmstrip,
+          .filmstrip = filmstrip,
+          .filmstripItems = filmstripItems,
+          .latestReceivedPhotoID = latestReceivedPhotoID,
+          .latestPreviewURL = latestPreviewURL,
+          .captureIdentityByClaim = captureIdentityByClaim,
+          .selectedPhotoID = selectedPhotoID,
+          .selectedPhotoIDs = selectedPhotoIDs,
+          .selectionAnchorID = selectionAnchorID,
+          .followLatest = followLatest,
+          .blocksFollowLatestNavigation = blocksFollowLatestNavigation,
+          .liveAttributeCatalog = liveAttributeCatalog,
+          .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
+          .liveOriginalCount = liveOriginalCount,
+          .reviewFlags = *environment_.reviewFlags,
+          .ledger = *environment_.ledger,
+          .filters = filters_,
+          .selection = selection_,
+          .parts = parts_,
+          .host = *this};
 }
 
 ImageCaptureBackgroundShootingService::~ImageCaptureBackgroundShootingService() {
@@ -150,7 +180,7 @@ void ImageCaptureBackgroundShootingService::installHandlers() {
   std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
   environment_.ledger->setOnReceiptPersisted([weak](const ShootingTransferRecord& record) {
     if (auto model = weak.lock()) {
-      model->ingestCommittedReceipt(record, true, false, true);
+      model->intake().ingestCommittedReceipt(record, true, false, true);
     }
   });
 }
@@ -196,10 +226,10 @@ void ImageCaptureBackgroundShootingService::registerReviewUndo(
     const std::set<std::string>& ids) {
   registerUndo<std::vector<ShootingWorkspaceMarks::ReviewUndoState>>(
       nameKey, std::move(before),
-      [ids](ImageCaptureBackgroundShootingService& model) { return model.reviewUndoStates(ids); },
+      [ids](ImageCaptureBackgroundShootingService& model) { return model.marks().reviewUndoStates(ids); },
       [](ImageCaptureBackgroundShootingService& model,
          const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
-        model.restoreReviewUndoStates(states);
+        model.marks().restoreReviewUndoStates(states);
       });
 }
 
@@ -212,7 +242,7 @@ void ImageCaptureBackgroundShootingService::registerOrderUndo(
       },
       [sessionID](ImageCaptureBackgroundShootingService& model,
                   const ShootingWorkspaceOrder::FilmstripOrderUndoState& state) {
-        model.restoreFilmstripOrder(state, sessionID);
+        model.order().restoreFilmstripOrder(state, sessionID);
       });
 }
 

@@ -23,6 +23,7 @@
 #include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
 #include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
@@ -79,15 +80,44 @@ class UndoManager;
 // through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
 // each skipped while unset.
 //
-// Topics: the filters, the selection, the marks, the manual order and the history of shootings are types
-// of their own (ShootingWorkspaceFilters, …Selection, …Marks, …Order, …History), made with the model and
-// handed the published values each reads and sets. The model keeps the members its callers know as
-// one-line forwards and answers the topics' few questions (review records, store, undo) through the
-// private hosts below; the intake of received photos and the presentation stay here.
+// Topics: the filters, the selection, the marks, the manual order, the history of shootings and the
+// intake of received photos are types of their own, made with the model and handed the published values
+// each reads and sets; callers reach them by name (`model.selection().selectOnlyPhoto(…)`). The model
+// answers the topics' few questions (review records, store, undo) through the private hosts below; the
+// presentation and the group browsing stay here. Where each member named on the model's topics lives:
+//
+//   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
+//                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
+//                applyFilmstripSelection applyRemovalSelection reconcileSelection inspectFilmstrip
+//                selectionTargets selectRelative resumeFollowLatest beginViewerSelection
+//                reprioritizeWhiteBalanceQueue; the filmstrip viewport: viewportFirst viewportCount
+//                noteFilmstripViewport noteFilmstripViewportAroundSelection
+//                syncFilmstripViewportFromScrollOffset filmstripScrollViewportTrusted
+//                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
+//                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
+//                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
+//   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
+//                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
+//                updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
+//                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
+//                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
+//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates;
+//                ShootingWorkspaceMarks::selectionAfterRange
+//   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
+//                originalExportSources; ShootingWorkspaceOrder::dropStaysInOneGroup
+//   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
+//                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
+//   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
+//                presentLiveOriginal presentLiveOriginals
+//   the model    the published values, presentWorkspace suppressWorkspace presentBegunSession,
+//                reviewRecord reviewAliases refreshReviews, the group and attribute browsing
+//                (syncLiveAttributes setAttributeBrowse setLiveGroupBrowse applyLiveGroupAssignment
+//                applyAttributeAssignments alignAttributeBrowseForFollowLatest), registerUndo
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
       private ShootingWorkspaceHistory::Host,
+      private ShootingWorkspaceIntake::Host,
       private ShootingWorkspaceMarks::Host,
       private ShootingWorkspaceOrder::Host {
  public:
@@ -176,25 +206,8 @@ class ImageCaptureBackgroundShootingService final
   }
   // Kept by the destination label of a completed review; run and cleared when the review ends.
   void setReviewFolderRelease(std::function<void()> release);
-  // Viewport over the visible filmstrip.
-  std::int64_t viewportFirst() const { return selection_.viewportFirst(); }
-  std::int64_t viewportCount() const { return selection_.viewportCount(); }
-  bool filmstripScrollViewportTrusted() const { return selection_.filmstripScrollViewportTrusted(); }
-  std::int64_t lastFilmstripNavDelta() const { return selection_.lastFilmstripNavDelta(); }
-  FilmstripSelectionOrigin filmstripSelectionOrigin() const { return selection_.filmstripSelectionOrigin(); }
-  std::int64_t filmstripEnsureVisibleGeneration() const {
-    return selection_.filmstripEnsureVisibleGeneration();
-  }
-  std::optional<std::int64_t> filmstripEnsureVisiblePendingGeneration() const {
-    return selection_.filmstripEnsureVisiblePendingGeneration();
-  }
 
-  // The filmstrip's answers to the reveal a selection asked for (see ShootingWorkspaceSelection).
-  void clearFilmstripEnsureVisiblePending() { selection_.clearFilmstripEnsureVisiblePending(); }
-  void noteFilmstripClickWithoutSelection() { selection_.noteFilmstripClickWithoutSelection(); }
-
-  // The model's topics, each a type of its own the model calls; their members the model does not
-  // forward are reached here.
+  // The model's topics, each a type of its own (see the table above).
   ShootingWorkspaceFilters& filters() { return filters_; }
   const ShootingWorkspaceFilters& filters() const { return filters_; }
   ShootingWorkspaceSelection& selection() { return selection_; }
@@ -205,6 +218,8 @@ class ImageCaptureBackgroundShootingService final
   const ShootingWorkspaceOrder& order() const { return order_; }
   ShootingWorkspaceHistory& history() { return history_; }
   const ShootingWorkspaceHistory& history() const { return history_; }
+  // The intake of received photos; presentLiveOriginals may be called from any thread.
+  ShootingWorkspaceIntake& intake() { return intake_; }
 
   // ---- Owner wiring ----
   LiveShootingStore& store() const override;
@@ -224,26 +239,8 @@ class ImageCaptureBackgroundShootingService final
   std::function<void()> onLivePhotoRecordsChanged;
   const Logger& log() const { return log_; }
   // One public info line on the "ICBG" logger.
-  void icbg(std::string_view line) const;
+  void icbg(std::string_view line) const override;
 
-  // ---- Intake (ImageCaptureBackgroundShootingServiceIntake.cpp) ----
-  // A received record the ledger persisted: lists the photo under its filmstrip identity.
-  void ingestCommittedReceipt(const ShootingTransferRecord& record, bool live, bool allowMissing,
-                              bool updatesSelection);
-  // Feeds a session's received receipts back into the filmstrip (a session starting again).
-  void replayReceivedReceipts(const UUID& sessionID);
-  // The filmstrip ID under which a committed photo belongs; may remember the claim as an alias.
-  std::string logicalFilmstripIdentity(const std::string& claim, const std::string& path);
-  // A live original the store committed (or an import): a new item, counted, maybe selected. Any
-  // thread: off the main queue the arguments are copied and the body runs later on the main queue.
-  void presentLiveOriginal(const std::string& photoID, const std::filesystem::path& fileURL,
-                           const std::string& filename, const std::optional<UUID>& groupID,
-                           std::optional<bool> select, const std::string& sourceIdentity,
-                           ShootingMediaType mediaType, std::optional<double> durationSeconds);
-  // presentLiveOriginal for the photos of one commit (an import's batch): the filmstrip, its items and
-  // the count change once for all of them, the selection at most once, and only these photos' records
-  // are read from the store.
-  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals);
   // The shared placeholder thumbnail of new items.
   static const ShootingDisplayImage& placeholderThumb();
 
@@ -265,190 +262,31 @@ class ImageCaptureBackgroundShootingService final
   void refreshReviews(const std::set<std::string>& ids,
                       std::optional<Date> contentModifiedAt = std::nullopt) override;
 
-  // ---- Opening past and completed shootings (ShootingWorkspaceHistory) ----
-  bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL) {
-    return history_.presentLiveHistory(shooting, fileURL);
-  }
-  void dismissLiveHistory() { history_.dismissLiveHistory(); }
-  bool presentCompletedSession(const ShootingSessionRecord& record) {
-    return history_.presentCompletedSession(record);
-  }
-  void dismissCompletedReview() { history_.dismissCompletedReview(); }
-  bool canDeleteSession(const ShootingSessionRecord& record) const {
-    return history_.canDeleteSession(record);
-  }
-  void removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
-    history_.removeSessionsFromHistory(sessionIDs);
-  }
-  PhotoSelectionWorkspace liveSelectionWorkspace() const { return filters_.liveSelectionWorkspace(); }
-  void reloadReferenceSelection(const std::optional<UUID>& sessionID) {
-    history_.reloadReferenceSelection(sessionID);
-  }
-
-  // ---- Filters and the visible filmstrip (ShootingWorkspaceFilters) ----
-  // Recomputed on every call from filmstripItems, O(n log n).
-  ShootingWorkspaceFilters::VisibleLayout visibleFilmstripLayout() const {
-    return filters_.visibleFilmstripLayout();
-  }
-  std::vector<std::string> visiblePhotoIDs() const { return filters_.visiblePhotoIDs(); }
-  bool passesFilmstripFilters(const ShootingFilmstripItem* item,
-                              const std::optional<std::set<std::string>>& completedFavorites) const {
-    return filters_.passesFilmstripFilters(item, completedFavorites);
-  }
-  std::vector<ShootingFilmstripItem> sortedFilmstripItems(
-      const std::vector<ShootingFilmstripItem>& items) const {
-    return filters_.sortedFilmstripItems(items);
-  }
-  std::vector<std::string> sortedFilmstripIDs() const { return filters_.sortedFilmstripIDs(); }
-  std::set<std::string> completedSelectionUnionIDs() const { return filters_.completedSelectionUnionIDs(); }
-  std::optional<FilmstripAttributeGroupingResult> filmstripGrouping(
-      const std::vector<ShootingFilmstripItem>& items) const {
-    return filters_.filmstripGrouping(items);
-  }
-  FilmstripGroupingMode filmstripGroupingMode() const { return filters_.filmstripGroupingMode(); }
-  void setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
-    filters_.setFilmstripGroupingMode(mode);
-  }
-  void updateReviewFilter(ShootingReviewFilter filter) { filters_.updateReviewFilter(filter); }
-  void updateSelectionFilter(PhotoSelectionSlice slice) { filters_.updateSelectionFilter(slice); }
-  void clearReviewAndSelectionFilters() { filters_.clearReviewAndSelectionFilters(); }
-  void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) {
-    filters_.replaceLiveSelectionWorkspace(workspace);
-  }
-  std::int64_t selectionCount(PhotoSelectionSlice slice) const { return filters_.selectionCount(slice); }
-  std::set<std::string> favoritePhotoIDs() const { return filters_.favoritePhotoIDs(); }
-  std::vector<ShootingFilmstripItem> groupScopedFilmstripItems() const {
-    return filters_.groupScopedFilmstripItems();
-  }
-  std::optional<UUID> displayedLiveGroupID(const std::string& photoID) const {
-    return filters_.displayedLiveGroupID(photoID);
-  }
-
-  // ---- Review marks with undo (ShootingWorkspaceMarks) ----
-  void applyPick(const std::set<std::string>& ids) { marks_.applyPick(ids); }
-  void applyReject(const std::set<std::string>& ids) { marks_.applyReject(ids); }
-  void noteContentModified(const std::set<std::string>& ids, Date at) { marks_.noteContentModified(ids, at); }
-  std::vector<ShootingWorkspaceMarks::ReviewUndoState> reviewUndoStates(
-      const std::set<std::string>& ids) const {
-    return marks_.reviewUndoStates(ids);
-  }
-  void restoreReviewUndoStates(const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
-    marks_.restoreReviewUndoStates(states);
-  }
   // Registers an undo step on the window's undo manager under the localized `nameKey`: replaying it
   // applies `before` with applyingUndo set and registers the captured state as the opposite step.
   // Nothing while applyingUndo or without an undo manager.
-  template <class S>
-  void registerUndo(const std::string& nameKey, S before,
-                    std::function<S(ImageCaptureBackgroundShootingService&)> capture,
-                    std::function<void(ImageCaptureBackgroundShootingService&, const S&)> apply);
-  // The photo to select after acting on `acted`: first still-visible unacted photo after the range,
-  // else before it, else the last acted photo still visible.
-  static std::optional<std::string> selectionAfterRange(const std::vector<std::string>& previousVisible,
-                                                        const std::set<std::string>& acted,
-                                                        const std::set<std::string>& stillVisible) {
-    return ShootingWorkspaceMarks::selectionAfterRange(previousVisible, acted, stillVisible);
-  }
+  // `capture` is called as S(model&), `apply` as void(model&, const S&).
+  template <class S, class Capture, class Apply>
+  void registerUndo(const std::string& nameKey, S before, Capture capture, Apply apply);
 
-  // ---- Selection (ShootingWorkspaceSelection) ----
-  void selectOnlyPhoto(const std::string& id, FilmstripSelectionOrigin origin,
-                       std::optional<bool> ensureVisible = std::nullopt) {
-    selection_.selectOnlyPhoto(id, origin, ensureVisible);
-  }
-  void togglePhotoSelection(const std::string& id, FilmstripSelectionOrigin origin) {
-    selection_.togglePhotoSelection(id, origin);
-  }
-  void selectPhotoRange(const std::string& id, bool adding, FilmstripSelectionOrigin origin) {
-    selection_.selectPhotoRange(id, adding, origin);
-  }
-  void prepareContextSelection(const std::string& id) { selection_.prepareContextSelection(id); }
-  void extendVisibleSelection(std::int64_t step) { selection_.extendVisibleSelection(step); }
-  void selectAllVisiblePhotos() { selection_.selectAllVisiblePhotos(); }
-  void clearPhotoSelection() { selection_.clearPhotoSelection(); }
-  void focusPrimary(const std::string& id) { selection_.focusPrimary(id); }
-  void applyFilmstripSelection(const ShootingFilmstripSelection& selection) {
-    selection_.applyFilmstripSelection(selection);
-  }
-  void applyRemovalSelection(const std::vector<std::string>& previousVisible,
-                             const std::set<std::string>& removed) {
-    selection_.applyRemovalSelection(previousVisible, removed);
-  }
-  void reconcileSelection(const std::vector<std::string>& previousVisible) {
-    selection_.reconcileSelection(previousVisible);
-  }
-  // Makes the photo the only selection and the viewer's photo.
-  void inspectFilmstrip(const std::string& id, const std::string& path, FilmstripSelectionOrigin origin) {
-    selection_.inspectFilmstrip(id, path, origin);
-  }
-  std::vector<ShootingFilmstripItem> selectionTargets(const std::set<std::string>& ids) const {
-    return selection_.selectionTargets(ids);
-  }
-  // The same over a visible order already taken from the current filmstripItems.
-  std::vector<ShootingFilmstripItem> selectionTargets(
-      const std::set<std::string>& ids, const ShootingWorkspaceFilters::VisibleOrder& visible) const {
-    return selection_.selectionTargets(ids, visible);
-  }
-  void noteFilmstripViewportAroundSelection(std::int64_t visibleCount) {
-    selection_.noteFilmstripViewportAroundSelection(visibleCount);
-  }
-  void noteFilmstripViewport(std::int64_t firstIndex, std::int64_t visibleCount, bool fromScrollProbe) {
-    selection_.noteFilmstripViewport(firstIndex, visibleCount, fromScrollProbe);
-  }
-  void syncFilmstripViewportFromScrollOffset() { selection_.syncFilmstripViewportFromScrollOffset(); }
-  FilmstripMinimalScrollPolicy::Decision filmstripMinimalScrollDecision(const std::string& photoID) const {
-    return selection_.filmstripMinimalScrollDecision(photoID);
-  }
-  void selectRelative(std::int64_t step) { selection_.selectRelative(step); }
-  // The on-screen IDs of `orderedIDs` go first in the white-balance thumbnail queue.
-  void reprioritizeWhiteBalanceQueue(const std::vector<std::string>& orderedIDs) {
-    selection_.reprioritizeWhiteBalanceQueue(orderedIDs);
-  }
-  void resumeFollowLatest() { selection_.resumeFollowLatest(); }
-  // Sets selectedPhotoID and hands the photo to the viewer component.
-  void beginViewerSelection(const std::string& id, const std::string& path) {
-    selection_.beginViewerSelection(id, path);
-  }
   // ---- Groups and attribute browsing (...Groups.cpp) ----
   void syncLiveAttributes(const LiveShootingSession& shooting);
   void setAttributeBrowse(LiveShootingAttributeBrowseFilter filter);
   void setLiveGroupBrowse(const LiveGroupBrowseFilter& filter);
   void applyLiveGroupAssignment(const std::set<std::string>& ids, const std::optional<UUID>& groupID);
   void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments);
-  bool alignAttributeBrowseForFollowLatest(const std::string& photoID);
-
-  // ---- Manual order and export sources (ShootingWorkspaceOrder) ----
-  void reorderVisibleFilmstrip(const std::vector<std::string>& moving,
-                               const std::optional<std::string>& before) {
-    order_.reorderVisibleFilmstrip(moving, before);
-  }
-  void restoreFilmstripOrder(const ShootingWorkspaceOrder::FilmstripOrderUndoState& state,
-                             const UUID& sessionID) {
-    order_.restoreFilmstripOrder(state, sessionID);
-  }
-  static bool dropStaysInOneGroup(const std::vector<std::string>& moved,
-                                  const std::optional<std::string>& before,
-                                  const FilmstripAttributeGroupingResult& grouping,
-                                  const std::vector<std::string>& visible) {
-    return ShootingWorkspaceOrder::dropStaysInOneGroup(moved, before, grouping, visible);
-  }
-  std::vector<std::string> orderedSelectedPhotoIDsForExport(const std::set<std::string>& ids) const {
-    return order_.orderedSelectedPhotoIDsForExport(ids);
-  }
-  std::optional<ShootingWorkspaceOrder::ExportSources> originalExportSources(
-      const std::set<std::string>& ids) const {
-    return order_.originalExportSources(ids);
-  }
+  bool alignAttributeBrowseForFollowLatest(const std::string& photoID) override;
 
  private:
   explicit ImageCaptureBackgroundShootingService(Environment environment);
   void installHandlers();
   Defaults& defaults() const;
-  const ShootingFilmstripItem* item(const std::string& id) const { return filters_.item(id); }
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
-  void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
-  void parkFolderReceipt(const ShootingTransferRecord& record);
-  void publishProgress(const std::optional<std::string>& commitIdentity);
+  void parkFolderReceipt(const ShootingTransferRecord& record) override;
+  void publishProgress(const std::optional<std::string>& commitIdentity) override;
+  std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
+  std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }
   void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
   const LiveShootingAttribute* legacyGroupAttribute() const;
@@ -457,6 +295,9 @@ class ImageCaptureBackgroundShootingService final
                           const std::set<std::string>& ids) override;
   void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
                          const UUID& sessionID) override;
+  // The history's and the intake's views of the values above, made for the constructor.
+  ShootingWorkspaceHistory::View historyView();
+  ShootingWorkspaceIntake::View intakeView();
 
   Environment environment_;
   Components components_;
@@ -480,17 +321,17 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceMarks marks_;
   ShootingWorkspaceOrder order_;
   ShootingWorkspaceHistory history_;
+  ShootingWorkspaceIntake intake_;
 };
 
-template <class S>
-void ImageCaptureBackgroundShootingService::registerUndo(
-    const std::string& nameKey, S before, std::function<S(ImageCaptureBackgroundShootingService&)> capture,
-    std::function<void(ImageCaptureBackgroundShootingService&, const S&)> apply) {
+template <class S, class Capture, class Apply>
+void ImageCaptureBackgroundShootingService::registerUndo(const std::string& nameKey, S before,
+                                                         Capture capture, Apply apply) {
   if (applyingUndo_) return;
   auto manager = undoManager_.lock();
   if (!manager) return;
   using Model = ImageCaptureBackgroundShootingService;
-  std::function<void(Model&, const S&)> replay = [apply = std::move(apply)](Model& model, const S& state) {
+  auto replay = [apply = std::move(apply)](Model& model, const S& state) {
     // Cleared however the step ends, so a failed replay never silences later registrations.
     struct Applying {
       Model& model;

@@ -34,7 +34,7 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
 }
 
 void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
-  const auto previous = visiblePhotoIDs();
+  const auto previous = filters().visiblePhotoIDs();
   filter.sanitize(liveAttributeCatalog.value());
   if (filter == attributeBrowse.value()) {
     syncGroupBrowseFromAttributeFilter();
@@ -42,8 +42,8 @@ void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttri
   }
   attributeBrowse = std::move(filter);
   syncGroupBrowseFromAttributeFilter();
-  reconcileSelection(previous);
-  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
+  selection().reconcileSelection(previous);
+  selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
 }
 
 void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter() {
@@ -60,7 +60,7 @@ void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter()
 }
 
 void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBrowseFilter& filter) {
-  const auto previous = visiblePhotoIDs();
+  const auto previous = filters().visiblePhotoIDs();
   if (filter == liveGroupBrowse.value()) return;
   liveGroupBrowse = filter;
   if (const auto* legacy = legacyGroupAttribute()) {
@@ -71,12 +71,12 @@ void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBr
     copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
     PublishedWrite::setIfChanged(attributeBrowse, std::move(copy));
   }
-  reconcileSelection(previous);
+  selection().reconcileSelection(previous);
 }
 
 void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::set<std::string>& ids,
                                                                      const std::optional<UUID>& groupID) {
-  const auto previous = visiblePhotoIDs();
+  const auto previous = filters().visiblePhotoIDs();
   const Date now = Date::now();
   const auto* legacy = legacyGroupAttribute();
   std::optional<UUID> mirrorValue;
@@ -102,12 +102,12 @@ void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::
   }
   if (!changed) return;
   filmstripItems = std::move(items);
-  reconcileSelection(previous);
+  selection().reconcileSelection(previous);
 }
 
 void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) {
-  const auto previous = visiblePhotoIDs();
+  const auto previous = filters().visiblePhotoIDs();
   auto items = filmstripItems.value();
   bool matched = false;
   for (auto& entry : items) {
@@ -120,23 +120,24 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
   filmstripItems = std::move(items);
   const auto& latest = latestReceivedPhotoID.value();
   if (followLatest.value() && selectedPhotoIDs->size() < 2 && latest && assignments.contains(*latest) &&
-      item(*latest)) {
+      filters_.item(*latest)) {
     const std::string id = *latest;
     alignAttributeBrowseForFollowLatest(id);
-    if (const auto* entry = item(id); entry && passesFilmstripFilters(entry, std::nullopt)) {
+    if (const auto* entry = filters_.item(id);
+        entry && filters().passesFilmstripFilters(entry, std::nullopt)) {
       const std::string path = entry->path;
       selectedPhotoIDs = std::set<std::string>{id};
       selectionAnchorID = id;
-      beginViewerSelection(id, path);
+      selection().beginViewerSelection(id, path);
     }
     return;
   }
-  reconcileSelection(previous);
+  selection().reconcileSelection(previous);
 }
 
 bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(const std::string& photoID) {
   if (!followLatest.value() || blocksFollowLatestNavigation || liveAttributeCatalog->empty()) return false;
-  const auto* entry = item(photoID);
+  const auto* entry = filters_.item(photoID);
   if (!entry) return false;
   auto candidate = LiveShootingAttributeBrowseFilter::matchingPhoto(
       liveAttributeCatalog.value(), LiveShootingPhotoAttributeMap{entry->attributeAssignments});
@@ -144,7 +145,7 @@ bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(
   if (candidate == attributeBrowse.value()) return false;
   attributeBrowse = std::move(candidate);
   syncGroupBrowseFromAttributeFilter();
-  noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
+  selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
   return true;
 }
 

@@ -30,10 +30,10 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
   if (wasSuppressed) {
     if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
     if (const auto& primary = selectedPhotoID.value()) {
-      if (const auto* shown = item(*primary)) {
+      if (const auto* shown = filters_.item(*primary)) {
         const std::string id = shown->id;
         const std::string path = shown->path;
-        beginViewerSelection(id, path);
+        selection().beginViewerSelection(id, path);
       }
     }
   }
@@ -46,7 +46,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
   // looks at stays selected, as does one chosen before the workspace was shown.
   const bool opening = workspaceSuppressed.value() || !current ||
                        workspaceMachine_.surface != ShootingWorkspaceMachine::Surface::of(current->sessionID);
-  const bool hasSelection = selectedPhotoID.value() && item(*selectedPhotoID.value()) != nullptr;
+  const bool hasSelection = selectedPhotoID.value() && filters_.item(*selectedPhotoID.value()) != nullptr;
   workspaceSuppressed = false;
   if (current) workspaceMachine_.open(current->sessionID);
   if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
@@ -56,13 +56,13 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
   std::vector<std::string> ids;
   for (const auto& shown : filmstripItems.value()) ids.push_back(shown.id);
   if (const auto chosen = ShootingOpenSelectionPolicy::liveCapturePhotoID(ids, followLatest.value())) {
-    if (const auto* shown = item(*chosen)) {
+    if (const auto* shown = filters_.item(*chosen)) {
       const std::string id = shown->id;
       const std::string path = shown->path;
       selection_.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
       selectedPhotoIDs = std::set<std::string>{id};
       selectionAnchorID = id;
-      beginViewerSelection(id, path);
+      selection().beginViewerSelection(id, path);
     }
   }
   if (onStatusChanged) onStatusChanged();
@@ -163,16 +163,7 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
     if (ids.contains(current[i].id)) reviewed.push_back({i, reviewRecord(current[i].id, current[i].path)});
   }
   const auto apply = [&](ShootingFilmstripItem& entry, const ShootingReviewRecord& review) {
-    const int rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-    bool changed = false;
-    if (entry.pick != review.pick || entry.reject != review.reject || entry.rating != rating ||
-        entry.colorTag != review.colorTag) {
-      entry.pick = review.pick;
-      entry.reject = review.reject;
-      entry.rating = rating;
-      entry.colorTag = review.colorTag;
-      changed = true;
-    }
+    bool changed = entry.takeMarks(review);
     if (contentModifiedAt && entry.contentModifiedAt != *contentModifiedAt) {
       entry.contentModifiedAt = *contentModifiedAt;
       changed = true;

@@ -101,9 +101,10 @@ class EditsModelProvider final : public ShootingEditsModelHost {
     std::vector<std::string> window;
     auto m = s_->model.lock();
     if (!m) return window;
-    const auto visible = m->visiblePhotoIDs();
-    const auto range = FilmstripViewportWindow::indices(m->viewportFirst(), m->viewportCount(),
-                                                        static_cast<long long>(visible.size()));
+    const auto visible = m->filters().visiblePhotoIDs();
+    const auto range =
+        FilmstripViewportWindow::indices(m->selection().viewportFirst(), m->selection().viewportCount(),
+                                         static_cast<long long>(visible.size()));
     if (!range) return window;
     for (long long i = range->first; i <= range->second; ++i)
       window.push_back(visible[static_cast<std::size_t>(i)]);
@@ -111,7 +112,7 @@ class EditsModelProvider final : public ShootingEditsModelHost {
   }
   std::vector<std::string> sortedFilmstripIDs() override {
     auto m = s_->model.lock();
-    return m ? m->sortedFilmstripIDs() : std::vector<std::string>{};
+    return m ? m->filters().sortedFilmstripIDs() : std::vector<std::string>{};
   }
   bool photoFileExists(const std::string&, const std::string& path) override {
     return s_->photoFileExists(path);
@@ -121,7 +122,7 @@ class EditsModelProvider final : public ShootingEditsModelHost {
     if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
   }
   void noteContentModified(const std::set<std::string>& ids, Date at) override {
-    if (auto m = s_->model.lock()) m->noteContentModified(ids, at);
+    if (auto m = s_->model.lock()) m->marks().noteContentModified(ids, at);
   }
 
  private:

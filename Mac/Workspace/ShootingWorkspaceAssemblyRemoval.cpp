@@ -92,18 +92,18 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   }
   std::vector<std::string> visiblePhotoIDs() override {
     auto m = s_->model.lock();
-    return m ? m->visiblePhotoIDs() : std::vector<std::string>{};
+    return m ? m->filters().visiblePhotoIDs() : std::vector<std::string>{};
   }
   std::vector<PhotoTarget> selectionTargets(const std::set<std::string>& ids) override {
     std::vector<PhotoTarget> targets;
     if (auto m = s_->model.lock()) {
-      for (const auto& item : m->selectionTargets(ids)) targets.emplace_back(item.id, item.path);
+      for (const auto& item : m->selection().selectionTargets(ids)) targets.emplace_back(item.id, item.path);
     }
     return targets;
   }
   void applyRemovalSelection(const std::vector<std::string>& visibleBefore,
                              const std::set<std::string>& removed) override {
-    if (auto m = s_->model.lock()) m->applyRemovalSelection(visibleBefore, removed);
+    if (auto m = s_->model.lock()) m->selection().applyRemovalSelection(visibleBefore, removed);
   }
   std::optional<std::string> latestReceivedPhotoID() override {
     auto m = s_->model.lock();
@@ -121,13 +121,13 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
     if (m && m->onLivePhotoRecordsChanged) m->onLivePhotoRecordsChanged();
   }
   void dismissCompletedReview() override {
-    if (auto m = s_->model.lock()) m->dismissCompletedReview();
+    if (auto m = s_->model.lock()) m->history().dismissCompletedReview();
   }
   // Any thread: off the main queue the session shown is read from the assembly's copy.
   bool canDeleteSession(const ShootingSessionRecord& record) override {
     if (DispatchQueue::main().isCurrent()) {
       auto m = s_->model.lock();
-      return m && m->canDeleteSession(record);
+      return m && m->history().canDeleteSession(record);
     }
     std::lock_guard lock(s_->shownSessionLock);
     if (s_->shownSession && s_->shownSession->sessionID == record.sessionID)

@@ -64,7 +64,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   std::vector<std::string> visibleFilmstripIDs() override {
     auto m = s_->model.lock();
-    return m ? m->visiblePhotoIDs() : std::vector<std::string>{};
+    return m ? m->filters().visiblePhotoIDs() : std::vector<std::string>{};
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
@@ -72,11 +72,11 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   int viewportFirst() override {
     auto m = s_->model.lock();
-    return m ? static_cast<int>(m->viewportFirst()) : 0;
+    return m ? static_cast<int>(m->selection().viewportFirst()) : 0;
   }
   int viewportCount() override {
     auto m = s_->model.lock();
-    return m ? static_cast<int>(m->viewportCount()) : 0;
+    return m ? static_cast<int>(m->selection().viewportCount()) : 0;
   }
   std::optional<UUID> currentSessionID() override {
     auto m = s_->model.lock();
@@ -104,7 +104,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   // The model takes the on-screen part of the order by its viewport and hands both to the edits.
   void prioritizeWhiteBalanceThumbs(const std::vector<std::string>& ordered) override {
-    if (auto m = s_->model.lock()) m->reprioritizeWhiteBalanceQueue(ordered);
+    if (auto m = s_->model.lock()) m->selection().reprioritizeWhiteBalanceQueue(ordered);
   }
 
   // ---- the edits ----

@@ -39,7 +39,7 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
   }
   std::vector<std::string> visibleFilmstripIDs() override {
     auto m = s_->model.lock();
-    return m ? m->visiblePhotoIDs() : std::vector<std::string>{};
+    return m ? m->filters().visiblePhotoIDs() : std::vector<std::string>{};
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();

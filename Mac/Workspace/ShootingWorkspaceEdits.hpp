@@ -327,6 +327,12 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
   ImageBitmapRef ensureDevelopPreviewBase(const std::string& photoID, const std::string& path);
   void publishStampedDevelopPreview(const std::string& photoID, const ImageBitmapRef& image);
   void scheduleDevelopAwareFilmstripThumbRefresh(const std::string& photoID);
+  // A develop commit the store did not keep: reported, and the screen back on the stored settings.
+  void showDevelopCommitFailed(const std::string& photoID);
+  void registerDevelopUndo(const std::string& photoID, const ShootingDevelopSettings& previous);
+  // The selected photo shown with its committed settings: from the preview base when it has one,
+  // else from a new large preview.
+  void showCommittedDevelop(const std::string& photoID, const ShootingDevelopSettings& normalized);
   const ShootingFilmstripItem* filmstripItem(const std::string& photoID) const;
 
   const std::shared_ptr<ShootingEditsModelHost> model_;

@@ -115,35 +115,13 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
       storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
   const bool stored = written.has_value() || now == normalized;
   if (!stored) {
-    developLog().error("DEVELOP commit failed id=" + photoID);
-    developCommitFailure = L::text("shooting.develop.saveFailed");
-    developPreviewBase_.reset();
-    developDisplayRevision = *developDisplayRevision + 1;
-    scheduleDevelopAwareFilmstripThumbRefresh(photoID);
-    const auto selected = model_->selectedPhotoID();
-    if (const auto* item = filmstripItem(photoID); item && selected == photoID)
-      viewer_->queueLargePreview(photoID, item->path, true, true);
+    showDevelopCommitFailed(photoID);
     return;
   }
   if (developCommitFailure->has_value()) developCommitFailure = std::nullopt;
   if (written) model_->noteContentModified({photoID}, *written);
 
-  if (previous != normalized && !applyingUndo_) {
-    UndoManager* manager = model_->undoManager();
-    UndoableChange::registerChange<ShootingWorkspaceEdits, ShootingDevelopSettings>(
-        manager, shared_from_this(), L::text("undo.develop"), previous,
-        [photoID](ShootingWorkspaceEdits& self) {
-          return self.storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
-        },
-        [photoID](ShootingWorkspaceEdits& self, const ShootingDevelopSettings& value) {
-          struct Applying {
-            bool& flag;
-            explicit Applying(bool& f) : flag(f) { flag = true; }
-            ~Applying() { flag = false; }
-          } applying(self.applyingUndo_);
-          self.updateDevelopSettings(photoID, value, false);
-        });
-  }
+  if (previous != normalized && !applyingUndo_) registerDevelopUndo(photoID, previous);
 
   // Every bitmap of the old settings goes (fit display cache, fit prefetch keys, preview cache).
   viewer_->removeFitAndPreviewEntries(photoID, "developCommit");
@@ -156,6 +134,40 @@ void ShootingWorkspaceEdits::updateDevelopSettings(const std::string& photoID,
     viewer_->clearInspectionPreview("developCommit");
   }
 
+  showCommittedDevelop(photoID, normalized);
+}
+
+void ShootingWorkspaceEdits::showDevelopCommitFailed(const std::string& photoID) {
+  developLog().error("DEVELOP commit failed id=" + photoID);
+  developCommitFailure = L::text("shooting.develop.saveFailed");
+  developPreviewBase_.reset();
+  developDisplayRevision = *developDisplayRevision + 1;
+  scheduleDevelopAwareFilmstripThumbRefresh(photoID);
+  const auto selected = model_->selectedPhotoID();
+  if (const auto* item = filmstripItem(photoID); item && selected == photoID)
+    viewer_->queueLargePreview(photoID, item->path, true, true);
+}
+
+void ShootingWorkspaceEdits::registerDevelopUndo(const std::string& photoID,
+                                                 const ShootingDevelopSettings& previous) {
+  UndoManager* manager = model_->undoManager();
+  UndoableChange::registerChange<ShootingWorkspaceEdits, ShootingDevelopSettings>(
+      manager, shared_from_this(), L::text("undo.develop"), previous,
+      [photoID](ShootingWorkspaceEdits& self) {
+        return self.storedDevelopSettings(photoID).value_or(ShootingDevelopSettings::identity());
+      },
+      [photoID](ShootingWorkspaceEdits& self, const ShootingDevelopSettings& value) {
+        struct Applying {
+          bool& flag;
+          explicit Applying(bool& f) : flag(f) { flag = true; }
+          ~Applying() { flag = false; }
+        } applying(self.applyingUndo_);
+        self.updateDevelopSettings(photoID, value, false);
+      });
+}
+
+void ShootingWorkspaceEdits::showCommittedDevelop(const std::string& photoID,
+                                                  const ShootingDevelopSettings& normalized) {
   const auto selected = model_->selectedPhotoID();
   const ShootingFilmstripItem* item = filmstripItem(photoID);
   if (selected != photoID || !item) return;

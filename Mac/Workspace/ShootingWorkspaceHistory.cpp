@@ -166,10 +166,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
     ShootingFilmstripItem entry =
         historyItem(shooting, photo, url->string(), view_.host.placeholderThumbnail());
     const ShootingReviewRecord review = view_.host.reviewRecord(entry.id, entry.path);
-    entry.pick = review.pick;
-    entry.reject = review.reject;
-    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-    entry.colorTag = review.colorTag;
+    entry.takeMarks(review);
     view_.host.restoreMovedAccess(entry.id, entry.path, review.movedBookmark);
     items.push_back(std::move(entry));
     urls.push_back(*url);
@@ -272,10 +269,7 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
     }
     view_.host.restoreMovedAccess(row.sourcePhotoIdentity, row.destinationPath, review.movedBookmark);
     ShootingFilmstripItem entry = view_.host.newIntakeItem(row.sourcePhotoIdentity, row.destinationPath);
-    entry.pick = review.pick;
-    entry.reject = review.reject;
-    entry.rating = static_cast<int>(std::clamp<std::int64_t>(review.rating, 0, 5));
-    entry.colorTag = review.colorTag;
+    entry.takeMarks(review);
     entry.byteCount = row.sourceFileSize.value_or(0);
     items.push_back(std::move(entry));
   }

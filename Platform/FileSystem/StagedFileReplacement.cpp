@@ -62,6 +62,40 @@ void closeQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+// How far `text` repeats `lastText` from its start.
+std::size_t repeatedLength(std::string_view text, std::string_view lastText) {
+  const std::size_t comparable = std::min(text.size(), lastText.size());
+  const auto differs =
+      std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(comparable), lastText.begin());
+  return static_cast<std::size_t>(differs.first - text.begin());
+}
+
+// Writes `text` past the `kept` bytes the copy already holds, cut to its length, with the target's mode,
+// and synced.
+std::expected<void, FileSystemError> writeStagedRest(FileHandle& file, std::string_view text,
+                                                     std::size_t kept, const fs::path& hidden,
+                                                     const fs::path& target) {
+  if (::lseek(file.fd(), static_cast<off_t>(kept), SEEK_SET) < 0) return failure(errno);
+  std::string_view rest = text.substr(kept);
+  while (!rest.empty()) {
+    const std::size_t step = std::min(rest.size(), kWritebackStep);
+    if (auto w = file.write(rest.substr(0, step)); !w) return w;
+    rest.remove_prefix(step);
+    if (!rest.empty()) file.startWriteback();
+  }
+  // Cut to the text's end by the file's own length: a copy that failed part way may have left more.
+  struct stat own {};
+  if (::fstat(file.fd(), &own) != 0) return failure(errno);
+  if (static_cast<std::size_t>(own.st_size) > text.size()) {
+    if (int fault = FileSystemFaults::check(FileOperation::truncate, hidden)) return failure(fault);
+    if (::ftruncate(file.fd(), static_cast<off_t>(text.size())) != 0) return failure(errno);
+  }
+  if (struct stat old{}; ::stat(target.c_str(), &old) == 0) {
+    if (::fchmod(file.fd(), old.st_mode & 07777) != 0) return failure(errno);
+  }
+  return file.sync();
+}
+
 }  // namespace
 
 struct StagedFileReplacement::Stage {
@@ -204,34 +238,11 @@ std::expected<void, FileSystemError> StagedFileReplacement::replaceStaged(std::s
   // The copy holds the last text as far as it got; of that, what the new text repeats stays. How far it
   // repeats the last text at all says how much of it the next copy prepares: a record changes at about
   // the same place from one write to the next (where its new photos go).
-  const std::size_t comparable = std::min(text.size(), lastText.size());
-  const auto differs =
-      std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(comparable), lastText.begin());
-  const auto repeated = static_cast<std::size_t>(differs.first - text.begin());
+  const std::size_t repeated = repeatedLength(text, lastText);
   const std::size_t kept = std::min(repeated, stagedBytes);
 
   FileHandle file(stagedFd, hidden);
-  auto written = [&]() -> std::expected<void, FileSystemError> {
-    if (::lseek(file.fd(), static_cast<off_t>(kept), SEEK_SET) < 0) return failure(errno);
-    std::string_view rest = text.substr(kept);
-    while (!rest.empty()) {
-      const std::size_t step = std::min(rest.size(), kWritebackStep);
-      if (auto w = file.write(rest.substr(0, step)); !w) return w;
-      rest.remove_prefix(step);
-      if (!rest.empty()) file.startWriteback();
-    }
-    // Cut to the text's end by the file's own length: a copy that failed part way may have left more.
-    struct stat own {};
-    if (::fstat(file.fd(), &own) != 0) return failure(errno);
-    if (static_cast<std::size_t>(own.st_size) > text.size()) {
-      if (int fault = FileSystemFaults::check(FileOperation::truncate, hidden)) return failure(fault);
-      if (::ftruncate(file.fd(), static_cast<off_t>(text.size())) != 0) return failure(errno);
-    }
-    if (struct stat old{}; ::stat(target_.c_str(), &old) == 0) {
-      if (::fchmod(file.fd(), old.st_mode & 07777) != 0) return failure(errno);
-    }
-    return file.sync();
-  }();
+  auto written = writeStagedRest(file, text, kept, hidden, target_);
   if (!written) return written;
 
   // Named, then renamed over the target. A name taken meanwhile is asked for again.

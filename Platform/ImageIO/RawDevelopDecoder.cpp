@@ -410,6 +410,29 @@ bool HalfSizePass::colourSites(const RawDevelopDecoder::Options& options,
   });
 }
 
+// LibRaw demosaics (AHD) what our scaling gives it and leaves the camera's colours alone.
+void leaveScalingToUs(libraw_output_params_t& params, const Vec& neutral) {
+  // Set so that LibRaw computes no white balance of its own; its scaling is replaced by ours.
+  for (int c = 0; c < 3; ++c)
+    params.user_mul[c] = static_cast<float>(1.0 / neutral[static_cast<std::size_t>(c)]);
+  params.user_mul[3] = params.user_mul[1];
+  params.output_color = 0;
+  params.half_size = 0;
+  params.user_qual = 3;
+  params.use_auto_wb = 0;
+  params.use_camera_wb = 0;
+}
+
+// The samples back to camera values: × neutral / (65535 × smallest), folded into the matrix.
+Mat fromScaledSamples(Mat toSRGB, const Vec& neutral, double smallest) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c)
+      toSRGB[static_cast<std::size_t>(r * 3 + c)] *=
+          neutral[static_cast<std::size_t>(c)] / (65535.0 * smallest);
+  }
+  return toSRGB;
+}
+
 }  // namespace
 
 std::ptrdiff_t RawDevelopDecoder::Placement::rowStart(int y) const {
@@ -628,19 +651,10 @@ std::expected<void, ImageIOError> RawDevelopDecoder::decodeNative(const Options&
   const auto transform = transformFor(options);
   if (!transform) return std::unexpected(transform.error());
   if (cancel && cancel()) return std::unexpected(ImageIOError::decodeFailed);
-  // LibRaw demosaics (AHD) what our scaling gives it and leaves the camera's colours alone; our matrix
-  // then takes them to sRGB exactly as the binned decode does, so both sizes agree.
-  auto& params = raw.imgdata.params;
+  // Our matrix takes LibRaw's demosaiced camera colours to sRGB exactly as the binned decode does, so
+  // both sizes agree.
   const Vec& neutral = transform->cameraNeutral;
-  // Set so that LibRaw computes no white balance of its own; its scaling is replaced by ours.
-  for (int c = 0; c < 3; ++c)
-    params.user_mul[c] = static_cast<float>(1.0 / neutral[static_cast<std::size_t>(c)]);
-  params.user_mul[3] = params.user_mul[1];
-  params.output_color = 0;
-  params.half_size = 0;
-  params.user_qual = 3;
-  params.use_auto_wb = 0;
-  params.use_camera_wb = 0;
+  leaveScalingToUs(raw.imgdata.params, neutral);
   // Each site's 0…1 value, balanced (over the neutral), is stored as value × the smallest neutral
   // channel × 65535: the channel the balance raises most reaches 65535 at its sensor's white, the
   // others stay below, so nothing unclipped is cut.
@@ -679,14 +693,7 @@ std::expected<void, ImageIOError> RawDevelopDecoder::decodeNative(const Options&
   const Placement placement{crop.width, crop.height, raw.imgdata.rawdata.sizes.flip};
   if (!sink.begin(placement)) return std::unexpected(ImageIOError::decodeFailed);
 
-  // The samples back to camera values: × neutral / (65535 × smallest), folded into the matrix.
-  Mat fromSamples = transform->toSRGB;
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c)
-      fromSamples[static_cast<std::size_t>(r * 3 + c)] *=
-          neutral[static_cast<std::size_t>(c)] / (65535.0 * smallest);
-  }
-  const FloatMatrix toSRGB(fromSamples, options.gain);
+  const FloatMatrix toSRGB(fromScaledSamples(transform->toSRGB, neutral, smallest), options.gain);
   // A sample over 65535 × smallest is its channel balanced above white.
   const NeutralHighlight highlight(Vec{1, 1, 1}, options.gain, 65535.0 * smallest);
   // A demosaiced pixel is made from the sites around it; a linear pixel is its own.

@@ -259,28 +259,104 @@ ShootingDevelopColorStats colorStats(const ShootingDevelopPixelView& image, int 
 
 namespace ShootingDevelopAutoTone {
 
+namespace {
+
+// The luminance percentiles the rules read, and the shares of clipped black, clipped white and the
+// brightest bins; mid-grey and nothing clipped for an empty histogram.
+struct Tones {
+  double p05 = 0.5, p20 = 0.5, p25 = 0.5, p40 = 0.5, p50 = 0.5, p95 = 0.5, p99 = 0.5;
+  double c0 = 0, c255 = 0, top = 0;
+};
+
+Tones tonesOf(const ShootingDevelopHistogram& histogram) {
+  const auto& bins = histogram.luminance;
+  const auto n = static_cast<double>(histogram.sampleCount);
+  Tones t;
+  if (histogram.sampleCount >= 1) {
+    t.p05 = histogram.luminancePercentile(0.05);
+    t.p20 = histogram.luminancePercentile(0.20);
+    t.p25 = histogram.luminancePercentile(0.25);
+    t.p40 = histogram.luminancePercentile(0.40);
+    t.p50 = histogram.luminancePercentile(0.50);
+    t.p95 = histogram.luminancePercentile(0.95);
+    t.p99 = histogram.luminancePercentile(0.99);
+    t.c0 = static_cast<double>(bins[0]) / n;
+    t.c255 = static_cast<double>(bins[255]) / n;
+    t.top = static_cast<double>(std::accumulate(bins.begin() + 234, bins.end(), std::int64_t{0})) / n;
+  }
+  return t;
+}
+
+struct SliderPair {
+  double first = 0;
+  double second = 0;
+};
+
+SliderPair highlightsAndWhites(double p95, double p99, double c255, double top, bool backlit, double middle,
+                               double exposure, const AutoProfileConstants& k) {
+  double highlights = 0;
+  double whites = 0;
+  const bool recovery = (!backlit && (p99 > 0.94 || c255 > 0.004 || c255 > k.clipTolerance)) ||
+                        (backlit && c255 > 2.2 * k.clipTolerance && middle > 0.72);
+  if (recovery) {
+    double r = std::max(p99 - 0.9, 10 * c255);
+    if (exposure < -0.15) r *= 0.55;
+    highlights = limited(-r * k.highlightGain, k.highlightFloor, 0);
+    whites = limited(-r * k.whitesGain, k.whitesFloor, 0);
+  } else if (backlit && top > 0.18) {
+    const double glare = std::min(0.22 * top + 0.5 * std::max(p99 - 0.94, 0.0), 0.12);
+    highlights = limited(-glare * k.highlightGain * 0.22, k.backlitHighlightFloor, 0);
+    whites = limited(-glare * k.whitesGain * 0.18, k.backlitWhitesFloor, 0);
+  } else if (p95 < k.whitesLiftThreshold) {
+    whites = limited((k.whitesLiftTarget - p95) * k.whitesLiftGain, 0, k.whitesLiftMax);
+  }
+  return {highlights, whites};
+}
+
+SliderPair shadowsAndBlacks(double p05, double c0, bool backlit, const AutoProfileConstants& k) {
+  double shadows = 0;
+  double blacks = 0;
+  if (p05 < k.shadowThreshold || c0 > 0.01) {
+    shadows = limited(std::max(k.shadowThreshold - p05, 4 * c0) * k.shadowGain, 0, k.shadowMax);
+    blacks = backlit ? (0.04 - p05) * k.blacksGain * 0.55 : (0.06 - p05) * k.blacksGain;
+    blacks = limited(blacks, k.blacksMin, k.blacksMax);
+  } else if (!backlit && p05 > k.washThreshold) {
+    blacks = limited(-(p05 - k.washThreshold) * k.blacksCrushGain, k.blacksMin, k.blacksMax);
+  }
+  return {shadows, blacks};
+}
+
+SliderPair vibranceAndSaturation(const ShootingDevelopColorStats& color, bool balanced,
+                                 const AutoProfileConstants& k) {
+  const bool hasColor = color.sampleCount > 0;
+  const double ms = hasColor ? color.midToneMeanSaturation : 0.22;
+  const double hs = hasColor ? color.highSaturationFraction : 0;
+  const double as = hasColor ? color.meanSaturation : 0.22;
+  const double damp = std::max(1 - k.highSaturationDamping * hs, k.dampingFloor);
+
+  double vibrance = k.vibranceGain * std::max(k.midSaturationTarget - ms, 0.0) * damp;
+  if (balanced) vibrance *= 0.45;
+  vibrance = std::max(vibrance, k.vibranceFloorFactor * damp);
+  vibrance = limited(vibrance, 0, k.vibranceMax);
+
+  const double saturationGap = k.meanSaturationTarget - as;
+  double saturation = saturationGap >= 0 ? k.saturationGain * saturationGap : 0;
+  if (hs > 0.22) saturation *= std::max(1 - 2.2 * (hs - 0.22), 0.35);
+  if (balanced) saturation *= 0.4;
+  saturation = std::max(saturation, k.saturationFloorFactor * std::max(1 - hs, 0.4));
+  saturation = limited(saturation, 0, k.saturationMax);
+  return {vibrance, saturation};
+}
+
+}  // namespace
+
 ShootingDevelopSettings settings(const ShootingDevelopHistogram& histogram,
                                  const ShootingDevelopColorStats& color, ShootingDevelopAutoProfile profile,
                                  const ShootingDevelopSettings& current) {
   const AutoProfileConstants& k = constantsOf(profile);
-  const auto& bins = histogram.luminance;
-  const auto n = static_cast<double>(histogram.sampleCount);
 
   // Step 1: where the tones lie.
-  double p05 = 0.5, p20 = 0.5, p25 = 0.5, p40 = 0.5, p50 = 0.5, p95 = 0.5, p99 = 0.5;
-  double c0 = 0, c255 = 0, top = 0;
-  if (histogram.sampleCount >= 1) {
-    p05 = histogram.luminancePercentile(0.05);
-    p20 = histogram.luminancePercentile(0.20);
-    p25 = histogram.luminancePercentile(0.25);
-    p40 = histogram.luminancePercentile(0.40);
-    p50 = histogram.luminancePercentile(0.50);
-    p95 = histogram.luminancePercentile(0.95);
-    p99 = histogram.luminancePercentile(0.99);
-    c0 = static_cast<double>(bins[0]) / n;
-    c255 = static_cast<double>(bins[255]) / n;
-    top = static_cast<double>(std::accumulate(bins.begin() + 234, bins.end(), std::int64_t{0})) / n;
-  }
+  const auto [p05, p20, p25, p40, p50, p95, p99, c0, c255, top] = tonesOf(histogram);
   const double g = (p20 + p25) / 2;
   const double spread = std::max(p95 - p05, 0.04);
 
@@ -309,52 +385,13 @@ ShootingDevelopSettings settings(const ShootingDevelopHistogram& histogram,
   contrast = limited(contrast, k.contrastMin, k.contrastMax);
 
   // Step 7: highlights and whites.
-  double highlights = 0;
-  double whites = 0;
-  const bool recovery = (!backlit && (p99 > 0.94 || c255 > 0.004 || c255 > k.clipTolerance)) ||
-                        (backlit && c255 > 2.2 * k.clipTolerance && middle > 0.72);
-  if (recovery) {
-    double r = std::max(p99 - 0.9, 10 * c255);
-    if (exposure < -0.15) r *= 0.55;
-    highlights = limited(-r * k.highlightGain, k.highlightFloor, 0);
-    whites = limited(-r * k.whitesGain, k.whitesFloor, 0);
-  } else if (backlit && top > 0.18) {
-    const double glare = std::min(0.22 * top + 0.5 * std::max(p99 - 0.94, 0.0), 0.12);
-    highlights = limited(-glare * k.highlightGain * 0.22, k.backlitHighlightFloor, 0);
-    whites = limited(-glare * k.whitesGain * 0.18, k.backlitWhitesFloor, 0);
-  } else if (p95 < k.whitesLiftThreshold) {
-    whites = limited((k.whitesLiftTarget - p95) * k.whitesLiftGain, 0, k.whitesLiftMax);
-  }
+  const auto [highlights, whites] = highlightsAndWhites(p95, p99, c255, top, backlit, middle, exposure, k);
 
   // Step 8: shadows and blacks.
-  double shadows = 0;
-  double blacks = 0;
-  if (p05 < k.shadowThreshold || c0 > 0.01) {
-    shadows = limited(std::max(k.shadowThreshold - p05, 4 * c0) * k.shadowGain, 0, k.shadowMax);
-    blacks = backlit ? (0.04 - p05) * k.blacksGain * 0.55 : (0.06 - p05) * k.blacksGain;
-    blacks = limited(blacks, k.blacksMin, k.blacksMax);
-  } else if (!backlit && p05 > k.washThreshold) {
-    blacks = limited(-(p05 - k.washThreshold) * k.blacksCrushGain, k.blacksMin, k.blacksMax);
-  }
+  const auto [shadows, blacks] = shadowsAndBlacks(p05, c0, backlit, k);
 
   // Step 9: colour, damped where the photo is already saturated.
-  const bool hasColor = color.sampleCount > 0;
-  const double ms = hasColor ? color.midToneMeanSaturation : 0.22;
-  const double hs = hasColor ? color.highSaturationFraction : 0;
-  const double as = hasColor ? color.meanSaturation : 0.22;
-  const double damp = std::max(1 - k.highSaturationDamping * hs, k.dampingFloor);
-
-  double vibrance = k.vibranceGain * std::max(k.midSaturationTarget - ms, 0.0) * damp;
-  if (balanced) vibrance *= 0.45;
-  vibrance = std::max(vibrance, k.vibranceFloorFactor * damp);
-  vibrance = limited(vibrance, 0, k.vibranceMax);
-
-  const double saturationGap = k.meanSaturationTarget - as;
-  double saturation = saturationGap >= 0 ? k.saturationGain * saturationGap : 0;
-  if (hs > 0.22) saturation *= std::max(1 - 2.2 * (hs - 0.22), 0.35);
-  if (balanced) saturation *= 0.4;
-  saturation = std::max(saturation, k.saturationFloorFactor * std::max(1 - hs, 0.4));
-  saturation = limited(saturation, 0, k.saturationMax);
+  const auto [vibrance, saturation] = vibranceAndSaturation(color, balanced, k);
 
   ShootingDevelopSettings result;
   result.exposure = exposure;

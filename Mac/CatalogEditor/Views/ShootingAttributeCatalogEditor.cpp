@@ -101,6 +101,46 @@ void setTextKeepingCursor(QLineEdit* field, const QString& text) {
   if (field->text() != text) field->setText(text);
 }
 
+// What the value column shows while no attribute is picked.
+QWidget* valuePlaceholder(QWidget* parent) {
+  auto* placeholder = new QWidget(parent);
+  auto* placeholderLayout = new QVBoxLayout(placeholder);
+  placeholderLayout->setContentsMargins(24, 24, 24, 24);
+  placeholderLayout->setSpacing(8);
+  placeholderLayout->addStretch();
+  // The symbol is drawn, not a character: a font without the glyph would show a box in its place.
+  auto* symbol = new QLabel(placeholder);
+  symbol->setObjectName("attributesEmptySymbol");
+  symbol->setPixmap(tintedSymbolIcon("tag", symbol->palette().color(QPalette::PlaceholderText))
+                        .pixmap(QSize(kEmptySymbolSize, kEmptySymbolSize), symbol->devicePixelRatioF()));
+  symbol->setAlignment(Qt::AlignCenter);
+  symbol->setAccessibleName({});
+  placeholderLayout->addWidget(symbol);
+  auto* title = CatalogEditorStyle::plainLabel(uiText("shooting.attributes.empty.title"), placeholder);
+  title->setObjectName("attributesEmptyTitle");
+  QFont headline = title->font();
+  headline.setBold(true);
+  title->setFont(headline);
+  title->setAlignment(Qt::AlignCenter);
+  placeholderLayout->addWidget(title);
+  auto* body = CatalogEditorStyle::plainLabel(uiText("shooting.attributes.empty.body"), placeholder);
+  body->setObjectName("attributesEmptyBody");
+  body->setWordWrap(true);
+  body->setMaximumWidth(320);
+  body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  body->setAlignment(Qt::AlignCenter);
+  body->setForegroundRole(QPalette::PlaceholderText);
+  // A wrapped label placed with an alignment is given the height it needs at the column's whole width,
+  // one line, and clipped: it is centred between stretches instead, as wide as it may be.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(0);
+  centred->addWidget(body, 1);
+  centred->addStretch(0);
+  placeholderLayout->addLayout(centred);
+  placeholderLayout->addStretch();
+  return placeholder;
+}
+
 }  // namespace
 
 ShootingAttributeCatalogEditor::ShootingAttributeCatalogEditor(AttributeCatalogEditorModel& model,
@@ -251,47 +291,19 @@ void ShootingAttributeCatalogEditor::buildValueColumn(QWidget* column) {
   valueStack_ = new QStackedWidget(column);
   layout->addWidget(valueStack_);
 
-  auto* placeholder = new QWidget(valueStack_);
-  auto* placeholderLayout = new QVBoxLayout(placeholder);
-  placeholderLayout->setContentsMargins(24, 24, 24, 24);
-  placeholderLayout->setSpacing(8);
-  placeholderLayout->addStretch();
-  // The symbol is drawn, not a character: a font without the glyph would show a box in its place.
-  auto* symbol = new QLabel(placeholder);
-  symbol->setObjectName("attributesEmptySymbol");
-  symbol->setPixmap(tintedSymbolIcon("tag", symbol->palette().color(QPalette::PlaceholderText))
-                        .pixmap(QSize(kEmptySymbolSize, kEmptySymbolSize), symbol->devicePixelRatioF()));
-  symbol->setAlignment(Qt::AlignCenter);
-  symbol->setAccessibleName({});
-  placeholderLayout->addWidget(symbol);
-  auto* title = CatalogEditorStyle::plainLabel(uiText("shooting.attributes.empty.title"), placeholder);
-  title->setObjectName("attributesEmptyTitle");
-  QFont headline = title->font();
-  headline.setBold(true);
-  title->setFont(headline);
-  title->setAlignment(Qt::AlignCenter);
-  placeholderLayout->addWidget(title);
-  auto* body = CatalogEditorStyle::plainLabel(uiText("shooting.attributes.empty.body"), placeholder);
-  body->setObjectName("attributesEmptyBody");
-  body->setWordWrap(true);
-  body->setMaximumWidth(320);
-  body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  body->setAlignment(Qt::AlignCenter);
-  body->setForegroundRole(QPalette::PlaceholderText);
-  // A wrapped label placed with an alignment is given the height it needs at the column's whole width,
-  // one line, and clipped: it is centred between stretches instead, as wide as it may be.
-  auto* centred = new QHBoxLayout;
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  placeholderLayout->addLayout(centred);
-  placeholderLayout->addStretch();
-  valueStack_->addWidget(placeholder);
+  valueStack_->addWidget(valuePlaceholder(valueStack_));
 
   auto* content = new QWidget(valueStack_);
   auto* contentLayout = new QVBoxLayout(content);
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->setSpacing(0);
+  buildNameRow(content, contentLayout);
+  buildValueList(content, contentLayout);
+  buildNewValueArea(content, contentLayout);
+  valueStack_->addWidget(content);
+}
+
+void ShootingAttributeCatalogEditor::buildNameRow(QWidget* content, QVBoxLayout* contentLayout) {
   auto* nameRow = new QHBoxLayout;
   nameRow->setContentsMargins(16, 14, 16, 0);
   nameRow->setSpacing(10);
@@ -315,7 +327,9 @@ void ShootingAttributeCatalogEditor::buildValueColumn(QWidget* column) {
   auto* valuesHeader = columnHeader(uiText("shooting.attributes.values.title"), content);
   valuesHeader->setContentsMargins(16, 12, 14, 4);
   contentLayout->addWidget(valuesHeader);
+}
 
+void ShootingAttributeCatalogEditor::buildValueList(QWidget* content, QVBoxLayout* contentLayout) {
   valueList_ = new QListWidget(content);
   valueList_->setObjectName("valueList");
   valueList_->setFrameShape(QFrame::NoFrame);
@@ -337,7 +351,9 @@ void ShootingAttributeCatalogEditor::buildValueColumn(QWidget* column) {
   valuesEmpty_->setContentsMargins(16, 6, 16, 6);
   valuesEmpty_->setAttribute(Qt::WA_TransparentForMouseEvents);
   valuesEmpty_->move(0, 0);
+}
 
+void ShootingAttributeCatalogEditor::buildNewValueArea(QWidget* content, QVBoxLayout* contentLayout) {
   auto* newValueArea = new QVBoxLayout;
   newValueArea->setContentsMargins(16, 6, 16, 12);
   newValueArea->setSpacing(4);
@@ -359,7 +375,6 @@ void ShootingAttributeCatalogEditor::buildValueColumn(QWidget* column) {
   newValueError_ = errorLine(content);
   newValueArea->addWidget(newValueError_);
   contentLayout->addLayout(newValueArea);
-  valueStack_->addWidget(content);
 }
 
 void ShootingAttributeCatalogEditor::setErrorText(const std::optional<QString>& text) {

@@ -17,6 +17,7 @@ class QListWidget;
 class QPushButton;
 class QShortcut;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace kelmora {
 
@@ -55,6 +56,10 @@ class ShootingAttributeCatalogEditor : public QWidget {
  private:
   void buildAttributeColumn(QWidget* column);
   void buildValueColumn(QWidget* column);
+  // The picked attribute's side of the value column, top to bottom.
+  void buildNameRow(QWidget* content, QVBoxLayout* contentLayout);
+  void buildValueList(QWidget* content, QVBoxLayout* contentLayout);
+  void buildNewValueArea(QWidget* content, QVBoxLayout* contentLayout);
   void sync();
   void syncAttributes();
   void syncValues();

@@ -28,6 +28,50 @@ QColor failureColor() {
   return QColor(0xC6, 0x28, 0x28);
 }
 
+// Converting rows keep their lighter fill even when selected.
+void paintRowBackground(QPainter* painter, const QStyleOptionViewItem& option, const Item& item,
+                        const QColor& accent) {
+  const bool selected = option.state & QStyle::State_Selected;
+  QColor fill = Qt::transparent;
+  if (item.status == Status::converting) {
+    fill = accent;
+    fill.setAlphaF(0.12);
+  } else if (selected) {
+    fill = accent;
+    fill.setAlphaF(0.28);
+  }
+  if (fill.alpha() > 0) {
+    QPainterPath background;
+    background.addRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 8, 8);
+    painter->fillPath(background, fill);
+  }
+}
+
+// The status line's mark and colour (and, while converting, its weight) by the item's status.
+QColor decorateStatus(Status itemStatus, QString& status, QFont& caption, const QColor& accent,
+                      const QColor& plain) {
+  QColor statusColor = plain;
+  switch (itemStatus) {
+    case Status::converting:
+      statusColor = accent;
+      status = QStringLiteral("\u25cc ") + status;
+      caption.setWeight(QFont::Medium);
+      break;
+    case Status::succeeded:
+      statusColor = successColor();
+      status = QStringLiteral("\u2714 ") + status;
+      break;
+    case Status::failed:
+    case Status::sizeLimitUnreachable:
+      statusColor = failureColor();
+      status = QStringLiteral("\u26a0 ") + status;
+      break;
+    default:
+      break;
+  }
+  return statusColor;
+}
+
 }  // namespace
 
 QString ImageConvertImageRowTexts::originLabel(const Item& item) {
@@ -126,45 +170,11 @@ void ImageConvertImageRowDelegate::paint(QPainter* painter, const QStyleOptionVi
   const QPalette& palette = option.palette;
   const QColor accent = palette.color(QPalette::Highlight);
 
-  // Converting rows keep their lighter fill even when selected.
-  const bool selected = option.state & QStyle::State_Selected;
-  QColor fill = Qt::transparent;
-  if (item.status == Status::converting) {
-    fill = accent;
-    fill.setAlphaF(0.12);
-  } else if (selected) {
-    fill = accent;
-    fill.setAlphaF(0.28);
-  }
-  if (fill.alpha() > 0) {
-    QPainterPath background;
-    background.addRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), 8, 8);
-    painter->fillPath(background, fill);
-  }
+  paintRowBackground(painter, option, item, accent);
 
   const QRect content = option.rect.adjusted(kPadH, kPadV, -kPadH, -kPadV);
   const QRect thumb(content.left(), content.top() + (content.height() - thumbEdge) / 2, thumbEdge, thumbEdge);
-  QPainterPath square;
-  square.addRoundedRect(QRectF(thumb), 8, 8);
-  QColor tint = palette.color(QPalette::PlaceholderText);
-  tint.setAlphaF(0.10);
-  painter->fillPath(square, tint);
-  painter->setClipPath(square);
-  const QPixmap pixmap =
-      thumbnailPixmap(thumbnail_ ? thumbnail_(item.id) : nullptr, painter->device()->devicePixelRatioF());
-  if (!pixmap.isNull()) {
-    const QSizeF size = pixmap.deviceIndependentSize();
-    const QPointF at(thumb.left() + (thumb.width() - size.width()) / 2,
-                     thumb.top() + (thumb.height() - size.height()) / 2);
-    painter->drawPixmap(at, pixmap);
-  } else {
-    QFont glyph = option.font;
-    glyph.setPointSizeF(glyph.pointSizeF() * 1.6);
-    painter->setFont(glyph);
-    painter->setPen(palette.color(QPalette::PlaceholderText));
-    painter->drawText(thumb, Qt::AlignCenter, QStringLiteral("\u25a7"));
-  }
-  painter->setClipping(false);
+  paintThumbnail(painter, option, item, thumb);
 
   const int x = thumb.right() + 15;
   const int width = content.right() - x;
@@ -199,30 +209,39 @@ void ImageConvertImageRowDelegate::paint(QPainter* painter, const QStyleOptionVi
 
   QString status =
       ImageConvertImageRowTexts::statusLabel(item, format_ ? format_() : ImageConvertOutputFormat::jpeg);
-  QColor statusColor = palette.color(QPalette::PlaceholderText);
-  switch (item.status) {
-    case Status::converting:
-      statusColor = accent;
-      status = QStringLiteral("\u25cc ") + status;
-      caption.setWeight(QFont::Medium);
-      break;
-    case Status::succeeded:
-      statusColor = successColor();
-      status = QStringLiteral("\u2714 ") + status;
-      break;
-    case Status::failed:
-    case Status::sizeLimitUnreachable:
-      statusColor = failureColor();
-      status = QStringLiteral("\u26a0 ") + status;
-      break;
-    default:
-      break;
-  }
+  const QColor statusColor =
+      decorateStatus(item.status, status, caption, accent, palette.color(QPalette::PlaceholderText));
   painter->setFont(caption);
   painter->setPen(statusColor);
   painter->drawText(QRect(x, y, width, captionMetrics.height() * 2),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, status);
   painter->restore();
+}
+
+void ImageConvertImageRowDelegate::paintThumbnail(QPainter* painter, const QStyleOptionViewItem& option,
+                                                  const Item& item, const QRect& thumb) const {
+  const QPalette& palette = option.palette;
+  QPainterPath square;
+  square.addRoundedRect(QRectF(thumb), 8, 8);
+  QColor tint = palette.color(QPalette::PlaceholderText);
+  tint.setAlphaF(0.10);
+  painter->fillPath(square, tint);
+  painter->setClipPath(square);
+  const QPixmap pixmap =
+      thumbnailPixmap(thumbnail_ ? thumbnail_(item.id) : nullptr, painter->device()->devicePixelRatioF());
+  if (!pixmap.isNull()) {
+    const QSizeF size = pixmap.deviceIndependentSize();
+    const QPointF at(thumb.left() + (thumb.width() - size.width()) / 2,
+                     thumb.top() + (thumb.height() - size.height()) / 2);
+    painter->drawPixmap(at, pixmap);
+  } else {
+    QFont glyph = option.font;
+    glyph.setPointSizeF(glyph.pointSizeF() * 1.6);
+    painter->setFont(glyph);
+    painter->setPen(palette.color(QPalette::PlaceholderText));
+    painter->drawText(thumb, Qt::AlignCenter, QStringLiteral("\u25a7"));
+  }
+  painter->setClipping(false);
 }
 
 }  // namespace kelmora

@@ -55,6 +55,9 @@ class ImageConvertImageRowDelegate : public QStyledItemDelegate {
 
  private:
   QPixmap thumbnailPixmap(const ImageBitmapRef& bitmap, qreal dpr) const;
+  // The item's thumbnail in its rounded square, or a placeholder glyph while it is being made.
+  void paintThumbnail(QPainter* painter, const QStyleOptionViewItem& option,
+                      const ImageConvertBatchController::ListedItem& item, const QRect& thumb) const;
 
   const ImageConvertImageListModel& model_;
   std::function<ImageConvertOutputFormat()> format_;

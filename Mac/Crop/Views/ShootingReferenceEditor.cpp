@@ -53,6 +53,13 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
       editing_(editing),
       tracing_(editing),
       layer_(new ReferenceEdgeSurface(cropSurface.parentWidget())) {
+  connectLayer();
+  buildBar();
+  connectBar();
+  refresh();
+}
+
+void ShootingReferenceEditor::connectLayer() {
   layer_->raise();
   raise();
   layer_->installEventFilter(this);
@@ -83,7 +90,9 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
     message_->clear();
     refresh();
   };
+}
 
+void ShootingReferenceEditor::buildBar() {
   // The bar lies over the picture inside the viewer, whose dark palette gives light text; the buttons
   // draw a dark face of their own so that text reads on any photo and under any parent palette.
   setStyleSheet(
@@ -140,7 +149,9 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
   message_->setTextFormat(Qt::PlainText);
   row->addWidget(message_);
   row->addStretch();
+}
 
+void ShootingReferenceEditor::connectBar() {
   // One tool at a time; the checked one clicked again gives the pointer back to the crop.
   const auto toolButton = [this](QToolButton* b, ReferenceEdgeTool tool) {
     connect(b, &QToolButton::toggled, this, [this, tool](bool on) {
@@ -176,7 +187,6 @@ ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingR
     tracing_.showReference();
     refresh();
   });
-  refresh();
 }
 
 ShootingReferenceEditor::~ShootingReferenceEditor() {

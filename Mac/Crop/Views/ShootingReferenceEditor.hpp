@@ -71,6 +71,10 @@ class ShootingReferenceEditor : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The layer's and the editing state's callbacks into this editor.
+  void connectLayer();
+  void buildBar();
+  void connectBar();
   void setTool(ReferenceEdgeTool tool);
   void saveLine();
   void saved(bool done);

@@ -220,6 +220,52 @@ void KelmoraDepthMetalPreview::noteSkippedDraw(const std::string& reason) {
   skipAt_ = now;
 }
 
+KelmoraMetalDrawRequest KelmoraDepthMetalPreview::drawRequest(const KelmoraDepthTexture& drawable,
+                                                              std::int64_t generation) const {
+  KelmoraMetalDrawRequest request;
+  request.instanceCount = 1;
+  request.vertexCount = 3;
+  request.buffersBound = true;
+  request.geometryReady = source_->width() >= 1 && source_->height() >= 1;
+  request.targetReady = drawable.width() >= 1 && drawable.height() >= 1;
+  request.presentationEnabled = allowsVisiblePresentation_ && gateGeneration_ == generation;
+  request.attachedToWindow = inWindow();
+  request.boundsSize = boundsSize();
+  request.drawableSize = {static_cast<double>(drawable.width()), static_cast<double>(drawable.height())};
+  request.hasDrawable = true;
+  request.hasRenderPass = true;
+  request.requiresAttachment = true;
+  request.requiresBounds = true;
+  return request;
+}
+
+void KelmoraDepthMetalPreview::logPresentPerf(const KelmoraDepthFrameInfo& info, double drawableAt,
+                                              std::int64_t presentMs, int layout) const {
+  const double now = epochSeconds();
+  const auto postGpu = wholeMs(now - info.gpuCompletedAt);
+  const auto tapToSubmit = wholeMs(info.submittedAt - info.event);
+  const auto total = wholeMs(now - info.event);
+  const auto inputToState = wholeMs(info.acceptedAt - info.event);
+  const auto stateToEncode = wholeMs(info.submittedAt - info.acceptedAt);
+  const auto drawableWait = wholeMs(drawableAt - info.mainArrivedAt);
+  const auto toPublish = info.mainDispatchWaitMs + presentMs + layout;
+  const auto metalTotal = info.encodeMs + info.gpuMs + toPublish;
+  const auto n = [](std::int64_t v) { return std::to_string(v); };
+  log("MAC DEPTH DISPLAY PERF gpuCompleteToReadbackMs=0 readbackMs=0 cgImageCreateMs=0 nsImageCreateMs=0 "
+      "mainDispatchWaitMs=" +
+      n(info.mainDispatchWaitMs) + " imageAssignMs=" + n(presentMs) + " layoutMs=" + n(layout) +
+      " totalPostGpuMs=" + n(postGpu));
+  log("MAC DEPTH INTERACTIVE tapToGpuSubmitMs=" + n(tapToSubmit) + " gpuMs=" + n(info.gpuMs) +
+      " gpuToDisplayMs=" + n(postGpu) + " totalMs=" + n(total));
+  log("MAC DEPTH INTERACTION PERF inputToStateMs=" + n(inputToState) +
+      " stateToEncodeMs=" + n(stateToEncode) + " encodeMs=" + n(info.encodeMs) + " gpuMs=" + n(info.gpuMs) +
+      " gpuCompleteToMainMs=" + n(info.mainDispatchWaitMs) + " drawableWaitMs=" + n(drawableWait) +
+      " presentMs=" + n(presentMs) + " totalVisibleMs=" + n(total));
+  log("MAC DEPTH METAL PERF encodeMs=" + n(info.encodeMs) + " gpuMs=" + n(info.gpuMs) +
+      " completionToPublishMs=" + n(toPublish) + " totalMs=" + n(metalTotal) +
+      " output=" + n(info.outputWidth) + "x" + n(info.outputHeight) + " sampleCount=" + n(info.sampleCount));
+}
+
 void KelmoraDepthMetalPreview::draw() {
   if (!allowsVisiblePresentation_) return;
   if (!viewportReady_) {
@@ -255,20 +301,7 @@ void KelmoraDepthMetalPreview::draw() {
     return report("deviceMismatch", drawable.get());
   if (drawable->pixelFormat() != colorPixelFormat()) return report("textureMismatch", drawable.get());
 
-  KelmoraMetalDrawRequest request;
-  request.instanceCount = 1;
-  request.vertexCount = 3;
-  request.buffersBound = true;
-  request.geometryReady = source_->width() >= 1 && source_->height() >= 1;
-  request.targetReady = drawable->width() >= 1 && drawable->height() >= 1;
-  request.presentationEnabled = allowsVisiblePresentation_ && gateGeneration_ == generation;
-  request.attachedToWindow = inWindow();
-  request.boundsSize = boundsSize();
-  request.drawableSize = {static_cast<double>(drawable->width()), static_cast<double>(drawable->height())};
-  request.hasDrawable = true;
-  request.hasRenderPass = true;
-  request.requiresAttachment = true;
-  request.requiresBounds = true;
+  const KelmoraMetalDrawRequest request = drawRequest(*drawable, generation);
   if (auto decision = KelmoraMetalDrawDecision::decide(request); !decision.draw)
     return noteSkippedDraw(decision.reason);
 
@@ -302,31 +335,7 @@ void KelmoraDepthMetalPreview::draw() {
   hasPresented_ = true;
   if (waited) {
     log("MAC DEPTH DISPLAY mode=metalDirect");
-    if (info) {
-      const double now = epochSeconds();
-      const auto postGpu = wholeMs(now - info->gpuCompletedAt);
-      const auto tapToSubmit = wholeMs(info->submittedAt - info->event);
-      const auto total = wholeMs(now - info->event);
-      const auto inputToState = wholeMs(info->acceptedAt - info->event);
-      const auto stateToEncode = wholeMs(info->submittedAt - info->acceptedAt);
-      const auto drawableWait = wholeMs(drawableAt - info->mainArrivedAt);
-      const auto toPublish = info->mainDispatchWaitMs + presentMs + layout;
-      const auto metalTotal = info->encodeMs + info->gpuMs + toPublish;
-      const auto n = [](std::int64_t v) { return std::to_string(v); };
-      log("MAC DEPTH DISPLAY PERF gpuCompleteToReadbackMs=0 readbackMs=0 cgImageCreateMs=0 nsImageCreateMs=0 "
-          "mainDispatchWaitMs=" +
-          n(info->mainDispatchWaitMs) + " imageAssignMs=" + n(presentMs) + " layoutMs=" + n(layout) +
-          " totalPostGpuMs=" + n(postGpu));
-      log("MAC DEPTH INTERACTIVE tapToGpuSubmitMs=" + n(tapToSubmit) + " gpuMs=" + n(info->gpuMs) +
-          " gpuToDisplayMs=" + n(postGpu) + " totalMs=" + n(total));
-      log("MAC DEPTH INTERACTION PERF inputToStateMs=" + n(inputToState) + " stateToEncodeMs=" +
-          n(stateToEncode) + " encodeMs=" + n(info->encodeMs) + " gpuMs=" + n(info->gpuMs) +
-          " gpuCompleteToMainMs=" + n(info->mainDispatchWaitMs) + " drawableWaitMs=" + n(drawableWait) +
-          " presentMs=" + n(presentMs) + " totalVisibleMs=" + n(total));
-      log("MAC DEPTH METAL PERF encodeMs=" + n(info->encodeMs) + " gpuMs=" + n(info->gpuMs) +
-          " completionToPublishMs=" + n(toPublish) + " totalMs=" + n(metalTotal) + " output=" +
-          n(info->outputWidth) + "x" + n(info->outputHeight) + " sampleCount=" + n(info->sampleCount));
-    }
+    if (info) logPresentPerf(*info, drawableAt, presentMs, layout);
   }
   if (onPresented) onPresented();
 }

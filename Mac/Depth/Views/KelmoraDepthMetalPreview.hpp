@@ -86,6 +86,11 @@ class KelmoraDepthMetalPreview final : public QWidget, public KelmoraDepthPrevie
  private:
   std::optional<KelmoraDepthSizePlan> currentSizePlan() const;
   void draw();
+  // What the draw guard is asked about drawing the queued frame into `drawable`.
+  KelmoraMetalDrawRequest drawRequest(const KelmoraDepthTexture& drawable, std::int64_t generation) const;
+  // The timing lines of the first frame presented after a frame was asked for.
+  void logPresentPerf(const KelmoraDepthFrameInfo& info, double drawableAt, std::int64_t presentMs,
+                      int layout) const;
   void viewDidMoveToWindow();
   // Asks for a draw at the next paint.
   void setNeedsDisplay();

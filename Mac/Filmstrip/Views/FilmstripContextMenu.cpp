@@ -101,10 +101,10 @@ void fill(QMenu& menu, ShootingLiveViewContext& context, const ShootingFilmstrip
   }
   menu.addSeparator();
   menu.addAction(text(allPicked ? "shooting.review.unpick" : "shooting.review.pick"), [weakModel, ids] {
-    if (auto m = weakModel.lock()) m->applyPick(ids);
+    if (auto m = weakModel.lock()) m->marks().applyPick(ids);
   });
   menu.addAction(text(allRejected ? "shooting.review.unreject" : "shooting.review.reject"), [weakModel, ids] {
-    if (auto m = weakModel.lock()) m->applyReject(ids);
+    if (auto m = weakModel.lock()) m->marks().applyReject(ids);
   });
   if (parts) {
     menu.addSeparator();

@@ -285,10 +285,10 @@ void ShootingFilmstripPane::fillGroupingMenu() {
   menu->clear();
   auto model = context_.workspace()->model();
   std::weak_ptr<ImageCaptureBackgroundShootingService> weakModel = model;
-  const FilmstripGroupingMode mode = model->filmstripGroupingMode();
+  const FilmstripGroupingMode mode = model->filters().filmstripGroupingMode();
   auto entry = [&](const QString& title, const FilmstripGroupingMode& choice) {
     QAction* action = menu->addAction(title, [weakModel, choice] {
-      if (auto m = weakModel.lock()) m->setFilmstripGroupingMode(choice);
+      if (auto m = weakModel.lock()) m->filters().setFilmstripGroupingMode(choice);
     });
     action->setCheckable(true);
     action->setChecked(mode == choice);

@@ -118,7 +118,7 @@ void ShootingFilmstripView::reactToModel() {
   }
   lastSort_ = sort;
   // A selection change (or a new request for the same photo) that asks to be revealed.
-  const auto generation = model.filmstripEnsureVisibleGeneration();
+  const auto generation = model.selection().filmstripEnsureVisibleGeneration();
   const bool asked = generation != lastGeneration_;
   lastGeneration_ = generation;
   if ((selectionMoved || asked) && selected && revealPending(model)) revealAfterSelectionChange();

@@ -71,7 +71,7 @@ void ShootingFilmstripView::reportViewport() {
   const std::pair<long long, long long> window{range->first, range->second - range->first + 1};
   if (reportedWindow_ == window) return;
   reportedWindow_ = window;
-  context_.workspace()->model()->noteFilmstripViewport(window.first, window.second, true);
+  context_.workspace()->model()->selection().noteFilmstripViewport(window.first, window.second, true);
 }
 
 std::vector<std::string> ShootingFilmstripView::boundPhotoIDs() const {

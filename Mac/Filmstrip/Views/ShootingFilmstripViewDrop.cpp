@@ -84,7 +84,7 @@ void ShootingFilmstripView::dropEvent(QDropEvent* event) {
   }
   event->setDropAction(Qt::MoveAction);
   event->accept();
-  context_.workspace()->model()->reorderVisibleFilmstrip(*ids, placement->target.beforeID);
+  context_.workspace()->model()->order().reorderVisibleFilmstrip(*ids, placement->target.beforeID);
 }
 
 }  // namespace kelmora

@@ -74,7 +74,7 @@ void ShootingFilmstripView::rebuild() {
                          frame->end(vertical) <= offset() + viewportLength();
     }
   }
-  auto layout = model.visibleFilmstripLayout();
+  auto layout = model.filters().visibleFilmstripLayout();
   items_ = std::move(layout.items);
   grouping_ = std::move(layout.grouping);
   indexOf_.clear();

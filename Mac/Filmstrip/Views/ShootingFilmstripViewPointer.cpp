@@ -42,7 +42,7 @@ void ShootingFilmstripView::mousePressEvent(QMouseEvent* event) {
       press.target = Press::Target::group;
       break;
     case FilmstripLayoutEngine::Kind::endZone:
-      context_.workspace()->model()->clearPhotoSelection();
+      context_.workspace()->model()->selection().clearPhotoSelection();
       return;
   }
   press_ = press;
@@ -85,10 +85,10 @@ void ShootingFilmstripView::mouseReleaseEvent(QMouseEvent* event) {
       click(press.photoID, press.modifiers);
       break;
     case Press::Target::pick:
-      model.applyPick({press.photoID});
+      model.marks().applyPick({press.photoID});
       break;
     case Press::Target::reject:
-      model.applyReject({press.photoID});
+      model.marks().applyReject({press.photoID});
       break;
     case Press::Target::group: {
       const auto& entry = engine_.entries()[press.entry];
@@ -106,15 +106,15 @@ void ShootingFilmstripView::click(const std::string& photoID, Qt::KeyboardModifi
   const bool command = modifiers & Qt::ControlModifier;
   const bool shift = modifiers & Qt::ShiftModifier;
   if (shift) {
-    model.selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
+    model.selection().selectPhotoRange(photoID, command, FilmstripSelectionOrigin::thumbnailClick);
   } else if (command) {
-    model.togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
+    model.selection().togglePhotoSelection(photoID, FilmstripSelectionOrigin::thumbnailClick);
   } else if (ShootingViewerPart* viewer = context_.viewer(); viewer && viewer->compareFocusSide()) {
     // Comparing: the photo goes into the focused pane and the selection stays as it is.
-    model.noteFilmstripClickWithoutSelection();
+    model.selection().noteFilmstripClickWithoutSelection();
     viewer->assignCompareSide(photoID, *viewer->compareFocusSide());
   } else {
-    model.selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
+    model.selection().selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
   }
 }
 
@@ -141,7 +141,7 @@ void ShootingFilmstripView::contextMenuEvent(QContextMenuEvent* event) {
   const std::string id = items_[engine_.entries()[*hit].photo].id;
   auto menu = buildContextMenu(id);
   if (!menu) return;
-  context_.workspace()->model()->prepareContextSelection(id);
+  context_.workspace()->model()->selection().prepareContextSelection(id);
   QMenu* shown = menu.release();
   shown->setAttribute(Qt::WA_DeleteOnClose);
   shown->popup(event->globalPos());

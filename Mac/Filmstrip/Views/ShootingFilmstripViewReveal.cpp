@@ -25,30 +25,32 @@ constexpr auto kGlideFrame = std::chrono::milliseconds(16);
 }  // namespace
 
 bool ShootingFilmstripView::revealPending(const ImageCaptureBackgroundShootingService& model) {
-  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
-  return pending && *pending == model.filmstripEnsureVisibleGeneration();
+  const auto pending = model.selection().filmstripEnsureVisiblePendingGeneration();
+  return pending && *pending == model.selection().filmstripEnsureVisibleGeneration();
 }
 
 bool ShootingFilmstripView::revealPendingFor(const ImageCaptureBackgroundShootingService& model,
                                              std::int64_t generation) {
-  return revealPending(model) && model.filmstripEnsureVisibleGeneration() == generation;
+  return revealPending(model) && model.selection().filmstripEnsureVisibleGeneration() == generation;
 }
 
 void ShootingFilmstripView::showEvent(QShowEvent* event) {
   QAbstractScrollArea::showEvent(event);
   const auto& model = *context_.workspace()->model();
-  const auto pending = model.filmstripEnsureVisiblePendingGeneration();
+  const auto pending = model.selection().filmstripEnsureVisiblePendingGeneration();
   const bool opening = ShootingOpenSelectionPolicy::requiresEnsureVisibleOnWorkspaceAppear &&
-                       model.filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
+                       model.selection().filmstripSelectionOrigin() == FilmstripSelectionOrigin::shootingOpen;
   if ((!opening && !pending) || !model.selectedPhotoID.value()) return;
-  const std::int64_t remembered = model.filmstripEnsureVisibleGeneration();
+  const std::int64_t remembered = model.selection().filmstripEnsureVisibleGeneration();
   QPointer<ShootingFilmstripView> self(this);
   DispatchQueue::main().async([self, remembered] {
     if (!self) return;
     const auto& m = *self->context_.workspace()->model();
-    const auto now = m.filmstripEnsureVisiblePendingGeneration();
+    const auto now = m.selection().filmstripEnsureVisiblePendingGeneration();
     // A newer selection that asked for nothing (a click) has taken over since.
-    if (m.filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen && now != remembered) return;
+    if (m.selection().filmstripSelectionOrigin() != FilmstripSelectionOrigin::shootingOpen &&
+        now != remembered)
+      return;
     self->reveal(FilmstripRevealReason::workspaceAppear);
   });
 }
@@ -70,7 +72,7 @@ void ShootingFilmstripView::revealAfterSelectionChange() {
     auto& model = *self->context_.workspace()->model();
     const auto selected = model.selectedPhotoID.value();
     if (!selected || !revealPending(model)) return;
-    const std::int64_t generation = model.filmstripEnsureVisibleGeneration();
+    const std::int64_t generation = model.selection().filmstripEnsureVisibleGeneration();
     const bool moved = self->reveal(FilmstripRevealReason::selectionChange);
     if (!revealPendingFor(model, generation)) return;
     // The reveal only jumped near the photo: correct it once the jump has been laid out.
@@ -122,18 +124,19 @@ bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
   glide_.reset();
   const int index = photoIndex(*selected);
   const auto frame = engine_.cellFrame(index);
-  const long long nav = model.lastFilmstripNavDelta();
+  const long long nav = model.selection().lastFilmstripNavDelta();
   const bool vertical = engine_.vertical();
   if (const auto moved = scrollToShow(index, nav)) {
-    if (*moved) model.syncFilmstripViewportFromScrollOffset();
-    model.clearFilmstripEnsureVisiblePending();
+    if (*moved) model.selection().syncFilmstripViewportFromScrollOffset();
+    model.selection().clearFilmstripEnsureVisiblePending();
     return *moved;
   }
   // No viewport to plan against (the strip has no size yet) or no laid-out cell: by index.
-  const auto outcome = FilmstripRevealFallback::decide(
-      reason, model.filmstripMinimalScrollDecision(*selected), nav, model.filmstripSelectionOrigin());
+  const auto outcome =
+      FilmstripRevealFallback::decide(reason, model.selection().filmstripMinimalScrollDecision(*selected),
+                                      nav, model.selection().filmstripSelectionOrigin());
   if (!outcome.scrolls) {
-    model.clearFilmstripEnsureVisiblePending();
+    model.selection().clearFilmstripEnsureVisiblePending();
     return false;
   }
   if (frame) {
@@ -145,8 +148,8 @@ bool ShootingFilmstripView::reveal(FilmstripRevealReason reason) {
     }
     applyContentDelta(target - offset());
   }
-  model.syncFilmstripViewportFromScrollOffset();
-  if (outcome.clearsPending) model.clearFilmstripEnsureVisiblePending();
+  model.selection().syncFilmstripViewportFromScrollOffset();
+  if (outcome.clearsPending) model.selection().clearFilmstripEnsureVisiblePending();
   return true;
 }
 

@@ -85,9 +85,9 @@ void ShootingLiveFilterMenu::rebuildMenu() {
     auto model = weak.lock();
     if (!model) return;
     if (includesSelection) {
-      model->clearReviewAndSelectionFilters();
+      model->filters().clearReviewAndSelectionFilters();
     } else {
-      model->updateReviewFilter(ShootingReviewFilter::all);
+      model->filters().updateReviewFilter(ShootingReviewFilter::all);
     }
   });
   menu_->addSeparator();
@@ -103,7 +103,7 @@ void ShootingLiveFilterMenu::rebuildMenu() {
     action->setChecked(service->reviewFilter.value() == filter);
     action->setData(QString::fromUtf8(rawValue(filter).data(), static_cast<int>(rawValue(filter).size())));
     connect(action, &QAction::triggered, this, [weak, filter] {
-      if (auto model = weak.lock()) model->updateReviewFilter(filter);
+      if (auto model = weak.lock()) model->filters().updateReviewFilter(filter);
     });
   }
 }

@@ -31,7 +31,7 @@ ShootingReviewFilterList::ShootingReviewFilterList(
     column->addWidget(row);
     std::weak_ptr<ImageCaptureBackgroundShootingService> weak = service;
     connect(row, &QAbstractButton::clicked, this, [weak, filter] {
-      if (auto model = weak.lock()) model->updateReviewFilter(filter);
+      if (auto model = weak.lock()) model->filters().updateReviewFilter(filter);
     });
   }
   menu_ = new ShootingLiveFilterMenu(service, false, this);

@@ -42,6 +42,114 @@ QRectF tag(QPainter& painter, const QPointF& anchor, bool alignRight, bool align
   return rect;
 }
 
+using Cell = FilmstripThumbPainter::Cell;
+
+void drawThumbnail(QPainter& painter, const QRectF& frame, const Cell& cell) {
+  if (cell.image && cell.image->width() > 1 && cell.image->height() > 1) {
+    const bool baked = cell.crop && cell.imageCropRevision == cell.crop->cacheToken();
+    if (cell.crop && !baked && !cell.crop->clearsStoredGeometry()) {
+      FilmstripThumbPainter::drawCropped(painter, *cell.image, frame, *cell.crop);
+    } else {
+      const auto fit = ShootingDisplayGeometry::aspectFit(
+          {static_cast<double>(cell.image->width()), static_cast<double>(cell.image->height())},
+          {frame.width(), frame.height()});
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRectF(frame.x() + fit.x, frame.y() + fit.y, fit.width, fit.height), *cell.image);
+    }
+  }
+}
+
+// Bottom row: RAW at the left, versions and the number at the right.
+void drawBottomTags(QPainter& painter, const QRectF& frame, const Cell& cell, const QFont& small) {
+  const ShootingFilmstripItem& item = *cell.item;
+  const QPointF bottomLeft(frame.left() + 4, frame.bottom() - 4);
+  if (ShootingMediaRules::isRawFilename(std::filesystem::path(item.path).filename().string())) {
+    QFont raw = small;
+    raw.setPixelSize(8);
+    tag(painter, bottomLeft, false, true, "RAW", raw, 0.5, 3, 1.5);
+  }
+  QPointF right(frame.right() - 4, frame.bottom() - 4);
+  const QRectF number = tag(painter, right, true, true, QString::number(cell.number), small, 0.5);
+  right.rx() = number.left() - 4;
+  if (item.versionCount >= 2) {
+    tag(painter, right, true, true, "\u25A4 " + QString::number(item.versionCount), small, 0.5);
+  }
+}
+
+// Top right: the mark pair, then the media badge, then the missing-file symbol.
+void drawTopRight(QPainter& painter, const QRectF& frame, const Cell& cell, const QFont& small) {
+  const ShootingFilmstripItem& item = *cell.item;
+  // The same pick/reject pair the compare panes show, in its filmstrip measures.
+  const QRectF pair = FilmstripThumbPainter::markPairRect(frame);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.48 * 255)));
+  painter.drawRoundedRect(pair, pair.height() / 2, pair.height() / 2);
+  painter.restore();
+  QColor white(Qt::white);
+  white.setAlphaF(0.92);
+  constexpr int glyph = 11;
+  const auto drawGlyph = [&](const QRectF& button, ShootingReviewMarkGlyph symbol, const QColor& color) {
+    const QRectF box(button.center().x() - glyph / 2.0, button.center().y() - glyph / 2.0, glyph, glyph);
+    shootingReviewMarkIcon(symbol, color, glyph).paint(&painter, box.toAlignedRect());
+  };
+  drawGlyph(FilmstripThumbPainter::pickRect(frame),
+            item.pick ? ShootingReviewMarkGlyph::starFill : ShootingReviewMarkGlyph::star,
+            item.pick ? QColor(0xFF, 0xCC, 0x00) : white);
+  drawGlyph(FilmstripThumbPainter::rejectRect(frame),
+            item.reject ? ShootingReviewMarkGlyph::thumbsDownFill : ShootingReviewMarkGlyph::thumbsDown,
+            item.reject ? QColor(0xFF, 0x3B, 0x30) : white);
+  painter.setPen(Qt::white);
+  painter.setFont(small);
+  double y = pair.bottom() + 2;
+  if (auto badge = FilmstripThumbPainter::mediaBadge(item)) {
+    y = tag(painter, QPointF(frame.right() - 4, y), true, false, q(*badge), small, 0.55).bottom() + 2;
+  }
+  if (!cell.available) tag(painter, QPointF(frame.right() - 4, y), true, false, "\u26A0", small, 0.5);
+}
+
+// A small picture frame with a hill: the photo whose thumbnail could not be made.
+void drawMissingThumbnail(QPainter& painter, const QRectF& frame) {
+  const QRectF icon(frame.center().x() - 9, frame.center().y() - 7, 18, 14);
+  painter.setPen(QPen(QColor(255, 255, 255, 204), 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(icon, 2, 2);
+  const QPointF hill[] = {{icon.left() + 3, icon.bottom() - 3},
+                          {icon.left() + 8, icon.top() + 6},
+                          {icon.right() - 3, icon.bottom() - 3}};
+  painter.drawPolyline(hill, 3);
+}
+
+// Selection tint, border, hover tint.
+void drawSelection(QPainter& painter, const QRectF& frame, const Cell& cell, const QPainterPath& rounded) {
+  QColor tint = Qt::transparent, border = Qt::transparent;
+  double width = 0;
+  if (cell.isPrimary) {
+    tint = kAccent, tint.setAlphaF(0.14), border = kAccent, width = 3;
+  } else if (cell.isSelected) {
+    tint = kAccent, tint.setAlphaF(0.28), border = kAccent, border.setAlphaF(0.72), width = 2;
+  } else if (cell.hovered) {
+    border = QColor(255, 255, 255, 89), width = 1;
+  }
+  // Most cells carry no tint: an antialiased rounded fill of nothing cost as much as the thumbnail.
+  if (tint.alpha() > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(frame, kRadius, kRadius);
+  }
+  if (width > 0) {
+    QPen pen(border, width);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double half = width / 2;
+    painter.drawRoundedRect(frame.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
+  }
+  if (cell.hovered && !cell.isSelected) painter.fillPath(rounded, QColor(255, 255, 255, 20));
+}
+
 }  // namespace
 
 std::string FilmstripThumbPainter::clock(double seconds) {
@@ -132,102 +240,17 @@ void FilmstripThumbPainter::paint(QPainter& painter, const QRectF& frame, const 
   painter.fillRect(frame, QColor::fromRgbF(0.16, 0.16, 0.16));
   painter.fillRect(frame, QColor(0, 0, 0, 71));
 
-  if (cell.image && cell.image->width() > 1 && cell.image->height() > 1) {
-    const bool baked = cell.crop && cell.imageCropRevision == cell.crop->cacheToken();
-    if (cell.crop && !baked && !cell.crop->clearsStoredGeometry()) {
-      drawCropped(painter, *cell.image, frame, *cell.crop);
-    } else {
-      const auto fit = ShootingDisplayGeometry::aspectFit(
-          {static_cast<double>(cell.image->width()), static_cast<double>(cell.image->height())},
-          {frame.width(), frame.height()});
-      painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(QRectF(frame.x() + fit.x, frame.y() + fit.y, fit.width, fit.height), *cell.image);
-    }
-  }
+  drawThumbnail(painter, frame, cell);
 
   QFont small = painter.font();
   small.setPixelSize(9);
   small.setBold(true);
-  // Bottom row: RAW at the left, versions and the number at the right.
-  const QPointF bottomLeft(frame.left() + 4, frame.bottom() - 4);
-  if (ShootingMediaRules::isRawFilename(std::filesystem::path(item.path).filename().string())) {
-    QFont raw = small;
-    raw.setPixelSize(8);
-    tag(painter, bottomLeft, false, true, "RAW", raw, 0.5, 3, 1.5);
-  }
-  QPointF right(frame.right() - 4, frame.bottom() - 4);
-  const QRectF number = tag(painter, right, true, true, QString::number(cell.number), small, 0.5);
-  right.rx() = number.left() - 4;
-  if (item.versionCount >= 2) {
-    tag(painter, right, true, true, "\u25A4 " + QString::number(item.versionCount), small, 0.5);
-  }
+  drawBottomTags(painter, frame, cell, small);
 
-  // Top right: the mark pair, then the media badge, then the missing-file symbol.
-  // The same pick/reject pair the compare panes show, in its filmstrip measures.
-  const QRectF pair = markPairRect(frame);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.48 * 255)));
-  painter.drawRoundedRect(pair, pair.height() / 2, pair.height() / 2);
-  painter.restore();
-  QColor white(Qt::white);
-  white.setAlphaF(0.92);
-  constexpr int glyph = 11;
-  const auto drawGlyph = [&](const QRectF& button, ShootingReviewMarkGlyph symbol, const QColor& color) {
-    const QRectF box(button.center().x() - glyph / 2.0, button.center().y() - glyph / 2.0, glyph, glyph);
-    shootingReviewMarkIcon(symbol, color, glyph).paint(&painter, box.toAlignedRect());
-  };
-  drawGlyph(pickRect(frame), item.pick ? ShootingReviewMarkGlyph::starFill : ShootingReviewMarkGlyph::star,
-            item.pick ? QColor(0xFF, 0xCC, 0x00) : white);
-  drawGlyph(rejectRect(frame),
-            item.reject ? ShootingReviewMarkGlyph::thumbsDownFill : ShootingReviewMarkGlyph::thumbsDown,
-            item.reject ? QColor(0xFF, 0x3B, 0x30) : white);
-  painter.setPen(Qt::white);
-  painter.setFont(small);
-  double y = pair.bottom() + 2;
-  if (auto badge = mediaBadge(item)) {
-    y = tag(painter, QPointF(frame.right() - 4, y), true, false, q(*badge), small, 0.55).bottom() + 2;
-  }
-  if (!cell.available) tag(painter, QPointF(frame.right() - 4, y), true, false, "\u26A0", small, 0.5);
-  if (item.thumbFailed) {
-    // A small picture frame with a hill: the photo whose thumbnail could not be made.
-    const QRectF icon(frame.center().x() - 9, frame.center().y() - 7, 18, 14);
-    painter.setPen(QPen(QColor(255, 255, 255, 204), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(icon, 2, 2);
-    const QPointF hill[] = {{icon.left() + 3, icon.bottom() - 3},
-                            {icon.left() + 8, icon.top() + 6},
-                            {icon.right() - 3, icon.bottom() - 3}};
-    painter.drawPolyline(hill, 3);
-  }
+  drawTopRight(painter, frame, cell, small);
+  if (item.thumbFailed) drawMissingThumbnail(painter, frame);
 
-  // Selection tint, border, hover tint.
-  QColor tint = Qt::transparent, border = Qt::transparent;
-  double width = 0;
-  if (cell.isPrimary) {
-    tint = kAccent, tint.setAlphaF(0.14), border = kAccent, width = 3;
-  } else if (cell.isSelected) {
-    tint = kAccent, tint.setAlphaF(0.28), border = kAccent, border.setAlphaF(0.72), width = 2;
-  } else if (cell.hovered) {
-    border = QColor(255, 255, 255, 89), width = 1;
-  }
-  // Most cells carry no tint: an antialiased rounded fill of nothing cost as much as the thumbnail.
-  if (tint.alpha() > 0) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
-    painter.drawRoundedRect(frame, kRadius, kRadius);
-  }
-  if (width > 0) {
-    QPen pen(border, width);
-    pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const double half = width / 2;
-    painter.drawRoundedRect(frame.adjusted(half, half, -half, -half), kRadius - half, kRadius - half);
-  }
-  if (cell.hovered && !cell.isSelected) painter.fillPath(rounded, QColor(255, 255, 255, 20));
+  drawSelection(painter, frame, cell, rounded);
   painter.restore();
 }
 

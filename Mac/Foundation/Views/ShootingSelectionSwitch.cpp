@@ -164,13 +164,13 @@ void ShootingSelectionSwitch::press(Segment which) {
                                                               service->selectionFilter.value())) {
     switch (step.kind) {
       case Kind::updateReviewFilter:
-        service->updateReviewFilter(step.review);
+        service->filters().updateReviewFilter(step.review);
         break;
       case Kind::updateSelectionFilter:
-        service->updateSelectionFilter(step.slice);
+        service->filters().updateSelectionFilter(step.slice);
         break;
       case Kind::clearFilters:
-        service->clearReviewAndSelectionFilters();
+        service->filters().clearReviewAndSelectionFilters();
         break;
     }
   }
@@ -195,12 +195,12 @@ void ShootingSelectionSwitch::refresh() {
   };
   using ShootingSelectionSwitchRules::isActive;
   all_->setContent(title(Segment::all), std::nullopt,
-                   service ? service->selectionCount(PhotoSelectionSlice::all) : 0,
+                   service ? service->filters().selectionCount(PhotoSelectionSlice::all) : 0,
                    isActive(Segment::all, review, slice));
   chosen_->setContent(
       title(Segment::chosen),
       shootingReviewMarkIcon(ShootingReviewMarkGlyph::star, QColor(0xE6, 0xB4, 0x00), kSymbol),
-      service ? service->selectionCount(PhotoSelectionSlice::final) : 0,
+      service ? service->filters().selectionCount(PhotoSelectionSlice::final) : 0,
       isActive(Segment::chosen, review, slice));
   rejected_->setContent(
       title(Segment::rejected),

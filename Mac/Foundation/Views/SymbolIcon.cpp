@@ -73,6 +73,50 @@ void drawPicture(QPainter& painter, const QColor& color, const QRectF& frame) {
                                  {frame.right() - 1 * unit, frame.bottom() - 1 * unit}}));
 }
 
+// The symbols below draw on the 16 × 16 grid, `line` being the pen of the outlines.
+void drawEllipsisCircle(QPainter& painter, const QColor& color, QPen line) {
+  line.setWidthF(1.3);
+  painter.setPen(line);
+  painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  for (double x : {4.9, 8.0, 11.1}) painter.drawEllipse(QPointF(x, 8), 1.1, 1.1);
+}
+
+void drawCamera(QPainter& painter, const QColor& color) {
+  QPainterPath body;
+  body.addRoundedRect(QRectF(1.5, 4.5, 13, 9), 2, 2);
+  body.addRoundedRect(QRectF(5, 2.5, 6, 3), 1, 1);
+  body = body.simplified();
+  QPainterPath lens;
+  lens.addEllipse(QPointF(8, 9), 2.6, 2.6);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawPath(body.subtracted(lens));
+}
+
+void drawVideo(QPainter& painter, const QColor& color, QPen line, bool filled) {
+  line.setWidthF(1.3);
+  painter.setPen(filled ? QPen(Qt::NoPen) : line);
+  painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+  painter.drawRoundedRect(QRectF(1.5, 4.5, 9, 7), 1.8, 1.8);
+  painter.drawPolygon(QPolygonF({{11, 7.5}, {14.5, 5}, {14.5, 11}, {11, 8.5}}));
+}
+
+void drawLivePhoto(QPainter& painter, const QColor& color, QPen line) {
+  line.setWidthF(1.1);
+  painter.setPen(line);
+  painter.drawEllipse(QPointF(8, 8), 4.2, 4.2);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawEllipse(QPointF(8, 8), 2, 2);
+  // The dotted outer ring of a moving picture.
+  for (int i = 0; i < 16; ++i) {
+    const double angle = i * 3.14159265358979 / 8;
+    painter.drawEllipse(QPointF(8 + 6.6 * std::cos(angle), 8 + 6.6 * std::sin(angle)), 0.65, 0.65);
+  }
+}
+
 // Draws on a 16 × 16 grid scaled to the icon's rectangle, in the colour the palette gives the mode, so the
 // drawing follows the light or dark appearance it is shown in.
 class DrawnSymbolEngine : public QIconEngine {
@@ -134,25 +178,9 @@ class DrawnSymbolEngine : public QIconEngine {
         painter.drawPolyline(QPolygonF({{5, 7}, {8, 10}, {11, 7}}));
         return;
       case Shape::ellipsisCircle:
-        line.setWidthF(1.3);
-        painter.setPen(line);
-        painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        for (double x : {4.9, 8.0, 11.1}) painter.drawEllipse(QPointF(x, 8), 1.1, 1.1);
-        return;
-      case Shape::camera: {
-        QPainterPath body;
-        body.addRoundedRect(QRectF(1.5, 4.5, 13, 9), 2, 2);
-        body.addRoundedRect(QRectF(5, 2.5, 6, 3), 1, 1);
-        body = body.simplified();
-        QPainterPath lens;
-        lens.addEllipse(QPointF(8, 9), 2.6, 2.6);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawPath(body.subtracted(lens));
-        return;
-      }
+        return drawEllipsisCircle(painter, color, line);
+      case Shape::camera:
+        return drawCamera(painter, color);
       case Shape::rectangleStack:
         line.setWidthF(1.3);
         painter.setPen(line);
@@ -172,15 +200,8 @@ class DrawnSymbolEngine : public QIconEngine {
         drawPicture(painter, color, QRectF(1.5, 5, 11, 9));
         return;
       case Shape::video:
-      case Shape::videoFill: {
-        const bool filled = shape_ == Shape::videoFill;
-        line.setWidthF(1.3);
-        painter.setPen(filled ? QPen(Qt::NoPen) : line);
-        painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
-        painter.drawRoundedRect(QRectF(1.5, 4.5, 9, 7), 1.8, 1.8);
-        painter.drawPolygon(QPolygonF({{11, 7.5}, {14.5, 5}, {14.5, 11}, {11, 8.5}}));
-        return;
-      }
+      case Shape::videoFill:
+        return drawVideo(painter, color, line, shape_ == Shape::videoFill);
       case Shape::tag:
         line.setWidthF(1.3);
         painter.setPen(line);
@@ -195,20 +216,8 @@ class DrawnSymbolEngine : public QIconEngine {
         painter.drawPolygon(QPolygonF({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13}, {1.5, 13}}));
         painter.drawLine(QPointF(1.5, 6.5), QPointF(14.5, 6.5));
         return;
-      case Shape::livePhoto: {
-        line.setWidthF(1.1);
-        painter.setPen(line);
-        painter.drawEllipse(QPointF(8, 8), 4.2, 4.2);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QPointF(8, 8), 2, 2);
-        // The dotted outer ring of a moving picture.
-        for (int i = 0; i < 16; ++i) {
-          const double angle = i * 3.14159265358979 / 8;
-          painter.drawEllipse(QPointF(8 + 6.6 * std::cos(angle), 8 + 6.6 * std::sin(angle)), 0.65, 0.65);
-        }
-        return;
-      }
+      case Shape::livePhoto:
+        return drawLivePhoto(painter, color, line);
     }
   }
 

@@ -181,6 +181,25 @@ QWidget* ShootingPresetsMacView::buildDetailColumn() {
   detail_->setObjectName("presetsDetail");
   detail_->setBackgroundRole(QPalette::Window);
 
+  buildEmptyPage();
+  detail_->addWidget(emptyPage_);
+
+  auto* scroll = new QScrollArea(detail_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(20);
+  buildDetailHeader(content, column);
+  buildDetailSections(content, column);
+  column->addStretch(1);
+  scroll->setWidget(content);
+  detail_->addWidget(scroll);
+  return detail_;
+}
+
+void ShootingPresetsMacView::buildEmptyPage() {
   emptyPage_ = new QWidget(detail_);
   auto* empty = new QVBoxLayout(emptyPage_);
   empty->addStretch(1);
@@ -204,15 +223,9 @@ QWidget* ShootingPresetsMacView::buildDetailColumn() {
   empty->addWidget(emptyNew, 0, Qt::AlignCenter);
   empty->addStretch(1);
   connect(emptyNew, &QPushButton::clicked, this, [this] { askNew(); });
-  detail_->addWidget(emptyPage_);
+}
 
-  auto* scroll = new QScrollArea(detail_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* content = new QWidget(scroll);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(20);
+void ShootingPresetsMacView::buildDetailHeader(QWidget* content, QVBoxLayout* column) {
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
   auto* titles = new QVBoxLayout;
@@ -260,7 +273,9 @@ QWidget* ShootingPresetsMacView::buildDetailColumn() {
   connect(edit, &QPushButton::clicked, this, [this] {
     if (selectedID_) this->edit(*selectedID_);
   });
+}
 
+void ShootingPresetsMacView::buildDetailSections(QWidget* content, QVBoxLayout* column) {
   auto* attributes = new QWidget;
   attributesBox_ = new QVBoxLayout(attributes);
   attributesBox_->setContentsMargins(0, 0, 0, 0);
@@ -279,10 +294,6 @@ QWidget* ShootingPresetsMacView::buildDetailColumn() {
   whiteBalance_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   row->addWidget(whiteBalance_);
   column->addWidget(section(ltext("shooting.presets.settingsSection"), settings, content));
-  column->addStretch(1);
-  scroll->setWidget(content);
-  detail_->addWidget(scroll);
-  return detail_;
 }
 
 void ShootingPresetsMacView::showEvent(QShowEvent* event) {

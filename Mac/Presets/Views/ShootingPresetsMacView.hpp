@@ -75,6 +75,11 @@ class ShootingPresetsMacView : public QDialog {
  private:
   QWidget* buildListColumn();
   QWidget* buildDetailColumn();
+  // The detail column's pages and parts: the page shown with no preset, then the preset's name with
+  // its actions, and its attribute and settings sections.
+  void buildEmptyPage();
+  void buildDetailHeader(QWidget* content, QVBoxLayout* column);
+  void buildDetailSections(QWidget* content, QVBoxLayout* column);
   void refresh();
   void fillList();
   void fillDetail();

@@ -92,6 +92,55 @@ QLabel* pill(const QString& text, const QColor& color, bool dot, QWidget* parent
   return label;
 }
 
+// A row's texts: its name with its badges, its path, whom it is shared with, and why it is unavailable.
+QVBoxLayout* folderTexts(const TransferLocationRow& row, const std::string& sharingNames, QWidget* widget) {
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* nameLine = new QHBoxLayout;
+  nameLine->setSpacing(6);
+  QLabel* name = ReceiveWidgets::plainLabel(qt(row.displayName), widget);
+  name->setObjectName("folderName");
+  QFont medium = name->font();
+  medium.setWeight(QFont::Medium);
+  name->setFont(medium);
+  nameLine->addWidget(name);
+  if (row.isPrimary) {
+    QLabel* badge = pill(ReceiveWidgets::catalogText("mac.folders.default_badge"), kAccent, false, widget);
+    badge->setObjectName("defaultBadge");
+    nameLine->addWidget(badge);
+  }
+  if (row.needsRenewal || row.availabilityNote) {
+    QLabel* status = pill(ReceiveWidgets::catalogText(row.needsRenewal ? "mac.folders.status.renew"
+                                                                       : "mac.folders.status.unavailable"),
+                          kWarning, true, widget);
+    status->setObjectName("folderStatusPill");
+    nameLine->addWidget(status);
+  }
+  nameLine->addStretch(1);
+  texts->addLayout(nameLine);
+  QLabel* path = folderCaption(display(row.pathCaption), widget);
+  path->setObjectName("folderPath");
+  path->setToolTip(plainToolTip(qt(row.pathCaption)));
+  makeSelectableOnPointer(path);
+  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  texts->addWidget(path);
+  QLabel* sharing = folderCaption(
+      sharingNames.empty() ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
+                           : qt(L::format("mac.folders.shared_with", {CatalogArgument(sharingNames)})),
+      widget);
+  sharing->setObjectName("folderSharing");
+  sharing->setWordWrap(true);
+  texts->addWidget(sharing);
+  if (row.availabilityNote) {
+    QLabel* note = folderCaption(qt(*row.availabilityNote), widget, false);
+    note->setObjectName("folderNote");
+    note->setWordWrap(true);
+    warn(note, false);
+    texts->addWidget(note);
+  }
+  return texts;
+}
+
 }  // namespace
 
 SettingsFoldersPane::SettingsFoldersPane(MacReceiverService& receiver, QWidget* parent)
@@ -254,52 +303,7 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
   symbol->setAccessibleName(QString());
   line->addWidget(symbol);
 
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* nameLine = new QHBoxLayout;
-  nameLine->setSpacing(6);
-  QLabel* name = ReceiveWidgets::plainLabel(qt(row.displayName), widget);
-  name->setObjectName("folderName");
-  QFont medium = name->font();
-  medium.setWeight(QFont::Medium);
-  name->setFont(medium);
-  nameLine->addWidget(name);
-  if (row.isPrimary) {
-    QLabel* badge = pill(ReceiveWidgets::catalogText("mac.folders.default_badge"), kAccent, false, widget);
-    badge->setObjectName("defaultBadge");
-    nameLine->addWidget(badge);
-  }
-  if (row.needsRenewal || row.availabilityNote) {
-    QLabel* status = pill(ReceiveWidgets::catalogText(row.needsRenewal ? "mac.folders.status.renew"
-                                                                       : "mac.folders.status.unavailable"),
-                          kWarning, true, widget);
-    status->setObjectName("folderStatusPill");
-    nameLine->addWidget(status);
-  }
-  nameLine->addStretch(1);
-  texts->addLayout(nameLine);
-  QLabel* path = folderCaption(display(row.pathCaption), widget);
-  path->setObjectName("folderPath");
-  path->setToolTip(plainToolTip(qt(row.pathCaption)));
-  makeSelectableOnPointer(path);
-  path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  texts->addWidget(path);
-  QLabel* sharing =
-      folderCaption(folder.sharingNames.empty()
-                        ? ReceiveWidgets::catalogText("mac.folders.shared_with_none")
-                        : qt(L::format("mac.folders.shared_with", {CatalogArgument(folder.sharingNames)})),
-                    widget);
-  sharing->setObjectName("folderSharing");
-  sharing->setWordWrap(true);
-  texts->addWidget(sharing);
-  if (row.availabilityNote) {
-    QLabel* note = folderCaption(qt(*row.availabilityNote), widget, false);
-    note->setObjectName("folderNote");
-    note->setWordWrap(true);
-    warn(note, false);
-    texts->addWidget(note);
-  }
-  line->addLayout(texts, 1);
+  line->addLayout(folderTexts(row, folder.sharingNames, widget), 1);
   line->addSpacing(8);
 
   const UUID id = row.id;
@@ -314,6 +318,12 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
     line->addWidget(renew);
   }
 
+  line->addWidget(makeRowActions(row, widget));
+  return widget;
+}
+
+QToolButton* SettingsFoldersPane::makeRowActions(const TransferLocationRow& row, QWidget* widget) {
+  const UUID id = row.id;
   auto* actions = new QToolButton(widget);
   actions->setObjectName("folderActions");
   actions->setText(QStringLiteral("\u2026"));
@@ -343,8 +353,7 @@ QWidget* SettingsFoldersPane::makeRow(const ShownFolder& folder, QWidget* parent
     connect(remove, &QAction::triggered, this, [this, row] { confirmRemoval(row); });
   }
   actions->setMenu(menu);
-  line->addWidget(actions);
-  return widget;
+  return actions;
 }
 
 QWidget* SettingsFoldersPane::makeDefaultFolderSection(QWidget* parent) {

@@ -13,6 +13,7 @@
 class QFontMetrics;
 class QLabel;
 class QMessageBox;
+class QToolButton;
 class QVBoxLayout;
 
 namespace kelmora {
@@ -52,6 +53,8 @@ class SettingsFoldersPane : public QWidget {
     mutable int noteAdvance = 0;
   };
   QWidget* makeRow(const ShownFolder& folder, QWidget* parent);
+  // The row's menu of actions: open, and change (the default) or renew and remove (the others).
+  QToolButton* makeRowActions(const TransferLocationRow& row, QWidget* widget);
   int estimatedRowHeight(const ShownFolder& folder, int width) const;
   // The caption font's advance of `text` on one line.
   int captionAdvance(const QString& text) const;

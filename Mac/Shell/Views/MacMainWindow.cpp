@@ -558,63 +558,12 @@ void MacMainWindow::refreshSection() {
       layout->addWidget(
           new ReceiveFromIPhoneWorkspace(*model_->receiver().receiverService(), *receiveSection_, content));
     } else if (shooting && model_->shootingsOverview() != nullptr) {
-      // The shootings overview over the window's overview model; a new one each time the section comes
-      // into the window, so its search, filter and thumbnails start afresh.
-      ShootingsOverviewModel* overview = model_->shootingsOverview();
-      ReceiverLiveSide* live = model_->receiver().liveSide();
-      ShootingsOverview::Environment environment;
-      environment.inputs = [overview, live] {
-        const ShootingsOverviewInputs values = overview->inputs();
-        ShootingsOverview::Inputs inputs;
-        inputs.liveSessions = values.liveSessions;
-        inputs.activeLiveSessionID = values.activeLiveSessionID;
-        inputs.openedSessionID = values.openedSessionID;
-        inputs.openedCrops = values.openedCrops;
-        inputs.manageNotice = values.manageNotice;
-        inputs.libraries = values.libraries;
-        inputs.transfer = values.transfer;
-        if (live != nullptr) {
-          inputs.activeLibraryName = live->catalog().activeName();
-          inputs.activeLibraryURL = live->catalog().activeURL();
-          inputs.activeLibraryKind = live->catalog().activeKind();
-        }
-        return inputs;
-      };
-      // The receiver's changes carry the manage notice, which the overview model does not forward.
-      environment.changes = {&overview->changes(), &model_->receiver().changes()};
-      environment.actions = overview;
-      if (live != nullptr) {
-        LiveShootingStore& store = live->store();
-        environment.thumbnails =
-            ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
-        environment.containerOf = [&store](const UUID& id) {
-          return store.places().shootingContainerURL(id);
-        };
-        environment.isBacked = [&store](const UUID& id) {
-          return store.listing().isSessionBackedByActiveLibrary(id);
-        };
-      }
-      environment.defaults = defaults_;
-      layout->addWidget(new ShootingsOverview(std::move(environment), content), 1);
+      layout->addWidget(makeShootingsOverview(content), 1);
     } else if (mode == MacMainMode::send && sendModel_ != nullptr && sendDiscovery_ != nullptr) {
       layout->addWidget(new MacToIPhoneSendSection(*sendModel_, *sendDiscovery_, content), 1);
     } else if (mode != MacMainMode::imageConvert) {
       layout->addWidget(makeShellPlaceholder(placeholderName(mode), content));
-      if (shooting) {
-        // A receiver without a live side has no overview: the window's own new-shooting and presets.
-        auto* actions = new QHBoxLayout;
-        auto* newShooting = new QPushButton(text("mac.shell.newShooting"), content);
-        newShooting->setObjectName("newShooting");
-        connect(newShooting, &QPushButton::clicked, this, [this] { model_->newShooting(); });
-        auto* presets = new QPushButton(text("mac.shell.presets"), content);
-        presets->setObjectName("presets");
-        connect(presets, &QPushButton::clicked, this, [this] { model_->showPresets(); });
-        actions->addStretch();
-        actions->addWidget(newShooting);
-        actions->addWidget(presets);
-        actions->addStretch();
-        layout->addLayout(actions);
-      }
+      if (shooting) addShellShootingActions(layout, content);
     }
     layout->addStretch();
     auto* holder = new QWidget;
@@ -633,6 +582,64 @@ void MacMainWindow::refreshSection() {
   bool hidden = model_->sectionScrollHidden();
   scroll_->setVisible(!hidden);
   scroll_->setEnabled(!hidden);
+  refreshImageConvertLayer();
+}
+
+QWidget* MacMainWindow::makeShootingsOverview(QWidget* parent) {
+  // The shootings overview over the window's overview model; a new one each time the section comes
+  // into the window, so its search, filter and thumbnails start afresh.
+  ShootingsOverviewModel* overview = model_->shootingsOverview();
+  ReceiverLiveSide* live = model_->receiver().liveSide();
+  ShootingsOverview::Environment environment;
+  environment.inputs = [overview, live] {
+    const ShootingsOverviewInputs values = overview->inputs();
+    ShootingsOverview::Inputs inputs;
+    inputs.liveSessions = values.liveSessions;
+    inputs.activeLiveSessionID = values.activeLiveSessionID;
+    inputs.openedSessionID = values.openedSessionID;
+    inputs.openedCrops = values.openedCrops;
+    inputs.manageNotice = values.manageNotice;
+    inputs.libraries = values.libraries;
+    inputs.transfer = values.transfer;
+    if (live != nullptr) {
+      inputs.activeLibraryName = live->catalog().activeName();
+      inputs.activeLibraryURL = live->catalog().activeURL();
+      inputs.activeLibraryKind = live->catalog().activeKind();
+    }
+    return inputs;
+  };
+  // The receiver's changes carry the manage notice, which the overview model does not forward.
+  environment.changes = {&overview->changes(), &model_->receiver().changes()};
+  environment.actions = overview;
+  if (live != nullptr) {
+    LiveShootingStore& store = live->store();
+    environment.thumbnails = ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
+    environment.containerOf = [&store](const UUID& id) { return store.places().shootingContainerURL(id); };
+    environment.isBacked = [&store](const UUID& id) {
+      return store.listing().isSessionBackedByActiveLibrary(id);
+    };
+  }
+  environment.defaults = defaults_;
+  return new ShootingsOverview(std::move(environment), parent);
+}
+
+void MacMainWindow::addShellShootingActions(QVBoxLayout* layout, QWidget* content) {
+  // A receiver without a live side has no overview: the window's own new-shooting and presets.
+  auto* actions = new QHBoxLayout;
+  auto* newShooting = new QPushButton(text("mac.shell.newShooting"), content);
+  newShooting->setObjectName("newShooting");
+  connect(newShooting, &QPushButton::clicked, this, [this] { model_->newShooting(); });
+  auto* presets = new QPushButton(text("mac.shell.presets"), content);
+  presets->setObjectName("presets");
+  connect(presets, &QPushButton::clicked, this, [this] { model_->showPresets(); });
+  actions->addStretch();
+  actions->addWidget(newShooting);
+  actions->addWidget(presets);
+  actions->addStretch();
+  layout->addLayout(actions);
+}
+
+void MacMainWindow::refreshImageConvertLayer() {
   if (model_->showsImageConvertWorkspace()) {
     if (!imageConvertLayer_) {
       imageConvertLayer_ = new ImageConvertWorkspaceView(
@@ -873,30 +880,7 @@ void MacMainWindow::refreshSheets() {
       },
       closer(m.showShootingPresets));
   syncSheet(
-      "destinationSheet", *m.showShootingDestination,
-      [&]() -> QDialog* {
-        if (m.receiver().receiverService() == nullptr) {
-          return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560));
-        }
-        // The receive section as the window shows it, scrolled when the sheet is smaller than it.
-        auto* dialog = new QDialog(this);
-        dialog->setWindowTitle(text("mac.mode.receive"));
-        dialog->setMinimumSize(760, 560);
-        auto* layout = new QVBoxLayout(dialog);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* scroll = new QScrollArea(dialog);
-        scroll->setObjectName("destinationScroll");
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto* content = new QWidget(scroll);
-        auto* padded = new QVBoxLayout(content);
-        padded->setContentsMargins(24, 24, 24, 24);
-        padded->addWidget(
-            new ReceiveFromIPhoneWorkspace(*m.receiver().receiverService(), *receiveSection_, content));
-        scroll->setWidget(content);
-        layout->addWidget(scroll);
-        return dialog;
-      },
+      "destinationSheet", *m.showShootingDestination, [&] { return makeDestinationSheet(); },
       closer(m.showShootingDestination));
   syncSheet(
       "pairingSheet", *m.showPairingSheet,
@@ -947,6 +931,31 @@ void MacMainWindow::refreshSheets() {
         return placeholderSheet(this, text("mac.shell.sheet.computerName"), {});
       },
       closer(m.showNameSetup));
+}
+
+QDialog* MacMainWindow::makeDestinationSheet() {
+  MacMainWindowModel& m = *model_;
+  if (m.receiver().receiverService() == nullptr) {
+    return placeholderSheet(this, text("mac.mode.receive"), {}, QSize(760, 560));
+  }
+  // The receive section as the window shows it, scrolled when the sheet is smaller than it.
+  auto* dialog = new QDialog(this);
+  dialog->setWindowTitle(text("mac.mode.receive"));
+  dialog->setMinimumSize(760, 560);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(dialog);
+  scroll->setObjectName("destinationScroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  auto* padded = new QVBoxLayout(content);
+  padded->setContentsMargins(24, 24, 24, 24);
+  padded->addWidget(
+      new ReceiveFromIPhoneWorkspace(*m.receiver().receiverService(), *receiveSection_, content));
+  scroll->setWidget(content);
+  layout->addWidget(scroll);
+  return dialog;
 }
 
 void MacMainWindow::layoutOverlays() {

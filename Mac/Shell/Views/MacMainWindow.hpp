@@ -89,8 +89,13 @@ class MacMainWindow : public QMainWindow {
   void refreshBanner();
   void refreshNotices();
   void refreshSection();
+  // The shootings overview over the window's overview model, for a section content being built.
+  QWidget* makeShootingsOverview(QWidget* parent);
+  void addShellShootingActions(QVBoxLayout* layout, QWidget* content);
+  void refreshImageConvertLayer();
   void refreshWorkspace();
   void refreshSheets();
+  QDialog* makeDestinationSheet();
   void layoutOverlays();
   void syncSheet(const QString& name, bool shown, const std::function<QDialog*()>& make,
                  const std::function<void()>& closed);

@@ -41,7 +41,7 @@ ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
     return context.workspace() ? context.workspace()->model().get() : nullptr;
   };
   const auto changed = [model](bool done) {
-    if (done) model()->reloadReferenceSelection(std::nullopt);
+    if (done) model()->history().reloadReferenceSelection(std::nullopt);
     return done;
   };
   return {

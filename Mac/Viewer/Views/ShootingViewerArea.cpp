@@ -207,10 +207,10 @@ void ShootingViewerArea::wireComparePanes() {
     };
     pane->onDropPhoto = [this, side](const std::string& id) { assignCompareSide(side, id); };
     pane->onTogglePick = [this, side] {
-      if (const auto id = comparePhotoID(side)) b_->model().applyPick({*id});
+      if (const auto id = comparePhotoID(side)) b_->model().marks().applyPick({*id});
     };
     pane->onToggleReject = [this, side] {
-      if (const auto id = comparePhotoID(side)) b_->model().applyReject({*id});
+      if (const auto id = comparePhotoID(side)) b_->model().marks().applyReject({*id});
     };
   }
 }
@@ -303,7 +303,7 @@ void ShootingViewerArea::connectFooter() {
   connect(next_, &QToolButton::clicked, this, [this] { navigateViewer(1); });
   connect(followLatest_, &QCheckBox::clicked, this, [this](bool on) {
     if (on) {
-      b_->model().resumeFollowLatest();
+      b_->model().selection().resumeFollowLatest();
     } else {
       b_->model().followLatest = false;
     }
@@ -874,10 +874,10 @@ void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {
 
 void ShootingViewerArea::navigateViewer(int step) {
   auto& model = b_->model();
-  const auto ids = model.visiblePhotoIDs();
+  const auto ids = model.filters().visiblePhotoIDs();
   if (ids.empty()) return;
   if (viewerMode_ == ShootingViewerMode::single) {
-    model.selectRelative(step);
+    model.selection().selectRelative(step);
     return;
   }
   std::optional<std::string> anchor = comparePhotoID(compare_.focus);

@@ -57,7 +57,7 @@ void ShootingViewerArea::enterCompareMode() {
   // The selected photos in visible filmstrip order, so the seed never depends on a set's order.
   std::vector<std::string> selected;
   const auto& selection = model.selectedPhotoIDs.value();
-  for (const auto& item : model.visibleFilmstripLayout().items) {
+  for (const auto& item : model.filters().visibleFilmstripLayout().items) {
     if (selection.contains(item.id)) selected.push_back(item.id);
   }
   for (const auto& id : selection) {
@@ -105,7 +105,7 @@ void ShootingViewerArea::focusComparePhoto(const std::string& photoID) {
   }
   syncFocusedComparePipelineIfNeeded();
   const std::string id = item->id, path = item->path;
-  model.inspectFilmstrip(id, path, FilmstripSelectionOrigin::keyboardNavigation);
+  model.selection().inspectFilmstrip(id, path, FilmstripSelectionOrigin::keyboardNavigation);
   refreshComparePane(ShootingCompareSide::left);
   refreshComparePane(ShootingCompareSide::right);
   refresh();

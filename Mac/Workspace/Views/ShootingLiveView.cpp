@@ -153,7 +153,7 @@ ShootingLiveViewContext& ShootingLiveView::context() {
 std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::set<std::string>& ids) const {
   std::vector<ShootingFilmstripItem> items;
   if (ids.empty()) return items;
-  for (const auto& item : model().visibleFilmstripLayout().items) {
+  for (const auto& item : model().filters().visibleFilmstripLayout().items) {
     if (ids.contains(item.id)) items.push_back(item);
   }
   if (!items.empty()) return items;
@@ -452,9 +452,9 @@ void ShootingLiveView::refreshHeader() {
 void ShootingLiveView::handleBack() {
   auto& m = model();
   if (m.reviewingLiveSessionID.value()) {
-    m.dismissLiveHistory();
+    m.history().dismissLiveHistory();
   } else if (m.isCompletedReview()) {
-    m.dismissCompletedReview();
+    m.history().dismissCompletedReview();
   } else {
     m.suppressWorkspace();
   }

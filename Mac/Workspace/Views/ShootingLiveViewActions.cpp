@@ -34,7 +34,7 @@ constexpr double kDefaultDisplayedLongEdge = 3200;
 void ShootingLiveView::beginOriginalExport(std::set<std::string> ids) {
   if (ids.empty()) ids = actionIDs();
   if (ids.empty()) return;
-  if (!model().originalExportSources(ids)) {
+  if (!model().order().originalExportSources(ids)) {
     operationSummary_ = L::text("shooting.export.originals.error.session");
     syncPresentations();
     return;
@@ -47,8 +47,8 @@ void ShootingLiveView::beginConvertExport(std::set<std::string> ids) {
   if (ids.empty()) return;
   ImageConvertWebPEncoder::installBridge();
   // The converter lists the photos in the filmstrip's order, not the set's.
-  const std::vector<std::string> list = model().orderedSelectedPhotoIDsForExport(ids);
-  const auto sources = model().originalExportSources(ids);
+  const std::vector<std::string> list = model().order().orderedSelectedPhotoIDsForExport(ids);
+  const auto sources = model().order().originalExportSources(ids);
   std::optional<UUID> sessionID;
   if (model().session.value()) {
     sessionID = model().session.value()->sessionID;
@@ -140,7 +140,7 @@ void ShootingLiveView::deleteSessionFiles(const ShootingSessionRecord& record) {
     dismissAfterDeletionSummary_ = result.sessionRemoved;
     deletionSummary_ = *summary;
   } else if (result.sessionRemoved) {
-    model().dismissCompletedReview();
+    model().history().dismissCompletedReview();
   }
   syncPresentations();
 }

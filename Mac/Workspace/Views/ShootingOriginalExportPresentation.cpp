@@ -14,7 +14,7 @@ namespace kelmora {
 
 void presentShootingOriginalExport(QWidget* parent, const ImageCaptureBackgroundShootingService& model,
                                    const std::set<std::string>& photoIDs) {
-  auto sources = model.originalExportSources(photoIDs);
+  auto sources = model.order().originalExportSources(photoIDs);
   if (!sources) return;
   std::vector<ShootingOriginalExport::SourceItem> items;
   for (const auto& source : sources->items) {

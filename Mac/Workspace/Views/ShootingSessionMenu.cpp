@@ -97,7 +97,7 @@ void fillShootingSessionMenu(QMenu* menu, ShootingLiveViewContext& context,
     if (begin) begin(draft);
   });
 
-  if (record && model->canDeleteSession(*record)) {
+  if (record && model->history().canDeleteSession(*record)) {
     menu->addSeparator();
     QAction* remove = menu->addAction(catalog("shooting.history.delete"));
     remove->setObjectName("destructive");

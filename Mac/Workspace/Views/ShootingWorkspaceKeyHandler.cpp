@@ -52,12 +52,12 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
     }
   }
   if (shift) {
-    model.extendVisibleSelection(step);
+    model.selection().extendVisibleSelection(step);
     if (filmstrip) filmstrip->revealSelection();
   } else if (ShootingViewerPart* viewer = context.viewer()) {
     viewer->navigate(static_cast<int>(step));
   } else {
-    model.selectRelative(step);
+    model.selection().selectRelative(step);
   }
   return true;
 }
@@ -70,7 +70,7 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
 
   // Recognised by the typed character, so it follows the layout.
   if (key.command && !key.shift && !key.control && !key.option && key.characters == "a") {
-    model.selectAllVisiblePhotos();
+    model.selection().selectAllVisiblePhotos();
     return true;
   }
   // Menu shortcuts, Command-Shift-A among them.
@@ -113,9 +113,9 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
   const auto action = ShootingReviewKeys::action(code, key.characters);
   if (!action) return false;
   if (*action == ShootingReviewKeys::Action::pick) {
-    model.applyPick(selected);
+    model.marks().applyPick(selected);
   } else {
-    model.applyReject(selected);
+    model.marks().applyReject(selected);
   }
   return true;
 }

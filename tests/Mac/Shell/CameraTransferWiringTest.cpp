@@ -163,7 +163,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   const auto& items = model->filmstripItems.value();
   const std::string automatic = model->followLatest.value() ? items.back().id : items.front().id;
   const std::string chosen = automatic == items.front().id ? items.back().id : items.front().id;
-  model->selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
+  model->selection().selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
   service->begin(wire, true);
   settle();
   EXPECT_FALSE(model->workspaceSuppressed.value());

@@ -52,7 +52,7 @@ TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
   EXPECT_EQ(h.ids(), std::vector<std::string>{"file:a.jpg|s:10"});
   EXPECT_EQ(h.model->filmstrip->size(), 1u);
   // From then on the claim resolves through the alias map, whatever path it comes with.
-  EXPECT_EQ(h.model->logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
+  EXPECT_EQ(h.model->intake().logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
   EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "file:a.jpg|s:10");
 }
 
@@ -121,7 +121,7 @@ TEST_F(Intake, ReplayTakesReceivedExistingUndeletedRowsWithoutSelecting) {
   h.ledger.rows.push_back(receipt("queued", file.string()));
   h.ledger.rows.back().status = ShootingPhotoTransferState::queued;
   h.flags.records["deleted"].userDeleted = true;
-  h.model->replayReceivedReceipts(sessionID);
+  h.model->intake().replayReceivedReceipts(sessionID);
   EXPECT_EQ(h.ids(), std::vector<std::string>{"kept"});
   EXPECT_FALSE(h.model->selectedPhotoID.value());
   EXPECT_EQ(h.model->receivedCount.value(), 0);  // a replay does not republish the progress
@@ -141,7 +141,8 @@ class LiveOriginals : public ::testing::Test {
   void SetUp() override { h.model->reviewingLiveSessionID = shooting.sessionID; }
   void present(const std::string& id, const std::string& name, std::optional<bool> select,
                const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {
-    h.model->presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type, std::nullopt);
+    h.model->intake().presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type,
+                                          std::nullopt);
   }
 };
 
@@ -190,7 +191,7 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
     return LiveOriginalArrival{id,     "/o/" + id + ".jpg",      id + ".jpg", std::nullopt, select,
                                source, ShootingMediaType::photo, std::nullopt};
   };
-  h.model->presentLiveOriginals({
+  h.model->intake().presentLiveOriginals({
       arrival("p1", std::nullopt, "file:p1.jpg"),    // follow-latest takes it
       arrival("c", std::nullopt, "file:c.jpg|s:9"),  // a full claim: only when nothing is selected
       arrival("p1", std::nullopt, "file:p1.jpg"),    // twice in one batch
@@ -207,7 +208,8 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
   EXPECT_EQ(h.item("p1").addedAt, shooting.photos[0].receivedAt);
   EXPECT_EQ(h.item("p1").cameraModelDisplay, "Nikon Z 6_2");
 
-  h.model->presentLiveOriginals({arrival("b", true, ""), arrival("p1", true, "")});  // all listed already
+  h.model->intake().presentLiveOriginals(
+      {arrival("b", true, ""), arrival("p1", true, "")});  // all listed already
   EXPECT_EQ(itemPublishes, 1);
   EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
 }

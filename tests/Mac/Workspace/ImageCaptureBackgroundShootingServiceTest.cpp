@@ -25,7 +25,7 @@ TEST(ImageCaptureBackgroundShootingService, StartsFollowingLatestWithEverythingS
   EXPECT_EQ(m.selectionFilter.value(), PhotoSelectionSlice::all);
   EXPECT_EQ(m.liveGroupBrowse.value(), LiveGroupBrowseFilter::all());
   EXPECT_FALSE(m.liveGroupBrowseEnabled.value());
-  EXPECT_EQ(m.viewportCount(), 8);
+  EXPECT_EQ(m.selection().viewportCount(), 8);
   EXPECT_FALSE(m.advanceAfterRating().value());
   EXPECT_TRUE(m.filmstripGroupingModes->empty());
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());

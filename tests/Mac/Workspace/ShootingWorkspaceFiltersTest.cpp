@@ -28,46 +28,46 @@ class Filters : public ::testing::Test {
     h.flags.records["p2"].pick = true;
     h.flags.records["p3"].reject = true;
     h.flags.records["p4"].rating = 4;
-    ASSERT_TRUE(m.presentLiveHistory(shooting, test::locatorIn("/o")));
+    ASSERT_TRUE(m.history().presentLiveHistory(shooting, test::locatorIn("/o")));
   }
 };
 
 TEST_F(Filters, RejectedPhotosShowOnlyUnderTheRejectedFilter) {
-  EXPECT_EQ(m.visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
-  m.updateReviewFilter(ShootingReviewFilter::rejected);
-  EXPECT_EQ(m.visiblePhotoIDs(), IDs{"p3"});
-  m.updateReviewFilter(ShootingReviewFilter::atLeast4);
-  EXPECT_EQ(m.visiblePhotoIDs(), IDs{"p4"});
-  m.clearReviewAndSelectionFilters();
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
+  m.filters().updateReviewFilter(ShootingReviewFilter::rejected);
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p3"});
+  m.filters().updateReviewFilter(ShootingReviewFilter::atLeast4);
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p4"});
+  m.filters().clearReviewAndSelectionFilters();
   EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
 }
 
 TEST_F(Filters, SlicesApplyOnlyToLiveShootingsAndCountsSkipRejects) {
-  m.updateSelectionFilter(PhotoSelectionSlice::final);
-  EXPECT_EQ(m.visiblePhotoIDs(), IDs{"p2"});
-  m.updateSelectionFilter(PhotoSelectionSlice::preselection);
-  EXPECT_TRUE(m.visiblePhotoIDs().empty());
-  EXPECT_EQ(m.selectionCount(PhotoSelectionSlice::all), 3);
-  EXPECT_EQ(m.selectionCount(PhotoSelectionSlice::final), 1);
+  m.filters().updateSelectionFilter(PhotoSelectionSlice::final);
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p2"});
+  m.filters().updateSelectionFilter(PhotoSelectionSlice::preselection);
+  EXPECT_TRUE(m.filters().visiblePhotoIDs().empty());
+  EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::all), 3);
+  EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::final), 1);
   m.liveGroupBrowseEnabled = false;  // a save-to-folder workspace ignores the slice
-  EXPECT_EQ(m.visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
 }
 
 TEST_F(Filters, CaptureSortsKeepManualOrderForEqualDatesAndFallBackToAdded) {
   m.filmstripSort = ShootingFilmstripSort::captureAscending;
   h.flags.records.erase("p3");
   m.refreshReviews({"p3"});
-  EXPECT_EQ(m.visiblePhotoIDs(), (IDs{"p2", "p3", "p1", "p4"}));
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p2", "p3", "p1", "p4"}));
   m.filmstripSort = ShootingFilmstripSort::captureDescending;
-  EXPECT_EQ(m.visiblePhotoIDs(), (IDs{"p4", "p1", "p2", "p3"}));
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p4", "p1", "p2", "p3"}));
 }
 
 TEST_F(Filters, KeepingThePrimaryOnlyTrimsTheSelection) {
-  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.togglePhotoSelection("p1", FilmstripSelectionOrigin::thumbnailClick);
-  m.togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);  // p2 primary, p1 too
-  m.updateReviewFilter(ShootingReviewFilter::picks);
+  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().togglePhotoSelection("p1", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);  // p2 primary, p1 too
+  m.filters().updateReviewFilter(ShootingReviewFilter::picks);
   EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p2"});
   EXPECT_EQ(m.selectedPhotoID.value(), "p2");
 }
@@ -77,8 +77,8 @@ TEST_F(Filters, SameCullingStateTwiceChangesNothing) {
   workspace.selections["p1"] = PortablePhotoSelection{};
   int changes = 0;
   auto subscription = m.liveSelections.subscribe([&](const auto&) { ++changes; }, {true});
-  m.replaceLiveSelectionWorkspace(workspace);
-  m.replaceLiveSelectionWorkspace(workspace);
+  m.filters().replaceLiveSelectionWorkspace(workspace);
+  m.filters().replaceLiveSelectionWorkspace(workspace);
   EXPECT_EQ(changes, 1);
 }
 
@@ -100,7 +100,7 @@ class Groups : public ::testing::Test {
   }();
   WorkspaceHarness h{{shooting}};
   ImageCaptureBackgroundShootingService& m = *h.model;
-  void SetUp() override { ASSERT_TRUE(m.presentLiveHistory(shooting, test::locatorIn("/o"))); }
+  void SetUp() override { ASSERT_TRUE(m.history().presentLiveHistory(shooting, test::locatorIn("/o"))); }
 };
 
 TEST_F(Groups, LegacyGroupAndAttributeFilterFollowEachOther) {
@@ -108,7 +108,7 @@ TEST_F(Groups, LegacyGroupAndAttributeFilterFollowEachOther) {
   filter.set(legacy, std::optional<UUID>(valueA));
   m.setAttributeBrowse(filter);
   EXPECT_EQ(m.liveGroupBrowse.value(), LiveGroupBrowseFilter::group(groupA));
-  EXPECT_EQ(m.visiblePhotoIDs(), IDs{"p1"});
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p1"});
 
   LiveShootingAttributeBrowseFilter unassigned;
   unassigned.set(legacy,
@@ -137,7 +137,7 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
 TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
   m.followLatest = true;
   m.latestReceivedPhotoID = "p3";
-  m.selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);
   EXPECT_EQ(m.selectedPhotoID.value(), "p3");

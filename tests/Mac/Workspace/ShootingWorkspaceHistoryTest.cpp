@@ -84,7 +84,7 @@ class LibraryShooting : public ::testing::Test {
   bool open() {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
-    return h.model->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return h.model->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
@@ -108,7 +108,7 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
   EXPECT_EQ(h.model->selectedPhotoID.value(), committed[0]);
   EXPECT_EQ(h.model->workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(placed.sessionID));
 
-  auto sources = h.model->originalExportSources({committed[4], committed[0]});
+  auto sources = h.model->order().originalExportSources({committed[4], committed[0]});
   ASSERT_TRUE(sources);
   ASSERT_EQ(sources->items.size(), 2u);
   EXPECT_EQ(sources->items[0].photoID, committed[0]);  // in visible order
@@ -117,15 +117,15 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
   EXPECT_EQ(sources->items[1].attributeMap->valueID(side), right);
 
   fs::remove(sources->items[0].resources[0].sourceURL);
-  EXPECT_TRUE(h.model->originalExportSources({committed[0]})->items[0].resources.empty());
+  EXPECT_TRUE(h.model->order().originalExportSources({committed[0]})->items[0].resources.empty());
 }
 
 TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  m.selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
-  m.togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
-  m.applyPick(m.selectedPhotoIDs.value());
+  m.selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
+  m.marks().applyPick(m.selectedPhotoIDs.value());
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.flags.records[committed[3]].pick);
   h.undo->undo();
@@ -134,37 +134,37 @@ TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.item(committed[3]).pick);
 
-  m.applyPick({committed[0], committed[4]});
-  m.selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
-  m.updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
-  EXPECT_EQ(m.visiblePhotoIDs(), (IDs{committed[0], committed[1], committed[3], committed[4]}));
+  m.marks().applyPick({committed[0], committed[4]});
+  m.selection().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
+  m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[0], committed[1], committed[3], committed[4]}));
   EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{committed[3]});  // the next in the old order
-  m.updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
+  m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
   EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
 }
 
 TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  auto layout = m.visibleFilmstripLayout();
+  auto layout = m.filters().visibleFilmstripLayout();
   ASSERT_TRUE(layout.grouping);
   EXPECT_EQ(layout.grouping->attributeID, side);
   ASSERT_EQ(layout.grouping->groups.size(), 2u);
 
   LiveShootingAttributeBrowseFilter onlyRight;
   onlyRight.set(side, std::optional<UUID>(right));
-  m.selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   m.setAttributeBrowse(onlyRight);
-  EXPECT_EQ(m.visiblePhotoIDs(), (IDs{committed[2], committed[3], committed[4]}));
+  EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[2], committed[3], committed[4]}));
   EXPECT_EQ(m.selectedPhotoID.value(), committed[2]);
-  EXPECT_FALSE(m.visibleFilmstripLayout().grouping);  // the filtered attribute does not group
+  EXPECT_FALSE(m.filters().visibleFilmstripLayout().grouping);  // the filtered attribute does not group
   m.setAttributeBrowse(LiveShootingAttributeBrowseFilter::none());
 
   // Across groups: refused. Within the right group: stored and shown, then undone.
-  m.reorderVisibleFilmstrip({committed[4]}, committed[0]);
+  m.order().reorderVisibleFilmstrip({committed[4]}, committed[0]);
   EXPECT_EQ(storedOrder(), committed);
   EXPECT_FALSE(h.undo->canUndo());
-  m.reorderVisibleFilmstrip({committed[4]}, committed[2]);
+  m.order().reorderVisibleFilmstrip({committed[4]}, committed[2]);
   const IDs moved{committed[0], committed[1], committed[4], committed[2], committed[3]};
   EXPECT_EQ(h.ids(), moved);
   EXPECT_EQ(storedOrder(), moved);
@@ -177,20 +177,20 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
 
   // A date sort takes no drops.
   m.filmstripSort = ShootingFilmstripSort::addedAscending;
-  m.reorderVisibleFilmstrip({committed[0]}, std::nullopt);
+  m.order().reorderVisibleFilmstrip({committed[0]}, std::nullopt);
   EXPECT_EQ(storedOrder(), moved);
 }
 
 TEST_F(LibraryShooting, GroupingModeIsStoredPerShooting) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  m.setFilmstripGroupingMode(FilmstripGroupingMode::none());
-  EXPECT_FALSE(m.visibleFilmstripLayout().grouping);
+  m.filters().setFilmstripGroupingMode(FilmstripGroupingMode::none());
+  EXPECT_FALSE(m.filters().visibleFilmstripLayout().grouping);
   auto stored = h.defaults->dictionary("shooting.filmstrip.grouping.v1");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[placed.sessionID.string()], "none");
-  m.dismissLiveHistory();
-  EXPECT_EQ(m.filmstripGroupingMode(), FilmstripGroupingMode::automatic());
+  m.history().dismissLiveHistory();
+  EXPECT_EQ(m.filters().filmstripGroupingMode(), FilmstripGroupingMode::automatic());
 }
 
 // ---- Reviews over a running or finished save-to-folder session ----
@@ -236,12 +236,12 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   h.ledger.onReceipt(r);
   ASSERT_EQ(h.ids(), IDs{"cam-1"});
 
-  ASSERT_TRUE(m.presentLiveHistory(first, test::locatorIn("/o")));
-  ASSERT_TRUE(m.presentLiveHistory(second, test::locatorIn("/o")));
+  ASSERT_TRUE(m.history().presentLiveHistory(first, test::locatorIn("/o")));
+  ASSERT_TRUE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(h.ids(), (IDs{"p1", "p2", "p3"}));
   EXPECT_EQ(m.parkedFolderFilmstrip->size(), 1u);
 
-  m.dismissLiveHistory();
+  m.history().dismissLiveHistory();
   // The restored strip stays hidden until the session is presented again: no shooting is shown.
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
   EXPECT_EQ(m.workspaceMachine().enters - m.workspaceMachine().leaves, 0);
@@ -253,7 +253,7 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
 }
 
 TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
-  EXPECT_TRUE(m.presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
+  EXPECT_TRUE(m.history().presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(h.ids().empty());
   EXPECT_FALSE(m.selectedPhotoID.value());
   EXPECT_GE(h.viewerThumbnailOnly, 1);
@@ -261,7 +261,7 @@ TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
   startSession(ShootingSessionState::starting);
   int blocked = 0;
   m.onHistoryOpenBlocked = [&] { ++blocked; };
-  EXPECT_FALSE(m.presentLiveHistory(second, test::locatorIn("/o")));
+  EXPECT_FALSE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(blocked, 1);
   EXPECT_EQ(m.reviewingLiveSessionID.value(), first.sessionID);
 }
@@ -271,7 +271,7 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
       row("b", 20, std::nullopt), row("a", std::nullopt, 10), row("none", std::nullopt, std::nullopt),
       row("queued", 5, std::nullopt, ShootingPhotoTransferState::queued), row("gone", 1, std::nullopt)};
   h.flags.records["gone"].userDeleted = true;
-  ASSERT_TRUE(m.presentCompletedSession(record(true)));
+  ASSERT_TRUE(m.history().presentCompletedSession(record(true)));
   EXPECT_EQ(h.ids(), (IDs{"none", "a", "b"}));
   EXPECT_TRUE(m.isCompletedReview());
   EXPECT_EQ(m.destinationLabel.value(), "Dest");
@@ -279,7 +279,7 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
 
   bool released = false;
   m.setReviewFolderRelease([&] { released = true; });
-  m.dismissCompletedReview();
+  m.history().dismissCompletedReview();
   EXPECT_TRUE(released);
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.ids().empty());
@@ -288,17 +288,17 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
 
 TEST_F(Reviews, RunningSessionsAreNotDeletedAndRemovingTheReviewedOneLeavesIt) {
   startSession(ShootingSessionState::active);
-  EXPECT_FALSE(m.canDeleteSession(record(true)));
+  EXPECT_FALSE(m.history().canDeleteSession(record(true)));
   ShootingSessionWire wire;
   wire.sessionID = sessionID;
   wire.state = ShootingSessionState::completed;
   h.index->noteStarted(wire, "Dest");
   h.index->noteCompleted(wire, Date::now(), "Dest", 0);
-  ASSERT_TRUE(m.presentCompletedSession(record(true)));
+  ASSERT_TRUE(m.history().presentCompletedSession(record(true)));
 
-  m.removeSessionsFromHistory({UUID::random()});  // unknown to the index: nothing
+  m.history().removeSessionsFromHistory({UUID::random()});  // unknown to the index: nothing
   EXPECT_TRUE(m.isCompletedReview());
-  m.removeSessionsFromHistory({sessionID});
+  m.history().removeSessionsFromHistory({sessionID});
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.index->records().empty());
   EXPECT_TRUE(h.tombstone->contains(sessionID));

@@ -23,26 +23,26 @@ class Marks : public ::testing::Test {
     h.flags.records["p2"].pick = true;
     h.flags.records["p3"].reject = true;
     h.flags.records["p3"].rating = 1;
-    ASSERT_TRUE(h.model->presentLiveHistory(shooting, test::locatorIn("/o")));
+    ASSERT_TRUE(h.model->history().presentLiveHistory(shooting, test::locatorIn("/o")));
   }
-  std::vector<std::string> visible() const { return h.model->visiblePhotoIDs(); }
+  std::vector<std::string> visible() const { return h.model->filters().visiblePhotoIDs(); }
 };
 
 TEST_F(Marks, PickTogglesOverTheTargetsAndKeepsRatingAndColour) {
   auto& m = *h.model;
-  m.applyPick({"p1", "p2"});
+  m.marks().applyPick({"p1", "p2"});
   EXPECT_TRUE(h.item("p1").pick);
   EXPECT_TRUE(h.item("p2").pick);
   EXPECT_EQ(h.item("p1").rating, 3);
   EXPECT_EQ(h.item("p1").colorTag, ShootingColorTag::red);
-  m.applyPick({"p1", "p2"});
+  m.marks().applyPick({"p1", "p2"});
   EXPECT_FALSE(h.item("p1").pick);
   EXPECT_FALSE(h.item("p2").pick);
 }
 
 TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
   h.model->captureIdentityByClaim["claim-p4"] = "p4";
-  h.model->applyReject({"p4"});
+  h.model->marks().applyReject({"p4"});
   EXPECT_TRUE(h.flags.records["p4"].reject);
   EXPECT_TRUE(h.flags.records["claim-p4"].reject);
 }
@@ -50,7 +50,7 @@ TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
 TEST_F(Marks, UndoAndRedoRestoreEveryMarkUnderTheActionName) {
   auto& m = *h.model;
   h.model->filmstripItems.update([](auto& items) { items[2].reject = false; });  // show p3 despite its reject
-  m.applyPick({"p1", "p3"});
+  m.marks().applyPick({"p1", "p3"});
   EXPECT_TRUE(h.item("p1").pick);
   EXPECT_TRUE(h.item("p3").pick);
   EXPECT_FALSE(h.flags.records["p3"].reject);
@@ -75,8 +75,8 @@ TEST_F(Marks, UndoAndRedoRestoreEveryMarkUnderTheActionName) {
 }
 
 TEST_F(Marks, NoTargetNoUndo) {
-  h.model->clearPhotoSelection();
-  h.model->applyPick({});
+  h.model->selection().clearPhotoSelection();
+  h.model->marks().applyPick({});
   EXPECT_FALSE(h.undo->canUndo());
 }
 
@@ -84,24 +84,24 @@ TEST_F(Marks, AdvanceAfterRatingMovesOnAndRejectUnderPicksFilterSelectsTheNextPi
   auto& m = *h.model;
   m.setAdvanceAfterRating(true);
   ASSERT_EQ(visible(), (std::vector<std::string>{"p1", "p2", "p4", "p5"}));  // p3 is rejected
-  m.selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
-  m.applyPick({"p5"});
+  m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
+  m.marks().applyPick({"p5"});
   EXPECT_EQ(m.selectedPhotoID.value(), "p4");  // the last photo: the one before it
 
-  m.applyPick({"p4"});
-  m.updateReviewFilter(ShootingReviewFilter::picks);
+  m.marks().applyPick({"p4"});
+  m.filters().updateReviewFilter(ShootingReviewFilter::picks);
   ASSERT_EQ(visible(), (std::vector<std::string>{"p2", "p4", "p5"}));
-  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.applyReject({"p2"});
+  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.marks().applyReject({"p2"});
   EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p4"});
 }
 
 // Without advance a photo the mark hides stays selected (and shown) until the user steps on.
 TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterKeepsThePhotoSelected) {
   auto& m = *h.model;
-  m.updateReviewFilter(ShootingReviewFilter::picks);
-  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.applyPick({"p2"});
+  m.filters().updateReviewFilter(ShootingReviewFilter::picks);
+  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.marks().applyPick({"p2"});
   EXPECT_TRUE(visible().empty());
   EXPECT_EQ(m.selectedPhotoID.value(), "p2");
 }
@@ -127,13 +127,13 @@ class FilteredPick : public Marks, public ::testing::WithParamInterface<Filtered
 TEST_P(FilteredPick, LeavesTheFilteredOrderAndSelectionAsThePickMadeThem) {
   const auto& c = GetParam();
   auto& m = *h.model;
-  m.applyReject({"p4"});
+  m.marks().applyReject({"p4"});
   m.setAdvanceAfterRating(c.advance);
-  m.updateReviewFilter(c.filter);
+  m.filters().updateReviewFilter(c.filter);
   ASSERT_EQ(visible(), c.visibleBefore);
   const std::string& picked = c.picked;
-  m.selectOnlyPhoto(picked, FilmstripSelectionOrigin::thumbnailClick);
-  m.applyPick({picked});
+  m.selection().selectOnlyPhoto(picked, FilmstripSelectionOrigin::thumbnailClick);
+  m.marks().applyPick({picked});
   EXPECT_TRUE(h.item(picked).pick);
   EXPECT_EQ(visible(), c.visibleAfter);
   EXPECT_EQ(m.selectedPhotoID.value(), c.selectedAfter);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Marks, MarkedPhotosMoveToTheFrontWhenSortedByModification) {
   auto& m = *h.model;
   m.filmstripSort = ShootingFilmstripSort::modifiedDescending;
-  m.applyPick({"p4"});
+  m.marks().applyPick({"p4"});
   EXPECT_EQ(visible().front(), "p4");
 }
 
@@ -193,8 +193,7 @@ TEST(WorkspaceSelectionAfterRange, Cases) {
       {{"x"}, {"a"}, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ImageCaptureBackgroundShootingService::selectionAfterRange(previous, c.acted, c.still),
-              c.expected);
+    EXPECT_EQ(ShootingWorkspaceMarks::selectionAfterRange(previous, c.acted, c.still), c.expected);
   }
 }
 

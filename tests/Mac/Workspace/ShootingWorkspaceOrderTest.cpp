@@ -40,19 +40,15 @@ TEST(WorkspaceDropStaysInOneGroup, Cases) {
       {"no groups", {"a1"}, std::nullopt, &none, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(
-        ImageCaptureBackgroundShootingService::dropStaysInOneGroup(c.moved, c.before, *c.grouping, visible),
-        c.stays)
+    EXPECT_EQ(ShootingWorkspaceOrder::dropStaysInOneGroup(c.moved, c.before, *c.grouping, visible), c.stays)
         << c.name;
   }
 
   // A photo listed in two groups keeps the later group's key.
   FilmstripAttributeGroupingResult twice;
   twice.groups = {{a, "A", {"p", "a1"}}, {b, "B", {"p", "b1"}}};
-  EXPECT_TRUE(
-      ImageCaptureBackgroundShootingService::dropStaysInOneGroup({"p"}, "b1", twice, {"p", "a1", "b1"}));
-  EXPECT_FALSE(
-      ImageCaptureBackgroundShootingService::dropStaysInOneGroup({"p"}, "a1", twice, {"a1", "p", "b1"}));
+  EXPECT_TRUE(ShootingWorkspaceOrder::dropStaysInOneGroup({"p"}, "b1", twice, {"p", "a1", "b1"}));
+  EXPECT_FALSE(ShootingWorkspaceOrder::dropStaysInOneGroup({"p"}, "a1", twice, {"a1", "p", "b1"}));
 }
 
 }  // namespace

@@ -339,7 +339,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
   ASSERT_TRUE(open());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model().selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
+    model().selection().selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
     EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
     if (c.preview) {
@@ -351,7 +351,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
       })) << "the camera's preview, not a developed picture";
     }
     // A readable photo next clears the notice.
-    model().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+    model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
   }
 }
@@ -411,7 +411,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhile
         if (image && viewer().largePreviewToken() == id && image->sourceImage)
           widths.push_back(image->sourceImage->width());
       });
-  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   EXPECT_TRUE(runUntil([&] { return std::find(widths.begin(), widths.end(), 40) != widths.end(); }))
       << "widths shown: " << widths.size();
   // Once the develop may run, its picture (the 600-pixel sensor) takes the interim one's place.

@@ -31,127 +31,130 @@ class Selection : public ::testing::Test {
   int pumps = 0;
   int reconciles = 0;
   void SetUp() override {
-    ASSERT_TRUE(m.presentLiveHistory(shooting, test::locatorIn("/o")));
+    ASSERT_TRUE(m.history().presentLiveHistory(shooting, test::locatorIn("/o")));
     m.setParts(std::make_shared<CountingParts>(h, pumps, reconciles));
   }
 };
 
 TEST_F(Selection, OpeningSelectsTheFirstPhotoAndScrollsToIt) {
   EXPECT_EQ(m.selectedPhotoID.value(), "p1");
-  EXPECT_EQ(m.filmstripSelectionOrigin(), FilmstripSelectionOrigin::shootingOpen);
-  EXPECT_EQ(m.filmstripEnsureVisiblePendingGeneration(), m.filmstripEnsureVisibleGeneration());
+  EXPECT_EQ(m.selection().filmstripSelectionOrigin(), FilmstripSelectionOrigin::shootingOpen);
+  EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
+            m.selection().filmstripEnsureVisibleGeneration());
 }
 
 TEST_F(Selection, ClicksKeysAndProgrammaticChangesScrollAsTheirOriginSays) {
-  m.selectOnlyPhoto("p3", FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_FALSE(m.filmstripEnsureVisiblePendingGeneration());
-  m.selectOnlyPhoto("p4", FilmstripSelectionOrigin::programmatic);
-  EXPECT_FALSE(m.filmstripEnsureVisiblePendingGeneration());
-  m.selectOnlyPhoto("p5", FilmstripSelectionOrigin::programmatic, true);
-  EXPECT_EQ(m.filmstripEnsureVisiblePendingGeneration(), m.filmstripEnsureVisibleGeneration());
-  m.selectRelative(1);
+  m.selection().selectOnlyPhoto("p3", FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_FALSE(m.selection().filmstripEnsureVisiblePendingGeneration());
+  m.selection().selectOnlyPhoto("p4", FilmstripSelectionOrigin::programmatic);
+  EXPECT_FALSE(m.selection().filmstripEnsureVisiblePendingGeneration());
+  m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::programmatic, true);
+  EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
+            m.selection().filmstripEnsureVisibleGeneration());
+  m.selection().selectRelative(1);
   EXPECT_EQ(m.selectedPhotoID.value(), "p6");
-  EXPECT_EQ(m.filmstripEnsureVisiblePendingGeneration(), m.filmstripEnsureVisibleGeneration());
+  EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
+            m.selection().filmstripEnsureVisibleGeneration());
 }
 
 TEST_F(Selection, ToggleAndRange) {
-  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_TRUE(m.selectedPhotoIDs->empty());
   EXPECT_FALSE(m.selectedPhotoID.value());
 
-  m.selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.selectPhotoRange("p4", false, FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectPhotoRange("p4", false, FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4"}));
-  m.togglePhotoSelection("p4", FilmstripSelectionOrigin::thumbnailClick);  // the primary leaves
+  m.selection().togglePhotoSelection("p4", FilmstripSelectionOrigin::thumbnailClick);  // the primary leaves
   EXPECT_EQ(m.selectedPhotoID.value(), "p3");
-  m.selectPhotoRange("p8", true, FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectPhotoRange("p8", true, FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
 }
 
 TEST_F(Selection, ShiftStepsStopAtTheEnds) {
-  m.selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
-  for (int i = 0; i < 3; ++i) m.extendVisibleSelection(1);
+  m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
+  for (int i = 0; i < 3; ++i) m.selection().extendVisibleSelection(1);
   EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p1", "p2", "p3", "p4"}));
   EXPECT_EQ(m.selectedPhotoID.value(), "p4");
-  m.extendVisibleSelection(-10);
+  m.selection().extendVisibleSelection(-10);
   EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p1"});
-  m.selectRelative(-3);
+  m.selection().selectRelative(-3);
   EXPECT_EQ(m.selectedPhotoID.value(), "p1");
-  m.selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
-  m.selectRelative(3);
+  m.selection().selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectRelative(3);
   EXPECT_EQ(m.selectedPhotoID.value(), "p10");
-  EXPECT_EQ(m.lastFilmstripNavDelta(), 3);
+  EXPECT_EQ(m.selection().lastFilmstripNavDelta(), 3);
 }
 
 TEST_F(Selection, SelectAllContextMenuAndTargets) {
-  m.selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
-  m.selectAllVisiblePhotos();
+  m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().selectAllVisiblePhotos();
   EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
   EXPECT_EQ(m.selectedPhotoID.value(), "p5");
-  m.prepareContextSelection("p7");  // inside the multi-selection: kept
+  m.selection().prepareContextSelection("p7");  // inside the multi-selection: kept
   EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
   m.selectedPhotoIDs = IDSet{"p1", "p2"};
-  m.prepareContextSelection("p7");
+  m.selection().prepareContextSelection("p7");
   EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p7"});
 
   h.flags.records["p7"].reject = true;
-  m.refreshReviews({"p7"});                          // now hidden by the review filter
-  ASSERT_EQ(m.selectionTargets({"p7"}).size(), 1u);  // still reached
+  m.refreshReviews({"p7"});                                      // now hidden by the review filter
+  ASSERT_EQ(m.selection().selectionTargets({"p7"}).size(), 1u);  // still reached
 }
 
 TEST_F(Selection, RemovalSelectsTheNextPhotoOrTheOneBefore) {
-  const auto previous = m.visiblePhotoIDs();
-  m.selectOnlyPhoto("p4", FilmstripSelectionOrigin::thumbnailClick);
-  m.applyRemovalSelection(previous, {"p4"});
+  const auto previous = m.filters().visiblePhotoIDs();
+  m.selection().selectOnlyPhoto("p4", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().applyRemovalSelection(previous, {"p4"});
   EXPECT_EQ(m.selectedPhotoID.value(), "p5");
-  m.selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
-  m.applyRemovalSelection(previous, {"p10"});
+  m.selection().selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
+  m.selection().applyRemovalSelection(previous, {"p10"});
   EXPECT_EQ(m.selectedPhotoID.value(), "p9");
 }
 
 TEST_F(Selection, ViewportNotesAndMinimalScroll) {
   using Decision = FilmstripMinimalScrollPolicy::Decision;
   pumps = 0;
-  m.noteFilmstripViewport(10, 0, false);
-  EXPECT_EQ(m.viewportCount(), 1);
-  m.noteFilmstripViewport(2, 5, true);
-  m.noteFilmstripViewport(2, 5, true);
+  m.selection().noteFilmstripViewport(10, 0, false);
+  EXPECT_EQ(m.selection().viewportCount(), 1);
+  m.selection().noteFilmstripViewport(2, 5, true);
+  m.selection().noteFilmstripViewport(2, 5, true);
   EXPECT_EQ(pumps, 2);  // the repeat only schedules the reconcile
   EXPECT_GE(reconciles, 3);
-  EXPECT_EQ(m.filmstripMinimalScrollDecision("p2"), Decision::revealLeading);   // index 1
-  EXPECT_EQ(m.filmstripMinimalScrollDecision("p7"), Decision::none);            // index 6
-  EXPECT_EQ(m.filmstripMinimalScrollDecision("p8"), Decision::revealTrailing);  // index 7
-  m.noteFilmstripViewportAroundSelection(4);
-  EXPECT_FALSE(m.filmstripScrollViewportTrusted());
+  EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p2"), Decision::revealLeading);   // index 1
+  EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p7"), Decision::none);            // index 6
+  EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p8"), Decision::revealTrailing);  // index 7
+  m.selection().noteFilmstripViewportAroundSelection(4);
+  EXPECT_FALSE(m.selection().filmstripScrollViewportTrusted());
   // An estimated viewport (first 0 around p1) always scrolls.
-  EXPECT_EQ(m.filmstripMinimalScrollDecision("p1"), Decision::revealLeading);
-  EXPECT_EQ(m.filmstripMinimalScrollDecision("p2"), Decision::revealTrailing);
+  EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p1"), Decision::revealLeading);
+  EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p2"), Decision::revealTrailing);
 }
 
 TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
   m.components().readScrollProbe = [] {
     return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>({350, 100});
   };
-  m.syncFilmstripViewportFromScrollOffset();
-  EXPECT_EQ(m.viewportFirst(), 3);
-  EXPECT_TRUE(m.filmstripScrollViewportTrusted());
+  m.selection().syncFilmstripViewportFromScrollOffset();
+  EXPECT_EQ(m.selection().viewportFirst(), 3);
+  EXPECT_TRUE(m.selection().filmstripScrollViewportTrusted());
   m.components().readScrollProbe = [] {
     return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>();
   };
-  m.syncFilmstripViewportFromScrollOffset();
-  EXPECT_EQ(m.viewportFirst(), 3);
+  m.selection().syncFilmstripViewportFromScrollOffset();
+  EXPECT_EQ(m.selection().viewportFirst(), 3);
 }
 
 TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
   m.followLatest = false;
   m.latestReceivedPhotoID = "p3";
-  m.resumeFollowLatest();
+  m.selection().resumeFollowLatest();
   EXPECT_TRUE(m.followLatest.value());
   EXPECT_EQ(m.selectedPhotoID.value(), "p3");
   h.flags.records["p3"].reject = true;
   m.refreshReviews({"p3"});
-  m.resumeFollowLatest();
+  m.selection().resumeFollowLatest();
   EXPECT_EQ(m.selectedPhotoID.value(), "p10");
 }
 

@@ -73,7 +73,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   connect(filters_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
     auto filter = static_cast<ShootingReviewFilter>(filters_->itemData(index).toInt());
-    context_.workspace()->model()->updateReviewFilter(filter);
+    context_.workspace()->model()->filters().updateReviewFilter(filter);
   });
   layout->addWidget(filters_);
   list_ = new QListWidget(this);
@@ -146,7 +146,7 @@ void ShootingInterimFilmstrip::refresh() {
     if (filters_->itemData(index).toInt() == static_cast<int>(model.reviewFilter.value()))
       filters_->setCurrentIndex(index);
   }
-  const auto layout = model.visibleFilmstripLayout();
+  const auto layout = model.filters().visibleFilmstripLayout();
   std::vector<std::string> ids;
   for (const auto& item : layout.items) ids.push_back(item.id);
   if (ids != listedIDs()) {
@@ -182,12 +182,12 @@ void ShootingInterimFilmstrip::pressed(QListWidgetItem* item) {
   const std::string id = item->data(kIDRole).toString().toStdString();
   const auto modifiers = QApplication::keyboardModifiers();
   if (modifiers & Qt::ShiftModifier) {
-    model.selectPhotoRange(id, (modifiers & Qt::ControlModifier) != 0,
-                           FilmstripSelectionOrigin::thumbnailClick);
+    model.selection().selectPhotoRange(id, (modifiers & Qt::ControlModifier) != 0,
+                                       FilmstripSelectionOrigin::thumbnailClick);
   } else if (modifiers & Qt::ControlModifier) {
-    model.togglePhotoSelection(id, FilmstripSelectionOrigin::thumbnailClick);
+    model.selection().togglePhotoSelection(id, FilmstripSelectionOrigin::thumbnailClick);
   } else {
-    model.selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
+    model.selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
   }
   // The list's own selection yields to the model's.
   refresh();
@@ -201,7 +201,7 @@ bool ShootingInterimFilmstrip::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == (leading ? Qt::Key_Down : Qt::Key_Right)) step = 1;
     if (key->key() == (leading ? Qt::Key_Up : Qt::Key_Left)) step = -1;
     if (step != 0) {
-      context_.workspace()->model()->selectRelative(step);
+      context_.workspace()->model()->selection().selectRelative(step);
       return true;
     }
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
@@ -221,7 +221,7 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   if (item == nullptr) return;
   auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
-  model.prepareContextSelection(id);
+  model.selection().prepareContextSelection(id);
   refresh();
   std::set<std::string> ids = model.selectedPhotoIDs.value();
   if (ids.empty()) ids.insert(id);

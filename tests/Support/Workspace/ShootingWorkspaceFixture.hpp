@@ -119,7 +119,7 @@ class ShootingWorkspaceFixture {
   bool open() {
     const auto shooting = store->session(placed.sessionID);
     if (!shooting) return false;
-    return model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return model().history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
@@ -157,7 +157,7 @@ class OpenedShootingFixture : public ShootingWorkspaceFixture {
     for (int i = 0; i < count; ++i)
       commit("photo-" + std::to_string(i), "IMG " + std::to_string(i) + ".jpg", still);
     EXPECT_TRUE(open());
-    visible = model().visiblePhotoIDs();
+    visible = model().filters().visiblePhotoIDs();
   }
 
   std::filesystem::path fileOf(const std::string& id) {

@@ -143,7 +143,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
 
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
-    ASSERT_TRUE(model().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    ASSERT_TRUE(model().history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
     ASSERT_EQ(model().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
@@ -606,7 +606,7 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
   context.beginOriginalExport = nullptr;
   context.assignCompareSide = nullptr;
   // An unselected photo alone; all picked reads as unpick.
-  model().applyPick({"p0004"});
+  model().marks().applyPick({"p0004"});
   pump();
   entries = enabled(*strip().buildContextMenu("p0004"));
   EXPECT_TRUE(entries.contains(L::text("shooting.review.unpick")));
@@ -628,7 +628,7 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   screenshot("filmstrip-bottom-grouped-folded");
   place(FilmstripPlacement::leading, 2);
   // Selecting a photo of the folded group unfolds it.
-  model().selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
+  model().selection().selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
   pump();
   EXPECT_FALSE(strip().collapsedGroups().contains(second));
   EXPECT_TRUE(strip().cellRect("p0012"));
@@ -753,7 +753,8 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
             t("shooting.filmstrip.group.none"));
   entry(opened(pane->groupingButton()), "Area")->trigger();
   pump();
-  EXPECT_EQ(model().filmstripGroupingMode(), FilmstripGroupingMode::attribute(catalog[2].attributeID));
+  EXPECT_EQ(model().filters().filmstripGroupingMode(),
+            FilmstripGroupingMode::attribute(catalog[2].attributeID));
   EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
 
   // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
@@ -881,7 +882,7 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
   } watch;
   watch.cell = cell->toAlignedRect();
   viewport()->installEventFilter(&watch);
-  model().applyPick({id});
+  model().marks().applyPick({id});
   ASSERT_TRUE(pump([&] { return watch.painted; }));
   viewport()->removeEventFilter(&watch);
   EXPECT_TRUE(strip().carriesMark(id, Mark::pick));
@@ -894,7 +895,7 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
 
   // Rejecting the photo before it hides that one (the filter shows no rejects): the cell moves up, and
   // the strip lays out again.
-  model().applyReject({strip().items()[0].id});
+  model().marks().applyReject({strip().items()[0].id});
   ASSERT_TRUE(pump([&] { return strip().layoutPasses() > passes; }));
   ASSERT_EQ(strip().items()[0].id, id);
   EXPECT_NE(strip().cellRect(id), cell);
@@ -910,7 +911,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
   const auto ids = strip().items();
   const auto cellOf = [&](int i) { return strip().cellRect(ids[i].id)->toAlignedRect(); };
   ASSERT_TRUE(strip().cellRect(ids[5].id) && cellOf(5).bottom() < viewport()->height());
-  model().selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
+  model().selection().selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
   pump();
   struct PaintWatch : QObject {
     QRegion painted;
@@ -932,13 +933,13 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
     std::vector<int> repainted, kept;
   };
   const Case cases[] = {
-      {"pick", [&] { model().applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
+      {"pick", [&] { model().marks().applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
       {"selection",
-       [&] { model().selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
+       [&] { model().selection().selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
        {0, 3},
        {1, 5}},
       {"selection step",
-       [&] { model().selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
+       [&] { model().selection().selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
        {3, 4},
        {1, 5}},
       {"thumbnail failed",
@@ -1007,14 +1008,14 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
        {std::pair{FilmstripPlacement::leading, 2}, std::pair{FilmstripPlacement::leading, 1},
         std::pair{FilmstripPlacement::bottom, 1}}) {
     place(placement, columns);
-    model().selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
+    model().selection().selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_EQ(context.filmstrip()->effectiveColumns(),
               placement == FilmstripPlacement::leading ? columns : 1);
     // Forward by rows (the strip's step), then back by single photos.
     auto stepAndCheck = [&](int step) {
       const int before = bar()->value();
-      model().selectRelative(step);
+      model().selection().selectRelative(step);
       pump();
       const auto id = model().selectedPhotoID.value();
       ASSERT_TRUE(id);
@@ -1033,7 +1034,7 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     for (int i = 0; i < 30; ++i)
       stepAndCheck(*context.filmstrip()->rowDelta(+1) == 0 ? 1 : *context.filmstrip()->rowDelta(+1));
     for (int i = 0; i < 6; ++i) stepAndCheck(-1);
-    model().selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
+    model().selection().selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1999")));
     EXPECT_EQ(*context.filmstrip()->rowDelta(+1), 0);  // the last photo has no row below
@@ -1053,17 +1054,17 @@ TEST_F(ShootingFilmstripViewTest, TheModelReadsTheShownWindowFromTheScrollOffset
       pump();
       const auto range = visibleRange();
       ASSERT_TRUE(range);
-      model().noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
-      model().syncFilmstripViewportFromScrollOffset();
-      EXPECT_EQ(model().viewportFirst(), range->first)
+      model().selection().noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
+      model().selection().syncFilmstripViewportFromScrollOffset();
+      EXPECT_EQ(model().selection().viewportFirst(), range->first)
           << rawValue(placement) << " columns " << columns << " at " << fraction;
     }
   }
   // Without its strip the model keeps the window it has.
   window.reset();
-  model().noteFilmstripViewport(7, 3, false);
-  model().syncFilmstripViewportFromScrollOffset();
-  EXPECT_EQ(model().viewportFirst(), 7);
+  model().selection().noteFilmstripViewport(7, 3, false);
+  model().selection().syncFilmstripViewportFromScrollOffset();
+  EXPECT_EQ(model().selection().viewportFirst(), 7);
 }
 
 TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTheSelection) {
@@ -1072,14 +1073,14 @@ TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTh
   std::optional<int> focus = 1;
   context.compareFocusSide = [&] { return focus; };
   context.assignCompareSide = [&](const std::string& id, int side) { assigned.emplace_back(id, side); };
-  const auto generation = model().filmstripEnsureVisibleGeneration();
+  const auto generation = model().selection().filmstripEnsureVisibleGeneration();
   click("p0005");
   EXPECT_EQ(assigned, (std::vector<std::pair<std::string, int>>{{"p0005", 1}}));
   EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002"}));
   EXPECT_EQ(model().selectedPhotoID.value(), "p0002");
-  EXPECT_EQ(model().filmstripSelectionOrigin(), FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_EQ(model().filmstripEnsureVisibleGeneration(), generation + 1);
-  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  EXPECT_EQ(model().selection().filmstripSelectionOrigin(), FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_EQ(model().selection().filmstripEnsureVisibleGeneration(), generation + 1);
+  EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   // Modifier clicks still edit the selection while comparing; the single viewer selects again.
   click("p0004", Qt::ControlModifier);
   EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002", "p0004"}));
@@ -1091,16 +1092,16 @@ TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTh
 
 TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   // A keyboard step far down: revealed, and the model's request answered.
-  model().selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
-  ASSERT_TRUE(model().filmstripEnsureVisiblePendingGeneration());
+  model().selection().selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
+  ASSERT_TRUE(model().selection().filmstripEnsureVisiblePendingGeneration());
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1200")));
-  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   // A click asks for no reveal, even for a photo cut at the edge. (The bar is not compared: the clicked
   // photo's preview brings its pixel size, its cell changes length, and the strip keeps what is shown in
   // place, so the bar may move by itself.)
-  model().selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  model().selection().selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   pump();
   // A sort change brings the selected photo back into view.
   bar()->setValue(0);
@@ -1117,17 +1118,17 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   strip().setFixedHeight(1);
   pump();
   ASSERT_LE(strip().viewport()->height(), 1);
-  model().selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
+  model().selection().selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
   pump();
   const auto frame = strip().layoutEngine().cellFrame(strip().numberOf("p0300") - 1);
   ASSERT_TRUE(frame);
   EXPECT_GE(bar()->value(), frame->start(true) - 1);  // at the photo, by the edge the index rule picks
   EXPECT_LE(bar()->value(), frame->end(true) + 1);
-  EXPECT_TRUE(model().filmstripEnsureVisiblePendingGeneration());
+  EXPECT_TRUE(model().selection().filmstripEnsureVisiblePendingGeneration());
   strip().setMinimumHeight(0);
   strip().setMaximumHeight(QWIDGETSIZE_MAX);
   pump();
-  EXPECT_FALSE(model().filmstripEnsureVisiblePendingGeneration());
+  EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p0300")));
 }
 
@@ -1162,8 +1163,8 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   EXPECT_NEAR(rect->bottom() + FilmstripLayoutEngine::spacing, viewport()->height(), 1.5);
 
   // A photo the filters hide is not followed.
-  model().applyPick({"p1000", "p1001"});
-  model().updateReviewFilter(ShootingReviewFilter::picks);
+  model().marks().applyPick({"p1000", "p1001"});
+  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
   model().latestReceivedPhotoID.set("p1500");

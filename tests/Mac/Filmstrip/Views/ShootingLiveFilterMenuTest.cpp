@@ -22,8 +22,8 @@ class ShootingLiveFilterMenuTest : public test::ShootingActionViewsTest {
  protected:
   void SetUp() override {
     test::ShootingActionViewsTest::SetUp();
-    model().applyPick({ids[1]});
-    model().applyReject({ids[2]});
+    model().marks().applyPick({ids[1]});
+    model().marks().applyReject({ids[2]});
   }
 
   // The entry of `filter` in the menu as it is about to show.
@@ -42,18 +42,18 @@ TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShoo
   EXPECT_EQ(list.row(F::picks)->count(), 1);
   EXPECT_EQ(list.row(F::rejected)->count(), 1);
   EXPECT_TRUE(list.row(F::all)->isActive());
-  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[0], ids[1], ids[3]}));
+  EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[0], ids[1], ids[3]}));
 
   QTest::mouseClick(list.row(F::picks), Qt::LeftButton);
   EXPECT_EQ(model().reviewFilter.value(), F::picks);
   EXPECT_TRUE(list.row(F::picks)->isActive());
   EXPECT_FALSE(list.row(F::all)->isActive());
-  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[1]}));
+  EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[1]}));
 
   QTest::mouseClick(list.row(F::picks), Qt::LeftButton);  // the active row switches off
   EXPECT_EQ(model().reviewFilter.value(), F::all);
   QTest::mouseClick(list.row(F::rejected), Qt::LeftButton);
-  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[2]}));
+  EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[2]}));
   QTest::mouseClick(list.row(F::all), Qt::LeftButton);
   QTest::mouseClick(list.row(F::all), Qt::LeftButton);  // all stays all
   EXPECT_EQ(model().reviewFilter.value(), F::all);
@@ -72,18 +72,18 @@ TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
   EXPECT_EQ(model().reviewFilter.value(), F::picks);
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.picks"));
   EXPECT_EQ(menu.font().weight(), QFont::DemiBold);
-  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[1]}));
+  EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[1]}));
   QAction* picks = entry(menu, F::picks);
   EXPECT_TRUE(picks->isChecked());
   picks->trigger();  // choosing the checked filter again returns to all
   EXPECT_EQ(model().reviewFilter.value(), F::all);
 
   entry(menu, F::rejected)->trigger();
-  EXPECT_EQ(model().visiblePhotoIDs(), (IDs{ids[2]}));
+  EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[2]}));
   Q_EMIT menu.filterMenu()->aboutToShow();
   menu.filterMenu()->actions().front()->trigger();
   EXPECT_EQ(model().reviewFilter.value(), F::all);
-  EXPECT_EQ(model().visiblePhotoIDs().size(), 3u);
+  EXPECT_EQ(model().filters().visiblePhotoIDs().size(), 3u);
 }
 
 TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClearsBoth) {
@@ -92,7 +92,7 @@ TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClears
   EXPECT_EQ(entry(menu, F::picks), nullptr);  // only the rejected photos are offered here
   entry(menu, F::rejected)->trigger();
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.rejected"));
-  model().updateSelectionFilter(PhotoSelectionSlice::unreviewed);
+  model().filters().updateSelectionFilter(PhotoSelectionSlice::unreviewed);
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.filter.unreviewed") + " \u00B7 " +
                                             L::text("shooting.review.rejected"));
   Q_EMIT menu.filterMenu()->aboutToShow();
@@ -115,7 +115,7 @@ TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
   QTest::mouseClick(selector.segment(Segment::rejected), Qt::LeftButton);
   EXPECT_EQ(model().reviewFilter.value(), F::all);
 
-  model().updateReviewFilter(F::picks);
+  model().filters().updateReviewFilter(F::picks);
   QTest::mouseClick(selector.segment(Segment::chosen), Qt::LeftButton);
   EXPECT_EQ(model().reviewFilter.value(), F::all);
   EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::final);

@@ -122,7 +122,7 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   EXPECT_NE(f.window->workspaceLayer()->findChild<QWidget*>("liveShootingPanel"), nullptr);
 
   // Still, HEIC, video and the Live Photo pair as one photo.
-  std::vector<std::string> shown = f.model().visiblePhotoIDs();
+  std::vector<std::string> shown = f.model().filters().visiblePhotoIDs();
   EXPECT_EQ(shown, f.photoIDs);
   if (auto* strip = dynamic_cast<ShootingInterimFilmstrip*>(view->filmstrip())) {
     EXPECT_EQ(strip->listedIDs(), f.photoIDs);
@@ -242,7 +242,7 @@ TEST(MacMainWindowWorkspace, ASelectedVideoShowsOneTransportWithItsDurationAbove
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
   const auto shownBars = [&] {
     std::vector<ShootingVideoTransportBar*> shown;
     for (QWidget* widget : f.window->findChildren<QWidget*>()) {
@@ -288,7 +288,7 @@ TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
   const auto shown = [&]<class W>(W*) -> W* {
     for (QWidget* widget : f.window->findChildren<QWidget*>()) {
       if (auto* found = dynamic_cast<W*>(widget); found != nullptr && found->isVisible()) return found;
@@ -347,7 +347,7 @@ TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
     return f.window->workspaceHost() != nullptr;
   }));
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
-  f.model().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   auto* line = f.window->workspaceHost()->findChild<QLabel*>("viewerNativeRawStatus");
   ASSERT_NE(line, nullptr);
   ASSERT_TRUE(test::settle([&] { return viewer.nativeRawStatus.value().photoID == photo; }));
@@ -381,10 +381,10 @@ TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejected
     return f.window->workspaceHost() != nullptr;
   }));
   f.model().setAdvanceAfterRating(false);
-  f.model().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QWidget* view = f.window->workspaceHost()->view();
   const auto visible = [&](const std::string& id) {
-    const auto ids = f.model().visiblePhotoIDs();
+    const auto ids = f.model().filters().visiblePhotoIDs();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };
   const auto rejected = [&](const std::string& id) { return ShootingPhotoFlags::shared().record(id).reject; };
@@ -461,7 +461,7 @@ TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompar
 
   auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
   ASSERT_NE(compare, nullptr);
-  f.model().selectAllVisiblePhotos();
+  f.model().selection().selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(test::settle([&] { return area->viewerMode() == ShootingViewerMode::compare; }));
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
@@ -509,7 +509,7 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
           return f.model().reviewingLiveSessionID.value() == f.shootingID && adjustments() != nullptr;
         }));
       }
-      f.model().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
+      f.model().selection().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
     }
     ShootingInspectorAdjustments* page = nullptr;
     ASSERT_TRUE(test::settle([&] {
@@ -535,7 +535,7 @@ TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Delete);
   QMessageBox* box = nullptr;
   ASSERT_TRUE(test::settle([&] {
@@ -699,8 +699,8 @@ TEST(MacMainWindowWorkspace, CountersAgreeDuringAndAfterAnImport) {
   QApplication::processEvents();
   const auto [all, visible] = counts();
   EXPECT_EQ(all, visible);
-  EXPECT_EQ(visible, std::to_string(f.model().visiblePhotoIDs().size()));
-  EXPECT_GT(f.model().visiblePhotoIDs().size(), f.photoIDs.size()) << "the import added photos";
+  EXPECT_EQ(visible, std::to_string(f.model().filters().visiblePhotoIDs().size()));
+  EXPECT_GT(f.model().filters().visiblePhotoIDs().size(), f.photoIDs.size()) << "the import added photos";
   presenter->dismiss();
 }
 
@@ -719,8 +719,8 @@ TEST(MacMainWindowWorkspace, UndoAndRedoOfAPickGoThroughTheEditMenu) {
 
   const std::string photo = f.photoIDs[1];
   f.model().setAdvanceAfterRating(false);
-  f.model().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
-  f.model().applyPick({photo});
+  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.model().marks().applyPick({photo});
   auto picked = [&] {
     for (const auto& item : f.model().filmstripItems.value()) {
       if (item.id == photo) return item.pick;
@@ -757,7 +757,7 @@ TEST(MacMainWindowWorkspace, ClosingACropEditFitsTheViewerAndDropsNativeDetail) 
     inspector = dynamic_cast<ShootingInspector*>(host->view()->inspector());
     return area != nullptr && inspector != nullptr;
   }));
-  f.model().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
+  f.model().selection().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
   ASSERT_TRUE(test::settle([&] { return viewer.largePreview.value().has_value(); }));
   ShootingCropSession& session = inspector->cropSession();
@@ -867,10 +867,10 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
   }));
   // Both photos selected, the still in front: compare mode puts the still left (focused, the viewer's
   // picture) and the RAW right, where the pane loads on its own.
-  f.model().togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
   if (f.model().selectedPhotoID.value() != f.photoIDs[0]) {
-    f.model().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
-    f.model().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+    f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+    f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   }
   ASSERT_EQ(f.model().selectedPhotoID.value(), f.photoIDs[0]);
   ASSERT_EQ(f.model().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));

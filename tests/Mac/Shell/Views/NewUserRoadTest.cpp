@@ -160,7 +160,7 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
     auto result = phone->commitLivePhoto(phone->makeLiveHeader(id, name, bytes.size()), bytes);
     ASSERT_TRUE(result && result->result == LiveShootingPhotoAck::received) << name;
   }
-  ASSERT_TRUE(road.until([&] { return road.workspace().visiblePhotoIDs().size() == 2; }));
+  ASSERT_TRUE(road.until([&] { return road.workspace().filters().visiblePhotoIDs().size() == 2; }));
   ASSERT_TRUE(road.until([&] {
     ShootingViewerArea* viewer = road.viewer();
     return viewer != nullptr && viewer->isVisible() && road.workspace().selectedPhotoID.value().has_value();
@@ -174,9 +174,9 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   shot(*road.window, "road-3-live-shooting");
 
   // Review: a pick on the selected photo shows in the filmstrip's items.
-  const std::string first = road.workspace().visiblePhotoIDs().front();
-  road.workspace().selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
-  road.workspace().applyPick({first});
+  const std::string first = road.workspace().filters().visiblePhotoIDs().front();
+  road.workspace().selection().selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
+  road.workspace().marks().applyPick({first});
   ASSERT_TRUE(road.until([&] {
     for (const auto& item : road.workspace().filmstripItems.value()) {
       if (item.id == first) return item.pick;
@@ -194,7 +194,7 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   auto* compare = shownChip("viewerModeCompare");
   auto* single = shownChip("viewerModeSingle");
   ASSERT_TRUE(compare && single);
-  road.workspace().selectAllVisiblePhotos();
+  road.workspace().selection().selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(road.until([&] { return road.viewer()->viewerMode() == ShootingViewerMode::compare; }));
   shot(*road.window, "road-4-compare");

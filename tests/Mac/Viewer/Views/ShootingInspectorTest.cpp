@@ -193,9 +193,9 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   assigned.clear();
   build();
   choose(Pane::attributes);
-  model().selectOnlyPhoto(ids["a.jpg"], FilmstripSelectionOrigin::thumbnailClick);
+  model().selection().selectOnlyPhoto(ids["a.jpg"], FilmstripSelectionOrigin::thumbnailClick);
   for (const char* name : {"b.jpg", "c.jpg"}) {
-    model().togglePhotoSelection(ids[name], FilmstripSelectionOrigin::thumbnailClick);
+    model().selection().togglePhotoSelection(ids[name], FilmstripSelectionOrigin::thumbnailClick);
   }
   settle();
   auto* page = inspector->attributesPage();

@@ -44,7 +44,7 @@ class ShootingViewerAreaTest : public ViewerAreaHarness {
 TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixels) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();
@@ -94,7 +94,7 @@ TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixel
 TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
   // The single viewer's gate, not one of the compare panes'. The gate declares no meta-object of its
@@ -127,7 +127,7 @@ TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
 TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
   auto& mirror = model().presentationMirror();
@@ -153,8 +153,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   const std::string a = ids.at("detail.jpg"), b = ids.at("p2400.jpg"), c = ids.at("portrait6.jpg"),
                     d = ids.at("photo.heic");
   // Selected in the strip's order b, c (the primary is c): the seed takes the primary, then b.
-  model().selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
-  model().togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
+  model().selection().togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
   build();
   const auto primary = model().selectedPhotoID.value();
   viewer->setViewerMode(ShootingViewerMode::compare);
@@ -222,7 +222,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(marked(a), std::pair(false, false));
 
   // Navigation steps the focused pane; leaving compare mode empties the panes and the retain set.
-  const auto visible = model().visibleFilmstripLayout().items;
+  const auto visible = model().filters().visibleFilmstripLayout().items;
   std::optional<std::string> after;
   for (std::size_t i = 0; i < visible.size(); ++i) {
     if (visible[i].id == a) after = visible[i + 1 < visible.size() ? i + 1 : i - 1].id;
@@ -248,8 +248,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
 TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptiesThePanes) {
   ASSERT_TRUE(open());
   ASSERT_TRUE(model().liveGroupBrowseEnabled.value());
-  model().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
-  model().togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  model().selection().togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
   auto* above = viewer->findChild<QToolButton*>("viewerModeSingle");
   ASSERT_NE(above, nullptr);
@@ -296,7 +296,7 @@ TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptie
 // Space after a zoom step shows the file's pixels; only 100 % goes back to fit.
 TEST_F(ShootingViewerAreaTest, SpaceFromAZoomStepGoesToHundredPercent) {
   ASSERT_TRUE(open());
-  model().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(ids.at("detail.jpg")) && canvas().layerBitmap(); }));
   viewer->zoomBy(1.5);
@@ -335,9 +335,9 @@ TEST_F(ShootingViewerAreaTest, TheZoomButtonsFollowThePhotoShownAndSpaceTogglesF
   ASSERT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::manual);
   EXPECT_EQ(checked(), std::pair(false, true));
 
-  model().selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
   settle();
-  model().selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
   ASSERT_TRUE(runUntil([&] {  // its develop, not the filmstrip's smaller thumbnail before it
     settle();
     return pipeline().largePreviewToken() == raw && canvas().layerBitmap() &&
@@ -386,12 +386,12 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("p2400.jpg");
   model().setAdvanceAfterRating(false);
-  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
-  model().applyPick({id});
+  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().marks().applyPick({id});
   build();
   const auto position = [&] { return label("viewerPosition")->text().toStdString(); };
   const auto expected = [&] {
-    const auto visible = model().visibleFilmstripLayout().items;
+    const auto visible = model().filters().visibleFilmstripLayout().items;
     std::size_t index = 0;
     for (std::size_t i = 0; i < visible.size(); ++i) {
       if (visible[i].id == id) index = i + 1;
@@ -399,10 +399,10 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
     return std::to_string(index) + " / " + std::to_string(visible.size());
   };
   EXPECT_EQ(position(), expected());
-  model().updateReviewFilter(ShootingReviewFilter::picks);
+  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
   settle();
   EXPECT_EQ(position(), "1 / 1");
-  model().updateReviewFilter(ShootingReviewFilter::all);
+  model().filters().updateReviewFilter(ShootingReviewFilter::all);
   settle();
   EXPECT_EQ(position(), expected());
   EXPECT_NE(position(), "1 / 1");
@@ -423,7 +423,7 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
   bool editing = false;
   context.cropEditing = [&] { return editing; };
   ASSERT_TRUE(open());
-  model().selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
   build();
   // Any bitmap on screen will do: the frame is drawn over the shown image.
   ASSERT_TRUE(runUntil([&] { return pipeline().largePreview.value().has_value(); }));
@@ -447,7 +447,7 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
 TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();

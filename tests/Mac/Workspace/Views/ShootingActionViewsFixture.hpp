@@ -63,7 +63,7 @@ class ShootingActionViewsTest : public ::testing::Test,
   }
 
   void select(const std::set<std::string>& chosen) {
-    model().selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
+    model().selection().selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
     model().selectedPhotoIDs = chosen;
   }
 

@@ -112,7 +112,7 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheGivenPartsAndHandsThemWhatTheyShow) 
 
   // A video goes to the player; a still afterwards clears it.
   auto& model = *f.adapter->workspaceModel();
-  model.selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
+  model.selection().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_FALSE(record.playerShows.empty());
   EXPECT_EQ(record.playerShows.back(), f.photoIDs[2]);
   EXPECT_TRUE(view.context().viewer()->togglePlayback());
@@ -120,7 +120,7 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheGivenPartsAndHandsThemWhatTheyShow) 
   const int zoomToken = viewer->zoom().token;
   view.context().viewer()->toggleZoom();
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::hundred);
-  model.selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  model.selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(record.playerShows.back(), "");
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::fit) << "a new photo opens fitted";
   EXPECT_GT(viewer->zoom().token, zoomToken + 1);

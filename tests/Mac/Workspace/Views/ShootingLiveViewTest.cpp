@@ -210,7 +210,7 @@ TEST(ShootingLiveView, TrashConfirmationNamesThePhotoAndReportsWhatFailed) {
 TEST(ShootingLiveView, ARefusedTrashOfTheSelectedPhotoOffersPermanentDeletionWhoseFailureIsShown) {
   ViewOverShooting f;
   const std::string heic = f.photoIDs[1];
-  f.model().selectOnlyPhoto(heic, FilmstripSelectionOrigin::thumbnailClick);
+  f.model().selection().selectOnlyPhoto(heic, FilmstripSelectionOrigin::thumbnailClick);
   const std::string name = f.fileName(heic);
   test::ScopedFileFault noTrash({FileOperation::rename, EACCES, name});
   f.view().requestTrash({heic});
@@ -225,7 +225,7 @@ TEST(ShootingLiveView, ARefusedTrashOfTheSelectedPhotoOffersPermanentDeletionWho
   }
   EXPECT_EQ(f.view().operationSummary(), L::text("shooting.mac.delete.permanent.failed"));
   EXPECT_NE(f.alert("operationSummaryAlert"), nullptr);
-  EXPECT_EQ(f.model().visiblePhotoIDs(), f.photoIDs) << "the photo stays";
+  EXPECT_EQ(f.model().filters().visiblePhotoIDs(), f.photoIDs) << "the photo stays";
 }
 
 TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {

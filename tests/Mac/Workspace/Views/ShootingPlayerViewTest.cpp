@@ -135,9 +135,10 @@ class ShootingPlayerViewTest : public ::testing::Test {
     commit("broken", "broken.mp4", broken, ShootingMediaType::video);
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
-    ASSERT_TRUE(assembly->model()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
-      return store->places().originalURL(placed.sessionID, photo.committedName);
-    }));
+    ASSERT_TRUE(
+        assembly->model()->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+          return store->places().originalURL(placed.sessionID, photo.committedName);
+        }));
     const auto lostMotion = assembly->viewer()->playbackResource(ids.at("lost"));
     ASSERT_TRUE(lostMotion);
     fs::remove(*lostMotion);

@@ -99,13 +99,14 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
 
   void select(const Indices& indices) {
     if (indices.empty()) {
-      model().clearPhotoSelection();
+      model().selection().clearPhotoSelection();
       return;
     }
-    model().selectOnlyPhoto(visible[*indices.begin()], FilmstripSelectionOrigin::keyboardNavigation);
+    model().selection().selectOnlyPhoto(visible[*indices.begin()],
+                                        FilmstripSelectionOrigin::keyboardNavigation);
     for (int i : indices)
       if (i != *indices.begin())
-        model().togglePhotoSelection(visible[i], FilmstripSelectionOrigin::keyboardNavigation);
+        model().selection().togglePhotoSelection(visible[i], FilmstripSelectionOrigin::keyboardNavigation);
   }
   Indices selection() {
     Indices out;

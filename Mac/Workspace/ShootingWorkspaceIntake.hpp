@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
+#include "Platform/Observation/Published.hpp"
+#include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
+#include "Shared/Foundation/UUID.hpp"
+#include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
+#include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
+#include "Shared/Transfer/LiveOriginalArrival.hpp"
+#include "Shared/Versions/ShootingReviewRecord.hpp"
+
+namespace kelmora {
+
+class LiveShootingStore;
+class ShootingWorkspaceFilters;
+class ShootingWorkspaceParts;
+class ShootingWorkspaceSelection;
+struct ShootingReviewFlagsAccess;
+struct ShootingTransferLedgerAccess;
+
+// The intake of received photos: a save-to-folder receipt the ledger persisted, a session's receipts
+// replayed when it starts again, and the live originals the store committed (one photo, or the photos
+// of one commit at once). Each becomes a filmstrip item with its review marks, is counted, may take the
+// selection by the follow-latest rules, and asks for its thumbnail.
+//
+// Threads: main queue only, except presentLiveOriginals, which any thread may call (off the main queue
+// the photos are moved to a later main-queue turn, dropped if the model went). Lifetime: a member of the
+// model; the values in its View and its Host are the model's and outlive it.
+class ShootingWorkspaceIntake {
+ public:
+  // What the intake asks of the model: the review records and moved-folder access of a photo, a new
+  // item's defaults, the store, the progress and the parked folder filmstrip of a review.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual ShootingReviewRecord reviewRecord(const std::string& id, const std::string& path) const = 0;
+    virtual void restoreMovedAccess(const std::string& id, const std::string& path,
+                                    const std::optional<std::vector<std::uint8_t>>& bookmark) = 0;
+    virtual ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const = 0;
+    virtual const ShootingDisplayImage& placeholderThumbnail() const = 0;
+    virtual LiveShootingStore& store() const = 0;
+    virtual std::int64_t intakeThumbGeneration() const = 0;
+    // A folder receipt that arrived while a library shooting is reviewed: kept for the folder's
+    // filmstrip, which comes back when the review ends.
+    virtual void parkFolderReceipt(const ShootingTransferRecord& record) = 0;
+    virtual void publishProgress(const std::optional<std::string>& commitIdentity) = 0;
+    virtual bool alignAttributeBrowseForFollowLatest(const std::string& photoID) = 0;
+    virtual void icbg(std::string_view line) const = 0;
+    // The model, for work moved to a later main-queue turn to hold weakly.
+    virtual std::shared_ptr<void> intakeOwner() = 0;
+  };
+
+  // The model's values the intake reads, and those it sets.
+  struct View {
+    const Published<std::optional<ShootingSessionWire>>& session;
+    const Published<std::optional<UUID>>& reviewingLiveSessionID;
+    const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
+    Published<std::vector<std::filesystem::path>>& filmstrip;
+    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    Published<std::optional<std::string>>& latestReceivedPhotoID;
+    Published<std::optional<std::filesystem::path>>& latestPreviewURL;
+    std::map<std::string, std::string>& captureIdentityByClaim;
+    const Published<std::optional<std::string>>& selectedPhotoID;
+    Published<std::set<std::string>>& selectedPhotoIDs;
+    std::optional<std::string>& selectionAnchorID;
+    const Published<bool>& followLatest;
+    const bool& blocksFollowLatestNavigation;
+    Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
+    Published<bool>& liveGroupBrowseEnabled;
+    Published<std::int64_t>& liveOriginalCount;
+    const ShootingReviewFlagsAccess& reviewFlags;
+    const ShootingTransferLedgerAccess& ledger;
+    const ShootingWorkspaceFilters& filters;
+    ShootingWorkspaceSelection& selection;
+    const std::shared_ptr<ShootingWorkspaceParts>& parts;
+    Host& host;
+  };
+
+  explicit ShootingWorkspaceIntake(View view) : view_(view) {}
+
+  // A received record the ledger persisted: lists the photo under its filmstrip identity.
+  void ingestCommittedReceipt(const ShootingTransferRecord& record, bool live, bool allowMissing,
+                              bool updatesSelection);
+  // Feeds a session's received receipts back into the filmstrip (a session starting again).
+  void replayReceivedReceipts(const UUID& sessionID);
+  // The filmstrip ID under which a committed photo belongs; may remember the claim as an alias.
+  std::string logicalFilmstripIdentity(const std::string& claim, const std::string& path);
+  // A live original the store committed (or an import): a new item, counted, maybe selected.
+  void presentLiveOriginal(const std::string& photoID, const std::filesystem::path& fileURL,
+                           const std::string& filename, const std::optional<UUID>& groupID,
+                           std::optional<bool> select, const std::string& sourceIdentity,
+                           ShootingMediaType mediaType, std::optional<double> durationSeconds);
+  // presentLiveOriginal for the photos of one commit (an import's batch): the filmstrip, its items and
+  // the count change once for all of them, the selection at most once, and only these photos' records
+  // are read from the store.
+  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals);
+
+ private:
+  void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
+  // Drops the photos already listed (or twice in the batch) and lists the new files.
+  void listNewArrivals(std::vector<LiveOriginalArrival>& arrivals);
+  // The new items, with what the store and the review flags hold of each photo.
+  std::vector<ShootingFilmstripItem> arrivalItems(const std::vector<LiveOriginalArrival>& arrivals);
+  // Which arrival, if any, takes the selection.
+  std::optional<std::size_t> chosenArrival(const std::vector<LiveOriginalArrival>& arrivals) const;
+  // The item takes the photo's review marks, and its moved folder's access comes back.
+  void applyReview(ShootingFilmstripItem& item);
+
+  View view_;
+};
+
+}  // namespace kelmora
