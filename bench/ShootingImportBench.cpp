@@ -332,29 +332,37 @@ int main(int argc, char** argv) {
           seen = items.size();
         },
         {.skipFirst = true});
-    ShootingFileImportPresenter::Services services;
-    services.startImport = [&](const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
-                               ShootingFileImportPresenter::Progress progress,
-                               ShootingFileImportPresenter::Imported imported,
-                               ShootingFileImportPresenter::Completion completion) {
-      return h.store->imports().startImageImport(
-          id, std::move(urls), group, std::move(progress),
-          [&, imported = std::move(imported)](const LiveShootingPhoto& photo) {
-            {
-              std::lock_guard guard(lock);
-              committedAt.emplace(photo.photoID, Clock::now());
-            }
-            imported(photo);
-          },
-          std::move(completion));
+    // The store's imports, each photo's commit time noted, shown through the workspace model.
+    struct TimedImports : ShootingFileImportPresenter::Services {
+      TimedImports(test::WorkspaceHarness& h, std::mutex& lock, std::map<std::string, Clock::time_point>& at)
+          : h(h), lock(lock), committedAt(at) {}
+      std::shared_ptr<ShootingImportCancellation> startImport(
+          const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
+          ShootingFileImportPresenter::Progress progress, ShootingFileImportPresenter::Imported imported,
+          ShootingFileImportPresenter::Completion completion) override {
+        return h.store->imports().startImageImport(
+            id, std::move(urls), group, std::move(progress),
+            [this, imported = std::move(imported)](const LiveShootingPhoto& photo) {
+              {
+                std::lock_guard guard(lock);
+                committedAt.emplace(photo.photoID, Clock::now());
+              }
+              imported(photo);
+            },
+            std::move(completion));
+      }
+      std::optional<fs::path> originalURL(const UUID& id, std::string_view name) override {
+        return h.store->places().originalURL(id, name);
+      }
+      void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override {
+        h.model->intake().presentLiveOriginals(std::move(arrivals));
+      }
+      test::WorkspaceHarness& h;
+      std::mutex& lock;
+      std::map<std::string, Clock::time_point>& committedAt;
     };
-    services.originalURL = [&](const UUID& id, std::string_view name) {
-      return h.store->places().originalURL(id, name);
-    };
-    services.presentLiveOriginals = [&](std::vector<LiveOriginalArrival> arrivals) {
-      h.model->intake().presentLiveOriginals(std::move(arrivals));
-    };
-    auto presenter = ShootingFileImportPresenter::create(std::move(services));
+    auto presenter =
+        ShootingFileImportPresenter::create(std::make_shared<TimedImports>(h, lock, committedAt));
     begin = Clock::now();
     presenter->start(seed.sessionID, {card}, std::nullopt);
     const bool done = MainQueue::runUntil(

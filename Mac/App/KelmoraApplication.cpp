@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -142,6 +143,41 @@ void removeLeftoverTemporariesInBackground() {
   });
 }
 
+// The launch's platform steps: the single-instance claim (a later start's documents go to the delegate,
+// a start without documents brings the main window forward) and the process-wide set-ups.
+class AppLaunchSteps final : public MacAppDelegate::Host {
+ public:
+  AppLaunchSteps(SingleInstance& instance, MacAppDelegate*& delegate)
+      : instance_(instance), delegate_(delegate) {}
+
+  bool handOverToRunningInstance(std::span<const std::string> launch) override {
+    std::vector<std::string> forwarded(launch.begin(), launch.end());
+    auto claim = instance_.claim(forwarded, [&delegate = delegate_](std::vector<std::string> later) {
+      auto documents = MacAppDelegate::documentArguments(later);
+      if (documents.empty()) {
+        MainWindowDirector::reveal();
+      } else if (delegate != nullptr) {
+        delegate->openURLs(documents);
+      }
+    });
+    // A start while another instance still holds the library never runs beside it.
+    return claim == SingleInstance::Claim::handedOver || claim == SingleInstance::Claim::busy;
+  }
+  // Nothing to raise yet: the main window comes forward when it is first shown.
+  void activate() override {}
+  void installWebPBridge() override {
+    // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it
+    // unavailable.
+    ImageConvertWebPEncoder::installBridge();
+  }
+  void logEnvironmentOnce() override { KelmoraEnvironmentLog::logCurrentOnce(); }
+  void revealMainWindow() override { MainWindowDirector::reveal(); }
+
+ private:
+  SingleInstance& instance_;
+  MacAppDelegate*& delegate_;
+};
+
 }  // namespace
 
 KelmoraMacApp::KelmoraMacApp(std::vector<std::string> launchArguments)
@@ -181,33 +217,6 @@ std::shared_ptr<ShellIPhoneSend> KelmoraMacApp::iPhoneSend() {
 }
 
 namespace {
-
-// What the delegate asks of the start: the hand-over to a running instance goes through `instance`,
-// whose later starts open their documents in the delegate once `delegateRef` is set.
-MacAppDelegate::Hooks delegateHooks(SingleInstance& instance, MacAppDelegate*& delegateRef) {
-  MacAppDelegate::Hooks hooks;
-  hooks.handOverToRunningInstance = [&instance, &delegateRef](std::span<const std::string> launch) {
-    std::vector<std::string> forwarded(launch.begin(), launch.end());
-    auto claim = instance.claim(forwarded, [&delegateRef](std::vector<std::string> later) {
-      auto documents = MacAppDelegate::documentArguments(later);
-      if (documents.empty()) {
-        MainWindowDirector::reveal();
-      } else if (delegateRef != nullptr) {
-        delegateRef->openURLs(documents);
-      }
-    });
-    // A start while another instance still holds the library never runs beside it.
-    return claim == SingleInstance::Claim::handedOver || claim == SingleInstance::Claim::busy;
-  };
-  hooks.installWebPBridge = [] {
-    // The conversion engine reaches WebP only through this bridge; without it WebP jobs report it
-    // unavailable.
-    ImageConvertWebPEncoder::installBridge();
-  };
-  hooks.logEnvironmentOnce = [] { KelmoraEnvironmentLog::logCurrentOnce(); };
-  hooks.revealMainWindow = [] { MainWindowDirector::reveal(); };
-  return hooks;
-}
 
 void logLaunchFinished(const std::vector<std::string>& arguments, const MacSparkleController& sparkle,
                        bool trayShown) {
@@ -258,7 +267,8 @@ int runApplication(int argc, char** argv) {
   SingleInstance instance;
   MacAppDelegate* delegateRef = nullptr;
 
-  MacAppDelegate delegate(sparkle, opener, delegateHooks(instance, delegateRef));
+  AppLaunchSteps launchSteps(instance, delegateRef);
+  MacAppDelegate delegate(sparkle, opener, launchSteps);
   delegateRef = &delegate;
 
   registerScenes(application, updater);

@@ -63,7 +63,7 @@ void CameraTransferService::setCallbacks(Callbacks callbacks) {
 }
 
 void CameraTransferService::statusChanged() {
-  if (options_.host.statusChanged) options_.host.statusChanged();
+  if (options_.host) options_.host->statusChanged();
   if (callbacks_.onStatusChanged) callbacks_.onStatusChanged();
 }
 
@@ -73,7 +73,7 @@ bool CameraTransferService::sessionRunning() const {
 }
 
 void CameraTransferService::publishSession() {
-  if (options_.host.publishSession) options_.host.publishSession(session_);
+  if (options_.host) options_.host->publishSession(session_);
 }
 
 void CameraTransferService::begin(const ShootingSessionWire& wire, bool presentWorkspace) {
@@ -88,8 +88,7 @@ void CameraTransferService::begin(const ShootingSessionWire& wire, bool presentW
       publishSession();
       registerSessionInIndex();
     }
-    if (presentWorkspace && options_.host.presentWorkspaceForSession)
-      options_.host.presentWorkspaceForSession();
+    if (presentWorkspace && options_.host) options_.host->presentWorkspaceForSession();
     statusChanged();
     return;
   }
@@ -131,8 +130,8 @@ void CameraTransferService::begin(const ShootingSessionWire& wire, bool presentW
   activeDownloadKey_.reset();
   destinationFailureLogged_.clear();
   destinationLabel = std::string();
-  if (options_.host.publishDestinationLabel) options_.host.publishDestinationLabel({});
-  if (options_.host.resetWorkspaceForSession) options_.host.resetWorkspaceForSession(wire);
+  if (options_.host) options_.host->publishDestinationLabel({});
+  if (options_.host) options_.host->resetWorkspaceForSession(wire);
   usbDiscovered = 0;
   usbQueued = 0;
   usbDownloading = 0;
@@ -145,8 +144,7 @@ void CameraTransferService::begin(const ShootingSessionWire& wire, bool presentW
   publishProgress(std::nullopt);
   // A camera already open for the last session takes a new baseline for this one.
   openMatchingCameraIfPossible();
-  if (presentWorkspace && options_.host.presentWorkspaceForSession)
-    options_.host.presentWorkspaceForSession();
+  if (presentWorkspace && options_.host) options_.host->presentWorkspaceForSession();
   statusChanged();
   weakAsync(DispatchQueue::main(), weak_from_this(),
             [](CameraTransferService& self) { self.refreshDestinationLabel(); });
@@ -177,7 +175,7 @@ void CameraTransferService::restoreUnfinishedSessionIfNeeded() {
   auto snapshot = USBSessionSnapshot::read(snapshotFile());
   if (!snapshot || snapshot->completed) return;
   const UUID id = snapshot->session.sessionID;
-  if (options_.host.isDeletedShooting && options_.host.isDeletedShooting(id)) {
+  if (options_.host && options_.host->isDeletedShooting(id)) {
     std::error_code error;
     std::filesystem::remove(snapshotFile(), error);
     return;
@@ -313,7 +311,7 @@ void CameraTransferService::publishProgress(const std::optional<std::string>& co
   if (!session_) return;
   const auto current = currentProgress();
   if (progress.value() != current) progress = current;
-  if (options_.host.publishProgress) options_.host.publishProgress(current);
+  if (options_.host) options_.host->publishProgress(current);
   const std::string id = session_->sessionID.string();
   if (commitIdentity) {
     icbg("SHOOT PROGRESS COMMIT session=" + id + " identity=" + *commitIdentity +
@@ -360,7 +358,7 @@ void CameraTransferService::refreshDestinationLabel() {
   auto resolution = prepareDestination();
   if (!resolution.folder) {
     destinationLabel = std::string();
-    if (options_.host.publishDestinationLabel) options_.host.publishDestinationLabel({});
+    if (options_.host) options_.host->publishDestinationLabel({});
     return;
   }
   std::string label = resolution.folder->string();
@@ -370,7 +368,7 @@ void CameraTransferService::refreshDestinationLabel() {
   if (underHome) label.replace(0, home.size(), "~");
   if (resolution.release) resolution.release();
   destinationLabel = label;
-  if (options_.host.publishDestinationLabel) options_.host.publishDestinationLabel(label);
+  if (options_.host) options_.host->publishDestinationLabel(label);
   if (session_) sessionIndex().updateDestinationDisplay(session_->sessionID, label);
 }
 
@@ -442,8 +440,8 @@ void CameraTransferService::recordDirectCommit(const std::string& fileName, std:
   }
   const std::string claimKey = KelmoraPhotoIdentity::claimKey(fileName, size);
   if (captureID && captureID->starts_with("file:") && captureID->find("|s:") == std::string::npos &&
-      options_.host.noteCaptureIdentity) {
-    options_.host.noteCaptureIdentity(claimKey, *captureID);
+      options_.host) {
+    options_.host->noteCaptureIdentity(claimKey, *captureID);
   }
   rememberSessionFile(KelmoraPhotoIdentity::nameKey(fileName));
   ShootingTransferLedger::Claim claim;

@@ -56,20 +56,22 @@ class CameraTransferService final : public CameraTransferHooks,
                                     public ObservableObject,
                                     public std::enable_shared_from_this<CameraTransferService> {
  public:
-  // The workspace model's side: each member is optional.
-  struct Host {
-    std::function<void(const std::optional<ShootingSessionWire>&)> publishSession;
+  // The workspace model's side (the shell's wiring implements it over the model). Main queue.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual void publishSession(const std::optional<ShootingSessionWire>& session) = 0;
     // A new session begins: the workspace drops what it showed and replays the session's receipts.
-    std::function<void(const ShootingSessionWire&)> resetWorkspaceForSession;
+    virtual void resetWorkspaceForSession(const ShootingSessionWire& session) = 0;
     // The session began with the request to show the workspace: it opens on the session's photos.
-    std::function<void()> presentWorkspaceForSession;
-    std::function<void(const ShootingSessionProgress&)> publishProgress;
-    std::function<void(const std::string&)> publishDestinationLabel;
+    virtual void presentWorkspaceForSession() = 0;
+    virtual void publishProgress(const ShootingSessionProgress& progress) = 0;
+    virtual void publishDestinationLabel(const std::string& label) = 0;
     // A network receipt named its capture by file name only: claim key -> capture identity.
-    std::function<void(const std::string& claimKey, const std::string& captureID)> noteCaptureIdentity;
-    std::function<bool(const UUID&)> isDeletedShooting;
+    virtual void noteCaptureIdentity(const std::string& claimKey, const std::string& captureID) = 0;
+    virtual bool isDeletedShooting(const UUID& sessionID) = 0;
     // After every step that changes what the status shows (besides the receiver's callback).
-    std::function<void()> statusChanged;
+    virtual void statusChanged() = 0;
   };
 
   struct Options {
@@ -84,7 +86,8 @@ class CameraTransferService final : public CameraTransferHooks,
     std::function<ShootingDestinationResolution(const std::string& destinationID,
                                                 const std::string& deviceID)>
         acquireDestination;
-    Host host;
+    // None: nobody is told, and no shooting counts as deleted.
+    std::shared_ptr<Host> host;
   };
 
   // Tunables of the USB path.
@@ -122,11 +125,6 @@ class CameraTransferService final : public CameraTransferHooks,
   Published<std::int64_t> diagnosticFileCount{*this, 0};
   Published<ShootingSessionProgress> progress{*this};
   Published<std::string> destinationLabel{*this};
-
-  // Replaces the host's status callback (which may need the service itself). Main queue.
-  void setHostStatusChanged(std::function<void()> changed) {
-    options_.host.statusChanged = std::move(changed);
-  }
 
   // ---- Counters (main queue) ----
   // Recounts the jobs into usbQueued, usbDownloading, usbCommitted and usbFailed, then publishes the

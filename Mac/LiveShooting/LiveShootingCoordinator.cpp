@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Shared/Json/JsonCoding.hpp"
@@ -23,19 +24,19 @@ std::optional<std::string> bodyOf(const Payload& payload) {
 
 }  // namespace
 
-LiveShootingCoordinator::LiveShootingCoordinator(LiveShootingStore& store)
-    : libraryContext([] { return LiveShootingLibraryWireContext{}; }), store_(store) {}
+LiveShootingCoordinator::LiveShootingCoordinator(LiveShootingStore& store) : store_(store) {}
 
 std::string LiveShootingCoordinator::deviceKey(const UUID& sessionID, std::string_view deviceID) {
   return sessionID.string() + "|" + trimmingWhitespaceAndNewlines(deviceID);
 }
 
 void LiveShootingCoordinator::notifyChanged() const {
-  if (onChanged) onChanged();
+  if (auto told = peer.lock()) told->liveShootingChanged();
 }
 
 LiveShootingLibraryWireContext LiveShootingCoordinator::currentLibraryContext() const {
-  return libraryContext ? libraryContext() : LiveShootingLibraryWireContext{};
+  auto asked = peer.lock();
+  return asked ? asked->libraryContext() : LiveShootingLibraryWireContext{};
 }
 
 void LiveShootingCoordinator::applyLibraryContext(LiveShootingSessionStatePayload& state,
@@ -207,7 +208,7 @@ void LiveShootingCoordinator::handleJoin(const std::string& authenticatedDeviceI
 }
 
 void LiveShootingCoordinator::notePeerDisconnected(const std::string& deviceID) {
-  if (isDeviceConnected && isDeviceConnected(deviceID)) return;
+  if (auto asked = peer.lock(); asked && asked->isDeviceConnected(deviceID)) return;
   auto active = store_.currentActive();
   if (!active) return;
   const bool participates = std::any_of(active->participants.begin(), active->participants.end(),

@@ -25,28 +25,27 @@
 
 namespace kelmora {
 
+class LiveShootingCoordinatorPeer;
+class LiveShootingPhotoCommittedListener;
 class LiveShootingStore;
 
 // The computer's end of the live-shooting protocol: turns the phones' joins, requests and finished
 // photos into changes of the shooting store, and tells the phones and the computer's interface what
-// changed. It never touches a connection or a view: everything leaves through the closures below, which
-// the receiver installs once before the first call. A closure left empty skips only its own step.
+// changed. It never touches a connection or a view: everything leaves through the closures and the two
+// interfaces below, which the receiver installs once before the first call. A closure left empty (or an
+// interface not installed) skips only its own step.
 //
 // Threads: every operation runs on the main queue, except `commitIncoming` (and its two halves), which
 // runs on the queue of the connection that delivered the photo or on that connection's answer queue.
-// That one touches only the store (which locks itself) and
-// `onPhotoCommitted` / `onChanged`, so those two must be safe to call from any thread. No lock of its
-// own; the closures are not replaced while operations run.
+// That one touches only the store (which locks itself), `photoCommitted` and the peer's
+// `liveShootingChanged`, so those two must be safe to call from any thread. No lock of its own; the
+// closures and interfaces are not replaced while operations run.
 class LiveShootingCoordinator {
  public:
   // The device argument selects the recipients: none for every authorized link session, a device ID
   // for the sessions of exactly that device.
   template <class Payload>
   using Send = std::function<void(const Payload&, const std::optional<std::string>& deviceID)>;
-  using PhotoCommitted = std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
-                                            const std::string& filename, const std::optional<UUID>& groupID,
-                                            const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                            std::optional<double> durationSeconds)>;
 
   // `store` is not owned and must outlive the coordinator.
   explicit LiveShootingCoordinator(LiveShootingStore& store);
@@ -65,16 +64,12 @@ class LiveShootingCoordinator {
   // the announcement and kind 44 still go through the typed closures.
   std::function<void(MessageType type, const std::string& json, const std::optional<std::string>& deviceID)>
       sendEncoded;
-  // True while the receiver still holds an authorized link session of that exact device ID.
-  std::function<bool(const std::string& deviceID)> isDeviceConnected;
-  // A newly committed original for the computer's workspace. May be called from a connection queue.
-  PhotoCommitted onPhotoCommitted;
-  // A shooting the interface shows has changed. May be called from a connection queue.
-  std::function<void()> onChanged;
-  // A phone's capture attributes changed.
-  std::function<void()> onActiveAttributesChanged;
-  // The active library as the phones are told of it; never empty (the default knows no library).
-  std::function<LiveShootingLibraryWireContext()> libraryContext;
+  // Told of each newly committed original for the computer's workspace, from a connection queue; held
+  // weakly and locked per photo (gone: nobody is told).
+  std::weak_ptr<LiveShootingPhotoCommittedListener> photoCommitted;
+  // The device connections, the library context and the change notices; held weakly and locked per
+  // call (gone: no device connected, no library, nobody told).
+  std::weak_ptr<LiveShootingCoordinatorPeer> peer;
 
   // "<UPPER-CASE shooting UUID>|<trimmed device ID>": the key of a phone's capture-attribute record.
   static std::string deviceKey(const UUID& sessionID, std::string_view deviceID);
@@ -167,16 +162,17 @@ class LiveShootingCoordinator {
   std::vector<LiveShootingActiveAttributesPayload> activeAttributes(const UUID& sessionID) const;
 
   // Imports files into a shooting through the store (ShootingImports::startImageImport); when it
-  // ends, `onChanged` runs first (unless the coordinator is gone by then), then `completion`, both on
-  // the main queue. Progress and imported photos pass through on the store's import queue.
+  // ends, the peer's liveShootingChanged runs first (unless the coordinator is gone by then), then
+  // `completion`, both on the main queue. Progress and imported photos pass through on the store's import
+  // queue.
   std::shared_ptr<ShootingImportCancellation> startImageImport(
       const UUID& sessionID, std::vector<std::filesystem::path> fileURLs, std::optional<UUID> groupID,
       std::function<void(const ShootingImportProgress&)> onProgress,
       std::function<void(const LiveShootingPhoto&)> onImported,
       std::function<void(const ShootingFileImportReport&)> completion);
   // Copies photos between shootings through the store (ShootingImports::startShootingTransfer); when
-  // it ends, `onChanged` runs only if a photo was transferred (and the coordinator still exists), then
-  // `completion`, on the main queue.
+  // it ends, the peer's liveShootingChanged runs only if a photo was transferred (and the coordinator still
+  // exists), then `completion`, on the main queue.
   std::shared_ptr<ShootingImportCancellation> startShootingTransfer(
       const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
       std::function<void(const LibraryShootTransferProgress&)> onProgress,
@@ -206,7 +202,7 @@ class LiveShootingCoordinator {
                                                   const std::filesystem::path& sourceURL);
 
   LiveShootingStore& store_;
-  // Runs that outlive the coordinator hold this weakly and skip `onChanged` once it is gone. It goes
+  // Runs that outlive the coordinator hold this weakly and tell the peer nothing once it is gone. It goes
   // with the coordinator, which lives on the main queue, where those runs call back.
   std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);
   // Main queue only.

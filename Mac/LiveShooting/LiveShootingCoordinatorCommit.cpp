@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
@@ -227,10 +228,11 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
       result.reason = std::string(LiveShootingPhotoReason::committed);
       result = confirmedBy(std::move(result), photo);
       // A commit whose file cannot be found afterwards is still received; only the workspace is not told.
-      if (auto url = store_.places().originalURL(header.sessionID, photo.committedName);
-          url && onPhotoCommitted) {
-        onPhotoCommitted(photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,
-                         photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
+      if (auto url = store_.places().originalURL(header.sessionID, photo.committedName); url) {
+        if (auto listener = photoCommitted.lock())
+          listener->livePhotoCommitted(
+              photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,
+              photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
       }
       notifyChanged();
       return result;

@@ -3,6 +3,7 @@
 // malformed or refused request leaves no trace: requests are never answered.
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
@@ -77,7 +78,7 @@ void LiveShootingCoordinator::handleActiveAttributesRequest(const std::string& a
   const LiveShootingActiveAttributesPayload& record =
       deviceActiveAttributes_.insert_or_assign(key, std::move(*decision.record)).first->second;
   if (sendActiveAttributes) sendActiveAttributes(record, std::nullopt);
-  if (onActiveAttributesChanged) onActiveAttributesChanged();
+  if (auto told = peer.lock()) told->activeAttributesChanged();
 }
 
 void LiveShootingCoordinator::publishAttributeCatalog(const UUID& sessionID) {

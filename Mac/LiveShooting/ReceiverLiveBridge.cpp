@@ -11,6 +11,7 @@
 #include "Mac/LiveShooting/LiveCommitLanes.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
+#include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -85,6 +86,17 @@ LiveShootingPhotoResultPayload failureResult(const std::string& deviceID,
   result.reason = reason;
   return result;
 }
+
+// Without the interface's status, a publication is only the directory pushed to every phone.
+class DirectoryOnly final : public ReceiverLiveStatusPublication {
+ public:
+  explicit DirectoryOnly(LiveShootingCoordinator& coordinator) : coordinator_(coordinator) {}
+  void publishLiveShootingStatus() override { coordinator_.publishDirectory(std::nullopt); }
+  void refreshLiveShootingAttributeStatusOnly() override {}
+
+ private:
+  LiveShootingCoordinator& coordinator_;
+};
 
 }  // namespace
 
@@ -210,36 +222,37 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
                                     const std::optional<std::string>& deviceID) {
     if (auto self = weak.lock()) self->sendLiveFrame(type, json, deviceID);
   };
-  coordinator_.isDeviceConnected = [weak](const std::string& deviceID) {
-    auto self = weak.lock();
-    return self && self->isDeviceConnected(deviceID);
-  };
-  coordinator_.libraryContext = [weak] {
-    auto self = weak.lock();
-    return self ? self->libraryContext() : LiveShootingLibraryWireContext{};
-  };
-  coordinator_.onPhotoCommitted = [weak](const std::string& photoID, const std::filesystem::path& fileURL,
-                                         const std::string& filename, const std::optional<UUID>& groupID,
-                                         const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                         std::optional<double> durationSeconds) {
-    weakAsync(DispatchQueue::main(), weak, [=](ReceiverLiveBridge& self) {
-      if (self.presentLiveOriginal)
-        self.presentLiveOriginal(photoID, fileURL, filename, groupID, sourceIdentity, mediaType,
-                                 durationSeconds);
-    });
-  };
-  coordinator_.onChanged = [weak] {
-    weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
-      if (self.publishStatus) self.publishStatus();
-    });
-  };
-  coordinator_.onActiveAttributesChanged = [weak] {
-    weakAsync(DispatchQueue::main(), weak, [](ReceiverLiveBridge& self) {
-      if (self.refreshAttributeStatus) self.refreshAttributeStatus();
-    });
-  };
-  if (!publishStatus) publishStatus = [this] { coordinator_.publishDirectory(std::nullopt); };
-  publishStatus();
+  coordinator_.peer = weak;
+  coordinator_.photoCommitted = weak;
+  if (status.expired()) {
+    directoryOnly_ = std::make_shared<DirectoryOnly>(coordinator_);
+    status = directoryOnly_;
+  }
+  if (auto shown = status.lock()) shown->publishLiveShootingStatus();
+}
+
+void ReceiverLiveBridge::liveShootingChanged() {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
+    if (auto shown = self.status.lock()) shown->publishLiveShootingStatus();
+  });
+}
+
+void ReceiverLiveBridge::activeAttributesChanged() {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
+    if (auto shown = self.status.lock()) shown->refreshLiveShootingAttributeStatusOnly();
+  });
+}
+
+void ReceiverLiveBridge::livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
+                                            const std::string& filename, const std::optional<UUID>& groupID,
+                                            const std::string& sourceIdentity, ShootingMediaType mediaType,
+                                            std::optional<double> durationSeconds) {
+  weakAsync(DispatchQueue::main(), weak_from_this(), [=](ReceiverLiveBridge& self) {
+    if (auto shown = self.workspace.lock()) {
+      shown->presentLiveOriginal(LiveOriginalArrival{photoID, fileURL, filename, groupID, std::nullopt,
+                                                     sourceIdentity, mediaType, durationSeconds});
+    }
+  });
 }
 
 void ReceiverLiveBridge::detach() {

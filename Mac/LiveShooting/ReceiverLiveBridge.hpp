@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
+#include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
 #include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/MessageType.hpp"
@@ -27,6 +30,7 @@ class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
 class MacReceiverService;
+class ReceiverLiveWorkspace;
 class ShootingLibraryCatalog;
 
 // The live-shooting side of the receiver: the only way between the coordinator and the phones. It
@@ -45,6 +49,8 @@ class ShootingLibraryCatalog;
 // per-connection photo state has its own lock, held only to find or swap a connection's entry, never across
 // file work or a send.
 class ReceiverLiveBridge : public LiveShootingFrameSink,
+                           public LiveShootingCoordinatorPeer,
+                           public LiveShootingPhotoCommittedListener,
                            public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
@@ -55,16 +61,12 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   ReceiverLiveBridge(const ReceiverLiveBridge&) = delete;
   ReceiverLiveBridge& operator=(const ReceiverLiveBridge&) = delete;
 
-  // Stand-ins for the interface's status publication; each defaults to republishing the directory to
-  // every phone (publish) or nothing. Main queue. Set before `attach`.
-  std::function<void()> publishStatus;
-  std::function<void()> refreshAttributeStatus;
-  using PresentOriginal = std::function<void(const std::string& photoID, const std::filesystem::path& fileURL,
-                                             const std::string& filename, const std::optional<UUID>& groupID,
-                                             const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                             std::optional<double> durationSeconds)>;
-  // A committed original for the workspace; main queue.
-  PresentOriginal presentLiveOriginal;
+  // The interface's status publication, held weakly. Set before `attach`; none then: each publication
+  // republishes the directory to every phone and a refresh does nothing.
+  std::weak_ptr<ReceiverLiveStatusPublication> status;
+  // Where committed originals are shown (its presentLiveOriginal, on the main queue); held weakly, none:
+  // nobody is shown them.
+  std::weak_ptr<ReceiverLiveWorkspace> workspace;
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
   // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
@@ -78,9 +80,13 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   void detach();
 
   // The context the phones are told of the active library; read anew on every call.
-  LiveShootingLibraryWireContext libraryContext() const;
+  LiveShootingLibraryWireContext libraryContext() const override;
   // True while some authorized session has exactly this device ID.
-  bool isDeviceConnected(const std::string& deviceID) const;
+  bool isDeviceConnected(const std::string& deviceID) const override;
+  // The coordinator's change notices (any thread, and the main queue): the status is published, or its
+  // attribute part refreshed, on the main queue.
+  void liveShootingChanged() override;
+  void activeAttributesChanged() override;
   // Frames the encoded payload `json` as `type` and sends it to every authorized session (of exactly
   // `deviceID` when given: no trimming, no case folding). A session whose connection is not ready gets
   // nothing; nothing is reported.
@@ -93,6 +99,11 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   // Told to the coordinator (its participants' connection state); nothing once detached.
   void peerAuthorized(const std::string& deviceID, const std::string& name) override;
   void peerDisconnected(const std::string& deviceID) override;
+  // The coordinator committed an original (any thread): the workspace is shown it on the main queue.
+  void livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
+                          const std::string& filename, const std::optional<UUID>& groupID,
+                          const std::string& sourceIdentity, ShootingMediaType mediaType,
+                          std::optional<double> durationSeconds) override;
   // Photo frames (35, 36, 37), on the session's connection queue.
   void handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
                             std::span<const std::uint8_t> payload);
@@ -129,6 +140,8 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   std::atomic<bool> detached_{false};
   std::shared_ptr<CameraTransferHooks> camera_;
   std::weak_ptr<MacReceiverService> receiver_;
+  // The publication `attach` installs when none was given: the directory alone.
+  std::shared_ptr<ReceiverLiveStatusPublication> directoryOnly_;
 
   mutable std::mutex inboundLock_;
   std::map<UUID, std::unique_ptr<LiveShootingInbound>> inbounds_;  // guarded by inboundLock_

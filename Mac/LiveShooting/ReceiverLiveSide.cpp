@@ -39,6 +39,86 @@ void adoptTransferredReviews(const LiveShootingStore& store, const UUID& target,
   }
 }
 
+// The imports run through the coordinator (held weakly); their photos are shown to the workspace while
+// it exists.
+class ImportServices final : public ShootingFileImportPresenter::Services {
+ public:
+  ImportServices(std::weak_ptr<LiveShootingCoordinator> coordinator,
+                 std::weak_ptr<ReceiverLiveWorkspace> workspace)
+      : coordinator_(std::move(coordinator)), workspace_(std::move(workspace)) {}
+
+  std::shared_ptr<ShootingImportCancellation> startImport(
+      const UUID& sessionID, std::vector<std::filesystem::path> urls, std::optional<UUID> groupID,
+      ShootingFileImportPresenter::Progress progress, ShootingFileImportPresenter::Imported imported,
+      ShootingFileImportPresenter::Completion completion) override {
+    auto coordinator = coordinator_.lock();
+    if (!coordinator) return nullptr;
+    return coordinator->startImageImport(sessionID, std::move(urls), groupID, std::move(progress),
+                                         std::move(imported), std::move(completion));
+  }
+  std::optional<std::filesystem::path> originalURL(const UUID& sessionID,
+                                                   std::string_view committedName) override {
+    auto coordinator = coordinator_.lock();
+    return coordinator ? coordinator->originalURL(sessionID, committedName) : std::nullopt;
+  }
+  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override {
+    if (auto shown = workspace_.lock()) shown->presentLiveOriginals(std::move(arrivals));
+  }
+
+ private:
+  std::weak_ptr<LiveShootingCoordinator> coordinator_;
+  std::weak_ptr<ReceiverLiveWorkspace> workspace_;
+};
+
+// Photo transfers between shootings: the workspace's transfer menu starts them (through the actions),
+// the transfer card shows them. A transfer brings its copied marks into the flags under the new keys,
+// as a duplicate does, whether or not the card still follows the run. The coordinator, the workspace
+// and the live side are held weakly; the store and the flags outlive the live side.
+class TransferServices final : public ShootingTransferPresenter::Services {
+ public:
+  TransferServices(std::weak_ptr<LiveShootingCoordinator> coordinator, ShootingPhotoFlags& flags,
+                   LiveShootingStore& store, std::weak_ptr<ReceiverLiveWorkspace> workspace,
+                   std::weak_ptr<ReceiverLiveSide> side)
+      : coordinator_(std::move(coordinator)),
+        flags_(flags),
+        store_(store),
+        workspace_(std::move(workspace)),
+        side_(std::move(side)) {}
+
+  std::shared_ptr<ShootingImportCancellation> startTransfer(
+      const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
+      ShootingTransferPresenter::Progress progress,
+      ShootingTransferPresenter::Completion completion) override {
+    auto coordinator = coordinator_.lock();
+    if (!coordinator) return nullptr;
+    return coordinator->startShootingTransfer(
+        from, to, std::move(photoIDs), std::move(progress),
+        [flags = &flags_, store = &store_, to,
+         completion = std::move(completion)](const LibraryShootTransferReport& report) {
+          adoptTransferredReviews(*store, to, report, *flags);
+          if (completion) completion(report);
+        });
+  }
+  std::optional<std::string> shootingName(const UUID& id) override {
+    auto session = store_.session(id);
+    return session ? std::optional(session->name) : std::nullopt;
+  }
+  void trashPhotos(const std::set<std::string>& photoIDs) override {
+    if (auto shown = workspace_.lock()) shown->trashPhotos(photoIDs);
+  }
+  bool adoptLiveShooting(const UUID& id) override {
+    auto side = side_.lock();
+    return side && side->shootingActions().adoptLiveShooting(id);
+  }
+
+ private:
+  std::weak_ptr<LiveShootingCoordinator> coordinator_;
+  ShootingPhotoFlags& flags_;
+  LiveShootingStore& store_;
+  std::weak_ptr<ReceiverLiveWorkspace> workspace_;
+  std::weak_ptr<ReceiverLiveSide> side_;
+};
+
 }  // namespace
 
 std::shared_ptr<ReceiverLiveSide> ReceiverLiveSide::create(Environment environment) {
@@ -81,18 +161,7 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);
   bridge_->stagingDirectory = environment.stagingDirectory;
   bridge_->keepAlive = coordinator_;
-  if (workspace_) {
-    bridge_->presentLiveOriginal = [workspace = std::weak_ptr(workspace_)](
-                                       const std::string& photoID, const std::filesystem::path& fileURL,
-                                       const std::string& filename, const std::optional<UUID>& groupID,
-                                       const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                       std::optional<double> durationSeconds) {
-      if (auto shown = workspace.lock()) {
-        shown->presentLiveOriginal(LiveOriginalArrival{photoID, fileURL, filename, groupID, std::nullopt,
-                                                       sourceIdentity, mediaType, durationSeconds});
-      }
-    };
-  }
+  bridge_->workspace = workspace_;
 
   makeFileImport();
   makeStatus(environment);
@@ -114,29 +183,8 @@ void ReceiverLiveSide::build(Environment environment) {
 
 // File imports: the live panel starts them, the import card shows them.
 void ReceiverLiveSide::makeFileImport() {
-  std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
-  ShootingFileImportPresenter::Services imports;
-  imports.startImport =
-      [importer](
-          const UUID& sessionID, std::vector<std::filesystem::path> urls, std::optional<UUID> groupID,
-          ShootingFileImportPresenter::Progress progress, ShootingFileImportPresenter::Imported imported,
-          ShootingFileImportPresenter::Completion completion) -> std::shared_ptr<ShootingImportCancellation> {
-    auto coordinator = importer.lock();
-    if (!coordinator) return nullptr;
-    return coordinator->startImageImport(sessionID, std::move(urls), groupID, std::move(progress),
-                                         std::move(imported), std::move(completion));
-  };
-  imports.originalURL = [importer](const UUID& sessionID, std::string_view committedName) {
-    auto coordinator = importer.lock();
-    return coordinator ? coordinator->originalURL(sessionID, committedName) : std::nullopt;
-  };
-  if (workspace_) {
-    imports.presentLiveOriginals =
-        [workspace = std::weak_ptr(workspace_)](std::vector<LiveOriginalArrival> arrivals) {
-          if (auto shown = workspace.lock()) shown->presentLiveOriginals(std::move(arrivals));
-        };
-  }
-  fileImport_ = ShootingFileImportPresenter::create(std::move(imports));
+  fileImport_ =
+      ShootingFileImportPresenter::create(std::make_shared<ImportServices>(coordinator_, workspace_));
 }
 
 void ReceiverLiveSide::makeStatus(Environment& environment) {
@@ -150,51 +198,14 @@ void ReceiverLiveSide::makeStatus(Environment& environment) {
   statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
   status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
 
-  std::weak_ptr<ReceiverLiveStatus> status = status_;
-  // The bridge hops to the main queue before either runs; the status coalesces what one turn asks.
-  bridge_->publishStatus = [status] {
-    if (auto self = status.lock()) self->publishLiveShootingStatus();
-  };
-  bridge_->refreshAttributeStatus = [status] {
-    if (auto self = status.lock()) self->refreshLiveShootingAttributeStatusOnly();
-  };
+  // The bridge hops to the main queue before it asks; the status coalesces what one turn asks.
+  bridge_->status = status_;
 }
 
-// Photo transfers between shootings: the workspace's transfer menu starts them (through the actions),
-// the transfer card shows them. A transfer brings its copied marks into the flags under the new keys,
-// as a duplicate does, whether or not the card still follows the run.
+// The transfer card's runs, over the coordinator, the store, the flags and the workspace.
 void ReceiverLiveSide::makeTransfer() {
-  std::weak_ptr<LiveShootingCoordinator> importer = coordinator_;
-  std::weak_ptr<ReceiverLiveSide> weak = weak_from_this();
-  ShootingTransferPresenter::Services transfers;
-  transfers.startTransfer =
-      [importer, flags = flags_, store = &store_](
-          const UUID& from, const UUID& to, std::vector<std::string> photoIDs,
-          ShootingTransferPresenter::Progress progress,
-          ShootingTransferPresenter::Completion completion) -> std::shared_ptr<ShootingImportCancellation> {
-    auto coordinator = importer.lock();
-    if (!coordinator) return nullptr;
-    return coordinator->startShootingTransfer(
-        from, to, std::move(photoIDs), std::move(progress),
-        [flags, store, to, completion = std::move(completion)](const LibraryShootTransferReport& report) {
-          adoptTransferredReviews(*store, to, report, *flags);
-          if (completion) completion(report);
-        });
-  };
-  transfers.shootingName = [store = &store_](const UUID& id) -> std::optional<std::string> {
-    auto session = store->session(id);
-    return session ? std::optional(session->name) : std::nullopt;
-  };
-  if (workspace_) {
-    transfers.trashPhotos = [workspace = std::weak_ptr(workspace_)](const std::set<std::string>& photoIDs) {
-      if (auto shown = workspace.lock()) shown->trashPhotos(photoIDs);
-    };
-  }
-  transfers.adoptLiveShooting = [weak](const UUID& id) {
-    auto self = weak.lock();
-    return self && self->shootingActions_->adoptLiveShooting(id);
-  };
-  transfer_ = ShootingTransferPresenter::create(std::move(transfers));
+  transfer_ = ShootingTransferPresenter::create(
+      std::make_shared<TransferServices>(coordinator_, *flags_, store_, workspace_, weak_from_this()));
 }
 
 void ReceiverLiveSide::observeReviewsAndMounts(Environment& environment) {

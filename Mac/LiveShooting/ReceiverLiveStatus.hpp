@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Mac/LivePanel/LiveShootingMacStatus.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
 #include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Store/LiveShootingFocus.hpp"
 #include "Mac/Store/LiveStorageNotice.hpp"
@@ -31,7 +32,9 @@ class LiveShootingCoordinator;
 //
 // Main queue only. Made through create() (its scheduled work holds it weakly); the store, the coordinator
 // and the workspace must outlive it.
-class ReceiverLiveStatus : public ObservableObject, public std::enable_shared_from_this<ReceiverLiveStatus> {
+class ReceiverLiveStatus : public ObservableObject,
+                           public ReceiverLiveStatusPublication,
+                           public std::enable_shared_from_this<ReceiverLiveStatus> {
  public:
   struct Hooks {
     ReceiverLiveWorkspace* workspace = nullptr;  // none: no workspace is told
@@ -55,21 +58,21 @@ class ReceiverLiveStatus : public ObservableObject, public std::enable_shared_fr
 
   LiveShootingFocus liveFocus() const;
 
-  // The closures the receiver installs as the coordinator's onChanged and onActiveAttributesChanged:
-  // callable from any thread; each hops to the main queue and there asks for a publication (or the
-  // attribute-only refresh). They hold the status weakly.
+  // The coordinator's two change notices as closures, for a peer that hands them on: callable from any
+  // thread; each hops to the main queue and there asks for a publication (or the attribute-only refresh).
+  // They hold the status weakly.
   std::function<void()> changeCallback();
   std::function<void()> activeAttributesCallback();
 
   // Asks for a publication at the next turn of the main queue (one for any number of requests).
-  void publishLiveShootingStatus();
+  void publishLiveShootingStatus() override;
   // Runs a requested publication now (the turn's flush, and callers that must see the result at once).
   // Nothing when none is pending.
   void flushPendingPublication();
   bool publicationPending() const { return pending_; }
   // Replaces only the phones' capture records in the published snapshots that still name the active and
   // the opened shooting; no storage query, history or push.
-  void refreshLiveShootingAttributeStatusOnly();
+  void refreshLiveShootingAttributeStatusOnly() override;
   void refreshLiveHistory();
 
   // Opens a shooting of the store or of the active library; false when neither has it or the workspace

@@ -18,15 +18,19 @@ struct ShootingFileImportPresenter::Arrivals {
   bool hopQueued = false;                                  // under `lock`
 };
 
-std::shared_ptr<ShootingFileImportPresenter> ShootingFileImportPresenter::create(Services services) {
-  return std::shared_ptr<ShootingFileImportPresenter>(new ShootingFileImportPresenter(std::move(services)));
+std::shared_ptr<ShootingFileImportPresenter> ShootingFileImportPresenter::create(
+    std::shared_ptr<Services> services, std::function<Clock::time_point()> now) {
+  return std::shared_ptr<ShootingFileImportPresenter>(
+      new ShootingFileImportPresenter(std::move(services), std::move(now)));
 }
 
-ShootingFileImportPresenter::ShootingFileImportPresenter(Services services)
+ShootingFileImportPresenter::ShootingFileImportPresenter(std::shared_ptr<Services> services,
+                                                         std::function<Clock::time_point()> now)
     : services_(std::move(services)),
+      now_(std::move(now)),
       throttle_(std::make_shared<Throttle>()),
       arrivals_(std::make_shared<Arrivals>()) {
-  if (!services_.now) services_.now = [] { return Clock::now(); };
+  if (!now_) now_ = [] { return Clock::now(); };
 }
 
 void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::filesystem::path> urls,
@@ -39,9 +43,9 @@ void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::
   stopRequested_ = false;
   throttle_->reset(epoch);
   snapshot = ShootingImportSnapshot{};
-  if (!services_.startImport) return;
+  if (!services_) return;
   std::weak_ptr<ShootingFileImportPresenter> weak = weak_from_this();
-  cancellation_ = services_.startImport(
+  cancellation_ = services_->startImport(
       sessionID, std::move(urls), groupID,
       [weak, epoch](const ShootingImportProgress& report) {
         if (auto self = weak.lock()) self->ingest(epoch, report);
@@ -64,7 +68,7 @@ void ShootingFileImportPresenter::start(const UUID& sessionID, std::vector<std::
 
 void ShootingFileImportPresenter::ingest(std::uint64_t epoch, const ShootingImportProgress& report) {
   if (!throttle_->admit(epoch, report.phase, report.completedFiles, report.currentName,
-                        ShootingImportPhase::copying, services_.now()))
+                        ShootingImportPhase::copying, now_()))
     return;
   std::weak_ptr<ShootingFileImportPresenter> weak = weak_from_this();
   DispatchQueue::main().async([weak, epoch, report] {
@@ -94,16 +98,16 @@ void ShootingFileImportPresenter::showArrivals() {
     photos.swap(arrivals_->photos);
     arrivals_->hopQueued = false;
   }
-  if (!services_.originalURL || !services_.presentLiveOriginals) return;
+  if (!services_) return;
   std::vector<LiveOriginalArrival> shown;
   shown.reserve(photos.size());
   for (const auto& [sessionID, photo] : photos) {
-    const auto url = services_.originalURL(sessionID, photo.committedName);
+    const auto url = services_->originalURL(sessionID, photo.committedName);
     if (!url) continue;
     shown.push_back({photo.photoID, *url, photo.filename, photo.groupID, std::nullopt, "",
                      photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds});
   }
-  if (!shown.empty()) services_.presentLiveOriginals(std::move(shown));
+  if (!shown.empty()) services_->presentLiveOriginals(std::move(shown));
 }
 
 void ShootingFileImportPresenter::finish(std::uint64_t epoch, const ShootingFileImportReport& report) {

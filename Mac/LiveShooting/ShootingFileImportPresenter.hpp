@@ -37,24 +37,30 @@ class ShootingFileImportPresenter : public ObservableObject,
   using Progress = std::function<void(const ShootingImportProgress&)>;
   using Imported = std::function<void(const LiveShootingPhoto&)>;
   using Completion = std::function<void(const ShootingFileImportReport&)>;
-  struct Services {
+  // What the card's runs ask of the live side, which implements it over the coordinator and the
+  // workspace model. Main queue.
+  class Services {
+   public:
+    virtual ~Services() = default;
     // LiveShootingCoordinator::startImageImport: progress and photos on the import queue, the
-    // completion once on the main queue.
-    std::function<std::shared_ptr<ShootingImportCancellation>(
-        const UUID& sessionID, std::vector<std::filesystem::path> urls, std::optional<UUID> groupID, Progress,
-        Imported, Completion)>
-        startImport;
-    // The committed original of a photo of the shooting, when it exists (main queue).
-    std::function<std::optional<std::filesystem::path>(const UUID& sessionID, std::string_view committedName)>
-        originalURL;
-    // The workspace model's presentLiveOriginals (main queue), given every photo committed since the
-    // last call at once; unset: photos are not shown.
-    std::function<void(std::vector<LiveOriginalArrival>)> presentLiveOriginals;
-    // The throttle's clock, read on the import queue; unset: the steady clock.
-    std::function<Clock::time_point()> now;
+    // completion once on the main queue; none when nothing was started.
+    virtual std::shared_ptr<ShootingImportCancellation> startImport(const UUID& sessionID,
+                                                                    std::vector<std::filesystem::path> urls,
+                                                                    std::optional<UUID> groupID,
+                                                                    Progress progress, Imported imported,
+                                                                    Completion completion) = 0;
+    // The committed original of a photo of the shooting, when it exists.
+    virtual std::optional<std::filesystem::path> originalURL(const UUID& sessionID,
+                                                             std::string_view committedName) = 0;
+    // The workspace model's presentLiveOriginals, given every photo committed since the last call at
+    // once.
+    virtual void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) = 0;
   };
 
-  static std::shared_ptr<ShootingFileImportPresenter> create(Services services);
+  // `now` is the throttle's clock, read on the import queue; unset: the steady clock. Without
+  // services the card opens, nothing runs and no photo is shown.
+  static std::shared_ptr<ShootingFileImportPresenter> create(std::shared_ptr<Services> services,
+                                                             std::function<Clock::time_point()> now = {});
 
   Published<std::optional<ShootingImportSnapshot>> snapshot{*this};
 
@@ -75,7 +81,7 @@ class ShootingFileImportPresenter : public ObservableObject,
   void dismiss();
 
  private:
-  explicit ShootingFileImportPresenter(Services services);
+  ShootingFileImportPresenter(std::shared_ptr<Services> services, std::function<Clock::time_point()> now);
   struct Throttle;
   struct Arrivals;
   void ingest(std::uint64_t epoch, const ShootingImportProgress& report);
@@ -84,7 +90,8 @@ class ShootingFileImportPresenter : public ObservableObject,
   void showArrivals();
   void finish(std::uint64_t epoch, const ShootingFileImportReport& report);
 
-  Services services_;
+  std::shared_ptr<Services> services_;
+  std::function<Clock::time_point()> now_;
   std::uint64_t epoch_ = 0;  // main queue
   std::shared_ptr<ShootingImportCancellation> cancellation_;
   std::optional<UUID> sessionID_;

@@ -20,13 +20,16 @@ bool running(const std::optional<ShootingTransferSnapshot>& snapshot) {
 struct ShootingTransferPresenter::Throttle
     : ProgressReportThrottle<LibraryShootTransferPhase, Clock::time_point> {};
 
-std::shared_ptr<ShootingTransferPresenter> ShootingTransferPresenter::create(Services services) {
-  return std::shared_ptr<ShootingTransferPresenter>(new ShootingTransferPresenter(std::move(services)));
+std::shared_ptr<ShootingTransferPresenter> ShootingTransferPresenter::create(
+    std::shared_ptr<Services> services, std::function<Clock::time_point()> now) {
+  return std::shared_ptr<ShootingTransferPresenter>(
+      new ShootingTransferPresenter(std::move(services), std::move(now)));
 }
 
-ShootingTransferPresenter::ShootingTransferPresenter(Services services)
-    : services_(std::move(services)), throttle_(std::make_shared<Throttle>()) {
-  if (!services_.now) services_.now = [] { return Clock::now(); };
+ShootingTransferPresenter::ShootingTransferPresenter(std::shared_ptr<Services> services,
+                                                     std::function<Clock::time_point()> now)
+    : services_(std::move(services)), now_(std::move(now)), throttle_(std::make_shared<Throttle>()) {
+  if (!now_) now_ = [] { return Clock::now(); };
 }
 
 void ShootingTransferPresenter::start(const UUID& from, const UUID& to, const std::set<std::string>& photoIDs,
@@ -41,13 +44,12 @@ void ShootingTransferPresenter::start(const UUID& from, const UUID& to, const st
   stopRequested_ = false;
   throttle_->reset(epoch);
   ShootingTransferSnapshot opening;
-  opening.destinationName =
-      services_.shootingName ? services_.shootingName(to).value_or(std::string()) : std::string();
+  opening.destinationName = services_ ? services_->shootingName(to).value_or(std::string()) : std::string();
   opening.total = static_cast<std::int64_t>(photoIDs.size());
   snapshot = opening;
-  if (!services_.startTransfer) return;
+  if (!services_) return;
   std::weak_ptr<ShootingTransferPresenter> weak = weak_from_this();
-  cancellation_ = services_.startTransfer(
+  cancellation_ = services_->startTransfer(
       from, to, std::vector<std::string>(photoIDs.begin(), photoIDs.end()),
       [weak, epoch](const LibraryShootTransferProgress& report) {
         if (auto self = weak.lock()) self->ingest(epoch, report);
@@ -59,7 +61,7 @@ void ShootingTransferPresenter::start(const UUID& from, const UUID& to, const st
 
 void ShootingTransferPresenter::ingest(std::uint64_t epoch, const LibraryShootTransferProgress& report) {
   if (!throttle_->admit(epoch, report.phase, report.completed, report.currentName,
-                        LibraryShootTransferPhase::copying, services_.now()))
+                        LibraryShootTransferPhase::copying, now_()))
     return;
   std::weak_ptr<ShootingTransferPresenter> weak = weak_from_this();
   DispatchQueue::main().async([weak, epoch, report] {
@@ -115,14 +117,14 @@ void ShootingTransferPresenter::removeFromSource() {
   if (snapshot.value()) {
     for (const auto& item : snapshot.value()->transferred) sources.insert(item.sourcePhotoID);
   }
-  if (!sources.empty() && services_.trashPhotos) services_.trashPhotos(sources);
+  if (!sources.empty() && services_) services_->trashPhotos(sources);
   snapshot = std::nullopt;
 }
 
 void ShootingTransferPresenter::switchToOfferedShooting() {
   const std::optional<UUID> target = liveSwitchSessionID.value();
   if (!target) return;
-  if (services_.adoptLiveShooting && services_.adoptLiveShooting(*target)) {
+  if (services_ && services_->adoptLiveShooting(*target)) {
     liveSwitchSessionID = std::nullopt;
     liveSwitchError = std::nullopt;
     return;

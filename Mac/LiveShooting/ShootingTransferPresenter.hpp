@@ -31,22 +31,28 @@ class ShootingTransferPresenter : public ObservableObject,
   using Clock = std::chrono::steady_clock;
   using Progress = std::function<void(const LibraryShootTransferProgress&)>;
   using Completion = std::function<void(const LibraryShootTransferReport&)>;
-  struct Services {
+  // What the card's runs ask of the live side, which implements it over the coordinator, the store and
+  // the workspace model. Main queue.
+  class Services {
+   public:
+    virtual ~Services() = default;
     // LiveShootingCoordinator::startShootingTransfer: progress on the import queue, completion once
-    // on the main queue.
-    std::function<std::shared_ptr<ShootingImportCancellation>(
-        const UUID& from, const UUID& to, std::vector<std::string> photoIDs, Progress, Completion)>
-        startTransfer;
-    std::function<std::optional<std::string>(const UUID& sessionID)> shootingName;
+    // on the main queue; none when nothing was started.
+    virtual std::shared_ptr<ShootingImportCancellation> startTransfer(const UUID& from, const UUID& to,
+                                                                      std::vector<std::string> photoIDs,
+                                                                      Progress progress,
+                                                                      Completion completion) = 0;
+    virtual std::optional<std::string> shootingName(const UUID& sessionID) = 0;
     // The workspace model's trashPhotos of the opened (source) shooting.
-    std::function<void(const std::set<std::string>& photoIDs)> trashPhotos;
+    virtual void trashPhotos(const std::set<std::string>& photoIDs) = 0;
     // Makes the shooting live and shows it; false when refused.
-    std::function<bool(const UUID& sessionID)> adoptLiveShooting;
-    // The throttle's clock, read on the import queue; unset: the steady clock.
-    std::function<Clock::time_point()> now;
+    virtual bool adoptLiveShooting(const UUID& sessionID) = 0;
   };
 
-  static std::shared_ptr<ShootingTransferPresenter> create(Services services);
+  // `now` is the throttle's clock, read on the import queue; unset: the steady clock. Without
+  // services the card opens and nothing runs.
+  static std::shared_ptr<ShootingTransferPresenter> create(std::shared_ptr<Services> services,
+                                                           std::function<Clock::time_point()> now = {});
 
   Published<std::optional<ShootingTransferSnapshot>> snapshot{*this};
   Published<std::optional<UUID>> liveSwitchSessionID{*this};  // the target the card offers to make live
@@ -64,13 +70,14 @@ class ShootingTransferPresenter : public ObservableObject,
   const std::optional<UUID>& sourceSessionID() const { return sourceSessionID_; }
 
  private:
-  explicit ShootingTransferPresenter(Services services);
+  ShootingTransferPresenter(std::shared_ptr<Services> services, std::function<Clock::time_point()> now);
   struct Throttle;
   void ingest(std::uint64_t epoch, const LibraryShootTransferProgress& report);
   void apply(std::uint64_t epoch, const LibraryShootTransferProgress& report);
   void finish(std::uint64_t epoch, const LibraryShootTransferReport& report);
 
-  Services services_;
+  std::shared_ptr<Services> services_;
+  std::function<Clock::time_point()> now_;
   std::uint64_t epoch_ = 0;
   std::optional<UUID> sourceSessionID_;
   std::optional<UUID> destinationSessionID_;

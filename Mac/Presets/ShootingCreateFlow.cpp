@@ -9,10 +9,10 @@
 
 namespace kelmora {
 
-ShootingCreateFlow::ShootingCreateFlow(Hooks hooks, std::string defaultName, Date defaultDate,
+ShootingCreateFlow::ShootingCreateFlow(Host& host, std::string defaultName, Date defaultDate,
                                        bool allowsLiveStart)
     : date(defaultDate),
-      hooks_(std::move(hooks)),
+      host_(host),
       defaultName_(std::move(defaultName)),
       defaultDate_(defaultDate),
       allowsLiveStart_(allowsLiveStart) {}
@@ -30,18 +30,16 @@ void ShootingCreateFlow::appear(const std::string& fallbackName) {
 void ShootingCreateFlow::create() {
   if (situation_ != Situation::form) return;
   const std::string trimmed = trimmingWhitespaceAndNewlines(name);
-  if (trimmed.empty() || !hooks_.createDormant) return;
-  std::optional<LiveShootingSession> made = hooks_.createDormant(trimmed, date);
+  if (trimmed.empty()) return;
+  std::optional<LiveShootingSession> made = host_.createDormant(trimmed, date);
   if (!made) return;
   const UUID sessionID = made->sessionID;
-  if (selectedPresetID && hooks_.preset && hooks_.applyPreset) {
+  if (selectedPresetID) {
     // A preset deleted since it was chosen is skipped: the shooting is made without it.
-    if (auto preset = hooks_.preset(*selectedPresetID)) (void)hooks_.applyPreset(sessionID, *preset);
+    if (auto preset = host_.preset(*selectedPresetID)) (void)host_.applyPreset(sessionID, *preset);
   }
-  if (hooks_.session) {
-    if (auto fresh = hooks_.session(sessionID)) made = std::move(fresh);
-  }
-  if (hooks_.presentOpened && hooks_.presentOpened(*made) && hooks_.markOpened) hooks_.markOpened(sessionID);
+  if (auto fresh = host_.session(sessionID)) made = std::move(fresh);
+  if (host_.presentOpened(*made)) host_.markOpened(sessionID);
   if (editAttributes) {
     pendingAttributeSessionID_ = sessionID;
     situation_ = Situation::attributeEditor;
@@ -73,8 +71,7 @@ void ShootingCreateFlow::finishAfterAttributes() {
 }
 
 void ShootingCreateFlow::guardLiveStart(const UUID& sessionID) {
-  const KelmoraLibraryVolumeKind kind =
-      hooks_.libraryKind ? hooks_.libraryKind() : KelmoraLibraryVolumeKind::local;
+  const KelmoraLibraryVolumeKind kind = host_.libraryKind();
   if (kind == KelmoraLibraryVolumeKind::external || kind == KelmoraLibraryVolumeKind::network) {
     pendingExternalLive_ = sessionID;
     situation_ = Situation::externalConfirmation;
@@ -84,13 +81,13 @@ void ShootingCreateFlow::guardLiveStart(const UUID& sessionID) {
 }
 
 void ShootingCreateFlow::requestLiveStart(const UUID& sessionID) {
-  const std::optional<UUID> live = hooks_.liveSessionID ? hooks_.liveSessionID() : std::nullopt;
+  const std::optional<UUID> live = host_.liveSessionID();
   if (live && *live != sessionID) {
     pendingLiveSessionID_ = sessionID;
     situation_ = Situation::replaceConfirmation;
     return;
   }
-  if (hooks_.activate) hooks_.activate(sessionID, false);
+  host_.activate(sessionID, false);
   situation_ = Situation::closed;
 }
 
@@ -98,7 +95,7 @@ void ShootingCreateFlow::answerReplace(bool reactivate) {
   if (situation_ != Situation::replaceConfirmation) return;
   const std::optional<UUID> pending = pendingLiveSessionID_;
   pendingLiveSessionID_.reset();
-  if (reactivate && pending && hooks_.activate) hooks_.activate(*pending, true);
+  if (reactivate && pending) host_.activate(*pending, true);
   situation_ = Situation::closed;
 }
 
@@ -117,7 +114,7 @@ void ShootingCreateFlow::answerExternal(ExternalAnswer answer) {
     case ExternalAnswer::useLocalLibrary:
       // The sheet stays open on its form; a refused switch shows the receiver's own notice.
       situation_ = Situation::form;
-      if (hooks_.useLocalLibrary) hooks_.useLocalLibrary();
+      host_.useLocalLibrary();
       return;
     case ExternalAnswer::cancel:
       situation_ = Situation::closed;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,29 +17,33 @@ namespace kelmora {
 // with their two guards) and which question is shown. The sheet shows what `situation` says and calls
 // back here for every answer; the shooting made by `create` stays in the library on every path.
 //
-// Main queue only. Unset hooks do nothing (lookups find nothing, the volume counts as local).
+// Main queue only. The host outlives the flow.
 class ShootingCreateFlow {
  public:
-  struct Hooks {
+  // What the flow asks of the live side and the preset store; the sheet implements it over them, the
+  // tests over plain records. Main queue.
+  class Host {
+   public:
+    virtual ~Host() = default;
     // Makes the shooting, not live, in the active library; none when refused.
-    std::function<std::optional<LiveShootingSession>(std::string_view name, Date date)> createDormant;
-    std::function<std::optional<ShootingPreset>(const UUID& presetID)> preset;
-    std::function<bool(const UUID& sessionID, const ShootingPreset&)> applyPreset;
-    std::function<std::optional<LiveShootingSession>(const UUID& sessionID)> session;
+    virtual std::optional<LiveShootingSession> createDormant(std::string_view name, Date date) = 0;
+    virtual std::optional<ShootingPreset> preset(const UUID& presetID) = 0;
+    virtual bool applyPreset(const UUID& sessionID, const ShootingPreset& preset) = 0;
+    virtual std::optional<LiveShootingSession> session(const UUID& sessionID) = 0;
     // Shows the shooting in the workspace; true when shown.
-    std::function<bool(const LiveShootingSession&)> presentOpened;
+    virtual bool presentOpened(const LiveShootingSession& session) = 0;
     // Marks the shooting as the opened one and asks for a status publication.
-    std::function<void(const UUID& sessionID)> markOpened;
-    std::function<std::optional<UUID>()> liveSessionID;
-    std::function<KelmoraLibraryVolumeKind()> libraryKind;
-    std::function<void(const UUID& sessionID, bool endingCurrent)> activate;
-    std::function<void()> useLocalLibrary;
+    virtual void markOpened(const UUID& sessionID) = 0;
+    virtual std::optional<UUID> liveSessionID() = 0;
+    virtual KelmoraLibraryVolumeKind libraryKind() = 0;
+    virtual void activate(const UUID& sessionID, bool endingCurrent) = 0;
+    virtual void useLocalLibrary() = 0;
   };
 
   enum class Situation { form, attributeEditor, externalConfirmation, replaceConfirmation, closed };
   enum class ExternalAnswer { startAnyway, useLocalLibrary, cancel };
 
-  ShootingCreateFlow(Hooks hooks, std::string defaultName, Date defaultDate, bool allowsLiveStart);
+  ShootingCreateFlow(Host& host, std::string defaultName, Date defaultDate, bool allowsLiveStart);
 
   // The form. `name` is kept as typed; the flow trims it where it uses it.
   std::string name;
@@ -76,7 +79,7 @@ class ShootingCreateFlow {
   void guardLiveStart(const UUID& sessionID);
   void requestLiveStart(const UUID& sessionID);
 
-  Hooks hooks_;
+  Host& host_;
   const std::string defaultName_;
   const Date defaultDate_;
   const bool allowsLiveStart_;

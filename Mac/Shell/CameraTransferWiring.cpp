@@ -32,28 +32,25 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.intake().replayReceivedReceipts(wire.sessionID);
 }
 
-}  // namespace
+// The service's side of the workspace model: each step reaches the model while it exists.
+class ModelHost final : public CameraTransferService::Host {
+ public:
+  explicit ModelHost(std::weak_ptr<ImageCaptureBackgroundShootingService> model) : model_(std::move(model)) {}
 
-std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
-    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model,
-    CameraTransferService::Options options) {
-  std::weak_ptr<ImageCaptureBackgroundShootingService> weak = model;
-  if (!options.cameras) {
-    Logger("app.kelmora", "shell").info("camera transfer over libgphoto2 (USB cameras and phones)");
-    options.cameras = std::make_shared<GphotoCameraSystem>(GphotoCameraSystem::Options{});
+  // Set once the service is made; until then the status has nothing to show.
+  std::weak_ptr<CameraTransferService> service;
+
+  void publishSession(const std::optional<ShootingSessionWire>& wire) override {
+    if (auto m = model_.lock()) m->session = wire;
   }
-  auto& host = options.host;
-  host.publishSession = [weak](const std::optional<ShootingSessionWire>& wire) {
-    if (auto m = weak.lock()) m->session = wire;
-  };
-  host.resetWorkspaceForSession = [weak](const ShootingSessionWire& wire) {
-    if (auto m = weak.lock()) resetWorkspaceForSession(*m, wire);
-  };
-  host.presentWorkspaceForSession = [weak] {
-    if (auto m = weak.lock()) m->presentBegunSession();
-  };
-  host.publishProgress = [weak](const ShootingSessionProgress& progress) {
-    auto m = weak.lock();
+  void resetWorkspaceForSession(const ShootingSessionWire& wire) override {
+    if (auto m = model_.lock()) kelmora::resetWorkspaceForSession(*m, wire);
+  }
+  void presentWorkspaceForSession() override {
+    if (auto m = model_.lock()) m->presentBegunSession();
+  }
+  void publishProgress(const ShootingSessionProgress& progress) override {
+    auto m = model_.lock();
     if (!m) return;
     if (m->receivedCount.value() != progress.received) m->receivedCount = progress.received;
     if (m->transferringCount.value() != progress.transferring) m->transferringCount = progress.transferring;
@@ -61,20 +58,18 @@ std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
     if (m->sessionTotal.value() != progress.total) m->sessionTotal = progress.total;
     if (m->sessionQueued.value() != progress.queued) m->sessionQueued = progress.queued;
     if (m->sessionRemaining.value() != progress.remaining) m->sessionRemaining = progress.remaining;
-  };
-  host.publishDestinationLabel = [weak](const std::string& label) {
-    if (auto m = weak.lock(); m && m->destinationLabel.value() != label) m->destinationLabel = label;
-  };
-  host.noteCaptureIdentity = [weak](const std::string& claim, const std::string& captureID) {
-    if (auto m = weak.lock()) m->captureIdentityByClaim[claim] = captureID;
-  };
-  host.isDeletedShooting = [](const UUID& id) { return ShootingDeletionTombstone::shared().contains(id); };
-  auto service = CameraTransferService::make(std::move(options));
-  std::weak_ptr<CameraTransferService> weakService = service;
+  }
+  void publishDestinationLabel(const std::string& label) override {
+    if (auto m = model_.lock(); m && m->destinationLabel.value() != label) m->destinationLabel = label;
+  }
+  void noteCaptureIdentity(const std::string& claim, const std::string& captureID) override {
+    if (auto m = model_.lock()) m->captureIdentityByClaim[claim] = captureID;
+  }
+  bool isDeletedShooting(const UUID& id) override { return ShootingDeletionTombstone::shared().contains(id); }
   // The status line and the transport the workspace shows follow the service.
-  auto refresh = [weak, weakService] {
-    auto m = weak.lock();
-    auto s = weakService.lock();
+  void statusChanged() override {
+    auto m = model_.lock();
+    auto s = service.lock();
     if (!m || !s) return;
     m->transportState = s->transportState();
     if (m->availability.value() != s->availability.value()) m->availability = s->availability.value();
@@ -85,9 +80,28 @@ std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
     const std::string key = s->statusTitleKey();
     const std::string title = key.empty() ? std::string() : L::text(key);
     if (m->cameraStatusTitle.value() != title) m->cameraStatusTitle = title;
-  };
-  // Installed after make(): the host is copied into the service, so it is reached through a setter.
-  service->setHostStatusChanged(std::move(refresh));
+  }
+
+ private:
+  std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+};
+
+}  // namespace
+
+std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
+    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model,
+    CameraTransferService::Options options) {
+  std::weak_ptr<ImageCaptureBackgroundShootingService> weak = model;
+  if (!options.cameras) {
+    Logger("app.kelmora", "shell").info("camera transfer over libgphoto2 (USB cameras and phones)");
+    options.cameras = std::make_shared<GphotoCameraSystem>(GphotoCameraSystem::Options{});
+  }
+  auto host = std::make_shared<ModelHost>(weak);
+  options.host = host;
+  auto service = CameraTransferService::make(std::move(options));
+  std::weak_ptr<CameraTransferService> weakService = service;
+  // The status line needs the service itself, which exists only now.
+  host->service = weakService;
   // The model's intake and its viewer report to the service, which alone knows the camera's queue.
   auto& components = model->components();
   components.publishProgress = [weakService](const std::optional<std::string>& commitIdentity) {

@@ -12,22 +12,18 @@ namespace {
 bool contains(std::span<const std::string> arguments, std::string_view wanted) {
   return std::find(arguments.begin(), arguments.end(), wanted) != arguments.end();
 }
-void run(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 }  // namespace
 
-MacAppDelegate::MacAppDelegate(MacSparkleController& sparkle, LibraryDocumentOpening& opener, Hooks hooks)
-    : sparkle_(sparkle), opener_(opener), hooks_(std::move(hooks)) {}
+MacAppDelegate::MacAppDelegate(MacSparkleController& sparkle, LibraryDocumentOpening& opener, Host& host)
+    : sparkle_(sparkle), opener_(opener), host_(host) {}
 
 bool MacAppDelegate::applicationDidFinishLaunching(std::span<const std::string> arguments) {
-  if (!TLSDiagnostics::skipsSingleInstanceRule(arguments) && hooks_.handOverToRunningInstance &&
-      hooks_.handOverToRunningInstance(arguments)) {
+  if (!TLSDiagnostics::skipsSingleInstanceRule(arguments) && host_.handOverToRunningInstance(arguments)) {
     return false;
   }
-  run(hooks_.activate);
-  run(hooks_.installWebPBridge);
-  run(hooks_.logEnvironmentOnce);
+  host_.activate();
+  host_.installWebPBridge();
+  host_.logEnvironmentOnce();
   if (!contains(arguments, TLSDiagnostics::spikeArgument)) {
     sparkle_.startOnce();
   }
@@ -44,7 +40,7 @@ bool MacAppDelegate::openFile(const std::filesystem::path& path) {
 }
 
 bool MacAppDelegate::shouldHandleReopen() {
-  run(hooks_.revealMainWindow);
+  host_.revealMainWindow();
   return true;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,20 +11,26 @@ class LibraryDocumentOpening;
 class MacSparkleController;
 
 // The launch sequence and the application's answers to document-open, reopen and last-window questions.
-// The platform steps are hooks, so the order and the rules can be followed without a display. Main queue.
+// The platform steps go through the host, so the order and the rules can be followed without a display.
+// Main queue.
 class MacAppDelegate {
  public:
-  struct Hooks {
+  // The platform's steps of a launch; the application implements them over its single-instance claim
+  // and its process-wide set-ups, the tests over a log of steps. Main queue.
+  class Host {
+   public:
+    virtual ~Host() = default;
     // The single-instance rule: true when another instance of this user took over (it was handed the
     // arguments and came forward), so this launch ends.
-    std::function<bool(std::span<const std::string> arguments)> handOverToRunningInstance;
-    std::function<void()> activate;
-    std::function<void()> installWebPBridge;
-    std::function<void()> logEnvironmentOnce;
-    std::function<void()> revealMainWindow;
+    virtual bool handOverToRunningInstance(std::span<const std::string> arguments) = 0;
+    virtual void activate() = 0;
+    virtual void installWebPBridge() = 0;
+    virtual void logEnvironmentOnce() = 0;
+    virtual void revealMainWindow() = 0;
   };
 
-  MacAppDelegate(MacSparkleController& sparkle, LibraryDocumentOpening& opener, Hooks hooks);
+  // `sparkle`, `opener` and `host` outlive the delegate.
+  MacAppDelegate(MacSparkleController& sparkle, LibraryDocumentOpening& opener, Host& host);
 
   // Runs the launch sequence with the process's arguments (the program path included). False when the
   // launch ended at the single-instance rule: the caller then quits with status 0.
@@ -46,7 +51,7 @@ class MacAppDelegate {
  private:
   MacSparkleController& sparkle_;
   LibraryDocumentOpening& opener_;
-  Hooks hooks_;
+  Host& host_;
 };
 
 }  // namespace kelmora

@@ -35,6 +35,34 @@ std::string isoDate(Date date) {
   return fmt::format("{:04}-{:02}-{:02}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
 }
 
+// The overview's actions that are the window's own, and its panels (an unset panel chooses nothing).
+class OverviewHost final : public ShootingsOverviewModel::Host {
+ public:
+  OverviewHost(MacMainWindowModel& window, const MacMainWindowModel::Environment& environment)
+      : window_(window), environment_(environment) {}
+  void newShooting() override { window_.newShooting(); }
+  void showPresets() override { window_.showPresets(); }
+  std::optional<std::filesystem::path> chooseNewLibrary() override {
+    return choose(environment_.chooseNewLibrary);
+  }
+  std::optional<std::filesystem::path> chooseLibrary() override { return choose(environment_.chooseLibrary); }
+  std::optional<std::filesystem::path> chooseTargetLibrary() override {
+    return choose(environment_.chooseTargetLibrary);
+  }
+  std::optional<std::filesystem::path> chooseShootingFolder() override {
+    return choose(environment_.chooseShootingFolder);
+  }
+
+ private:
+  static std::optional<std::filesystem::path> choose(
+      const std::function<std::optional<std::filesystem::path>()>& panel) {
+    return panel ? panel() : std::nullopt;
+  }
+
+  MacMainWindowModel& window_;
+  const MacMainWindowModel::Environment& environment_;
+};
+
 }  // namespace
 
 std::optional<std::pair<std::string_view, std::string_view>> storageNoticeKeys(LiveStorageNotice notice) {
@@ -91,14 +119,8 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
   subscriptions_.push_back(discovery_->changes().subscribe([this] { handleServiceChange(); }));
   subscriptions_.push_back(objectWillChange().subscribe([this] { handleServiceChange(); }));
 
-  ShootingsOverviewModel::Hooks overviewHooks;
-  overviewHooks.newShooting = [this] { newShooting(); };
-  overviewHooks.showPresets = [this] { showPresets(); };
-  overviewHooks.chooseNewLibrary = environment_.chooseNewLibrary;
-  overviewHooks.chooseLibrary = environment_.chooseLibrary;
-  overviewHooks.chooseTargetLibrary = environment_.chooseTargetLibrary;
-  overviewHooks.chooseShootingFolder = environment_.chooseShootingFolder;
-  overview_ = receiver_.makeShootingsOverview(std::move(overviewHooks));
+  overviewHost_ = std::make_unique<OverviewHost>(*this, environment_);
+  overview_ = receiver_.makeShootingsOverview(*overviewHost_);
 
   const NotificationCenter& center =
       environment_.notifications != nullptr ? *environment_.notifications : NotificationCenter::shared();

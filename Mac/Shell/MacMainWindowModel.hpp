@@ -233,7 +233,9 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   std::optional<std::vector<ShellUnsavedShooting>> dismissedUnsaved_;
 
   std::vector<Subscription> subscriptions_;
-  // Last, so it goes first: its hooks reach this model.
+  // The overview's window actions and panels, over this model and its environment.
+  std::unique_ptr<ShootingsOverviewModel::Host> overviewHost_;
+  // Last, so it goes first: its host reaches this model.
   std::unique_ptr<ShootingsOverviewModel> overview_;
 };
 

@@ -395,7 +395,7 @@ std::filesystem::path MacReceiverShellAdapter::shootingStoreRoot() const {
 }
 
 std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOverview(
-    ShootingsOverviewModel::Hooks hooks) {
+    ShootingsOverviewModel::Host& host) {
   ShootingsOverviewModel::Sources sources{ShootingSessionIndex::shared(),
                                           live_->status(),
                                           live_->shootingActions(),
@@ -403,7 +403,7 @@ std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOv
                                           *overviewWorkspace_,
                                           *fileManager_,
                                           *this};
-  auto overview = std::make_unique<ShootingsOverviewModel>(sources, std::move(hooks));
+  auto overview = std::make_unique<ShootingsOverviewModel>(sources, host);
   return overview;
 }
 

@@ -97,7 +97,7 @@ class MacReceiverShellAdapter final : public ShellReceiver, public ShootingsOver
   ShootingWorkspaceAssembly* workspaceAssembly() override { return assembly_.get(); }
   ReceiverLiveSide* liveSide() override { return live_.get(); }
   // Over the session index, the live side and the workspace model, revealing in the file manager.
-  std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Hooks hooks) override;
+  std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Host& host) override;
 
  private:
   // The window's navigation, shared (weakly) with the service's option callback and the live side's,

@@ -75,9 +75,7 @@ class PlaceholderReceiver : public ShellReceiver {
  public:
   void allowPendingPairing(const std::string& shownCode) override { allows.push_back(shownCode); }
   ReceiverLiveSide* liveSide() override { return nullptr; }
-  std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(
-      ShootingsOverviewModel::Hooks hooks) override {
-    (void)hooks;
+  std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(ShootingsOverviewModel::Host&) override {
     return nullptr;
   }
   bool pairingPending() const override {

@@ -118,12 +118,12 @@ class ShellReceiver {
   virtual ShootingWorkspaceAssembly* workspaceAssembly() = 0;
   virtual ReceiverLiveSide* liveSide() = 0;
 
-  // The shootings overview bound to this receiver's shootings, libraries and actions. `hooks` carries the
-  // window's actions and panels; the receiver fills the hooks it serves itself (notices, library errors,
-  // the store's root) where they are unset. The receiver outlives the result. None when this receiver has
-  // no live shooting side; the section then shows its placeholder.
+  // The shootings overview bound to this receiver's shootings, libraries and actions. `host` carries the
+  // window's actions and panels (the receiver serves its notices, library errors and the store's root
+  // itself). The receiver and the host outlive the result. None when this receiver has no live shooting
+  // side; the section then shows its placeholder.
   virtual std::unique_ptr<ShootingsOverviewModel> makeShootingsOverview(
-      ShootingsOverviewModel::Hooks hooks) = 0;
+      ShootingsOverviewModel::Host& host) = 0;
 };
 
 class MacIPhoneDiscoveryService;

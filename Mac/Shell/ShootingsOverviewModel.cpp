@@ -8,15 +8,6 @@
 namespace kelmora {
 namespace {
 
-void run(const std::function<void()>& hook) {
-  if (hook) hook();
-}
-
-std::optional<std::filesystem::path> choose(
-    const std::function<std::optional<std::filesystem::path>()>& panel) {
-  return panel ? panel() : std::nullopt;
-}
-
 // Runs every release action when it goes out of scope, also when the deletion threw: a folder whose
 // access was taken is never left held.
 class DestinationReleases {
@@ -41,8 +32,7 @@ class DestinationReleases {
 
 }  // namespace
 
-ShootingsOverviewModel::ShootingsOverviewModel(Sources sources, Hooks hooks)
-    : sources_(sources), hooks_(std::move(hooks)) {
+ShootingsOverviewModel::ShootingsOverviewModel(Sources sources, Host& host) : sources_(sources), host_(host) {
   const auto forward = [this] { changes_.send(); };
   subscriptions_.push_back(sources_.index.objectWillChange().subscribe(forward));
   subscriptions_.push_back(sources_.liveStatus.objectWillChange().subscribe(forward));
@@ -79,11 +69,11 @@ void ShootingsOverviewModel::openLive(const UUID& sessionID) {
 }
 
 void ShootingsOverviewModel::newShooting() {
-  run(hooks_.newShooting);
+  host_.newShooting();
 }
 
 void ShootingsOverviewModel::showPresets() {
-  run(hooks_.showPresets);
+  host_.showPresets();
 }
 
 void ShootingsOverviewModel::remove(const std::set<UUID>& sessionIDs) {
@@ -107,7 +97,7 @@ void ShootingsOverviewModel::duplicateLive(const UUID& sessionID) {
 
 void ShootingsOverviewModel::moveLive(const UUID& sessionID) {
   if (!sources_.actions.mayMoveLiveShootingToLibrary(sessionID)) return;
-  if (auto package = choose(hooks_.chooseTargetLibrary)) {
+  if (auto package = host_.chooseTargetLibrary()) {
     sources_.actions.moveLiveShootingToLibrary(sessionID, *package);
   }
 }
@@ -127,7 +117,7 @@ void ShootingsOverviewModel::revealLive(const UUID& sessionID) {
 }
 
 void ShootingsOverviewModel::locateLive(const UUID& sessionID) {
-  if (auto folder = choose(hooks_.chooseShootingFolder)) {
+  if (auto folder = host_.chooseShootingFolder()) {
     sources_.actions.locateLiveShooting(sessionID, *folder);
   }
 }
@@ -141,11 +131,11 @@ void ShootingsOverviewModel::clearManageNotice() {
 }
 
 void ShootingsOverviewModel::createLibrary() {
-  if (auto package = choose(hooks_.chooseNewLibrary)) sources_.actions.createShootingLibrary(*package);
+  if (auto package = host_.chooseNewLibrary()) sources_.actions.createShootingLibrary(*package);
 }
 
 void ShootingsOverviewModel::openLibrary() {
-  if (auto package = choose(hooks_.chooseLibrary)) sources_.actions.openShootingLibrary(*package);
+  if (auto package = host_.chooseLibrary()) sources_.actions.openShootingLibrary(*package);
 }
 
 void ShootingsOverviewModel::revealLibrary() {

@@ -58,20 +58,22 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
     ImageConvertFinderRevealing& fileManager;  // shows items selected in the file manager
     ShootingsOverviewReceiver& receiver;       // its notice and its store's library package
   };
-  // What the window provides beyond the bound objects. Unset hooks do nothing (a chooser that is unset
-  // chooses nothing).
-  struct Hooks {
-    std::function<void()> newShooting;  // the window prepares and shows the creation sheet
-    std::function<void()> showPresets;
+  // What the window provides beyond the bound objects; it implements it over its own actions and its
+  // panels, and outlives the model. Main queue.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual void newShooting() = 0;  // the window prepares and shows the creation sheet
+    virtual void showPresets() = 0;
     // The panels: a new package to create, a package to open, the package to move a shooting into, and
     // the moved folder of a shooting; none when the user cancels.
-    std::function<std::optional<std::filesystem::path>()> chooseNewLibrary;
-    std::function<std::optional<std::filesystem::path>()> chooseLibrary;
-    std::function<std::optional<std::filesystem::path>()> chooseTargetLibrary;
-    std::function<std::optional<std::filesystem::path>()> chooseShootingFolder;
+    virtual std::optional<std::filesystem::path> chooseNewLibrary() = 0;
+    virtual std::optional<std::filesystem::path> chooseLibrary() = 0;
+    virtual std::optional<std::filesystem::path> chooseTargetLibrary() = 0;
+    virtual std::optional<std::filesystem::path> chooseShootingFolder() = 0;
   };
 
-  ShootingsOverviewModel(Sources sources, Hooks hooks);
+  ShootingsOverviewModel(Sources sources, Host& host);
   ~ShootingsOverviewModel() override;
   ShootingsOverviewModel(const ShootingsOverviewModel&) = delete;
   ShootingsOverviewModel& operator=(const ShootingsOverviewModel&) = delete;
@@ -119,7 +121,7 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
 
  private:
   Sources sources_;
-  Hooks hooks_;
+  Host& host_;
   Signal<> changes_;
   std::vector<Subscription> subscriptions_;
 };

@@ -27,6 +27,13 @@ std::map<std::string, std::string> groupingModesFrom(const std::optional<nlohman
   return modes;
 }
 
+// The parts hold the flags and the ledger by reference: a missing one is an empty stand-in.
+ShootingWorkspaceEnvironment withStandIns(ShootingWorkspaceEnvironment environment) {
+  if (!environment.reviewFlags) environment.reviewFlags = std::make_shared<NoShootingReviewFlags>();
+  if (!environment.ledger) environment.ledger = std::make_shared<NoShootingTransferLedger>();
+  return environment;
+}
+
 }  // namespace
 
 std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundShootingService::make(
@@ -38,7 +45,7 @@ std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundSho
 }
 
 ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Environment environment)
-    : environment_(std::move(environment)),
+    : environment_(withStandIns(std::move(environment))),
       log_(std::string(kSubsystem), "Shooting"),
       icbgLog_(std::string(kSubsystem), "ICBG"),
       filters_({.filmstripItems = filmstripItems,
@@ -72,7 +79,7 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
               .selectedPhotoID = selectedPhotoID,
               .selectionAnchorID = selectionAnchorID,
               .advanceAfterRating = advanceAfterRating_,
-              .reviewFlags = environment_.reviewFlags,
+              .reviewFlags = *environment_.reviewFlags,
               .filters = filters_,
               .selection = selection_,
               .host = *this}),
@@ -127,8 +134,8 @@ ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyVie
           .thumbGeneration = thumbGeneration_,
           .onStatusChanged = onStatusChanged,
           .onHistoryOpenBlocked = onHistoryOpenBlocked,
-          .reviewFlags = environment_.reviewFlags,
-          .ledger = environment_.ledger,
+          .reviewFlags = *environment_.reviewFlags,
+          .ledger = *environment_.ledger,
           .sessionIndex = environment_.sessionIndex,
           .tombstone = environment_.tombstone,
           .cameraSessionSnapshot = environment_.cameraSessionSnapshot,
@@ -157,8 +164,8 @@ ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView(
           .liveAttributeCatalog = liveAttributeCatalog,
           .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
           .liveOriginalCount = liveOriginalCount,
-          .reviewFlags = environment_.reviewFlags,
-          .ledger = environment_.ledger,
+          .reviewFlags = *environment_.reviewFlags,
+          .ledger = *environment_.ledger,
           .filters = filters_,
           .selection = selection_,
           .parts = parts_,
@@ -170,14 +177,12 @@ ImageCaptureBackgroundShootingService::~ImageCaptureBackgroundShootingService() 
 }
 
 void ImageCaptureBackgroundShootingService::installHandlers() {
-  if (environment_.ledger.setOnReceiptPersisted) {
-    std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
-    environment_.ledger.setOnReceiptPersisted([weak](const ShootingTransferRecord& record) {
-      if (auto model = weak.lock()) {
-        model->intake().ingestCommittedReceipt(record, true, false, true);
-      }
-    });
-  }
+  std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
+  environment_.ledger->setOnReceiptPersisted([weak](const ShootingTransferRecord& record) {
+    if (auto model = weak.lock()) {
+      model->intake().ingestCommittedReceipt(record, true, false, true);
+    }
+  });
 }
 
 Defaults& ImageCaptureBackgroundShootingService::defaults() const {
@@ -277,24 +282,22 @@ void ImageCaptureBackgroundShootingService::publishProgress(
   const auto& current = session.value();
   if (!current) return;
   ShootingSessionProgress progress;
-  if (environment_.ledger.records) {
-    for (const auto& record : environment_.ledger.records(current->sessionID)) {
-      ++progress.total;
-      switch (record.status) {
-        case ShootingPhotoTransferState::discovered:
-        case ShootingPhotoTransferState::queued:
-          ++progress.queued;
-          break;
-        case ShootingPhotoTransferState::transferring:
-          ++progress.transferring;
-          break;
-        case ShootingPhotoTransferState::received:
-          ++progress.received;
-          break;
-        case ShootingPhotoTransferState::failed:
-          ++progress.failed;
-          break;
-      }
+  for (const auto& record : environment_.ledger->records(current->sessionID)) {
+    ++progress.total;
+    switch (record.status) {
+      case ShootingPhotoTransferState::discovered:
+      case ShootingPhotoTransferState::queued:
+        ++progress.queued;
+        break;
+      case ShootingPhotoTransferState::transferring:
+        ++progress.transferring;
+        break;
+      case ShootingPhotoTransferState::received:
+        ++progress.received;
+        break;
+      case ShootingPhotoTransferState::failed:
+        ++progress.failed;
+        break;
     }
   }
   progress.remaining = std::max<std::int64_t>(0, progress.total - progress.received - progress.failed);

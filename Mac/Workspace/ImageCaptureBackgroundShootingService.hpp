@@ -229,8 +229,8 @@ class ImageCaptureBackgroundShootingService final
     parts_ = parts ? std::move(parts) : std::make_shared<ShootingWorkspaceNoParts>();
   }
   Parts& parts() { return *parts_; }
-  const ShootingReviewFlagsAccess& reviewFlags() const { return environment_.reviewFlags; }
-  const ShootingTransferLedgerAccess& ledger() const { return environment_.ledger; }
+  const ShootingReviewFlagsAccess& reviewFlags() const { return *environment_.reviewFlags; }
+  const ShootingTransferLedgerAccess& ledger() const { return *environment_.ledger; }
   // The window's undo manager, held weakly; none: nothing is registered.
   void setUndoManager(std::weak_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }
   std::shared_ptr<UndoManager> undoManager() const { return undoManager_.lock(); }

@@ -126,21 +126,18 @@ std::vector<std::string> ImageCaptureBackgroundShootingService::reviewAliases(co
       break;
     }
   }
-  if (environment_.ledger.sourceIdentity) {
-    if (auto identity = environment_.ledger.sourceIdentity(path)) add(*identity);
-  }
+  if (auto identity = environment_.ledger->sourceIdentity(path)) add(*identity);
   return aliases;
 }
 
 ShootingReviewRecord ImageCaptureBackgroundShootingService::reviewRecord(const std::string& id,
                                                                          const std::string& path) const {
-  const auto& read = environment_.reviewFlags.record;
-  if (!read) return ShootingReviewRecord::blank();
+  const ShootingReviewFlagsAccess& flags = *environment_.reviewFlags;
   for (const auto& alias : reviewAliases(id, path)) {
-    ShootingReviewRecord record = read(alias);
+    ShootingReviewRecord record = flags.record(alias);
     if (carriesMark(record)) return record;
   }
-  return read(id);
+  return flags.record(id);
 }
 
 void ImageCaptureBackgroundShootingService::restoreMovedAccess(

@@ -27,6 +27,50 @@ std::set<std::string> keySet(const std::vector<std::string>& keys) {
   return {keys.begin(), keys.end()};
 }
 
+// The store takes a photo's keys as a set; it applies the change to the first stored record among them
+// and writes it under every key.
+class PhotoFlagsAccess final : public ShootingReviewFlagsAccess {
+ public:
+  explicit PhotoFlagsAccess(ShootingPhotoFlags& flags) : flags_(flags) {}
+  ShootingReviewRecord record(const std::string& key) const override { return flags_.record(key); }
+  void setPick(const std::vector<std::string>& keys, bool v) const override {
+    flags_.setPick(keySet(keys), v);
+  }
+  void setReject(const std::vector<std::string>& keys, bool v) const override {
+    flags_.setReject(keySet(keys), v);
+  }
+  void setRating(const std::vector<std::string>& keys, std::int64_t v) const override {
+    flags_.setRating(keySet(keys), v);
+  }
+  void setColor(const std::vector<std::string>& keys, std::optional<ShootingColorTag> v) const override {
+    flags_.setColor(keySet(keys), v);
+  }
+  bool isUserDeleted(const std::string& key) const override { return flags_.isUserDeleted(key); }
+
+ private:
+  ShootingPhotoFlags& flags_;
+};
+
+// The ledger's receipt handler is kept as a subscription of the assembly's state, which goes with it.
+class TransferLedgerAccess final : public ShootingTransferLedgerAccess {
+ public:
+  TransferLedgerAccess(ShootingTransferLedger& ledger, std::weak_ptr<State> state)
+      : ledger_(ledger), state_(std::move(state)) {}
+  std::vector<ShootingTransferRecord> records(const UUID& sessionID) const override {
+    return ledger_.records(sessionID);
+  }
+  std::optional<std::string> sourceIdentity(const std::string& path) const override {
+    return ledger_.sourceIdentity(path);
+  }
+  void setOnReceiptPersisted(ReceiptHandler handler) const override {
+    if (auto state = state_.lock()) state->receipt = ledger_.onReceiptPersisted(std::move(handler));
+  }
+
+ private:
+  ShootingTransferLedger& ledger_;
+  std::weak_ptr<State> state_;
+};
+
 }  // namespace
 
 ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(std::make_shared<State>()) {
@@ -59,32 +103,11 @@ void ShootingWorkspaceAssembly::connectStores(Options& options) {
   state_->sessionIndex = options.environment.sessionIndex;
   state_->acquireDestination = std::move(options.acquireDestination);
   if (ShootingPhotoFlags* flags = options.flags) {
-    // The store takes a photo's keys as a set; it applies the change to the first stored record
-    // among them and writes it under every key.
-    ShootingReviewFlagsAccess& access = options.environment.reviewFlags;
-    access.record = [flags](const std::string& key) { return flags->record(key); };
-    access.setPick = [flags](const std::vector<std::string>& keys, bool v) {
-      flags->setPick(keySet(keys), v);
-    };
-    access.setReject = [flags](const std::vector<std::string>& keys, bool v) {
-      flags->setReject(keySet(keys), v);
-    };
-    access.setRating = [flags](const std::vector<std::string>& keys, std::int64_t v) {
-      flags->setRating(keySet(keys), v);
-    };
-    access.setColor = [flags](const std::vector<std::string>& keys, std::optional<ShootingColorTag> v) {
-      flags->setColor(keySet(keys), v);
-    };
-    access.isUserDeleted = [flags](const std::string& key) { return flags->isUserDeleted(key); };
+    options.environment.reviewFlags = std::make_shared<PhotoFlagsAccess>(*flags);
   }
   if (ShootingTransferLedger* ledger = options.ledger) {
-    ShootingTransferLedgerAccess& access = options.environment.ledger;
-    access.records = [ledger](const UUID& sessionID) { return ledger->records(sessionID); };
-    access.sourceIdentity = [ledger](const std::string& path) { return ledger->sourceIdentity(path); };
-    access.setOnReceiptPersisted =
-        [ledger, weak = std::weak_ptr<State>(state_)](ShootingTransferLedgerAccess::ReceiptHandler handler) {
-          if (auto state = weak.lock()) state->receipt = ledger->onReceiptPersisted(std::move(handler));
-        };
+    options.environment.ledger =
+        std::make_shared<TransferLedgerAccess>(*ledger, std::weak_ptr<State>(state_));
   }
 }
 

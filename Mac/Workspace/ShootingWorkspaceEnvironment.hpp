@@ -20,8 +20,9 @@ class ShootingSessionIndex;
 struct ShootingWorkspaceEnvironment {
   LiveShootingStore* store = nullptr;
   std::shared_ptr<Defaults> defaults;
-  ShootingReviewFlagsAccess reviewFlags;
-  ShootingTransferLedgerAccess ledger;
+  // None: no marks and no ledger (NoShootingReviewFlags, NoShootingTransferLedger).
+  std::shared_ptr<const ShootingReviewFlagsAccess> reviewFlags;
+  std::shared_ptr<const ShootingTransferLedgerAccess> ledger;
   ShootingSessionIndex* sessionIndex = nullptr;
   ShootingDeletionTombstone* tombstone = nullptr;
   // The camera session snapshot (usb-shooting-session.json), deleted with its session.

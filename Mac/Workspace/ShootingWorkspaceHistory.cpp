@@ -250,11 +250,9 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
   view_.destinationLabel = record.destinationDisplay;
 
   std::vector<ShootingTransferRecord> records;
-  if (view_.ledger.records) {
-    for (auto& row : view_.ledger.records(record.sessionID)) {
-      if (row.status == ShootingPhotoTransferState::received && !row.destinationPath.empty()) {
-        records.push_back(std::move(row));
-      }
+  for (auto& row : view_.ledger.records(record.sessionID)) {
+    if (row.status == ShootingPhotoTransferState::received && !row.destinationPath.empty()) {
+      records.push_back(std::move(row));
     }
   }
   auto orderDate = [](const ShootingTransferRecord& row) {
@@ -266,7 +264,7 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
   std::vector<ShootingFilmstripItem> items;
   for (const auto& row : records) {
     const ShootingReviewRecord review = view_.host.reviewRecord(row.sourcePhotoIdentity, row.destinationPath);
-    if (view_.reviewFlags.isUserDeleted && view_.reviewFlags.isUserDeleted(row.sourcePhotoIdentity)) {
+    if (view_.reviewFlags.isUserDeleted(row.sourcePhotoIdentity)) {
       continue;
     }
     view_.host.restoreMovedAccess(row.sourcePhotoIdentity, row.destinationPath, review.movedBookmark);

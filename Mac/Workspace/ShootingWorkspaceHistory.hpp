@@ -36,9 +36,9 @@ struct KelmoraDepthEdit;
 struct LiveShootingPhoto;
 struct LiveShootingSession;
 struct PhotoCropGeometry;
-struct ShootingReviewFlagsAccess;
+class ShootingReviewFlagsAccess;
 struct ShootingSessionRecord;
-struct ShootingTransferLedgerAccess;
+class ShootingTransferLedgerAccess;
 struct StandardizationReference;
 
 // Opening a past shooting of the library or a completed save-to-folder session in the workspace, and

@@ -133,10 +133,9 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
 }
 
 void ShootingWorkspaceIntake::replayReceivedReceipts(const UUID& sessionID) {
-  if (!view_.ledger.records) return;
   for (const auto& record : view_.ledger.records(sessionID)) {
     if (record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) continue;
-    if (view_.reviewFlags.isUserDeleted && view_.reviewFlags.isUserDeleted(record.sourcePhotoIdentity)) {
+    if (view_.reviewFlags.isUserDeleted(record.sourcePhotoIdentity)) {
       continue;
     }
     std::error_code error;

@@ -39,9 +39,9 @@ void ShootingWorkspaceMarks::applyMark(const std::set<std::string>& ids, bool re
   });
   const bool value = !allMarked;
   const auto& flags = view_.reviewFlags;
-  const auto& setter = reject ? flags.setReject : flags.setPick;
-  if (setter) {
-    for (const auto& target : targets) setter(view_.host.reviewAliases(target.id, target.path), value);
+  for (const auto& target : targets) {
+    const auto keys = view_.host.reviewAliases(target.id, target.path);
+    reject ? flags.setReject(keys, value) : flags.setPick(keys, value);
   }
   view_.host.refreshReviews(targetIDs, Date::now());
   view_.host.registerReviewUndo(reject ? "undo.reject" : "undo.pick", std::move(before), targetIDs);
@@ -67,12 +67,12 @@ void ShootingWorkspaceMarks::restoreReviewUndoStates(const std::vector<ReviewUnd
     ids.insert(state.id);
     const auto keys = view_.host.reviewAliases(state.id, state.path);
     // Clearing before setting keeps the result independent of the store's pick/reject exclusion.
-    if (flags.setPick && !state.pick) flags.setPick(keys, false);
-    if (flags.setReject && !state.reject) flags.setReject(keys, false);
-    if (flags.setPick && state.pick) flags.setPick(keys, true);
-    if (flags.setReject && state.reject) flags.setReject(keys, true);
-    if (flags.setRating) flags.setRating(keys, std::clamp<std::int64_t>(state.rating, 0, 5));
-    if (flags.setColor) flags.setColor(keys, state.color);
+    if (!state.pick) flags.setPick(keys, false);
+    if (!state.reject) flags.setReject(keys, false);
+    if (state.pick) flags.setPick(keys, true);
+    if (state.reject) flags.setReject(keys, true);
+    flags.setRating(keys, std::clamp<std::int64_t>(state.rating, 0, 5));
+    flags.setColor(keys, state.color);
   }
   view_.host.refreshReviews(ids, Date::now());
 }

@@ -15,7 +15,7 @@ namespace kelmora {
 
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceSelection;
-struct ShootingReviewFlagsAccess;
+class ShootingReviewFlagsAccess;
 
 // The pick and reject marks the photographer sets from the keyboard: the marks go to the review-flag
 // store under every alias key of the photo, the filmstrip items mirror them, each mark is one undo

@@ -76,34 +76,40 @@ Date onDay(const QDate& day, Date timeOf) {
   return Date::fromSecondsSince1970(static_cast<double>(moved.toMSecsSinceEpoch()) / 1000.0);
 }
 
-ShootingCreateFlow::Hooks hooksOver(ReceiverLiveSide& live, ShootingPresetStore& presets) {
-  ShootingCreateFlow::Hooks h;
-  h.createDormant = [&live](std::string_view name, Date date) {
-    return live.coordinator().createDormantSession(name, date);
-  };
-  h.preset = [&presets](const UUID& id) { return presets.preset(id); };
-  h.applyPreset = [&live](const UUID& id, const ShootingPreset& preset) {
-    return live.store().edits().applyShootingPreset(id, preset);
-  };
-  h.session = [&live](const UUID& id) { return live.store().session(id); };
-  h.presentOpened = [&live](const LiveShootingSession& s) {
-    return live.status().presentOpenedLiveSession(s);
-  };
-  h.markOpened = [&live](const UUID& id) {
-    live.status().openedLiveSessionID.set(id);
-    live.publishLiveShootingStatus();
-  };
-  h.liveSessionID = [&live]() -> std::optional<UUID> {
-    const auto& status = live.status().liveShootingStatus.value();
+// The flow's questions answered by the live side and the preset store, which outlive the sheet.
+class SheetHost final : public ShootingCreateFlow::Host {
+ public:
+  SheetHost(ReceiverLiveSide& live, ShootingPresetStore& presets) : live_(live), presets_(presets) {}
+
+  std::optional<LiveShootingSession> createDormant(std::string_view name, Date date) override {
+    return live_.coordinator().createDormantSession(name, date);
+  }
+  std::optional<ShootingPreset> preset(const UUID& id) override { return presets_.preset(id); }
+  bool applyPreset(const UUID& id, const ShootingPreset& preset) override {
+    return live_.store().edits().applyShootingPreset(id, preset);
+  }
+  std::optional<LiveShootingSession> session(const UUID& id) override { return live_.store().session(id); }
+  bool presentOpened(const LiveShootingSession& s) override {
+    return live_.status().presentOpenedLiveSession(s);
+  }
+  void markOpened(const UUID& id) override {
+    live_.status().openedLiveSessionID.set(id);
+    live_.publishLiveShootingStatus();
+  }
+  std::optional<UUID> liveSessionID() override {
+    const auto& status = live_.status().liveShootingStatus.value();
     return status ? std::optional(status->sessionID) : std::nullopt;
-  };
-  h.libraryKind = [&live] { return live.catalog().activeKind(); };
-  h.activate = [&live](const UUID& id, bool endingCurrent) {
-    (void)live.shootingActions().activateLiveShooting(id, endingCurrent);
-  };
-  h.useLocalLibrary = [&live] { live.shootingActions().useLocalShootingLibrary(); };
-  return h;
-}
+  }
+  KelmoraLibraryVolumeKind libraryKind() override { return live_.catalog().activeKind(); }
+  void activate(const UUID& id, bool endingCurrent) override {
+    (void)live_.shootingActions().activateLiveShooting(id, endingCurrent);
+  }
+  void useLocalLibrary() override { live_.shootingActions().useLocalShootingLibrary(); }
+
+ private:
+  ReceiverLiveSide& live_;
+  ShootingPresetStore& presets_;
+};
 
 }  // namespace
 
@@ -113,8 +119,9 @@ ShootingCreateSheet::ShootingCreateSheet(ReceiverLiveSide& live, ShootingPresetS
     : QDialog(parent),
       live_(live),
       presets_(presets),
-      flow_(std::make_unique<ShootingCreateFlow>(hooksOver(live, presets), std::move(defaultName),
-                                                 defaultDate, allowsLiveStart)) {
+      host_(std::make_unique<SheetHost>(live, presets)),
+      flow_(std::make_unique<ShootingCreateFlow>(*host_, std::move(defaultName), defaultDate,
+                                                 allowsLiveStart)) {
   setWindowTitle(createSheetText("shooting.create.title"));
   auto* layout = new FixedWidthSheetLayout(kSheetWidth, this);
   layout->setContentsMargins(20, 20, 20, 20);

@@ -66,6 +66,7 @@ class ShootingCreateSheet : public QDialog {
 
   ReceiverLiveSide& live_;
   ShootingPresetStore& presets_;
+  std::unique_ptr<ShootingCreateFlow::Host> host_;  // before the flow, which holds it
   std::unique_ptr<ShootingCreateFlow> flow_;
   Subscription presetChanges_;
   bool syncing_ = false;

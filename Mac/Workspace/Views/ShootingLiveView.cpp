@@ -439,7 +439,6 @@ void ShootingLiveView::refreshHeader() {
   if (facts.session) {
     const UUID sessionID = facts.session->sessionID;
     facts.historicalPhotoCount = [&m, sessionID]() -> std::int64_t {
-      if (!m.ledger().records) return 0;
       std::int64_t count = 0;
       for (const auto& row : m.ledger().records(sessionID)) {
         if (row.status == ShootingPhotoTransferState::received && !row.destinationPath.empty()) ++count;

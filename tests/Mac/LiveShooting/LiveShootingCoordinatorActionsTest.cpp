@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
@@ -20,6 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Records each change notice; no device is connected and no library named.
+class ChangeLog final : public LiveShootingCoordinatorPeer {
+ public:
+  explicit ChangeLog(std::vector<std::string>& events) : events_(events) {}
+  bool isDeviceConnected(const std::string&) const override { return false; }
+  LiveShootingLibraryWireContext libraryContext() const override { return {}; }
+  void liveShootingChanged() override { events_.push_back("changed"); }
+  void activeAttributesChanged() override {}
+
+ private:
+  std::vector<std::string>& events_;
+};
+
 class LiveShootingCoordinatorActions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,7 +45,7 @@ class LiveShootingCoordinatorActions : public ::testing::Test {
     test::placeShooting(dir.path(), target);
     store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
     coordinator = std::make_unique<LiveShootingCoordinator>(*store);
-    coordinator->onChanged = [this] { events.push_back("changed"); };
+    coordinator->peer = peer;
   }
   void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
 
@@ -56,6 +70,7 @@ class LiveShootingCoordinatorActions : public ::testing::Test {
   std::unique_ptr<LiveShootingStore> store;
   std::unique_ptr<LiveShootingCoordinator> coordinator;
   std::vector<std::string> events;
+  std::shared_ptr<ChangeLog> peer = std::make_shared<ChangeLog>(events);
 };
 
 TEST_F(LiveShootingCoordinatorActions, AFinishedImportRefreshesTheInterfaceBeforeTheCallerSeesTheReport) {

@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Shared/Json/JsonCoding.hpp"
@@ -58,6 +60,37 @@ struct Recorder {
     return out;
   }
   void clear() { *this = Recorder{}; }
+};
+
+// Records the originals the coordinator tells of, each of whose files must exist when told.
+class CommittedRecorder : public LiveShootingPhotoCommittedListener {
+ public:
+  explicit CommittedRecorder(Recorder& sent) : sent_(sent) {}
+  void livePhotoCommitted(const std::string& photoID, const fs::path& url, const std::string&,
+                          const std::optional<UUID>&, const std::string&, ShootingMediaType,
+                          std::optional<double>) override {
+    EXPECT_TRUE(fs::exists(url));
+    sent_.committed.push_back(photoID);
+  }
+
+ private:
+  Recorder& sent_;
+};
+
+// The connected devices as the test sets them, the library it names, and the change notices counted.
+class PeerRecorder : public LiveShootingCoordinatorPeer {
+ public:
+  PeerRecorder(Recorder& sent, const std::set<std::string>& connected) : sent_(sent), connected_(connected) {}
+  bool isDeviceConnected(const std::string& d) const override { return connected_.contains(d); }
+  LiveShootingLibraryWireContext libraryContext() const override { return context; }
+  void liveShootingChanged() override { ++sent_.changed; }
+  void activeAttributesChanged() override { ++sent_.attributesChanged; }
+
+  LiveShootingLibraryWireContext context;
+
+ private:
+  Recorder& sent_;
+  const std::set<std::string>& connected_;
 };
 
 class LiveShootingCoordinatorTest : public ::testing::Test {
@@ -115,15 +148,8 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
       sent.log.push_back({44, d, p.sessionID});
       sent.activeAttributes.push_back(p);
     };
-    c.isDeviceConnected = [this](const std::string& d) { return connectedDevices.contains(d); };
-    c.onChanged = [this] { ++sent.changed; };
-    c.onActiveAttributesChanged = [this] { ++sent.attributesChanged; };
-    c.onPhotoCommitted = [this](const std::string& photoID, const fs::path& url, const std::string&,
-                                const std::optional<UUID>&, const std::string&, ShootingMediaType,
-                                std::optional<double>) {
-      EXPECT_TRUE(fs::exists(url));
-      sent.committed.push_back(photoID);
-    };
+    c.peer = peer;
+    c.photoCommitted = committedListener;
   }
 
   LiveShootingSession live() const { return *store->session(liveID); }
@@ -155,6 +181,8 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
   std::unique_ptr<LiveShootingCoordinator> coordinator;
   std::set<std::string> connectedDevices;
   Recorder sent;
+  std::shared_ptr<CommittedRecorder> committedListener = std::make_shared<CommittedRecorder>(sent);
+  std::shared_ptr<PeerRecorder> peer = std::make_shared<PeerRecorder>(sent, connectedDevices);
 };
 
 // --- Joins, links and the directory ------------------------------------------------------------------
@@ -195,7 +223,7 @@ TEST_F(LiveShootingCoordinatorTest, MalformedAndRefusedJoinsSendNothing) {
 
 TEST_F(LiveShootingCoordinatorTest, TheDirectoryAnnouncesTheLibraryThenEndedShootingsOlderFirst) {
   const UUID library = UUID::random();
-  coordinator->libraryContext = [&] { return LiveShootingLibraryWireContext{library, "Studio", false}; };
+  peer->context = LiveShootingLibraryWireContext{library, "Studio", false};
   coordinator->publishDirectory(std::nullopt);
 
   ASSERT_EQ(sent.log.size(), 1u + 3u * 5u);
@@ -214,7 +242,7 @@ TEST_F(LiveShootingCoordinatorTest, TheDirectoryAnnouncesTheLibraryThenEndedShoo
 
   // The local default library is not named, and an unknown library is the nil UUID.
   sent.clear();
-  coordinator->libraryContext = [] { return LiveShootingLibraryWireContext{std::nullopt, "Mine", true}; };
+  peer->context = LiveShootingLibraryWireContext{std::nullopt, "Mine", true};
   coordinator->publishDirectory(std::nullopt);
   EXPECT_EQ(sent.states[0].sessionID, UUID());
   EXPECT_FALSE(sent.states[0].libraryID);
@@ -282,7 +310,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   Bodies cached;
   wireBodies(*coordinator, cached, true);
   const UUID library = UUID::random();
-  coordinator->libraryContext = [&] { return LiveShootingLibraryWireContext{library, "Studio", false}; };
+  peer->context = LiveShootingLibraryWireContext{library, "Studio", false};
   auto publish = [&](const std::optional<std::string>& device) {
     cached.clear();
     coordinator->publishDirectory(device);
@@ -293,7 +321,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
     LiveShootingCoordinator fresh(*store);
     Bodies bodies;
     wireBodies(fresh, bodies, false);
-    fresh.libraryContext = coordinator->libraryContext;
+    fresh.peer = coordinator->peer;
     fresh.publishDirectory(device);
     return bodies;
   };
@@ -323,7 +351,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
 
   // Another library context: the states carry it, the shootings are not copied again.
   const auto copies = coordinator->directoryCopies();
-  coordinator->libraryContext = [] { return LiveShootingLibraryWireContext{std::nullopt, "Mine", true}; };
+  peer->context = LiveShootingLibraryWireContext{std::nullopt, "Mine", true};
   EXPECT_EQ(publish(std::nullopt), fullPush(std::nullopt));
   EXPECT_EQ(coordinator->directoryCopies(), copies);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
@@ -81,6 +82,21 @@ struct WorkspaceLog final : ReceiverLiveWorkspace {
   void trashPhotos(const std::set<std::string>& ids) override { trashed.push_back(ids); }
 };
 
+// The coordinator's change notices handed to the status; no device is connected and no library named.
+class StatusPeer : public LiveShootingCoordinatorPeer {
+ public:
+  StatusPeer(std::function<void()> changed, std::function<void()> attributesChanged)
+      : changed_(std::move(changed)), attributesChanged_(std::move(attributesChanged)) {}
+  bool isDeviceConnected(const std::string&) const override { return false; }
+  LiveShootingLibraryWireContext libraryContext() const override { return {}; }
+  void liveShootingChanged() override { changed_(); }
+  void activeAttributesChanged() override { attributesChanged_(); }
+
+ private:
+  std::function<void()> changed_;
+  std::function<void()> attributesChanged_;
+};
+
 // A temporary library with a real store, the recording coordinator and the status model.
 struct LiveStatusFixture {
   XdgSandbox sandbox;
@@ -92,11 +108,12 @@ struct LiveStatusFixture {
   int transferResets = 0;
   std::optional<std::filesystem::path> locateAnswer;
   std::shared_ptr<ReceiverLiveStatus> status = ReceiverLiveStatus::create(store, coordinator, statusHooks());
+  std::shared_ptr<StatusPeer> peer;
 
   LiveStatusFixture() {
     // As the receiver wires them.
-    coordinator.onChanged = status->changeCallback();
-    coordinator.onActiveAttributesChanged = status->activeAttributesCallback();
+    peer = std::make_shared<StatusPeer>(status->changeCallback(), status->activeAttributesCallback());
+    coordinator.peer = peer;
   }
 
   ReceiverLiveStatus::Hooks statusHooks() {

@@ -34,6 +34,23 @@ struct ScriptedRun {
   std::shared_ptr<ShootingImportCancellation> token = std::make_shared<ShootingImportCancellation>();
 };
 
+// Runs kept to be driven by hand; no photo has an original to show.
+class ScriptedImports : public ShootingFileImportPresenter::Services {
+ public:
+  explicit ScriptedImports(std::vector<ScriptedRun>& runs) : runs_(runs) {}
+  std::shared_ptr<ShootingImportCancellation> startImport(
+      const UUID&, std::vector<fs::path>, std::optional<UUID>, ShootingFileImportPresenter::Progress p,
+      ShootingFileImportPresenter::Imported i, ShootingFileImportPresenter::Completion c) override {
+    runs_.push_back({std::move(p), std::move(i), std::move(c)});
+    return runs_.back().token;
+  }
+  std::optional<fs::path> originalURL(const UUID&, std::string_view) override { return std::nullopt; }
+  void presentLiveOriginals(std::vector<LiveOriginalArrival>) override {}
+
+ private:
+  std::vector<ScriptedRun>& runs_;
+};
+
 struct Harness {
   MainQueueTestClock clock;
   std::vector<ScriptedRun> runs;
@@ -42,16 +59,8 @@ struct Harness {
   Subscription subscription;
 
   Harness() {
-    ShootingFileImportPresenter::Services services;
-    services.startImport = [this](const UUID&, std::vector<fs::path>, std::optional<UUID>,
-                                  ShootingFileImportPresenter::Progress p,
-                                  ShootingFileImportPresenter::Imported i,
-                                  ShootingFileImportPresenter::Completion c) {
-      runs.push_back({std::move(p), std::move(i), std::move(c)});
-      return runs.back().token;
-    };
-    services.now = [this] { return clock.now(); };
-    presenter = ShootingFileImportPresenter::create(std::move(services));
+    presenter = ShootingFileImportPresenter::create(std::make_shared<ScriptedImports>(runs),
+                                                    [this] { return clock.now(); });
     subscription = presenter->snapshot.subscribe(
         [this](const std::optional<ShootingImportSnapshot>& s) {
           if (s) shown.push_back(*s);
@@ -132,39 +141,33 @@ TEST(ShootingFileImportPresenter, AnEarlierRunsReportsAndCompletionNeverReachANe
   EXPECT_TRUE(h.presenter->snapshot.value()->showFailures);
 }
 
+class ShootingFileImportPresenterOverStore;
+
+// The imports of the fixture's real store, with the photos handed over recorded (each file must exist).
+class StoreImports : public ShootingFileImportPresenter::Services {
+ public:
+  explicit StoreImports(ShootingFileImportPresenterOverStore& f) : f_(f) {}
+  std::shared_ptr<ShootingImportCancellation> startImport(
+      const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
+      ShootingFileImportPresenter::Progress progress, ShootingFileImportPresenter::Imported imported,
+      ShootingFileImportPresenter::Completion completion) override;
+  std::optional<fs::path> originalURL(const UUID& id, std::string_view name) override;
+  void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override;
+
+ private:
+  ShootingFileImportPresenterOverStore& f_;
+};
+
 class ShootingFileImportPresenterOverStore : public ::testing::Test {
+  friend class StoreImports;
+
  protected:
   void SetUp() override {
     auto shooting = test::makeShooting("Target", 2'000);
     sessionID = shooting.sessionID;
     test::placeShooting(dir.path(), shooting);
     store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
-    ShootingFileImportPresenter::Services services;
-    services.startImport = [this](const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
-                                  auto progress, auto imported, auto completion) {
-      if (!runsBeforeTheMainQueue) {
-        return store->imports().startImageImport(id, std::move(urls), group, std::move(progress),
-                                                 std::move(imported), std::move(completion));
-      }
-      // The whole run commits before the main queue runs again, as a busy main thread would see it.
-      auto cancellation = std::make_shared<ShootingImportCancellation>();
-      std::thread([&] {
-        auto report = store->imports().performImageImport(id, urls, group, *cancellation, progress, imported);
-        DispatchQueue::main().async([report, completion] { completion(report); });
-      }).join();
-      return cancellation;
-    };
-    services.originalURL = [this](const UUID& id, std::string_view name) {
-      return store->places().originalURL(id, name);
-    };
-    services.presentLiveOriginals = [this](std::vector<LiveOriginalArrival> arrivals) {
-      ++handOvers;
-      for (const auto& arrival : arrivals) {
-        EXPECT_TRUE(fs::exists(arrival.fileURL));
-        presented.push_back(arrival.photoID);
-      }
-    };
-    presenter = ShootingFileImportPresenter::create(std::move(services));
+    presenter = ShootingFileImportPresenter::create(std::make_shared<StoreImports>(*this));
   }
   void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
 
@@ -181,6 +184,35 @@ class ShootingFileImportPresenterOverStore : public ::testing::Test {
   int handOvers = 0;
   bool runsBeforeTheMainQueue = false;
 };
+
+std::shared_ptr<ShootingImportCancellation> StoreImports::startImport(
+    const UUID& id, std::vector<fs::path> urls, std::optional<UUID> group,
+    ShootingFileImportPresenter::Progress progress, ShootingFileImportPresenter::Imported imported,
+    ShootingFileImportPresenter::Completion completion) {
+  if (!f_.runsBeforeTheMainQueue) {
+    return f_.store->imports().startImageImport(id, std::move(urls), group, std::move(progress),
+                                                std::move(imported), std::move(completion));
+  }
+  // The whole run commits before the main queue runs again, as a busy main thread would see it.
+  auto cancellation = std::make_shared<ShootingImportCancellation>();
+  std::thread([&] {
+    auto report = f_.store->imports().performImageImport(id, urls, group, *cancellation, progress, imported);
+    DispatchQueue::main().async([report, completion] { completion(report); });
+  }).join();
+  return cancellation;
+}
+
+std::optional<fs::path> StoreImports::originalURL(const UUID& id, std::string_view name) {
+  return f_.store->places().originalURL(id, name);
+}
+
+void StoreImports::presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) {
+  ++f_.handOvers;
+  for (const auto& arrival : arrivals) {
+    EXPECT_TRUE(fs::exists(arrival.fileURL));
+    f_.presented.push_back(arrival.photoID);
+  }
+}
 
 // The filmstrip must keep up with the disk: every photo committed while the main queue was busy
 // reaches it in one hand-over, not one main-queue turn (and one copy of the filmstrip) per photo.

@@ -15,6 +15,26 @@ namespace {
 
 using Phase = LibraryShootTransferPhase;
 
+struct Harness;
+
+// Runs kept to be driven by hand, a fixed target name, and the trashed sources recorded.
+class RecordingServices : public ShootingTransferPresenter::Services {
+ public:
+  explicit RecordingServices(Harness& h) : h_(h) {}
+  std::shared_ptr<ShootingImportCancellation> startTransfer(const UUID&, const UUID&,
+                                                            std::vector<std::string>,
+                                                            ShootingTransferPresenter::Progress p,
+                                                            ShootingTransferPresenter::Completion c) override;
+  std::optional<std::string> shootingName(const UUID&) override {
+    return std::optional<std::string>("Target");
+  }
+  void trashPhotos(const std::set<std::string>& ids) override;
+  bool adoptLiveShooting(const UUID&) override { return false; }
+
+ private:
+  Harness& h_;
+};
+
 struct Harness {
   MainQueueTestClock clock;
   std::vector<std::pair<ShootingTransferPresenter::Progress, ShootingTransferPresenter::Completion>> runs;
@@ -22,15 +42,8 @@ struct Harness {
   std::vector<std::set<std::string>> trashed;
 
   Harness() {
-    ShootingTransferPresenter::Services services;
-    services.startTransfer = [this](const UUID&, const UUID&, std::vector<std::string>, auto p, auto c) {
-      runs.emplace_back(std::move(p), std::move(c));
-      return std::make_shared<ShootingImportCancellation>();
-    };
-    services.shootingName = [](const UUID&) { return std::optional<std::string>("Target"); };
-    services.now = [this] { return clock.now(); };
-    services.trashPhotos = [this](const std::set<std::string>& ids) { trashed.push_back(ids); };
-    presenter = ShootingTransferPresenter::create(std::move(services));
+    presenter = ShootingTransferPresenter::create(std::make_shared<RecordingServices>(*this),
+                                                  [this] { return clock.now(); });
   }
   void report(std::size_t run, Phase phase, std::string name, std::int64_t completed, std::int64_t bytes) {
     runs.at(run).first({phase, std::move(name), completed, 3, bytes, 100});
@@ -38,6 +51,17 @@ struct Harness {
   }
   const ShootingTransferSnapshot& shown() const { return *presenter->snapshot.value(); }
 };
+
+std::shared_ptr<ShootingImportCancellation> RecordingServices::startTransfer(
+    const UUID&, const UUID&, std::vector<std::string>, ShootingTransferPresenter::Progress p,
+    ShootingTransferPresenter::Completion c) {
+  h_.runs.emplace_back(std::move(p), std::move(c));
+  return std::make_shared<ShootingImportCancellation>();
+}
+
+void RecordingServices::trashPhotos(const std::set<std::string>& ids) {
+  h_.trashed.push_back(ids);
+}
 
 LibraryShootTransferReport report(std::size_t transferred, bool cancelled = false) {
   LibraryShootTransferReport r;

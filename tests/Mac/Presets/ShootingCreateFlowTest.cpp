@@ -24,7 +24,7 @@ enum class Step {
   externalCancel
 };
 
-struct Recorder {
+struct Recorder final : ShootingCreateFlow::Host {
   std::vector<std::string> created;
   std::vector<std::pair<UUID, bool>> activations;
   std::vector<UUID> presetsApplied;
@@ -34,35 +34,32 @@ struct Recorder {
   KelmoraLibraryVolumeKind kind = KelmoraLibraryVolumeKind::local;
   bool refuseCreation = false;
   bool presentable = true;
-  std::optional<ShootingPreset> preset;
+  std::optional<ShootingPreset> storedPreset;
   UUID madeID = UUID::random();
 
-  ShootingCreateFlow::Hooks hooks() {
-    ShootingCreateFlow::Hooks h;
-    h.createDormant = [this](std::string_view name, Date) -> std::optional<LiveShootingSession> {
-      if (refuseCreation) return std::nullopt;
-      created.emplace_back(name);
-      LiveShootingSession s;
-      s.sessionID = madeID;
-      s.name = std::string(name);
-      return s;
-    };
-    h.preset = [this](const UUID& id) -> std::optional<ShootingPreset> {
-      if (preset && preset->presetID == id) return preset;
-      return std::nullopt;
-    };
-    h.applyPreset = [this](const UUID& id, const ShootingPreset&) {
-      presetsApplied.push_back(id);
-      return true;
-    };
-    h.presentOpened = [this](const LiveShootingSession&) { return presentable; };
-    h.markOpened = [this](const UUID& id) { opened = id; };
-    h.liveSessionID = [this] { return liveID; };
-    h.libraryKind = [this] { return kind; };
-    h.activate = [this](const UUID& id, bool ending) { activations.emplace_back(id, ending); };
-    h.useLocalLibrary = [this] { ++localSwitches; };
-    return h;
+  std::optional<LiveShootingSession> createDormant(std::string_view name, Date) override {
+    if (refuseCreation) return std::nullopt;
+    created.emplace_back(name);
+    LiveShootingSession s;
+    s.sessionID = madeID;
+    s.name = std::string(name);
+    return s;
   }
+  std::optional<ShootingPreset> preset(const UUID& id) override {
+    if (storedPreset && storedPreset->presetID == id) return storedPreset;
+    return std::nullopt;
+  }
+  bool applyPreset(const UUID& id, const ShootingPreset&) override {
+    presetsApplied.push_back(id);
+    return true;
+  }
+  std::optional<LiveShootingSession> session(const UUID&) override { return std::nullopt; }
+  bool presentOpened(const LiveShootingSession&) override { return presentable; }
+  void markOpened(const UUID& id) override { opened = id; }
+  std::optional<UUID> liveSessionID() override { return liveID; }
+  KelmoraLibraryVolumeKind libraryKind() override { return kind; }
+  void activate(const UUID& id, bool ending) override { activations.emplace_back(id, ending); }
+  void useLocalLibrary() override { ++localSwitches; }
 };
 
 void run(ShootingCreateFlow& flow, Step step) {
@@ -190,7 +187,7 @@ TEST(ShootingCreateFlow, EveryPathOfTheSheet) {
     r.kind = c.kind;
     if (c.live == Live::other) r.liveID = UUID::random();
     if (c.live == Live::same) r.liveID = r.madeID;
-    ShootingCreateFlow flow(r.hooks(), c.name, Date::fromSecondsSince1970(1'700'000'000), c.allowsLiveStart);
+    ShootingCreateFlow flow(r, c.name, Date::fromSecondsSince1970(1'700'000'000), c.allowsLiveStart);
     flow.appear("fallback");
     flow.editAttributes = c.editAttributes;
     flow.startLive = c.startLive;
@@ -221,7 +218,7 @@ TEST(ShootingCreateFlow, EveryPathOfTheSheet) {
 
 TEST(ShootingCreateFlow, AppearanceAndPresets) {
   Recorder r;
-  ShootingCreateFlow flow(r.hooks(), "   ", Date::fromSecondsSince1970(1000), true);
+  ShootingCreateFlow flow(r, "   ", Date::fromSecondsSince1970(1000), true);
   flow.appear("fallback");
   EXPECT_EQ(flow.name, "   ") << "a default of blanks stays in the field";
   EXPECT_FALSE(flow.canCreate());
@@ -231,20 +228,20 @@ TEST(ShootingCreateFlow, AppearanceAndPresets) {
   EXPECT_EQ(flow.name, "Typed") << "a typed name survives the next appearance";
   EXPECT_EQ(flow.date, Date::fromSecondsSince1970(1000)) << "the date is always the default";
 
-  ShootingCreateFlow empty(r.hooks(), "", Date::fromSecondsSince1970(1000), true);
+  ShootingCreateFlow empty(r, "", Date::fromSecondsSince1970(1000), true);
   empty.appear("fallback");
   EXPECT_EQ(empty.name, "fallback");
 
   // A chosen preset is applied; one deleted meanwhile is skipped and the shooting is made anyway.
   ShootingPreset preset;
   preset.presetID = UUID::random();
-  r.preset = preset;
-  ShootingCreateFlow withPreset(r.hooks(), "A", Date::fromSecondsSince1970(1000), true);
+  r.storedPreset = preset;
+  ShootingCreateFlow withPreset(r, "A", Date::fromSecondsSince1970(1000), true);
   withPreset.selectedPresetID = preset.presetID;
   withPreset.appear("fallback");
   withPreset.create();
   EXPECT_EQ(r.presetsApplied, std::vector<UUID>{r.madeID});
-  ShootingCreateFlow vanished(r.hooks(), "B", Date::fromSecondsSince1970(1000), true);
+  ShootingCreateFlow vanished(r, "B", Date::fromSecondsSince1970(1000), true);
   vanished.selectedPresetID = UUID::random();
   vanished.appear("fallback");
   vanished.create();
@@ -253,14 +250,14 @@ TEST(ShootingCreateFlow, AppearanceAndPresets) {
 
   // A refused creation keeps the form; a shooting that cannot be shown is not marked opened.
   r.refuseCreation = true;
-  ShootingCreateFlow refused(r.hooks(), "C", Date::fromSecondsSince1970(1000), true);
+  ShootingCreateFlow refused(r, "C", Date::fromSecondsSince1970(1000), true);
   refused.appear("fallback");
   refused.create();
   EXPECT_EQ(refused.situation(), Situation::form);
   r.refuseCreation = false;
   r.presentable = false;
   r.opened.reset();
-  ShootingCreateFlow hidden(r.hooks(), "D", Date::fromSecondsSince1970(1000), true);
+  ShootingCreateFlow hidden(r, "D", Date::fromSecondsSince1970(1000), true);
   hidden.appear("fallback");
   hidden.create();
   EXPECT_FALSE(r.opened);

@@ -68,6 +68,23 @@ ShootingSessionWire cameraSession(Date start) {
   return wire;
 }
 
+// The real ledger behind the model's access, its receipt handler kept in `receipts`.
+class LedgerOver : public ShootingTransferLedgerAccess {
+ public:
+  LedgerOver(ShootingTransferLedger& ledger, Subscription& receipts) : ledger_(ledger), receipts_(receipts) {}
+  std::vector<ShootingTransferRecord> records(const UUID& id) const override { return ledger_.records(id); }
+  std::optional<std::string> sourceIdentity(const std::string& path) const override {
+    return ledger_.sourceIdentity(path);
+  }
+  void setOnReceiptPersisted(ReceiptHandler handler) const override {
+    receipts_ = ledger_.onReceiptPersisted(std::move(handler));
+  }
+
+ private:
+  ShootingTransferLedger& ledger_;
+  Subscription& receipts_;
+};
+
 TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   test::WorkspaceHarness workspace;
   MainQueueTestClock clock;
@@ -85,11 +102,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   env.defaults = workspace.defaults;
   env.sessionIndex = workspace.index.get();
   env.tombstone = workspace.tombstone.get();
-  env.ledger.records = [&ledger](const UUID& id) { return ledger.records(id); };
-  env.ledger.sourceIdentity = [&ledger](const std::string& path) { return ledger.sourceIdentity(path); };
-  env.ledger.setOnReceiptPersisted = [&](ShootingTransferLedgerAccess::ReceiptHandler handler) {
-    receipts = ledger.onReceiptPersisted(std::move(handler));
-  };
+  env.ledger = std::make_shared<LedgerOver>(ledger, receipts);
   auto model = ImageCaptureBackgroundShootingService::make(std::move(env));
 
   auto cameras = std::make_shared<test::ScriptedCameraSystem>();

@@ -64,7 +64,15 @@ TEST(LibraryDocumentOpener, OpenFileThroughTheDelegateIsFalseForARejectedPackage
     return std::expected<std::string, std::string>(std::unexpect, "offline");
   })};
   auto opener = packages.opener();
-  MacAppDelegate delegate(sparkle, opener, {});
+  // No launch runs here: only the opener's verdict is asked for.
+  struct NoLaunchSteps final : MacAppDelegate::Host {
+    bool handOverToRunningInstance(std::span<const std::string>) override { return false; }
+    void activate() override {}
+    void installWebPBridge() override {}
+    void logEnvironmentOnce() override {}
+    void revealMainWindow() override {}
+  } steps;
+  MacAppDelegate delegate(sparkle, opener, steps);
   test::LogCapture capture;
   EXPECT_FALSE(delegate.openFile(packages.plain));
   EXPECT_TRUE(capture.contains("library open not a Kelmora Library package"));

@@ -13,7 +13,7 @@
 namespace kelmora {
 namespace {
 
-struct Launch {
+struct Launch final : MacAppDelegate::Host {
   test::TempDir folder{"kelmora-delegate"};
   std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(
       "app.kelmora", folder / "app.kelmora.json", Defaults::Options{.autoFlushDelay = std::nullopt});
@@ -27,18 +27,16 @@ struct Launch {
   int ruleApplied = 0;
   std::vector<std::string> steps;
 
-  MacAppDelegate delegate() {
-    MacAppDelegate::Hooks hooks;
-    hooks.handOverToRunningInstance = [this](std::span<const std::string>) {
-      ++ruleApplied;
-      return anotherInstance;
-    };
-    hooks.activate = [this] { steps.push_back("activate"); };
-    hooks.installWebPBridge = [this] { steps.push_back("webp"); };
-    hooks.logEnvironmentOnce = [this] { steps.push_back("environment"); };
-    hooks.revealMainWindow = [this] { ++reveals; };
-    return MacAppDelegate(sparkle, opener, std::move(hooks));
+  bool handOverToRunningInstance(std::span<const std::string>) override {
+    ++ruleApplied;
+    return anotherInstance;
   }
+  void activate() override { steps.push_back("activate"); }
+  void installWebPBridge() override { steps.push_back("webp"); }
+  void logEnvironmentOnce() override { steps.push_back("environment"); }
+  void revealMainWindow() override { ++reveals; }
+
+  MacAppDelegate delegate() { return MacAppDelegate(sparkle, opener, *this); }
 };
 
 TEST(MacAppDelegate, LaunchArgumentsDecideTheSingleInstanceRuleAndTheUpdater) {

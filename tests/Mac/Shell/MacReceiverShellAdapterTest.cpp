@@ -317,7 +317,16 @@ TEST(MacReceiverShellAdapter, TheOverviewDeletesFinishedSessionsFilesIntoTheTras
       },
       5s));
 
-  auto overview = adapter.makeShootingsOverview({});
+  // No window: nothing is chosen and the window's own actions do nothing.
+  struct NoWindow final : ShootingsOverviewModel::Host {
+    void newShooting() override {}
+    void showPresets() override {}
+    std::optional<fs::path> chooseNewLibrary() override { return std::nullopt; }
+    std::optional<fs::path> chooseLibrary() override { return std::nullopt; }
+    std::optional<fs::path> chooseTargetLibrary() override { return std::nullopt; }
+    std::optional<fs::path> chooseShootingFolder() override { return std::nullopt; }
+  } window;
+  auto overview = adapter.makeShootingsOverview(window);
   ASSERT_NE(overview, nullptr);
   auto listed = [&](const UUID& id) {
     const auto records = ShootingSessionIndex::shared().records();

@@ -110,8 +110,23 @@ struct World {
   std::vector<ShootingLibraryCatalogError> libraryErrors;
   Receiver receiver{*this};
   int targetPanels = 0;
+  // The window's side: only the target package panel is counted, and it is always cancelled.
+  struct Window final : ShootingsOverviewModel::Host {
+    int& targetPanels;
+    explicit Window(int& targetPanels) : targetPanels(targetPanels) {}
+    void newShooting() override {}
+    void showPresets() override {}
+    std::optional<fs::path> chooseNewLibrary() override { return std::nullopt; }
+    std::optional<fs::path> chooseLibrary() override { return std::nullopt; }
+    std::optional<fs::path> chooseTargetLibrary() override {
+      ++targetPanels;
+      return std::nullopt;
+    }
+    std::optional<fs::path> chooseShootingFolder() override { return std::nullopt; }
+  };
+  Window window{targetPanels};
   ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager, receiver},
-                               hooks()};
+                               window};
 
   ~World() {
     MainQueue::runUntilIdle();
@@ -121,14 +136,6 @@ struct World {
   std::shared_ptr<ReceiverLiveStatus> makeStatus() {
     phones.wire(coordinator);
     return ReceiverLiveStatus::create(store, coordinator, {});
-  }
-  ShootingsOverviewModel::Hooks hooks() {
-    ShootingsOverviewModel::Hooks hooks;
-    hooks.chooseTargetLibrary = [this] {
-      ++targetPanels;
-      return std::optional<fs::path>();
-    };
-    return hooks;
   }
 };
 

@@ -50,36 +50,41 @@ struct FakeReviewFlags {
     ++writes;
   }
 
-  ShootingReviewFlagsAccess access() {
-    ShootingReviewFlagsAccess a;
-    a.record = [this](const std::string& key) {
-      auto it = records.find(key);
-      return it == records.end() ? ShootingReviewRecord::blank() : it->second;
-    };
-    a.setPick = [this](const std::vector<std::string>& keys, bool v) {
-      change(keys, [v](ShootingReviewRecord& r) {
+  // The records as the model reads and changes them.
+  class Access : public ShootingReviewFlagsAccess {
+   public:
+    explicit Access(FakeReviewFlags& flags) : f(flags) {}
+    ShootingReviewRecord record(const std::string& key) const override {
+      auto it = f.records.find(key);
+      return it == f.records.end() ? ShootingReviewRecord::blank() : it->second;
+    }
+    void setPick(const std::vector<std::string>& keys, bool v) const override {
+      f.change(keys, [v](ShootingReviewRecord& r) {
         r.pick = v;
         if (v) r.reject = false;
       });
-    };
-    a.setReject = [this](const std::vector<std::string>& keys, bool v) {
-      change(keys, [v](ShootingReviewRecord& r) {
+    }
+    void setReject(const std::vector<std::string>& keys, bool v) const override {
+      f.change(keys, [v](ShootingReviewRecord& r) {
         r.reject = v;
         if (v) r.pick = false;
       });
-    };
-    a.setRating = [this](const std::vector<std::string>& keys, std::int64_t v) {
-      change(keys, [v](ShootingReviewRecord& r) { r.rating = v; });
-    };
-    a.setColor = [this](const std::vector<std::string>& keys, std::optional<ShootingColorTag> v) {
-      change(keys, [v](ShootingReviewRecord& r) { r.colorTag = v; });
-    };
-    a.isUserDeleted = [this](const std::string& key) {
-      auto it = records.find(key);
-      return it != records.end() && it->second.userDeleted;
-    };
-    return a;
-  }
+    }
+    void setRating(const std::vector<std::string>& keys, std::int64_t v) const override {
+      f.change(keys, [v](ShootingReviewRecord& r) { r.rating = v; });
+    }
+    void setColor(const std::vector<std::string>& keys, std::optional<ShootingColorTag> v) const override {
+      f.change(keys, [v](ShootingReviewRecord& r) { r.colorTag = v; });
+    }
+    bool isUserDeleted(const std::string& key) const override {
+      auto it = f.records.find(key);
+      return it != f.records.end() && it->second.userDeleted;
+    }
+
+   private:
+    FakeReviewFlags& f;
+  };
+  std::shared_ptr<const ShootingReviewFlagsAccess> access() { return std::make_shared<Access>(*this); }
 };
 
 // The transfer ledger's reads in memory, with the receipt handler the model installs.
@@ -87,28 +92,31 @@ struct FakeLedger {
   std::vector<ShootingTransferRecord> rows;
   ShootingTransferLedgerAccess::ReceiptHandler onReceipt;
 
-  ShootingTransferLedgerAccess access() {
-    ShootingTransferLedgerAccess a;
-    a.records = [this](const UUID& id) {
+  // The rows as the model reads them; the handler it installs is kept in `onReceipt`.
+  class Access : public ShootingTransferLedgerAccess {
+   public:
+    explicit Access(FakeLedger& ledger) : l(ledger) {}
+    std::vector<ShootingTransferRecord> records(const UUID& id) const override {
       std::vector<ShootingTransferRecord> out;
-      for (const auto& row : rows) {
+      for (const auto& row : l.rows) {
         if (row.sessionID == id) out.push_back(row);
       }
       return out;
-    };
-    a.sourceIdentity = [this](const std::string& path) -> std::optional<std::string> {
-      for (const auto& row : rows) {
+    }
+    std::optional<std::string> sourceIdentity(const std::string& path) const override {
+      for (const auto& row : l.rows) {
         if (row.status == ShootingPhotoTransferState::received && row.destinationPath == path) {
           return row.sourcePhotoIdentity;
         }
       }
       return std::nullopt;
-    };
-    a.setOnReceiptPersisted = [this](ShootingTransferLedgerAccess::ReceiptHandler h) {
-      onReceipt = std::move(h);
-    };
-    return a;
-  }
+    }
+    void setOnReceiptPersisted(ReceiptHandler h) const override { l.onReceipt = std::move(h); }
+
+   private:
+    FakeLedger& l;
+  };
+  std::shared_ptr<const ShootingTransferLedgerAccess> access() { return std::make_shared<Access>(*this); }
 };
 
 struct WorkspaceHarness;

@@ -36,6 +36,23 @@ inline CameraDeviceInfo scriptedCameraDevice(std::string id = "usb:001,004", std
   return device;
 }
 
+// A workspace side that keeps only the session the service last published.
+class PublishedSessionHost : public CameraTransferService::Host {
+ public:
+  explicit PublishedSessionHost(std::optional<ShootingSessionWire>& published) : published_(published) {}
+  void publishSession(const std::optional<ShootingSessionWire>& wire) override { published_ = wire; }
+  void resetWorkspaceForSession(const ShootingSessionWire&) override {}
+  void presentWorkspaceForSession() override {}
+  void publishProgress(const ShootingSessionProgress&) override {}
+  void publishDestinationLabel(const std::string&) override {}
+  void noteCaptureIdentity(const std::string&, const std::string&) override {}
+  bool isDeletedShooting(const UUID&) override { return false; }
+  void statusChanged() override {}
+
+ private:
+  std::optional<ShootingSessionWire>& published_;
+};
+
 class CameraTransferHarness {
  public:
   struct Options {
@@ -84,9 +101,7 @@ class CameraTransferHarness {
       ++acquisitions;
       return resolution;
     };
-    options.host.publishSession = [this](const std::optional<ShootingSessionWire>& wire) {
-      published = wire;
-    };
+    options.host = std::make_shared<PublishedSessionHost>(published);
     service = CameraTransferService::make(std::move(options));
     CameraTransferHooks::Callbacks callbacks;
     callbacks.onTransportLease = [this](const ShootingTransportLease& lease) { leases.push_back(lease); };

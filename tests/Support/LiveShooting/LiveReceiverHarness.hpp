@@ -16,6 +16,8 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
+#include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
+#include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
@@ -38,18 +40,10 @@ class LiveReceiverHarness {
     auto camera = CameraTransferHooks::makeInert();
     bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, *store_, nullptr, camera);
     bridge_->stagingDirectory = std::move(staging);
-    bridge_->presentLiveOriginal = [this](auto&&...) { ++committedShown; };
-    // As the application's live status does: any number of changes before the main queue next runs
-    // give one directory push at that turn.
-    bridge_->publishStatus = [this] {
-      if (publicationPending_) return;
-      publicationPending_ = true;
-      DispatchQueue::main().async([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        publicationPending_ = false;
-        coordinator_->publishDirectory(std::nullopt);
-      });
-    };
+    shown_ = std::make_shared<CountingWorkspace>(committedShown);
+    bridge_->workspace = shown_;
+    publication_ = std::make_shared<CoalescedDirectory>(*coordinator_);
+    bridge_->status = publication_;
 
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
@@ -82,14 +76,56 @@ class LiveReceiverHarness {
   int committedShown = 0;
 
  private:
+  // As the application's live status does: any number of changes before the main queue next runs give
+  // one directory push at that turn.
+  class CoalescedDirectory : public ReceiverLiveStatusPublication,
+                             public std::enable_shared_from_this<CoalescedDirectory> {
+   public:
+    explicit CoalescedDirectory(LiveShootingCoordinator& coordinator) : coordinator_(coordinator) {}
+    void publishLiveShootingStatus() override {
+      if (pending_) return;
+      pending_ = true;
+      DispatchQueue::main().async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->pending_ = false;
+        self->coordinator_.publishDirectory(std::nullopt);
+      });
+    }
+    void refreshLiveShootingAttributeStatusOnly() override {}
+
+   private:
+    LiveShootingCoordinator& coordinator_;
+    bool pending_ = false;  // main queue
+  };
+
+  // A workspace that only counts the originals it is shown.
+  class CountingWorkspace : public ReceiverLiveWorkspace {
+   public:
+    explicit CountingWorkspace(int& shown) : shown_(shown) {}
+    std::optional<UUID> reviewingLiveSessionID() override { return std::nullopt; }
+    bool presentLiveHistory(const LiveShootingSession&, const OriginalLocator&) override { return false; }
+    void dismissLiveHistory() override {}
+    void replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace&) override {}
+    void syncLiveAttributes(const LiveShootingSession&) override {}
+    void applyLiveGroupAssignment(const std::set<std::string>&, const std::optional<UUID>&) override {}
+    void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>&) override {}
+    void presentLiveOriginal(const LiveOriginalArrival&) override { ++shown_; }
+    void presentLiveOriginals(std::vector<LiveOriginalArrival>) override {}
+    void trashPhotos(const std::set<std::string>&) override {}
+
+   private:
+    int& shown_;
+  };
+
+  std::shared_ptr<CountingWorkspace> shown_;
   std::unique_ptr<LiveShootingStore> store_;
   std::unique_ptr<LiveShootingCoordinator> coordinator_;
   std::shared_ptr<ReceiverLiveBridge> bridge_;
   std::shared_ptr<MacReceiverService> service_;
   std::unique_ptr<AllowEveryPairing> allowance_;  // the user at the computer
   bool listening_ = false;
-  bool publicationPending_ = false;  // main queue
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<CoalescedDirectory> publication_;
 };
 
 // Phone options whose waits keep the main queue running, so a computer in this process keeps working.

@@ -20,6 +20,30 @@ namespace {
 
 using Phase = ShootingImportPhase;
 
+// The run's reports kept for the test to drive; no photo is shown.
+class CardImports : public ShootingFileImportPresenter::Services {
+ public:
+  CardImports(ShootingFileImportPresenter::Progress& progress,
+              ShootingFileImportPresenter::Completion& completion)
+      : progress_(progress), completion_(completion) {}
+  std::shared_ptr<ShootingImportCancellation> startImport(
+      const UUID&, std::vector<std::filesystem::path>, std::optional<UUID>,
+      ShootingFileImportPresenter::Progress p, ShootingFileImportPresenter::Imported,
+      ShootingFileImportPresenter::Completion c) override {
+    progress_ = std::move(p);
+    completion_ = std::move(c);
+    return std::make_shared<ShootingImportCancellation>();
+  }
+  std::optional<std::filesystem::path> originalURL(const UUID&, std::string_view) override {
+    return std::nullopt;
+  }
+  void presentLiveOriginals(std::vector<LiveOriginalArrival>) override {}
+
+ private:
+  ShootingFileImportPresenter::Progress& progress_;
+  ShootingFileImportPresenter::Completion& completion_;
+};
+
 struct CardWorld {
   ShootingFileImportPresenter::Progress progress;
   ShootingFileImportPresenter::Completion completion;
@@ -29,14 +53,7 @@ struct CardWorld {
   int dismissed = 0;
 
   CardWorld() {
-    ShootingFileImportPresenter::Services services;
-    services.startImport = [this](const UUID&, std::vector<std::filesystem::path>, std::optional<UUID>,
-                                  auto p, auto, auto c) {
-      progress = std::move(p);
-      completion = std::move(c);
-      return std::make_shared<ShootingImportCancellation>();
-    };
-    presenter = ShootingFileImportPresenter::create(std::move(services));
+    presenter = ShootingFileImportPresenter::create(std::make_shared<CardImports>(progress, completion));
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(24, 24, 24, 32);
     card = new ShootingImportCard(presenter, &host);

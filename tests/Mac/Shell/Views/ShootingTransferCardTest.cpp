@@ -22,6 +22,26 @@ namespace {
 using Phase = LibraryShootTransferPhase;
 using Line = ShootingTransferCard::Line;
 
+struct CardWorld;
+
+// The run's reports kept for the test to drive, a fixed target name, the trashes and switches recorded.
+class CardServices : public ShootingTransferPresenter::Services {
+ public:
+  explicit CardServices(CardWorld& world) : w_(world) {}
+  std::shared_ptr<ShootingImportCancellation> startTransfer(const UUID&, const UUID&,
+                                                            std::vector<std::string>,
+                                                            ShootingTransferPresenter::Progress p,
+                                                            ShootingTransferPresenter::Completion c) override;
+  std::optional<std::string> shootingName(const UUID&) override {
+    return std::optional<std::string>("Portraits");
+  }
+  void trashPhotos(const std::set<std::string>& ids) override;
+  bool adoptLiveShooting(const UUID& id) override;
+
+ private:
+  CardWorld& w_;
+};
+
 struct CardWorld {
   ShootingTransferPresenter::Progress progress;
   ShootingTransferPresenter::Completion completion;
@@ -33,19 +53,7 @@ struct CardWorld {
   ShootingTransferCard* card = nullptr;
 
   CardWorld() {
-    ShootingTransferPresenter::Services services;
-    services.startTransfer = [this](const UUID&, const UUID&, std::vector<std::string>, auto p, auto c) {
-      progress = std::move(p);
-      completion = std::move(c);
-      return std::make_shared<ShootingImportCancellation>();
-    };
-    services.shootingName = [](const UUID&) { return std::optional<std::string>("Portraits"); };
-    services.trashPhotos = [this](const std::set<std::string>& ids) { trashed.push_back(ids); };
-    services.adoptLiveShooting = [this](const UUID& id) {
-      switched.push_back(id);
-      return switchSucceeds;
-    };
-    presenter = ShootingTransferPresenter::create(std::move(services));
+    presenter = ShootingTransferPresenter::create(std::make_shared<CardServices>(*this));
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(24, 24, 24, 32);
     card = new ShootingTransferCard(presenter, &host);
@@ -89,6 +97,23 @@ struct CardWorld {
     ASSERT_TRUE(host.grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
   }
 };
+
+std::shared_ptr<ShootingImportCancellation> CardServices::startTransfer(
+    const UUID&, const UUID&, std::vector<std::string>, ShootingTransferPresenter::Progress p,
+    ShootingTransferPresenter::Completion c) {
+  w_.progress = std::move(p);
+  w_.completion = std::move(c);
+  return std::make_shared<ShootingImportCancellation>();
+}
+
+void CardServices::trashPhotos(const std::set<std::string>& ids) {
+  w_.trashed.push_back(ids);
+}
+
+bool CardServices::adoptLiveShooting(const UUID& id) {
+  w_.switched.push_back(id);
+  return w_.switchSucceeds;
+}
 
 LibraryShootTransferReport twoOfThree() {
   LibraryShootTransferReport report;
