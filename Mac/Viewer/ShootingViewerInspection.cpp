@@ -267,6 +267,10 @@ bool ShootingViewerInspection::inspectionPreviewMatchesSelection() const {
          !token.empty() && *screen_.inspection.inspectionEditToken_ == token;
 }
 
+void ShootingViewerInspection::setInspectionPreview(std::optional<ShootingDisplayImage> image) {
+  screen_.inspection.inspectionPreview_.set(std::move(image));
+}
+
 void ShootingViewerInspection::publishInspection(const std::string& id, ShootingDisplayImage image) {
   const std::string token = facts_.currentViewerEditToken(id);
   image.editRevision = token;

@@ -54,6 +54,9 @@ class ShootingViewerInspection {
   // ---- The inspection bitmap ----
   void ensureInspectionPreview(bool bypassCache, ShootingNativeRawTrigger trigger);
   bool inspectionPreviewMatchesSelection() const;
+  // The inspection bitmap as it stands, for a write by name (the workspace's key paths); the identity
+  // and token stay as they are.
+  void setInspectionPreview(std::optional<ShootingDisplayImage> image);
   // Whether the final large preview of the photo already shows the original of `url` at native detail
   // (isNativeResolution of its source bitmap against the file's upright long edge).
   bool largePreviewIsNative(const std::string& photoID, const std::filesystem::path& url) const;

@@ -67,6 +67,29 @@ void ShootingWorkspaceViewer::setViewerPreviewTier(ShootingPreviewTier tier) {
   load_->setViewerPreviewTier(tier);
 }
 
+// The key paths name only the values below; each is the load's but the inspection bitmap.
+void ShootingWorkspaceViewer::assign(const Published<std::optional<ShootingDisplayImage>>& value,
+                                     std::optional<ShootingDisplayImage> image) {
+  if (&value == &inspectionPreview) {
+    inspection_->setInspectionPreview(std::move(image));
+  } else if (&value == &largePreview) {
+    load_->setLargePreview(std::move(image));
+  }
+}
+
+void ShootingWorkspaceViewer::assign(const Published<ShootingPreviewTier>& value, ShootingPreviewTier tier) {
+  if (&value == &viewerPreviewTier) load_->setViewerPreviewTier(tier);
+}
+
+void ShootingWorkspaceViewer::assign(const Published<bool>& value, bool flag) {
+  if (&value == &loadingOriginalResolution) load_->setLoadingOriginalResolution(flag);
+}
+
+void ShootingWorkspaceViewer::assign(const Published<std::optional<std::string>>& value,
+                                     std::optional<std::string> text) {
+  if (&value == &rawPreviewNotice) load_->setRawPreviewNotice(std::move(text));
+}
+
 // ---- Selection ----
 
 void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const std::string& path) {

@@ -88,22 +88,29 @@ class ShootingWorkspaceViewer : public std::enable_shared_from_this<ShootingWork
   ShootingViewerScreen screen_;
 
  public:
-  // Published viewer values (main thread), the screen's, for the workspace to read and set:
+  // Published viewer values (main thread), the screen's, for the workspace to read:
   // `inspectionPreview`, `nativeRawStatus` and `nativeRawMetrics` are the inspection's, the others the
-  // load's. The viewer's own changes go through the part that owns the value. `viewerPreviewTier` is written
-  // through setViewerPreviewTier, which also sets the process-wide interactive fit demand.
-  Published<std::optional<ShootingDisplayImage>>& largePreview = screen_.shown.largePreview_;
-  Published<std::optional<ShootingDisplayImage>>& inspectionPreview = screen_.inspection.inspectionPreview_;
-  Published<ShootingPreviewTier>& viewerPreviewTier = screen_.shown.viewerPreviewTier_;
-  Published<bool>& loadingOriginalResolution = screen_.shown.loadingOriginalResolution_;
-  Published<std::optional<std::filesystem::path>>& inspectedURL = screen_.shown.inspectedURL_;
-  Published<std::optional<std::string>>& rawPreviewNotice = screen_.shown.rawPreviewNotice_;
-  Published<int>& usbPreviewPending = screen_.shown.usbPreviewPending_;
+  // load's. Every change goes through the part that owns the value (`load()`, `inspection()`), or through
+  // `assign` for a write by name.
+  const Published<std::optional<ShootingDisplayImage>>& largePreview = screen_.shown.largePreview_;
+  const Published<std::optional<ShootingDisplayImage>>& inspectionPreview =
+      screen_.inspection.inspectionPreview_;
+  const Published<ShootingPreviewTier>& viewerPreviewTier = screen_.shown.viewerPreviewTier_;
+  const Published<bool>& loadingOriginalResolution = screen_.shown.loadingOriginalResolution_;
+  const Published<std::optional<std::filesystem::path>>& inspectedURL = screen_.shown.inspectedURL_;
+  const Published<std::optional<std::string>>& rawPreviewNotice = screen_.shown.rawPreviewNotice_;
+  const Published<int>& usbPreviewPending = screen_.shown.usbPreviewPending_;
   // The native RAW develop of the selected photo, for the footer's status line, and the work metrics
   // of its last scheduled develop (absent until one finished for the photo now tracked).
-  Published<ShootingNativeRawDebugSnapshot>& nativeRawStatus = screen_.inspection.nativeRawStatus_;
-  Published<std::optional<ShootingRawDevelopWorkMetrics>>& nativeRawMetrics =
+  const Published<ShootingNativeRawDebugSnapshot>& nativeRawStatus = screen_.inspection.nativeRawStatus_;
+  const Published<std::optional<ShootingRawDevelopWorkMetrics>>& nativeRawMetrics =
       screen_.inspection.nativeRawMetrics_;
+  // A write by name (the workspace's key paths), handed to the value's owner.
+  void assign(const Published<std::optional<ShootingDisplayImage>>& value,
+              std::optional<ShootingDisplayImage> image);
+  void assign(const Published<ShootingPreviewTier>& value, ShootingPreviewTier tier);
+  void assign(const Published<bool>& value, bool flag);
+  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> text);
   void setViewerPreviewTier(ShootingPreviewTier tier);
 
   // The serial queues, for the model to share (`previewQueue` also runs the camera metadata reads).

@@ -189,7 +189,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     return v->developPreviewBase()->second;
   }
   void setLargePreview(std::optional<ShootingDisplayImage> image) override {
-    if (auto v = s_->viewer.lock()) v->largePreview = std::move(image);
+    if (auto v = s_->viewer.lock()) v->load().setLargePreview(std::move(image));
   }
   void setLargePreviewIsFinal(bool isFinal) override {
     if (auto v = s_->viewer.lock()) v->setLargePreviewIsFinal(isFinal);
@@ -198,7 +198,8 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     if (auto v = s_->viewer.lock()) v->setViewerPreviewTier(tier);
   }
   void setLoadingOriginalResolution(bool loading) override {
-    if (auto v = s_->viewer.lock()) PublishedWrite::setIfChanged(v->loadingOriginalResolution, loading);
+    auto v = s_->viewer.lock();
+    if (v && v->loadingOriginalResolution.value() != loading) v->load().setLoadingOriginalResolution(loading);
   }
   void queueLargePreview(const std::string& id, const std::string& path, bool bypass, bool force) override {
     if (auto v = s_->viewer.lock()) v->load().queueLargePreview(id, path, bypass, force);
@@ -213,7 +214,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     if (auto v = s_->viewer.lock()) v->removeViewerBitmaps(id);
   }
   void clearRawPreviewNotice() override {
-    if (auto v = s_->viewer.lock()) v->rawPreviewNotice = std::nullopt;
+    if (auto v = s_->viewer.lock()) v->load().setRawPreviewNotice(std::nullopt);
   }
   void pumpFitPrefetch() override {
     if (auto v = s_->viewer.lock()) v->prefetch().pumpFitPrefetch();

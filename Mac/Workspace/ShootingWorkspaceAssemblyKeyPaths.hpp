@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,10 @@ namespace kelmora {
 // by name: the window binds its controls through these, and code that picks a value at run time reads
 // and writes through them. A write is the property's own assignment: the value goes through its
 // Published (and through the model's setter where it has one, e.g. advanceAfterRating writes its user
-// default); the key path adds no check of its own. Observers of the model hear objectWillChange before
-// the property's subscribers get the value; for a component's value the key path sends the model's
-// objectWillChange first, so one subscription to the model covers every key path. Main queue.
+// default, or through the viewer's part that owns a viewer value); the key path adds no check of its own.
+// Observers of the model hear objectWillChange before the property's subscribers get the value; for a
+// component's value the key path sends the model's objectWillChange first, so one subscription to the model
+// covers every key path. Main queue.
 template <class T>
 struct ShootingWorkspaceKeyPath {
   std::string_view name;
@@ -40,6 +42,18 @@ struct ShootingWorkspaceKeyPath {
 };
 
 namespace ShootingWorkspaceKeyPaths {
+
+// A write by name is the property's own assignment, but the viewer's values are written only by the
+// viewer's part that owns each, so the viewer hands such a write on.
+template <class Owner, class T>
+void assignPublished(Owner&, Published<T>& published, std::type_identity_t<T> value) {
+  published = std::move(value);
+}
+template <class T>
+void assignPublished(ShootingWorkspaceViewer& viewer, const Published<T>& published,
+                     std::type_identity_t<T> value) {
+  viewer.assign(published, std::move(value));
+}
 
 using CropMap = std::map<std::string, PhotoCropGeometry>;
 using CursorMap = std::map<std::string, PhotoSelectionCursor>;
@@ -108,7 +122,7 @@ using OptionalText = std::optional<std::string>;
       [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& { return w.owner_()->name_; }, \
       [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
         if constexpr (std::string_view(#owner_) != "model") w.model()->objectWillChange().send();      \
-        w.owner_()->name_ = std::move(value);                                                          \
+        assignPublished(*w.owner_(), w.owner_()->name_, std::move(value));                             \
       }};
 KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_PATH

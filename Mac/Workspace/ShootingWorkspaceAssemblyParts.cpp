@@ -31,8 +31,8 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
   }
   void clearViewerSelection() override {
     if (auto v = s_->viewer.lock()) {
-      v->inspectedURL = std::nullopt;
-      v->largePreview = std::nullopt;
+      v->load().setInspectedURL(std::nullopt);
+      v->load().setLargePreview(std::nullopt);
       v->clearInspectionPreview("clearViewerSelection");
     }
   }

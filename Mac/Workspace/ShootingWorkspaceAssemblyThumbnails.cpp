@@ -178,14 +178,14 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     return v && v->largePreview.value().has_value();
   }
   void setLargePreview(const ShootingDisplayImage& image) override {
-    if (auto v = s_->viewer.lock()) v->largePreview = image;
+    if (auto v = s_->viewer.lock()) v->load().setLargePreview(image);
   }
   ShootingPreviewTier viewerPreviewTier() override {
     auto v = s_->viewer.lock();
     return v ? v->viewerPreviewTier.value() : ShootingPreviewTier::thumbnailOnly;
   }
   void showRawDevelopFailedNotice() override {
-    if (auto v = s_->viewer.lock()) v->rawPreviewNotice.set(L::text("shooting.wb.rawFailed"));
+    if (auto v = s_->viewer.lock()) v->load().setRawPreviewNotice(L::text("shooting.wb.rawFailed"));
   }
   void icbg(const std::string& line) override {
     if (auto m = s_->model.lock()) m->icbg(line);

@@ -11,6 +11,7 @@
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/PanelWheelScroll.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingAttributeRows.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -97,7 +98,7 @@ void ShootingInspector::makeCropSession() {
     if (!context_.workspace() || !context_.workspace()->viewer()) return;
     auto& viewer = *context_.workspace()->viewer();
     if (viewer.loadingOriginalResolution.value() && !viewer.inspectionInFlightKey()) {
-      viewer.loadingOriginalResolution.set(false);
+      viewer.load().setLoadingOriginalResolution(false);
     }
   };
   host.changed = [self] {

@@ -17,6 +17,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
@@ -473,7 +474,7 @@ void ShootingViewerArea::zoomFit() {
   viewerWantsNativeDetail_ = false;
   auto& viewer = b_->viewer();
   if (viewer.loadingOriginalResolution.value() && !viewer.inspectionInFlightKey()) {
-    viewer.loadingOriginalResolution = false;
+    viewer.load().setLoadingOriginalResolution(false);
   }
   refresh();
 }

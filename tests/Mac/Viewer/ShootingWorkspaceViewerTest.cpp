@@ -705,7 +705,7 @@ TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
     // The file breaks; a forced inspection decodes nothing and the viewer is no longer busy.
     fixtures.write("broken", {'x'});
     fs::rename(fixtures.path("broken"), c.file);
-    viewer->loadingOriginalResolution.set(true);
+    viewer->load().setLoadingOriginalResolution(true);
     viewer->inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
     ASSERT_TRUE(settle([&] { return !*viewer->loadingOriginalResolution; }));
     EXPECT_EQ(*viewer->viewerPreviewTier, Tier::largePreviewReady);
@@ -713,7 +713,7 @@ TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
   // Without a large preview, a failed inspection turns the loading tier into failed.
   viewer->releaseShootingViewerResources("test");
   model.selected = "P";
-  viewer->inspectedURL.set(cases[1].file);
+  viewer->load().setInspectedURL(cases[1].file);
   viewer->inspection().ensureInspectionPreview(true, ShootingNativeRawTrigger::zoom);
   EXPECT_EQ(*viewer->viewerPreviewTier, Tier::loadingInspection);
   ASSERT_TRUE(settle([&] { return *viewer->viewerPreviewTier == Tier::failed; }));

@@ -15,6 +15,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/ShootingReviewMarkPair.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/Views/ShootingComparePane.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingImageCanvas.hpp"
@@ -116,7 +117,7 @@ TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
   gate->installEventFilter(&counter);
   // Each flip of the original-resolution flag refreshes the viewer.
   for (const bool loading : {true, false, true}) {
-    pipeline().loadingOriginalResolution.set(loading);
+    pipeline().load().setLoadingOriginalResolution(loading);
     settle();
   }
   EXPECT_EQ(counter.hides, 0);
