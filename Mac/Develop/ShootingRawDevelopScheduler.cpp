@@ -47,6 +47,22 @@ std::string cut(const std::string& text, std::size_t length) {
   return text.substr(0, length);
 }
 
+// What a request that leaves without a bitmap is told: its own photo and render key beside the work's
+// ID, the priority it ran at, how long it waited (queue and slot alike) and why it left.
+ShootingRawDevelopWorkMetrics leavingMetrics(std::uint64_t workID,
+                                             const ShootingRawDevelopScheduleRequest& request,
+                                             ShootingRawDevelopPriority priority, std::int64_t waitedMs,
+                                             std::string reason) {
+  ShootingRawDevelopWorkMetrics metrics;
+  metrics.workID = workID;
+  metrics.photoID = request.photoID;
+  metrics.renderKey = request.renderKey;
+  metrics.priority = priority;
+  metrics.queueWaitMs = metrics.slotWaitMs = waitedMs;
+  metrics.cancelReason = std::move(reason);
+  return metrics;
+}
+
 bool asksCancel(const ShootingRawDevelopScheduleRequest& request) {
   return request.isCancelled && request.isCancelled();
 }
@@ -266,14 +282,8 @@ ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::handOffUnlocked
   --work->interestCount;
   work->needsOwner = true;
   changed_.notify_all();
-  ShootingRawDevelopWorkMetrics metrics;
-  metrics.workID = work->workID;
-  metrics.photoID = request.photoID;
-  metrics.renderKey = request.renderKey;
-  metrics.priority = work->priority;
-  metrics.queueWaitMs = metrics.slotWaitMs = millisecondsBetween(work->enqueueDate, Clock::now());
-  metrics.cancelReason = reason;
-  return Result{nullptr, metrics};
+  return Result{nullptr, leavingMetrics(work->workID, request, work->priority,
+                                        millisecondsBetween(work->enqueueDate, Clock::now()), reason)};
 }
 
 void ShootingRawDevelopScheduler::requeueUnlocked(const std::shared_ptr<Work>& work) {
@@ -288,13 +298,7 @@ ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::join(
     std::unique_lock<std::mutex>& lock, const std::shared_ptr<Work>& work,
     const ShootingRawDevelopScheduleRequest& request, const Execute& execute, Clock::time_point started) {
   auto requestMetrics = [&](const std::string& reason) {
-    ShootingRawDevelopWorkMetrics metrics;
-    metrics.workID = work->workID;
-    metrics.photoID = request.photoID;
-    metrics.renderKey = request.renderKey;
-    metrics.priority = request.priority;
-    metrics.cancelReason = reason;
-    return metrics;
+    return leavingMetrics(work->workID, request, request.priority, 0, reason);
   };
   auto giveUp = [&](const std::string& reason) {
     work->interestCount = std::max(work->interestCount - 1, 0);
@@ -341,14 +345,7 @@ ShootingRawDevelopScheduler::Result ShootingRawDevelopScheduler::leaveCancelled(
           " queueWaitMs=" + std::to_string(waited) + " note=noSlotAcquire");
   }
   changed_.notify_all();
-  ShootingRawDevelopWorkMetrics metrics;
-  metrics.workID = work->workID;
-  metrics.photoID = request.photoID;
-  metrics.renderKey = request.renderKey;
-  metrics.priority = work->priority;
-  metrics.queueWaitMs = metrics.slotWaitMs = waited;
-  metrics.cancelReason = reason;
-  return Result{nullptr, metrics};
+  return Result{nullptr, leavingMetrics(work->workID, request, work->priority, waited, reason)};
 }
 
 void ShootingRawDevelopScheduler::finishRunningUnlocked(const std::shared_ptr<Work>& work,

@@ -26,7 +26,6 @@
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
-#include "Platform/Observation/PublishedWrite.hpp"
 #include "Platform/Undo/UndoManager.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
 #include "Shared/Viewer/ShootingPreviewPolicy.hpp"
