@@ -15,7 +15,8 @@
 // Each phone first sends one photo and waits for its answer, as in a shooting under way: that round,
 // which pays what a process does once (the image libraries' start, its first buffers), is timed and
 // printed on its own, and the burst that follows is the one compared. Runs of ours and of the plain
-// writes alternate, three of each per size by default, and the medians are compared: one run of either
+// writes alternate, who goes first taking turns, each started on a settled disk (a sync before its
+// clock starts), three of each per size by default, and the medians are compared: one run of either
 // moves by a third with the disk's write-back of the run before.
 // After each run the shooting is read back from disk: every photo answered once, every one in
 // shooting.json, every original byte-equal to what its phone sent.
@@ -390,6 +391,8 @@ Figures burst(PhonesProcess& phones, unsigned existing, std::size_t perPhone, st
   phones.ask(fmt::format("join {} {} {} {}", receiver.port(), id.string(), perPhone, size));
   Figures figures;
   figures.firstRoundSeconds = std::stod(phones.ask("first").at(0));
+  // Each side starts on a settled disk: what the setup left dirty is not the burst's to write.
+  ::sync();
   const double cpuStart = processCpuSeconds();
   const std::string windowStart = monotonic();
   const auto answer = phones.ask("burst");
@@ -436,6 +439,7 @@ PlainFigures plainWrites(std::size_t writers, std::size_t perWriter, std::size_t
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   std::atomic<bool> failed{false};
   std::vector<std::thread> threads;
+  ::sync();
   const auto start = Clock::now();
   const double cpuStart = processCpuSeconds();
   for (std::size_t w = 0; w < writers; ++w) {
@@ -530,15 +534,27 @@ int main(int argc, char** argv) {
     std::vector<double> ours, plain, firstRounds, ourCpu, phoneCpu, plainCpu;
     std::size_t problems = 0;
     for (std::size_t run = 0; run < runs; ++run) {
-      const Figures figures = burst(phones, existing, perPhone, kib * 1024);
-      ours.push_back(figures.seconds);
-      ourCpu.push_back(figures.cpuSeconds);
-      phoneCpu.push_back(figures.phoneCpuSeconds);
-      firstRounds.push_back(figures.firstRoundSeconds);
-      problems += figures.problems;
-      const PlainFigures plainRun = plainWrites(kPhones, perPhone, kib * 1024);
-      plain.push_back(plainRun.seconds);
-      plainCpu.push_back(plainRun.cpuSeconds);
+      const auto runOurs = [&] {
+        const Figures figures = burst(phones, existing, perPhone, kib * 1024);
+        ours.push_back(figures.seconds);
+        ourCpu.push_back(figures.cpuSeconds);
+        phoneCpu.push_back(figures.phoneCpuSeconds);
+        firstRounds.push_back(figures.firstRoundSeconds);
+        problems += figures.problems;
+      };
+      const auto runPlain = [&] {
+        const PlainFigures plainRun = plainWrites(kPhones, perPhone, kib * 1024);
+        plain.push_back(plainRun.seconds);
+        plainCpu.push_back(plainRun.cpuSeconds);
+      };
+      // Who goes first alternates, so that neither side always meets the other's leftover write-back.
+      if (run % 2 == 0) {
+        runOurs();
+        runPlain();
+      } else {
+        runPlain();
+        runOurs();
+      }
     }
     fmt::print(
         "{:>6} photos in the shooting | {} phones x {} photos of {} KiB: {:6.1f} photos/s (runs {}); "
