@@ -83,6 +83,8 @@ MacReceiverService::~MacReceiverService() {
     session->relay->cancel();
   }
   if (listener_) listener_->cancel();
+  // A file noted without its save, whose later file's task will not run now (the journal holds both).
+  if (historyUnsaved_) historyStore_->save(transferHistoryByDevice.value());
 }
 
 void MacReceiverService::construct() {

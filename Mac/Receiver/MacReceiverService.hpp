@@ -20,6 +20,7 @@
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/ConnectedPeerInfo.hpp"
 #include "Mac/Receiver/InboundTransferProgress.hpp"
+#include "Mac/Receiver/MainQueueTaskOrder.hpp"
 #include "Mac/Receiver/ReceivedFileRevealer.hpp"
 #include "Mac/Receiver/ReceivedTransferRecord.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -375,6 +376,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   // The status line of a file being received, on the main queue.
   void announceReceiving(const ClientSession& session, const std::string& savedName,
                          const std::optional<std::string>& eventName, const SessionFolderChoice& choice);
+  // A header's folder on the device's route, published on the main queue, and the rows rebuilt after it.
+  void publishHeaderFolder(const SessionFolderChoice& choice);
   void handleMediaChunk(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
   void handleMediaComplete(const std::shared_ptr<ClientSession>& session);
   // Refusals and answers go out through the session's answer queue, in file order.
@@ -388,6 +391,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   // What the main queue needs of one saved file, once it is acknowledged.
   struct SavedFile;
   void noteSavedFile(const SavedFile& saved);
+  // Saves the history the noted files changed, then settles their journal entries.
+  void settleNotedFiles();
   void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
   // Puts back into the history what the journal holds of files an earlier run saved but whose records
   // the defaults had not written yet, then makes the journal short. Construction only.
@@ -441,6 +446,15 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::unique_ptr<ConsoleSessionMonitor> consoleMonitor_;
   std::unique_ptr<MountWatcher> volumeWatcher_;
   std::unique_ptr<SystemWakeMonitor> wakeMonitor_;
+
+  // The folders headers publish: the rows are rebuilt by the latest header's task only, which runs after
+  // the others and sees every folder they saw.
+  MainQueueTaskOrder headerFolderOrder_;
+  // The saved files the main queue notes: the latest one's task saves the history for all of them, and
+  // only then are their journal entries settled (main queue, as are the two fields below).
+  std::shared_ptr<MainQueueTaskOrder> savedFileOrder_ = std::make_shared<MainQueueTaskOrder>();
+  bool historyUnsaved_ = false;
+  std::vector<UUID> unsettledRecordIDs_;
 
   std::string macInstanceID_;
   bool didFinishInit_ = false;

@@ -347,6 +347,9 @@ void MacReceiverService::clearPairings() {
   transferHistoryByDevice.set({});
   historyStore_->clear();
   historyJournal_->clear();
+  // Files noted before, whose save was left to a later file, are gone with the history and the journal.
+  historyUnsaved_ = false;
+  unsettledRecordIDs_.clear();
   pairingSAS.set(std::nullopt);
   pairingPeerHint.set(std::nullopt);
   pairingAllowed.set(false);

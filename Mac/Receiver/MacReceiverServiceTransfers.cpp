@@ -164,15 +164,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   session->writer =
       std::make_unique<IncomingFileWriter>(folder, std::move(memory), applicationLocalize(), std::move(held));
 
-  std::weak_ptr<MacReceiverService> weakSelf = weak_from_this();
-  if (!destinationRoute) {
-    weakAsync(DispatchQueue::main(), weakSelf, [choice](MacReceiverService& self) {
-      self.effectiveSaveDirectory.set(choice.effectivePath.value_or(""));
-      self.usingFallbackSaveDirectory.set(choice.usedFallback);
-      self.saveDirectoryStatusMessage.set(choice.fallbackMessage.value_or(""));
-      self.rebuildPairedDeviceFolders();
-    });
-  }
+  if (!destinationRoute) publishHeaderFolder(choice);
 
   const auto begun =
       header ? session->writer->begin(*header, resendCandidatesFor(*historyJournal_, deviceID, *header))
@@ -211,6 +203,18 @@ std::optional<HeldWriteURL> MacReceiverService::acquireHeaderDestination(
     return std::nullopt;
   }
   return std::move(*acquired);
+}
+
+void MacReceiverService::publishHeaderFolder(const SessionFolderChoice& choice) {
+  headerFolderOrder_.queue([&](std::uint64_t number) {
+    weakAsync(DispatchQueue::main(), weak_from_this(), [choice, number](MacReceiverService& self) {
+      self.effectiveSaveDirectory.set(choice.effectivePath.value_or(""));
+      self.usingFallbackSaveDirectory.set(choice.usedFallback);
+      self.saveDirectoryStatusMessage.set(choice.fallbackMessage.value_or(""));
+      // A later header's task waits behind this one and rebuilds the rows itself: one rebuild answers both.
+      if (self.headerFolderOrder_.isLatest(number)) self.rebuildPairedDeviceFolders();
+    });
+  });
 }
 
 void MacReceiverService::announceReceiving(const ClientSession& session, const std::string& savedName,
@@ -256,7 +260,7 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
   saved.inboundDestinationID = session->inboundDestinationID();
   // The file syncs on the session's answer queue while this queue reads the next file.
   session->answers->add([weakSelf = weak_from_this(), relay = session->relay, journal = historyJournal_,
-                         choice, saved = std::move(saved),
+                         order = savedFileOrder_, choice, saved = std::move(saved),
                          arrived = std::move(std::get<IncomingFileWriter::Arrived>(
                              *completed))]() mutable -> TransferAnswerQueue::Delivery {
     const MediaHeaderPayload header = arrived.header();
@@ -305,10 +309,16 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
     saved.kind = success.kind;
     saved.livePhotoPairID = success.livePhotoPairID;
     saved.assetID = success.assetID;
-    return [weakSelf, relay, ack = std::move(ack), saved = std::move(saved)]() mutable {
+    return [weakSelf, relay, order, ack = std::move(ack), saved = std::move(saved)]() mutable {
       sendJSON(*relay, MessageType::transferAck, ack);
-      weakAsync(DispatchQueue::main(), weakSelf,
-                [saved = std::move(saved)](MacReceiverService& self) { self.noteSavedFile(saved); });
+      order->queue([&](std::uint64_t number) {
+        weakAsync(DispatchQueue::main(), weakSelf,
+                  [saved = std::move(saved), order, number](MacReceiverService& self) {
+                    self.noteSavedFile(saved);
+                    // A later file's task waits behind this one: it saves the history once for both.
+                    if (order->isLatest(number)) self.settleNotedFiles();
+                  });
+      });
     };
   });
 }
@@ -353,15 +363,12 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
                                                           [&](const auto& r) { return r.id == record.id; });
   const UUID id = record.id;
   if (!held) {
-    auto history =
-        ReceivedTransferHistoryStore::inserting(std::move(record), transferHistoryByDevice.value());
-    historyStore_->save(history);
-    transferHistoryByDevice.set(std::move(history));
+    transferHistoryByDevice.set(
+        ReceivedTransferHistoryStore::inserting(std::move(record), transferHistoryByDevice.value()));
+    historyUnsaved_ = true;
   }
-  if (saved.record) {
-    historyJournal_->noteRecorded(id);
-    compactHistoryJournalIfDue();
-  }
+  // Settled once the defaults hold it: a record held already may be one whose save is still to come.
+  if (saved.record) unsettledRecordIDs_.push_back(id);
 
   if (saved.kind != MediaKind::photo && saved.kind != MediaKind::livePhoto) return;
   const auto session = camera_->session();
@@ -376,6 +383,17 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
   if (!inbound.empty() && !current.empty() && inbound != current) return;
   camera_->recordDirectCommit(*saved.fileName, static_cast<std::int64_t>(saved.fileSize), *saved.savedPath,
                               saved.assetID);
+}
+
+void MacReceiverService::settleNotedFiles() {
+  if (historyUnsaved_) {
+    historyStore_->save(transferHistoryByDevice.value());
+    historyUnsaved_ = false;
+  }
+  if (unsettledRecordIDs_.empty()) return;
+  for (const UUID& id : unsettledRecordIDs_) historyJournal_->noteRecorded(id);
+  unsettledRecordIDs_.clear();
+  compactHistoryJournalIfDue();
 }
 
 void MacReceiverService::publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force) {

@@ -8,6 +8,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Json/JsonCoding.hpp"
+#include "Shared/Json/JsonTextAppend.hpp"
 
 namespace kelmora {
 
@@ -61,8 +62,37 @@ ReceivedTransferHistory ReceivedTransferHistoryStore::load() {
   return history;
 }
 
+std::optional<std::string> ReceivedTransferHistoryStore::encode(const ReceivedTransferHistory& history) {
+  std::map<UUID, EncodedRecord> written;
+  std::string text = "{";
+  for (auto device = history.begin(); device != history.end(); ++device) {
+    if (device != history.begin()) text += ',';
+    if (!appendJsonText(nlohmann::json(device->first), text)) return std::nullopt;
+    text += ":[";
+    for (std::size_t i = 0; i < device->second.size(); ++i) {
+      const ReceivedTransferRecord& record = device->second[i];
+      if (i > 0) text += ',';
+      if (auto earlier = written_.find(record.id);
+          earlier != written_.end() && earlier->second.record == record) {
+        text += earlier->second.text;
+        written.insert(written_.extract(earlier));
+        continue;
+      }
+      auto value = encodeJsonValue(record);
+      std::string one;
+      if (!value || !appendJsonText(*value, one)) return std::nullopt;
+      text += one;
+      written.insert_or_assign(record.id, EncodedRecord{record, std::move(one)});
+    }
+    text += ']';
+  }
+  text += '}';
+  written_ = std::move(written);
+  return text;
+}
+
 void ReceivedTransferHistoryStore::save(const ReceivedTransferHistory& history) {
-  auto text = encodeJson(history);
+  auto text = encode(history);
   if (!text) return;
   if (unreadableValue_) {
     // Never replace what could not be read without keeping it.

@@ -50,6 +50,16 @@ class ReceivedTransferHistoryStore {
   std::shared_ptr<Defaults> defaults_;
   std::string key_;
   std::optional<std::vector<std::uint8_t>> unreadableValue_;  // kept aside before the next save
+
+  // The text encodeJson gives `history`, made of the texts of records the last save wrote where a record
+  // is the same: a save after a file differs from the last by one record, and encoding every record
+  // again was most of the work of each file's note.
+  std::optional<std::string> encode(const ReceivedTransferHistory& history);
+  struct EncodedRecord {
+    ReceivedTransferRecord record;
+    std::string text;
+  };
+  std::map<UUID, EncodedRecord> written_;  // the records of the last save, by id
 };
 
 }  // namespace kelmora

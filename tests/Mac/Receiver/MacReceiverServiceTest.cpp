@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/ReceiverLocalize.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
@@ -28,6 +29,7 @@
 #include "Mac/Receiver/IncomingPartialFiles.hpp"
 #include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Mac/Receiver/PairedDeviceTrustStore.hpp"
+#include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -91,6 +93,16 @@ std::size_t countFiles(const std::filesystem::path& folder) {
     if (entry.is_regular_file()) ++count;
   }
   return count;
+}
+
+// Waits on this thread without running the main queue, so that what the receiver queues there waits too.
+bool waitOffMain(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
 }
 
 // The inert camera hooks, remembering the camera-roll names phones asked the downloads to leave out.
@@ -782,6 +794,50 @@ TEST(ReceiverTransfer, TwoPhonesIntoOneFolderNeverOverwriteEachOther) {
   EXPECT_EQ(countFiles(receiver.folder()), 2u * perPhone);
 }
 
+// Each header asks the main queue to rebuild the paired phones' folder rows. A rebuild still waiting there
+// answers every header before it, but one run too early shows a folder the latest header no longer uses.
+TEST(ReceiverTransfer, HeadersWaitingOnTheMainQueueRebuildTheFolderRowsOnceAfterTheLatestFolder) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-R", "Rosa");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  MainQueue::runUntilIdle();
+  const auto first = receiver.sandbox.root() / "First";
+  const auto second = receiver.sandbox.root() / "Second";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  auto& folders = receiver.service->saveFolders();
+  folders.adoptDeviceFolder("PHONE-R", "Rosa", true, first);
+  int rebuilds = 0;
+  auto counting =
+      receiver.service->pairedDeviceFolders.subscribe([&](const auto&) { ++rebuilds; }, {.skipFirst = true});
+  auto header = [&](const std::string& assetID, const std::string& name, const std::filesystem::path& into) {
+    phone.sendRecord(MessageType::mediaHeader, headerFor(assetID, name, 10));
+    return waitOffMain([&] { return std::filesystem::exists(into / partial(name)); });
+  };
+  auto rowPath = [&] {
+    const auto& rows = *receiver.service->pairedDeviceFolders;
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.deviceID == "PHONE-R"; });
+    return row == rows.end() ? std::filesystem::path() : std::filesystem::path(row->effectivePath);
+  };
+
+  ASSERT_TRUE(header("R1", "IMG_R1.JPG", first));
+  folders.adoptDeviceFolder("PHONE-R", "Rosa", true, second);
+  ASSERT_TRUE(header("R2", "IMG_R2.JPG", second));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(rebuilds, 1) << "two headers waiting together";
+  EXPECT_EQ(rowPath(), second);
+  EXPECT_EQ(std::filesystem::path(*receiver.service->effectiveSaveDirectory), second);
+
+  // A header after the main queue ran is rebuilt for again.
+  folders.adoptDeviceFolder("PHONE-R", "Rosa", true, first);
+  ASSERT_TRUE(header("R3", "IMG_R3.JPG", first));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(rebuilds, 2);
+  EXPECT_EQ(rowPath(), first);
+  EXPECT_EQ(std::filesystem::path(*receiver.service->effectiveSaveDirectory), first);
+}
+
 TEST(ReceiverTransfer, CraftedNamesNeverWriteOutsideTheSaveFolder) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-Q", "Quinn");
@@ -1348,6 +1404,42 @@ TEST(ReceiverHistory, AFileTheDefaultsHadNotSavedAtTheEndOfARunIsInTheHistoryAtT
   EXPECT_TRUE(test::runMainUntil([&] { return !std::filesystem::exists(left); }));
   next->stop();
   MainQueue::runUntilIdle();
+}
+
+// The history is stored whole. Files whose notes wait on the main queue together are stored once, by the
+// last of them, and what is stored then holds every one; a file noted alone later is stored by its own.
+TEST(ReceiverHistory, FilesNotedTogetherAreStoredOnceWithEveryRecord) {
+  Receiver receiver;
+  ReceiverTestPhone phone("PHONE-S", "Sami");
+  ASSERT_TRUE(receiver.pairPhone(phone));
+  MainQueue::runUntilIdle();
+  const auto defaults = Defaults::standard();
+  int saves = 0;
+  auto observation = defaults->observe(std::string(ReceivedTransferHistoryStore::standardKey),
+                                       [&](std::string_view) { ++saves; });
+  auto storedNames = [&] {
+    std::vector<std::string> names;
+    auto stored = ReceivedTransferHistoryStore(defaults).load();
+    EXPECT_EQ(stored, *receiver.service->transferHistoryByDevice) << "stored as published";
+    for (const auto& record : stored["PHONE-S"]) names.push_back(record.filename);
+    return names;
+  };
+  const auto bytes = bytesOf(3000, 7);
+  phone.sendFile(headerFor("S1", "IMG_S1.JPG", bytes.size()), bytes);
+  phone.sendFile(headerFor("S2", "IMG_S2.JPG", bytes.size()), bytes);
+  ASSERT_TRUE(waitOffMain([&] { return phone.receivedCount(MessageType::transferAck) == 2; }));
+  std::this_thread::sleep_for(100ms);  // the note of a file is queued just after its answer leaves
+  EXPECT_EQ(saves, 0) << "stored on the main queue only";
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"IMG_S2.JPG", "IMG_S1.JPG"}));
+
+  phone.sendFile(headerFor("S3", "IMG_S3.JPG", bytes.size()), bytes);
+  ASSERT_TRUE(waitOffMain([&] { return phone.receivedCount(MessageType::transferAck) == 3; }));
+  std::this_thread::sleep_for(100ms);
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"IMG_S3.JPG", "IMG_S2.JPG", "IMG_S1.JPG"}));
 }
 
 TEST(ReceiverHistory, RevealingAFileThatIsGoneAsksTheViewsForTheMissingFileAlert) {

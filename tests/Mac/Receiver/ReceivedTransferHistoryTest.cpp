@@ -11,6 +11,7 @@
 #include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Platform/Defaults/Defaults.hpp"
+#include "Shared/Json/JsonCoding.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -99,6 +100,39 @@ TEST_F(ReceivedTransferHistoryTest, StoredFormUsesReferenceDateSecondsAndSkipsRe
   EXPECT_EQ(bare.filename, "");
   EXPECT_EQ(bare.receivedAt, ReceivedTransferRecord::distantPast());
   EXPECT_NE(bare.id, ReceivedTransferHistoryStore(defaults).load().at("phone")[1].id);  // fresh id per load
+}
+
+// A save writes again only the records that changed since the last one; what it stores must still be the
+// whole history's own text, whatever changed in between: a record added, cut off, changed under its id,
+// a device gone, names that need escaping.
+TEST_F(ReceivedTransferHistoryTest, EachSaveStoresTheWholeHistorysTextWhateverChangedSinceTheLast) {
+  auto detailed = record("phone", 40.25, "Caf\u00e9 \"a\"/b.heic");
+  detailed.fileSize = 7;
+  detailed.kind = MediaKind::livePhoto;
+  detailed.livePhotoPairID = "P/1";
+  ReceivedTransferHistory history;
+  const auto stores = [&](const char* step) {
+    store.save(history);
+    const auto stored = defaults->data(ReceivedTransferHistoryStore::standardKey);
+    ASSERT_TRUE(stored) << step;
+    EXPECT_EQ(std::string(stored->begin(), stored->end()), encodeJson(history).value()) << step;
+  };
+  stores("empty");
+  history = ReceivedTransferHistoryStore::inserting(record("phone", 10), history);
+  history = ReceivedTransferHistoryStore::inserting(detailed, history);
+  stores("two records");
+  history = ReceivedTransferHistoryStore::inserting(record("another", 20, "x.jpg"), history);
+  stores("a second device");
+  history["phone"].back().finalPath = "/elsewhere/f.jpg";
+  history["phone"].front().usedFallback = true;
+  stores("records changed under their ids");
+  for (int i = 0; i < 101; ++i) {
+    history = ReceivedTransferHistoryStore::inserting(record("phone", 100 + i, std::to_string(i)), history);
+  }
+  stores("the oldest cut off");
+  history.erase("another");
+  stores("a device gone");
+  EXPECT_EQ(ReceivedTransferHistoryStore(defaults).load(), history);
 }
 
 TEST_F(ReceivedTransferHistoryTest, UnreadableValueIsKeptAsideBeforeItIsReplaced) {

@@ -124,6 +124,12 @@ bool ReceiverTestPhone::received(MessageType type) {
   return false;
 }
 
+std::size_t ReceiverTestPhone::receivedCount(MessageType type) {
+  std::lock_guard guard(inbox_->mutex);
+  return static_cast<std::size_t>(std::count_if(inbox_->frames.begin(), inbox_->frames.end(),
+                                                [&](const Frame& frame) { return frame.type == type; }));
+}
+
 std::optional<ReceiverTestPhone::Frame> ReceiverTestPhone::waitFor(MessageType type,
                                                                    std::chrono::milliseconds timeout) {
   std::optional<Frame> frame;

@@ -62,6 +62,8 @@ class ReceiverTestPhone {
                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Whether a frame of `type` arrived, without waiting.
   bool received(MessageType type);
+  // How many frames of `type` not yet taken arrived, without waiting (nor running the main queue).
+  std::size_t receivedCount(MessageType type);
 
   // Hello, pair with the right code; returns the token.
   std::optional<std::string> pair();
