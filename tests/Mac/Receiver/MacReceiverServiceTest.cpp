@@ -1407,7 +1407,9 @@ TEST(ReceiverHistory, AFileTheDefaultsHadNotSavedAtTheEndOfARunIsInTheHistoryAtT
 }
 
 // The history is stored whole. Files whose notes wait on the main queue together are stored once, by the
-// last of them, and what is stored then holds every one; a file noted alone later is stored by its own.
+// last of them, and what is stored then holds every one. A file's note is queued on its answer queue just
+// after its answer, so a later file's answer proves the earlier file's note is waiting: the third file
+// here is that proof for the second, and its own note may come before or after the first drain.
 TEST(ReceiverHistory, FilesNotedTogetherAreStoredOnceWithEveryRecord) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-S", "Sami");
@@ -1425,20 +1427,26 @@ TEST(ReceiverHistory, FilesNotedTogetherAreStoredOnceWithEveryRecord) {
     return names;
   };
   const auto bytes = bytesOf(3000, 7);
-  phone.sendFile(headerFor("S1", "IMG_S1.JPG", bytes.size()), bytes);
-  phone.sendFile(headerFor("S2", "IMG_S2.JPG", bytes.size()), bytes);
-  ASSERT_TRUE(waitOffMain([&] { return phone.receivedCount(MessageType::transferAck) == 2; }));
-  std::this_thread::sleep_for(100ms);  // the note of a file is queued just after its answer leaves
+  for (const char* name : {"S1", "S2", "S3"})
+    phone.sendFile(headerFor(name, fmt::format("IMG_{}.JPG", name), bytes.size()), bytes);
+  ASSERT_TRUE(waitOffMain([&] { return phone.receivedCount(MessageType::transferAck) == 3; }));
   EXPECT_EQ(saves, 0) << "stored on the main queue only";
   MainQueue::runUntilIdle();
-  EXPECT_EQ(saves, 1);
-  EXPECT_EQ(storedNames(), (std::vector<std::string>{"IMG_S2.JPG", "IMG_S1.JPG"}));
+  EXPECT_EQ(saves, 1) << "the first two files wait together; the third, when it came in time, too";
+  auto names = storedNames();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+            (std::vector<std::string>{"IMG_S2.JPG", "IMG_S1.JPG"}));
 
-  phone.sendFile(headerFor("S3", "IMG_S3.JPG", bytes.size()), bytes);
-  ASSERT_TRUE(waitOffMain([&] { return phone.receivedCount(MessageType::transferAck) == 3; }));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] {
+        const auto& history = *receiver.service->transferHistoryByDevice;
+        const auto device = history.find("PHONE-S");
+        return device != history.end() && device->second.size() == 3;
+      },
+      10s));
   MainQueue::runUntilIdle();
-  EXPECT_EQ(saves, 2);
+  EXPECT_LE(saves, 2);
   EXPECT_EQ(storedNames(), (std::vector<std::string>{"IMG_S3.JPG", "IMG_S2.JPG", "IMG_S1.JPG"}));
 }
 
