@@ -55,6 +55,13 @@ TEST(StagedFileReplacement, EachReplacementLeavesExactlyTheTextAndWritesOnlyFrom
   const std::string shorter = middle.substr(0, b / 3);
   std::string first = shorter;
   first[0] = '#';
+  // Changes away from the pages the comparison steps by: inside one, and in the page the text ends in.
+  std::string insidePage = base + "xy";
+  insidePage[b / 4 + 1001] = '#';
+  std::string lastByte = insidePage;
+  lastByte[b + 1] = '!';
+  std::string inLastPage = lastByte;
+  inLastPage[b] = '?';
   // The copy for a replacement holds the last text as far as that one repeated the text before it, so
   // a replacement writes from the earlier of the two places where the texts began to differ.
   struct Step {
@@ -73,6 +80,9 @@ TEST(StagedFileReplacement, EachReplacementLeavesExactlyTheTextAndWritesOnlyFrom
       {"filled again", base, b},
       {"grown after nothing was repeated", base + "x", b + 1},
       {"grown again", base + "xy", 2},
+      {"changed inside a page", insidePage, b + 2 - (b / 4 + 1001)},
+      {"changed at its last byte", lastByte, b + 2 - (b / 4 + 1001)},
+      {"changed in the page its end is in", inLastPage, 2},
   };
   std::string last;
   for (const auto& step : steps) {
