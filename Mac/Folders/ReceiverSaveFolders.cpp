@@ -35,6 +35,9 @@ std::string standardized(const std::string& path) {
 // Creates a folder and reports whether it was not there before; failures are left to the writer.
 bool createFolder(const fs::path& folder) {
   std::error_code ec;
+  // The rows are rebuilt after every received file's header, for every paired phone: a folder that is
+  // there costs one look, not a make of each folder on its path.
+  if (fs::is_directory(folder, ec)) return false;
   const bool existed = fs::exists(folder, ec);
   (void)FileSystem::createDirectories(folder);
   return !existed && fs::is_directory(folder, ec);

@@ -137,6 +137,8 @@ bool SecurityScopedFolderAccess::volumeMissingNow() const {
 
 bool SecurityScopedFolderAccess::verifyCurrentAccess() {
   if (!scopedURL_ || volumeMissingNow()) return false;
+  // A writable folder needs no making; this runs for every paired phone after every file's header.
+  if (verifyWritable(*scopedURL_)) return true;
   if (bookmarkData_ || isCoveredByStaticEntitlement(*scopedURL_))
     (void)FileSystem::createDirectories(*scopedURL_);
   return verifyWritable(*scopedURL_);
@@ -195,8 +197,7 @@ void SecurityScopedFolderAccess::restore() {
 }
 
 SecurityScopedFolderAccess::Availability SecurityScopedFolderAccess::refresh() {
-  if (scopedURL_ && availability_ == Availability::available && !volumeMissingNow() &&
-      verifyCurrentAccess()) {
+  if (scopedURL_ && availability_ == Availability::available && verifyCurrentAccess()) {
     return availability_;
   }
   restore();

@@ -161,8 +161,9 @@ struct Outcome {
 
 template <class Call>
 Outcome callSsl(SSL* ssl, Call call) {
-  // The error queue is per thread and shared by every connection served on it.
-  ERR_clear_error();
+  // The error queue is per thread and shared by every connection served on it. Clearing an empty queue
+  // still resets each of its slots, once per record; SSL_get_error reads the queue by ERR_peek_error.
+  if (ERR_peek_error() != 0) ERR_clear_error();
   errno = 0;
   const int result = call();
   if (result == 1) {
