@@ -68,7 +68,9 @@ void KelmoraConnection::attach(std::shared_ptr<TlsConnection> transport, StateHa
       self->onTransportState(generation, state);
     }
   });
-  transport->start(callbacksOn(queue_));
+  // A frame is handled on the network thread that decrypted it, while its bytes are in that core's
+  // cache, whenever the queue has nothing else to run: a chunk goes to its file as a plain reader's would.
+  transport->start(callbacksHereOrOn(queue_));
 }
 
 void KelmoraConnection::onTransportState(std::uint64_t generation, const ConnectionState& state) {

@@ -263,6 +263,22 @@ void SerialCore::release() {
   }
 }
 
+void SerialCore::enqueueOrRunHere(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    if (owned_ || gExiting.load() || onChain(this)) {
+      submitUnlocked(std::move(task));
+      return;
+    }
+    owned_ = true;
+  }
+  {
+    FrameScope scope(this, currentFrame());
+    runTask(task);
+  }
+  release();
+}
+
 void SerialCore::sync(const std::function<void()>& body) {
   if (onChain(this)) {
     dispatchFatal(fmt::format("sync onto queue {} from itself would deadlock", label()));
@@ -331,6 +347,10 @@ const std::string& DispatchQueue::label() const {
 
 void DispatchQueue::async(Task task) const {
   core_->enqueue(std::move(task));
+}
+
+void DispatchQueue::asyncOrRunHere(Task task) const {
+  core_->enqueueOrRunHere(std::move(task));
 }
 
 void DispatchQueue::async(const DispatchWorkItem& item) const {

@@ -43,6 +43,10 @@ class DispatchQueue {
 
   // Runs `task` later on this queue, after every item submitted before it (serial and main queues).
   void async(Task task) const;
+  // A serial queue with nothing running or waiting runs `task` at once on the calling thread, as its
+  // item (later items wait for it); otherwise, and on the other kinds, as `async`. For a producer
+  // whose thread should handle what it made while that is still in its core's cache.
+  void asyncOrRunHere(Task task) const;
   // Runs `item` later on this queue unless it is cancelled before it starts.
   void async(const DispatchWorkItem& item) const;
   // Runs `task` on this queue once `delay` has passed. Items with the same queue run in order of

@@ -65,6 +65,8 @@ class QueueCore : public std::enable_shared_from_this<QueueCore> {
   const std::string& label() const { return label_; }
 
   void enqueue(Task task);
+  // Runs `task` here as this queue's item when nothing of the queue runs or waits; otherwise queues it.
+  virtual void enqueueOrRunHere(Task task) { enqueue(std::move(task)); }
   void enqueueAt(Clock::time_point deadline, Task task);
   // The time deadlines of this queue are measured against: the steady clock, or for the main queue
   // the test clock while one is installed.
@@ -102,6 +104,7 @@ class SerialCore final : public QueueCore {
  public:
   using QueueCore::QueueCore;
   void sync(const std::function<void()>& body) override;
+  void enqueueOrRunHere(Task task) override;
 
  private:
   struct Entry {

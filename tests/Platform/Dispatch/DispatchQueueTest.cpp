@@ -141,6 +141,58 @@ TEST_F(DispatchQueueTest, SyncPassesAnExceptionToTheCallerAndReleasesTheQueue) {
   EXPECT_THROW(DispatchQueue::global().sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
 }
 
+TEST_F(DispatchQueueTest, AsyncOrRunHereRunsOnTheCallerOnlyWhileTheSerialQueueIsIdle) {
+  auto queue = DispatchQueue::serial("app.kelmora.test.here");
+  std::mutex lock;
+  std::vector<std::string> order;
+  auto note = [&](std::string what) {
+    std::lock_guard held(lock);
+    order.push_back(std::move(what));
+  };
+  auto seen = [&] {
+    std::lock_guard held(lock);
+    return order;
+  };
+
+  // Idle: at once, here, as the queue's item; what it submits waits for it and then runs.
+  std::thread::id ranOn;
+  bool wasCurrent = false;
+  queue.asyncOrRunHere([&] {
+    ranOn = std::this_thread::get_id();
+    wasCurrent = queue.isCurrent();
+    queue.async([&] { note("submitted inside"); });
+    note("here");
+  });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(wasCurrent);
+  EXPECT_FALSE(queue.isCurrent());
+  queue.sync([] {});
+  EXPECT_EQ(seen(), (std::vector<std::string>{"here", "submitted inside"}));
+
+  // Busy: behind the running item and before later ones, never on the caller.
+  order.clear();
+  std::binary_semaphore running(0), release(0);
+  queue.async([&] {
+    running.release();
+    release.acquire();
+    note("running");
+  });
+  running.acquire();
+  queue.asyncOrRunHere([&] {
+    note(std::this_thread::get_id() == ranOn ? "on the caller" : "queued");
+    // From the queue itself it never runs inside the item that asks.
+    queue.asyncOrRunHere([&] { note("asked from the queue"); });
+    note("queued done");
+  });
+  queue.async([&] { note("later"); });
+  EXPECT_TRUE(seen().empty());
+  release.release();
+  queue.sync([] {});  // the queued item has run, and put its own item behind this sync
+  queue.sync([] {});
+  EXPECT_EQ(seen(),
+            (std::vector<std::string>{"running", "queued", "queued done", "later", "asked from the queue"}));
+}
+
 TEST_F(DispatchQueueTest, MainSyncFromAnotherThreadRunsOnTheMainThread) {
   const auto mainThread = std::this_thread::get_id();
   std::atomic<bool> done{false};
