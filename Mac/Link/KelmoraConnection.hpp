@@ -34,7 +34,7 @@ using LinkSendError = std::variant<NetworkError, FrameCodec::CodecError>;
 // The object can be attached to a new transport after an earlier one; a generation counter makes
 // sure no late callback of an earlier transport is delivered or acted on. All handlers run on
 // `queue()`, never while the object's lock is held, so a handler may call send, cancel or attach. While
-// the queue is idle they run as its item on the network thread itself, so a handler never waits for
+// the queue is idle they run as its item on the network thread itself, so a handler must not wait for
 // other network work (another connection's exporter, say).
 //
 // A broken length field means the stream lost its framing (what follows is usually the middle of a
