@@ -113,7 +113,7 @@ void KelmoraConnection::receiveNext(std::uint64_t generation) {
   // At least the rest of the frame in progress: nothing can be handed out before it is in.
   const std::size_t minimum = std::clamp<std::size_t>(parser_.bytesToFrameEnd(), 1, maximumReceive);
   std::weak_ptr<KelmoraConnection> weak = weak_from_this();
-  connection->receive(minimum, maximumReceive,
+  connection->receive(minimum, std::max(minimum, readAhead),
                       [weak, generation](std::vector<std::uint8_t> content, bool isComplete,
                                          std::optional<NetworkError> error) {
                         if (auto self = weak.lock()) {

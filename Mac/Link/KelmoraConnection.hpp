@@ -52,6 +52,9 @@ class KelmoraConnection : public std::enable_shared_from_this<KelmoraConnection>
 
   // The largest single receive; with one incomplete frame this bounds what a peer makes us hold.
   static constexpr std::size_t maximumReceive = 4 << 20;
+  // How far a receive reads past the frame in progress: about one 1 MiB file chunk, so that the buffer
+  // a chunk is decrypted into is still in the processor's cache when the chunk is written to its file.
+  static constexpr std::size_t readAhead = (1 << 20) + (64 << 10);
 
   // Transport callbacks hold the object weakly, so it is always owned through a shared_ptr.
   static std::shared_ptr<KelmoraConnection> make();

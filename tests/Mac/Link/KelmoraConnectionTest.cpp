@@ -77,7 +77,7 @@ std::vector<std::uint8_t> payloadOf(std::size_t size, std::uint8_t seed) {
 }
 
 // Frames across every boundary that matters: empty, small, a TLS record (16 KiB), a read chunk
-// (64 KiB) and a frame longer than one receive.
+// (64 KiB), a frame longer than a receive reads ahead, and one longer than the largest receive.
 std::vector<Frame> sampleFrames(std::uint8_t seed, bool large = true) {
   if (!large) {
     return {{MessageType::ping, {}},
@@ -89,7 +89,9 @@ std::vector<Frame> sampleFrames(std::uint8_t seed, bool large = true) {
           {MessageType::hello, payloadOf(120, seed)},
           {MessageType::mediaChunk, payloadOf(1200000, seed)},
           {MessageType::mediaComplete, payloadOf(1, seed)},
-          {MessageType::speedProbe, payloadOf(65536, seed)}};
+          {MessageType::speedProbe, payloadOf(65536, seed)},
+          {MessageType::mediaChunk, payloadOf(KelmoraConnection::readAhead * 2, seed)},
+          {MessageType::mediaChunk, payloadOf(KelmoraConnection::maximumReceive + 1000, seed)}};
 }
 
 std::vector<std::uint8_t> encodeAll(const std::vector<Frame>& frames) {
