@@ -52,8 +52,9 @@ class KelmoraConnection : public std::enable_shared_from_this<KelmoraConnection>
 
   // The largest single receive; with one incomplete frame this bounds what a peer makes us hold.
   static constexpr std::size_t maximumReceive = 4 << 20;
-  // How far a receive reads past the frame in progress: about one 1 MiB file chunk, so that the buffer
-  // a chunk is decrypted into is still in the processor's cache when the chunk is written to its file.
+  // The most a receive takes when the frame in progress needs less: about one 1 MiB file chunk and the
+  // start of the next frame. A buffer that size is still in the processor's cache when the chunk
+  // decrypted into it is written to its file; a 4 MiB one is not.
   static constexpr std::size_t readAhead = (1 << 20) + (64 << 10);
 
   // Transport callbacks hold the object weakly, so it is always owned through a shared_ptr.
