@@ -77,7 +77,8 @@ std::vector<std::uint8_t> payloadOf(std::size_t size, std::uint8_t seed) {
 }
 
 // Frames across every boundary that matters: empty, small, a TLS record (16 KiB), a read chunk
-// (64 KiB), a frame longer than a receive reads ahead, and one longer than the largest receive.
+// (64 KiB), a frame longer than a receive takes past a frame boundary, and one longer than the largest
+// receive.
 std::vector<Frame> sampleFrames(std::uint8_t seed, bool large = true) {
   if (!large) {
     return {{MessageType::ping, {}},
