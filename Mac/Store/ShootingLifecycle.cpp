@@ -112,16 +112,16 @@ StoreJoinOutcome ShootingLifecycle::joinAuthenticated(const UUID& sessionID,
 }
 
 void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view deviceID) {
-  // The join stores the trimmed ID, so the same trim is needed here to find that entry again.
-  const std::string trimmed = trimmingWhitespaceAndNewlines(deviceID);
+  // An exact match only: the join stored the trimmed ID, and a caller that means that phone passes it
+  // as stored; a padded ID names no phone.
   std::size_t count = 0;
   {
     auto lock = records_.lock();
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
-    if (held == nullptr || trimmed.empty()) return;
+    if (held == nullptr) return;
     LiveShootingSession session = *held;
     auto participant = std::find_if(session.participants.begin(), session.participants.end(),
-                                    [&](const auto& p) { return p.deviceID == trimmed; });
+                                    [&](const auto& p) { return p.deviceID == deviceID; });
     if (participant == session.participants.end()) return;
     const Date now = Date::now().wholeSeconds();
     participant->connectionState = LiveShootingConnectionState::disconnected;
@@ -132,7 +132,7 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
     (void)writer_.persistUnlocked(std::move(session));
   }
   KelmoraLog::transfer().debug("MAC LIVE PARTICIPANT action=disconnect",
-                               {logPublic("sessionID", sessionID.string()), logPublic("deviceID", trimmed),
+                               {logPublic("sessionID", sessionID.string()), logPublic("deviceID", deviceID),
                                 logPublic("participantCount", count)});
 }
 

@@ -68,7 +68,7 @@ TEST_F(LifecycleTest, ReactivateRefusesAFolderThatCannotBeWritten) {
   EXPECT_TRUE(store.lifecycle().reactivate(dormant.sessionID));
 }
 
-TEST_F(LifecycleTest, JoinsPersistAndDisconnectFindsTheTrimmedEntry) {
+TEST_F(LifecycleTest, JoinsPersistTheTrimmedIDAndDisconnectMatchesItExactly) {
   auto shooting = store.lifecycle().createDormant("live", Date::now());
   EXPECT_EQ(store.lifecycle()
                 .joinAuthenticated(shooting.sessionID, "dev", "dev", std::nullopt, "A")
@@ -87,7 +87,11 @@ TEST_F(LifecycleTest, JoinsPersistAndDisconnectFindsTheTrimmedEntry) {
   EXPECT_EQ(stored->participants[0].deviceID, "dev-1");
   EXPECT_EQ(stored->participants[0].displayName, "Anna");
 
+  // A padded ID names no phone; the stored one does.
   store.lifecycle().markDisconnected(shooting.sessionID, "  dev-1\n");
+  EXPECT_EQ(onDisk(shooting.sessionID)->participants[0].connectionState,
+            LiveShootingConnectionState::connected);
+  store.lifecycle().markDisconnected(shooting.sessionID, "dev-1");
   EXPECT_EQ(onDisk(shooting.sessionID)->participants[0].connectionState,
             LiveShootingConnectionState::disconnected);
 }
