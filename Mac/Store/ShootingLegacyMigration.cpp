@@ -120,7 +120,11 @@ std::optional<std::string> ShootingLegacyMigration::legacySessionText(const Live
   if (legacy.bookmark) storage["bookmark"] = base64Encode(*legacy.bookmark);
   storage["securityScoped"] = legacy.securityScoped;
   if (legacy.displayPath) storage["displayPath"] = *legacy.displayPath;
-  return object->dump();
+  // The shooting file's own text form ("/" escaped, numbers as the encoder writes them), not the
+  // library's default dump.
+  auto text = writeJsonText(*object);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 void ShootingLegacyMigration::writeMigrationMarker(const fs::path& marker) const {

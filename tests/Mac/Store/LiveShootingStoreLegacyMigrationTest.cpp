@@ -162,18 +162,20 @@ TEST(LegacyMigration, FailedExternalMigrationKeepsItsBookmarkForTheNextStart) {
     }
     EXPECT_EQ(store->places().shootingContainerURL(kLegacyID), world.legacyFolder);
     auto session = *store->session(kLegacyID);
-    session.name = "served from the old folder";
+    session.name = "served from the old folder / card";
     ASSERT_TRUE(store->save(session));
   }
   EXPECT_FALSE(fs::exists(world.marker()));
-  const auto written =
-      ShootingLegacyMigration::legacyStorage(test::readText(world.legacyFolder / "session.json"));
+  const std::string text = test::readText(world.legacyFolder / "session.json");
+  EXPECT_NE(text.find(R"("served from the old folder \/ card")"), std::string::npos)
+      << "the legacy keys put back, the text is still written as a shooting file is";
+  const auto written = ShootingLegacyMigration::legacyStorage(text);
   EXPECT_EQ(written.kind, ShootingStorageKind::externalFolder);
   EXPECT_TRUE(written.bookmark) << "a write from the old folder must not lose the way to the new one";
 
   auto store = world.open();
   EXPECT_EQ(store.places().shootingContainerURL(kLegacyID), folder);
-  EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "served from the old folder");
+  EXPECT_EQ(test::readShootingFile(folder / "shooting.json")->name, "served from the old folder / card");
   EXPECT_TRUE(fs::exists(world.marker()));
 }
 
