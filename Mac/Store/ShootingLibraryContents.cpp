@@ -9,6 +9,7 @@
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/ShootingStorageLocator.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -109,10 +110,11 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
       // Only names that are one safe component can be matched against files; others stay unknown.
       for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
     }
-    if (held->storage && held->storage->kind == ShootingStorageKind::externalFolder) {
-      kind = ShootingStorageKind::externalFolder;
-    }
-    container = records_.containerUnlocked(*held);
+    // The place, not the record, says whose folder this is: a shooting still served from its legacy
+    // folder may carry an external record while that folder is its only copy.
+    const ShootingStoragePlace place = records_.locatorUnlocked().storagePlaceUnlocked(*held);
+    kind = place.kind;
+    container = place.container;
     libraryCopy = records_.rootUnlocked() / "Shootings" / sessionID.string();
     view_.setRemovingUnlocked(sessionID, true);
     // A write in flight would put the folder back after it went.

@@ -38,7 +38,8 @@ class ShootingLibraryContents {
   // Removes an ended shooting and returns its photo IDs in order. The shooting is marked as being
   // removed for the whole call, so commits, edits and reactivation refuse it. Deleting never follows a
   // symbolic link. missingSession, storageActive, storageUnsafe (unknown entries, a protected path, or
-  // keepFiles for a library shooting), storageUnavailable (external folder away), deleteFailed.
+  // keepFiles for a shooting whose place is not an external folder), storageUnavailable (external folder
+  // away), deleteFailed.
   std::expected<std::vector<std::string>, StoreError> removeShooting(const UUID& sessionID,
                                                                      LiveShootingStore::ShootingRemoval mode);
   // The source of a shooting moved into another library: removes `sourceContainer` only when it is a

@@ -101,6 +101,35 @@ TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary
             StoreError::missingSession);
 }
 
+// The legacy pass keeps an external record for a shooting it could not move out of its legacy folder:
+// that folder is then the shooting's only copy, and a folder under Shootings is no copy of it.
+TEST_F(RemovalTest, ALegacyShootingWithAnExternalRecordIsRemovedAsTheFolderItIsServedFrom) {
+  auto session = withPhoto("IMG_1.JPG");
+  session.storage =
+      ShootingStorageRecord{ShootingStorageRecord::currentFormatVersion, ShootingStorageKind::externalFolder};
+  const fs::path legacy = dir / "Live Shootings" / session.sessionID.string();
+  ASSERT_TRUE(FileSystem::createDirectories(legacy));
+  ASSERT_TRUE(FileSystem::writeAtomically(legacy / "session.json", *ShootingStorageEngine::encode(session)));
+  touch(legacy / "Originals" / "IMG_1.JPG");
+  const fs::path unrelated = dir / "Lib" / "Shootings" / session.sessionID.string();
+  touch(unrelated / "Originals" / "IMG_1.JPG");
+  auto at = locations();
+  at.legacyRoot = dir / "Live Shootings";
+  LiveShootingStore store(at);
+  ASSERT_EQ(store.places().shootingContainerURL(session.sessionID), legacy);
+  ASSERT_EQ(store.session(session.sessionID)->storage->kind, ShootingStorageKind::externalFolder);
+
+  EXPECT_EQ(store.contents().removeShooting(session.sessionID, Removal::keepFiles).error(),
+            StoreError::storageUnsafe);
+  EXPECT_TRUE(fs::exists(legacy / "Originals" / "IMG_1.JPG"));
+  EXPECT_TRUE(store.session(session.sessionID));
+  EXPECT_FALSE(tombstone.contains(session.sessionID));
+
+  ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFiles));
+  EXPECT_FALSE(fs::exists(legacy));
+  EXPECT_TRUE(fs::exists(unrelated / "Originals" / "IMG_1.JPG"));
+}
+
 TEST_F(RemovalTest, ProtectedPathsAreComparedWithLinksResolved) {
   fs::create_directories(dir / "Lib" / "Shootings");
   fs::create_directory_symlink(dir / "Lib", dir / "LinkToLib");
