@@ -45,11 +45,18 @@ std::expected<void, LibraryManifestError> LibraryManifestStorage::write(
 }
 
 std::optional<KelmoraLibraryManifest> LibraryManifestStorage::read(const std::filesystem::path& root) {
+  auto manifest = readAnyFormat(root);
+  if (!manifest || manifest->formatVersion != KelmoraLibraryManifest::currentFormatVersion)
+    return std::nullopt;
+  return manifest;
+}
+
+std::optional<KelmoraLibraryManifest> LibraryManifestStorage::readAnyFormat(
+    const std::filesystem::path& root) {
   auto text = FileSystem::readTextFile(manifestPath(root), kMaxManifestBytes);
   if (!text) return std::nullopt;
   auto manifest = decodeLibraryManifest(*text);
-  if (!manifest || manifest->formatVersion != KelmoraLibraryManifest::currentFormatVersion)
-    return std::nullopt;
+  if (!manifest) return std::nullopt;
   return *manifest;
 }
 

@@ -29,6 +29,9 @@ struct LibraryManifestStorage {
 
   // The accepting read: the manifest only when library.json reads, decodes and has formatVersion 1.
   static std::optional<KelmoraLibraryManifest> read(const std::filesystem::path& root);
+  // The manifest when library.json reads and decodes, whatever its formatVersion: for naming a library
+  // that is already open (its libraryID), never for deciding whether to open one.
+  static std::optional<KelmoraLibraryManifest> readAnyFormat(const std::filesystem::path& root);
 };
 
 }  // namespace kelmora

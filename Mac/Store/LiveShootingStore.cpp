@@ -510,8 +510,9 @@ void LiveShootingStore::loadAccessCache() {
 
 void LiveShootingStore::saveAccessCacheUnlocked() {
   if (!accessCache_) return;
+  // The open library is named whatever its manifest's format: only opening one tests that.
   std::optional<UUID> libraryID;
-  if (auto manifest = LibraryManifestStorage::read(root_)) libraryID = manifest->libraryID;
+  if (auto manifest = LibraryManifestStorage::readAnyFormat(root_)) libraryID = manifest->libraryID;
   if (libraryID) access_.parked[*libraryID] = access_.entries;
   accessCache_->save(access_, libraryID);
 }
@@ -531,7 +532,8 @@ void LiveShootingStore::forgetShootingUnlocked(const UUID& sessionID) {
 }
 
 void LiveShootingStore::openLibraryUnlocked(const fs::path& root, const UUID& libraryID) {
-  if (auto current = LibraryManifestStorage::read(root_))
+  // The library left keeps its entries whatever its manifest's format, as a save would park them.
+  if (auto current = LibraryManifestStorage::readAnyFormat(root_))
     access_.parked[current->libraryID] = access_.entries;
   root_ = root;
   sessions_.clear();

@@ -1,8 +1,9 @@
 // Guards against losing the access entries of external shootings: an unreadable access.json overwritten
 // before anyone saw it, one bad entry discarding the whole file, an older table written over a newer
-// one, external shootings that vanish or get rewritten by an older program, and a file that carries the
-// active library's entries twice; and against the streamed writer's file differing by a byte from the
-// JSON layer's encoding of the same tables.
+// one, external shootings that vanish or get rewritten by an older program, a file that carries the
+// active library's entries twice, and an open library left unnamed because its manifest is of another
+// format; and against the streamed writer's file differing by a byte from the JSON layer's encoding of
+// the same tables.
 
 #include "Mac/Store/ShootingAccessCache.hpp"
 
@@ -14,7 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/ShootingTextBuffers.hpp"
@@ -386,6 +389,15 @@ struct ExternalStoreTest : ::testing::Test {
                                 *ShootingAccessCache::encode(tables, std::nullopt));
   }
   LiveShootingStore::Locations locations() { return {library(), std::nullopt, cacheDir(), 0ms}; }
+  UUID writeManifest(const fs::path& root, std::int64_t formatVersion) {
+    auto manifest = KelmoraLibraryManifest::make(Date::fromSecondsSince1970(1'000));
+    manifest.formatVersion = formatVersion;
+    EXPECT_TRUE(LibraryManifestStorage::write(manifest, root));
+    return manifest.libraryID;
+  }
+  std::optional<ShootingAccessLoad> written() {
+    return ShootingAccessCache::decode(test::readText(cacheDir() / "access.json"));
+  }
 };
 
 TEST_F(ExternalStoreTest, ReachableFolderLoadsAndPersistsThereUnreachableComesFromSnapshot) {
@@ -456,6 +468,34 @@ TEST_F(ExternalStoreTest, ALibraryShootingsMarkLeavesAccessJsonForLaterAndANewEn
   EXPECT_EQ(onDisk()->snapshot, first->snapshot);
   store.places().flushAccessCache();
   EXPECT_EQ(onDisk()->snapshot, marked->snapshot);
+}
+
+// Only opening a library tests its manifest's format. The library the store already holds is named by
+// its libraryID whatever its format, or its entries would be written under no library and lost to it.
+TEST_F(ExternalStoreTest, ALibraryWhoseManifestHasAnotherFormatIsNamedInAccessJson) {
+  const UUID libraryID = writeManifest(library(), 2);
+  LiveShootingStore store(locations());
+  ASSERT_TRUE(store.save(test::makeShooting("here", 1'000)));
+  store.places().flushAccessCache();
+  const auto file = written();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->libraryID, libraryID);
+}
+
+TEST_F(ExternalStoreTest, LeavingALibraryWhoseManifestHasAnotherFormatParksItsEntries) {
+  const UUID libraryID = writeManifest(library(), 2);
+  const UUID otherID = writeManifest(dir / "Other", 1);
+  auto away = test::makeShooting("away", 1'000);
+  // As a file written while the library could not be named: its entries under no libraryID.
+  writeEntries({entryFor(away, ShootingStorageKind::externalFolder)});
+  LiveShootingStore store(locations());
+  ASSERT_TRUE(store.contents().switchLibrary(dir / "Other"));
+  store.places().flushAccessCache();
+  const auto file = written();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->libraryID, otherID);
+  ASSERT_TRUE(file->tables.parked.contains(libraryID));
+  EXPECT_TRUE(file->tables.parked.at(libraryID).contains(away.sessionID));
 }
 
 TEST_F(ExternalStoreTest, NewerSchemaInAnExternalFolderIsNotLoadedNorRewritten) {
