@@ -19,13 +19,27 @@
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/Volumes/MountWatcher.hpp"
+#include "Shared/Library/KnownLibrariesFile.hpp"
 #include "Shared/Shell/MacShootingNavigation.hpp"
 
 namespace kelmora {
 
 namespace {
+
+// Earlier builds kept known-libraries.json directly in the application's data folder; it now lies beside
+// access.json. The move never replaces a file already in the new place, and one that fails leaves the
+// old file where it is: the catalog then starts as it does without a file, and nothing is lost.
+std::filesystem::path defaultCatalogDirectory() {
+  const std::filesystem::path directory = KelmoraLibraryLocation::shootingLibraryDirectory();
+  const std::filesystem::path earlier =
+      KelmoraLibraryLocation::applicationSupportDirectory() / KnownLibrariesFile::fileName;
+  if (FileSystem::createDirectories(directory))
+    (void)FileSystem::moveNoReplace(earlier, directory / KnownLibrariesFile::fileName);
+  return directory;
+}
 
 // The marks a transfer copied, as the target now holds them under the new keys.
 void adoptTransferredReviews(const LiveShootingStore& store, const UUID& target,
@@ -154,8 +168,7 @@ void ReceiverLiveSide::build(Environment environment) {
   const std::filesystem::path localDefault = environment.localDefaultLibrary.value_or(store_.root());
   catalog_ = std::make_unique<ShootingLibraryCatalog>(
       *libraryAccess_,
-      environment.catalogDirectory.value_or(KelmoraLibraryLocation::applicationSupportDirectory()),
-      localDefault);
+      environment.catalogDirectory ? *environment.catalogDirectory : defaultCatalogDirectory(), localDefault);
 
   auto camera = environment.camera ? environment.camera : CameraTransferHooks::makeInert();
   bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);

@@ -63,7 +63,8 @@ class ReceiverLiveSide : public ObservableObject,
     ShootingPhotoFlags* flags = nullptr;     // none: ShootingPhotoFlags::shared()
     // Where the flags announce their changes; none: the application's centre.
     NotificationCenter* notifications = nullptr;
-    // The folder of known-libraries.json; none: the application's data folder.
+    // The folder of known-libraries.json; none: "Shooting Library" in the application's data folder,
+    // into which the file an earlier build kept in the data folder itself is moved once.
     std::optional<std::filesystem::path> catalogDirectory;
     // The local default library package; none: the library the store has open when this is made.
     std::optional<std::filesystem::path> localDefaultLibrary;

@@ -1,7 +1,8 @@
 // Guards the live side of the application's receiver, as the shell builds it, over real TLS on loopback:
 // a computer-side action that never reaches the joined phones or is published more than once, a status
-// the window never sees, the phones' capture records outliving a deleted shooting or the library, and a
-// volume coming back without the store retrying what it could not write.
+// the window never sees, the phones' capture records outliving a deleted shooting or the library, a
+// volume coming back without the store retrying what it could not write, and a catalog of known
+// libraries kept outside "Shooting Library" or lost on the way there from where earlier builds kept it.
 
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 
@@ -11,6 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
@@ -392,6 +397,84 @@ TEST(ReceiverLiveSideMounts, AMountChangeMakesTheStoreWriteItsUnsavedShootingsAt
   live.reset();
   MainQueue::runUntilIdle();
 }
+
+// Where known-libraries.json is before the live side is made with the default catalog folder.
+struct CatalogPlaceCase {
+  const char* name;
+  bool inDataFolder;            // an earlier build's file, remembering the library "Earlier"
+  bool inShootingLibrary;       // a file in the place of today's builds, remembering "Current"
+  bool moveRefused;             // the move into "Shooting Library" fails
+  const char* rememberedAfter;  // the library the catalog then remembers besides the default; "" none
+};
+
+void PrintTo(const CatalogPlaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ReceiverLiveSideCatalogPlace : public ::testing::TestWithParam<CatalogPlaceCase> {};
+
+TEST_P(ReceiverLiveSideCatalogPlace, TheCatalogLivesInShootingLibraryAndAnEarlierFileMovesThereOnce) {
+  const CatalogPlaceCase& c = GetParam();
+  test::XdgSandbox sandbox;
+  const fs::path data = sandbox.dataHome() / "Kelmora";
+  const fs::path earlierFile = data / "known-libraries.json";
+  const fs::path currentFile = data / "Shooting Library" / "known-libraries.json";
+  const std::map<std::string, UUID> libraries{{"Earlier", UUID::random()}, {"Current", UUID::random()}};
+  const auto remembering = [&](const std::string& name) {
+    const fs::path gone = sandbox.root() / "unmounted" / (name + ".kelmoralibrary");
+    return R"({"formatVersion":1,"libraries":[{"libraryID":")" + libraries.at(name).string() +
+           R"(","name":")" + name + R"(","path":")" + gone.string() + R"(","isLocalDefault":false}]})";
+  };
+  const auto write = [](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  };
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  if (c.inDataFolder) write(earlierFile, remembering("Earlier"));
+  if (c.inShootingLibrary) write(currentFile, remembering("Current"));
+
+  LiveShootingStore store({sandbox.root() / "Test.kelmoralibrary", std::nullopt});
+  ShootingPresetStore presets(sandbox.root() / "presets.json");
+  ReceiverLiveSide::Environment environment;
+  environment.store = &store;
+  environment.presets = &presets;
+  environment.stagingDirectory = sandbox.root() / "staging";
+  std::shared_ptr<ReceiverLiveSide> live;
+  {
+    std::optional<test::ScopedFileFault> refused;
+    if (c.moveRefused) refused.emplace(FileFault{FileOperation::rename, EIO, currentFile.string(), 0, 1});
+    live = ReceiverLiveSide::create(std::move(environment));
+  }
+  live->catalog().flushSaves();
+
+  std::set<std::string> remembered, expected;
+  for (const auto& record : live->catalog().records())
+    if (!record.isLocalDefault) remembered.insert(record.name);
+  if (*c.rememberedAfter) expected.insert(c.rememberedAfter);
+  EXPECT_EQ(remembered, expected);
+  ASSERT_TRUE(fs::exists(currentFile)) << "the catalog saves beside access.json";
+  for (const auto& [name, id] : libraries)
+    EXPECT_EQ(read(currentFile).find(id.string()) != std::string::npos, name == c.rememberedAfter) << name;
+  // An earlier file the move did not take stays as it was; one it took is gone from the data folder.
+  const bool earlierStays = c.inDataFolder && std::string_view(c.rememberedAfter) != "Earlier";
+  EXPECT_EQ(fs::exists(earlierFile), earlierStays);
+  if (earlierStays) {
+    EXPECT_EQ(read(earlierFile), remembering("Earlier"));
+  }
+  live.reset();
+  MainQueue::runUntilIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ReceiverLiveSideCatalogPlace,
+    ::testing::Values(CatalogPlaceCase{"fresh_start", false, false, false, ""},
+                      CatalogPlaceCase{"earlier_build_file_moves", true, false, false, "Earlier"},
+                      CatalogPlaceCase{"current_file_wins_and_earlier_stays", true, true, false, "Current"},
+                      CatalogPlaceCase{"refused_move_keeps_earlier_file", true, false, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelmora
