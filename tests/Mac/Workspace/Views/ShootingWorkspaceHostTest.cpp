@@ -1,6 +1,7 @@
 // Guards against a workspace host that offers live callbacks without an opened shooting (or hides them
 // with one), offers the capture group for a shooting that is not capturing, rebuilds the view for a
-// changed destination callback alone, or whose callbacks never reach the receiver's live side.
+// changed destination callback alone, whose callbacks never reach the receiver's live side, or whose
+// transfer picker leaves the transfer card's source out of the line it logs on opening.
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,12 @@
 #include <algorithm>
 
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
+#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
+#include "tests/Support/Paths/ScopedEnv.hpp"
 
 namespace kelmora {
 namespace {
@@ -101,6 +105,43 @@ TEST(ShootingWorkspaceHost, OnlyAnUnequalValueReachesTheViewAndCallbacksReachThe
   const auto before = f.adapter->live().store().sessions().size();
   view->inputs().onCreateTransferShooting("Reception", Date::now(), {photo});
   EXPECT_EQ(f.adapter->live().store().sessions().size(), before + 1) << "the new shooting is made first";
+}
+
+// The card keeps the source of its last run until the opened shooting changes; a picker opened for
+// another shooting then names both, which is what the open line is there to show.
+TEST(ShootingWorkspaceHost, ThePickersOpenLineNamesTheTransferCardsSource) {
+  test::WorkspaceShootingFixture f;
+  ASSERT_TRUE(f.open());
+  f.adapter->live().status().flushPendingPublication();
+  auto other = f.adapter->live().coordinator().createDormantSession("Party", Date::now());
+  ASSERT_TRUE(other);
+  ShootingWorkspaceHost::Sources sources{
+      f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), nullptr, {}};
+  const ShootingLiveViewInputs inputs = ShootingWorkspaceHost::makeInputs(sources);
+  const auto openLine = [&](const UUID& workspaceShooting) {
+    test::ScopedEnv verbose("KELMORA_LOG_LEVEL", "debug");
+    test::LogCapture capture;
+    inputs.transferDestinations(workspaceShooting);
+    for (const auto& line : capture.lines())
+      if (line.text.starts_with("TRANSFER TARGET OPEN ")) return line.text;
+    return std::string("no open line");
+  };
+  const std::string shooting = f.shootingID.string();
+  const std::string party = other->sessionID.string();
+
+  EXPECT_EQ(openLine(f.shootingID), "TRANSFER TARGET OPEN workspaceSessionID=" + shooting +
+                                        " presenterSourceSessionID=none resolvedSourceSessionID=" + shooting)
+      << "no transfer yet";
+
+  const auto& card = f.adapter->live().transfer();
+  inputs.onTransferToShooting(other->sessionID, {f.photoIDs[0]});
+  ASSERT_TRUE(test::settle([&] {
+    const auto& shown = card->snapshot.value();
+    return shown && shown->phase == LibraryShootTransferPhase::finished;
+  }));
+  EXPECT_EQ(openLine(other->sessionID), "TRANSFER TARGET OPEN workspaceSessionID=" + party +
+                                            " presenterSourceSessionID=" + shooting +
+                                            " resolvedSourceSessionID=" + party);
 }
 
 TEST(ShootingWorkspaceHost, AFreshSystemReadsEveryWorkspaceSettingsDefault) {
