@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
@@ -66,14 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"opened_and_capturing", Opened::capturing, false, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShootingWorkspaceHost, OnlyAnUnequalValueReachesTheViewAndCallbacksReachTheLiveSide) {
+// The fixture's shooting opened, a second shooting beside it in the library, and the host's sources.
+struct ShootingWorkspaceHostTwoShootings : ::testing::Test {
   test::WorkspaceShootingFixture f;
-  ASSERT_TRUE(f.open());
-  f.adapter->live().status().flushPendingPublication();
-  auto other = f.adapter->live().coordinator().createDormantSession("Party", Date::now());
-  ASSERT_TRUE(other);
-  ShootingWorkspaceHost::Sources sources{
-      f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), nullptr, {}};
+  std::optional<LiveShootingSession> other;
+  ShootingWorkspaceHost::Sources sources;
+
+  void SetUp() override {
+    ASSERT_TRUE(f.open());
+    f.adapter->live().status().flushPendingPublication();
+    other = f.adapter->live().coordinator().createDormantSession("Party", Date::now());
+    ASSERT_TRUE(other);
+    sources = {f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), nullptr, {}};
+  }
+};
+
+TEST_F(ShootingWorkspaceHostTwoShootings, OnlyAnUnequalValueReachesTheViewAndCallbacksReachTheLiveSide) {
   ShootingWorkspaceHost host(ShootingWorkspaceHost::makeInputs(sources), f.defaults, nullptr,
                              test::plainLiveViewParts());
   ShootingLiveView* view = host.view();
@@ -109,14 +118,7 @@ TEST(ShootingWorkspaceHost, OnlyAnUnequalValueReachesTheViewAndCallbacksReachThe
 
 // The card keeps the source of its last run until the opened shooting changes; a picker opened for
 // another shooting then names both, which is what the open line is there to show.
-TEST(ShootingWorkspaceHost, ThePickersOpenLineNamesTheTransferCardsSource) {
-  test::WorkspaceShootingFixture f;
-  ASSERT_TRUE(f.open());
-  f.adapter->live().status().flushPendingPublication();
-  auto other = f.adapter->live().coordinator().createDormantSession("Party", Date::now());
-  ASSERT_TRUE(other);
-  ShootingWorkspaceHost::Sources sources{
-      f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), nullptr, {}};
+TEST_F(ShootingWorkspaceHostTwoShootings, ThePickersOpenLineNamesTheTransferCardsSource) {
   const ShootingLiveViewInputs inputs = ShootingWorkspaceHost::makeInputs(sources);
   const auto openLine = [&](const UUID& workspaceShooting) {
     test::ScopedEnv verbose("KELMORA_LOG_LEVEL", "debug");
