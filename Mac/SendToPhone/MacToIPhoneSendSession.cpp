@@ -19,6 +19,7 @@
 #include "Shared/SendWire/IPhonePeerSourceFileClassification.hpp"
 #include "Shared/SendWire/IPhonePeerTransferDecision.hpp"
 #include "Shared/SendWire/IPhonePeerTransferOfferLimits.hpp"
+#include "Shared/SendWire/IPhonePeerTransferOfferValidator.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::MacToIPhoneSendSession {
@@ -208,7 +209,8 @@ std::expected<IPhonePeerFinalAck, ProbeError> sendMedia(IPhoneProbeSession& sess
     return std::unexpected(sent.error());
   if (!files.empty()) onProgress({count, count, files.back().filename, sentSoFar, total});
   auto ack = session.waitFinalAck(environment.limits.finalAck);
-  if (ack && ack->offerID != offer.offerID) return std::unexpected(error(Kind::ackFailed));
+  if (ack && !IPhonePeerTransferOfferValidator::offerIDsMatch(ack->offerID, offer.offerID))
+    return std::unexpected(error(Kind::ackFailed));
   return ack;
 }
 
@@ -233,14 +235,16 @@ std::expected<MacToIPhoneSendState, ProbeError> runSession(
   auto decision = session.waitDecision(limits.decision);
   if (!decision) return std::unexpected(decision.error());
   if (const auto* reject = std::get_if<Reject>(&*decision)) {
-    if (reject->offerID != offer.offerID) return std::unexpected(error(Kind::invalidDecision));
+    if (!IPhonePeerTransferOfferValidator::offerIDsMatch(reject->offerID, offer.offerID))
+      return std::unexpected(error(Kind::invalidDecision));
     session.close();
     return iPhonePeerRejectReasonFromWire(reject->reason) == IPhonePeerRejectReason::busy
                ? MacToIPhoneSendState::busy
                : MacToIPhoneSendState::declined;
   }
   const auto& accept = std::get<Accept>(*decision);
-  if (accept.offerID != offer.offerID) return std::unexpected(error(Kind::invalidDecision));
+  if (!IPhonePeerTransferOfferValidator::offerIDsMatch(accept.offerID, offer.offerID))
+    return std::unexpected(error(Kind::invalidDecision));
   if (!accept.destinationReady) return std::unexpected(error(Kind::destinationNotReady));
   if (cancellation.isCancelled()) return std::unexpected(error(Kind::taskCancelled));
   onState(MacToIPhoneSendState::transferring);

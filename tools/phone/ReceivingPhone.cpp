@@ -1,5 +1,7 @@
 #include "tools/phone/ReceivingPhone.hpp"
 
+#include <cctype>
+
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "Shared/SendWire/IPhonePeerHandshakeJson.hpp"
@@ -30,6 +32,12 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
   template <class T>
   void sendRecord(IPhonePeerWireType type, const T& value) {
     if (auto frame = IPhonePeerHandshake::encodeJSON(type, value)) send(std::move(*frame));
+  }
+  std::string echoedOfferID(const std::string& offerID) const {
+    if (!script.lowerCaseOfferIDs) return offerID;
+    std::string lower = offerID;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
   }
   void closeConnection() {
     if (!connection) return;
@@ -109,7 +117,7 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
         auto decoded = decodeJSON<IPhonePeerTransferOffer>(frame.payload);
         if (!decoded) return closeConnection();
         offer = *decoded;
-        const auto offerID = script.decisionOfferID.value_or(offer->offerID);
+        const auto offerID = script.decisionOfferID.value_or(echoedOfferID(offer->offerID));
         switch (script.answer) {
           case Answer::accept:
             sendRecord(IPhonePeerWireType::transferAccept,
@@ -147,7 +155,7 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
         observed.complete = true;
         if (!script.answerFinal || !manifest) return;
         IPhonePeerFinalAck ack;
-        ack.offerID = script.finalOfferID.value_or(manifest->offerID);
+        ack.offerID = script.finalOfferID.value_or(echoedOfferID(manifest->offerID));
         ack.success = script.finalSuccess;
         ack.writtenItemCount =
             script.writtenItemCount.value_or(static_cast<std::int64_t>(manifest->items.size()));

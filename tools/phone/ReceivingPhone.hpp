@@ -42,7 +42,10 @@ class ReceivingPhone {
     std::optional<bool> destinationReady = true;
     std::optional<std::string> rejectReason;
     std::optional<std::string> decisionOfferID;  // another offer id in the decision
-    std::vector<std::uint8_t> badFrame;          // sent in place of the decision
+    // The offer's own id answered in lower case in the decision and the final ack: the same UUID, as a
+    // phone that writes UUIDs in lower case sends it.
+    bool lowerCaseOfferIDs = false;
+    std::vector<std::uint8_t> badFrame;  // sent in place of the decision
     // Close the connection once this many content bytes arrived.
     std::optional<std::int64_t> closeAfterContentBytes;
     bool answerFinal = true;

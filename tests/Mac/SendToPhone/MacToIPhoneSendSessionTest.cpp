@@ -194,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                    State::declined, false},
         ScriptCase{"reject without reason", [](Script& s) { s.answer = ReceivingPhone::Answer::reject; },
                    State::declined, false},
+        ScriptCase{"offer id answered in lower case", [](Script& s) { s.lowerCaseOfferIDs = true; },
+                   State::completed, true},
+        ScriptCase{"reject busy with the offer id in lower case",
+                   [](Script& s) {
+                     s.lowerCaseOfferIDs = true;
+                     s.answer = ReceivingPhone::Answer::reject;
+                     s.rejectReason = "busy";
+                   },
+                   State::busy, false},
         ScriptCase{"accept without ready destination", [](Script& s) { s.destinationReady.reset(); },
                    unexpected(ErrorKind::destinationNotReady), false},
         ScriptCase{"decision for another offer",
