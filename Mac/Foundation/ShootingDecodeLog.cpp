@@ -22,7 +22,7 @@ const LiveShootingSessionDecoding::LogSink& sink() {
     if (level == LiveShootingSessionDecoding::LogLevel::error) {
       logger().error(line);
     } else {
-      logger().info(line);
+      logger().notice(line);
     }
   };
   return write;

@@ -181,7 +181,7 @@ std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& lo
                     std::string(caseName(DecodeErrorKind::stillUndecodableAfterCropSanitization))});
   }
   if (dropped > 0) {
-    emit(log, LogLevel::info,
+    emit(log, LogLevel::notice,
          fmt::format("Dropped {} legacy crop entries; shooting loaded sessionID={} name={}", dropped,
                      repaired->sessionID.string(), repaired->name));
   }

@@ -23,7 +23,7 @@ namespace LiveShootingSessionDecoding {
 
 inline constexpr std::string_view kLogCategory = "ShootingDecode";
 
-enum class LogLevel { info, error };
+enum class LogLevel { notice, error };
 using LogSink = std::function<void(LogLevel level, const std::string& line)>;
 
 struct Result {

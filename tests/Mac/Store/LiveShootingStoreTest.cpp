@@ -16,6 +16,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -208,10 +209,17 @@ TEST(LiveShootingStore, LegacyCropsAreBackedUpBeforeTheRepairWrite) {
   fs::create_directories(container);
   fs::copy_file("tests/Fixtures/Store/legacy-crop-shooting.json", container / "shooting.json");
   const auto original = test::readText(container / "shooting.json");
+  test::LogCapture capture;
   LiveShootingStore store({dir.path(), std::nullopt});
   ASSERT_TRUE(store.session(id));
   EXPECT_FALSE(store.session(id)->crops);
   EXPECT_EQ(test::readText(container / "shooting.json.pre-adobe-crop-v1"), original);
+  // The repair is told at the default level, where it is kept, not only while someone is debugging.
+  const auto lines = capture.lines();
+  const auto dropped = std::find_if(lines.begin(), lines.end(),
+                                    [](const auto& line) { return line.text.starts_with("Dropped "); });
+  ASSERT_NE(dropped, lines.end());
+  EXPECT_EQ(dropped->level, LogLevel::notice);
 }
 
 TEST(LiveShootingStoreOriginals, NamesFromFilesMustBeOneSafeComponent) {

@@ -81,7 +81,7 @@ TEST(LiveShootingSessionDecoding, RepairDropsNonEdgeCropsAndKeepsEdgeCrops) {
       EXPECT_EQ(keys, c.kept) << c.name;
     }
     ASSERT_EQ(log.lines.size(), 1u) << c.name;
-    EXPECT_EQ(log.lines[0].first, LogLevel::info);
+    EXPECT_EQ(log.lines[0].first, LogLevel::notice);
     EXPECT_EQ(log.lines[0].second,
               fmt::format("Dropped {} legacy crop entries; shooting loaded sessionID={} name={}", c.dropped,
                           fixture::uuid(1).string(), result->session.name));
