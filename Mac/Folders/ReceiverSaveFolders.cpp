@@ -53,6 +53,17 @@ std::string fallbackMessage(SecurityScopedFolderAccess& preferred, const fs::pat
   return formattedText(localize, "mac.folder.fallback_composed", preferred.displayPath(), chosen.string());
 }
 
+// The old product folder's name, wherever it occurs in a stored path, becomes today's. True when the path
+// changed.
+bool renameLegacyPicturesFolder(std::string& path) {
+  constexpr std::string_view legacy = "/Pictures/Ambervane";
+  bool renamed = false;
+  for (std::size_t at; (at = path.find(legacy)) != std::string::npos; renamed = true) {
+    path.replace(at, legacy.size(), "/Pictures/Kelmora");
+  }
+  return renamed;
+}
+
 }  // namespace
 
 bool ReceiverSaveFolders::isLegacyContainerPicturesPath(std::string_view path) {
@@ -92,9 +103,7 @@ ReceiverSaveFolders::ReceiverSaveFolders(std::shared_ptr<Defaults> defaults, Opt
     defaults_->setString(saveDirectoryKey, savePath);
   } else {
     savePath = *stored;
-    for (std::size_t at; (at = savePath.find("/Pictures/Ambervane")) != std::string::npos;) {
-      savePath.replace(at, std::string_view("/Pictures/Ambervane").size(), "/Pictures/Kelmora");
-    }
+    (void)renameLegacyPicturesFolder(savePath);
   }
   const auto storedBookmark = defaults_->data(saveDirectoryBookmarkKey);
   installDefaultUnlocked(std::make_unique<SecurityScopedFolderAccess>(savePath, storedBookmark));
@@ -416,21 +425,34 @@ void ReceiverSaveFolders::persistDefaultBookmark(const std::optional<std::vector
   }
 }
 
-int ReceiverSaveFolders::migrateLegacyContainerFallbacksIfNeeded() {
+int ReceiverSaveFolders::migrateLegacyContainerFallbacksIfNeeded(
+    const std::map<std::string, std::string>& pairedNames) {
   std::lock_guard lock(lock_);
-  int replaced = 0;
+  const auto nameOf = [&](const std::string& deviceID) {
+    if (auto given = pairedNames.find(deviceID); given != pairedNames.end()) return given->second;
+    if (auto seen = pairedNames_.find(deviceID); seen != pairedNames_.end()) return seen->second;
+    return std::string("iPhone");
+  };
+  int changed = 0;
   for (auto& [deviceID, settings] : deviceFolders_) {
-    if (!isLegacyContainerPicturesPath(settings.fallbackPath)) continue;
-    const auto name = pairedNames_.find(deviceID);
-    settings.fallbackPath =
-        perDeviceFallbackFolder(name == pairedNames_.end() ? std::string("iPhone") : name->second, deviceID)
-            .string();
-    settings.fallbackBookmark.reset();
-    scopedFallback_.erase(deviceID);
-    ++replaced;
+    bool rewritten = false;
+    if (isLegacyContainerPicturesPath(settings.fallbackPath)) {
+      settings.fallbackPath = perDeviceFallbackFolder(nameOf(deviceID), deviceID).string();
+      settings.fallbackBookmark.reset();
+      scopedFallback_.erase(deviceID);
+      rewritten = true;
+    } else if (renameLegacyPicturesFolder(settings.fallbackPath)) {
+      scopedFallback_.erase(deviceID);
+      rewritten = true;
+    }
+    if (renameLegacyPicturesFolder(settings.preferredPath)) {
+      scopedPreferred_.erase(deviceID);
+      rewritten = true;
+    }
+    if (rewritten) ++changed;
   }
-  if (replaced > 0) saveDeviceFoldersUnlocked();
-  return replaced;
+  if (changed > 0) saveDeviceFoldersUnlocked();
+  return changed;
 }
 
 void ReceiverSaveFolders::saveDeviceFoldersUnlocked() {

@@ -122,9 +122,11 @@ class ReceiverSaveFolders {
   std::filesystem::path deviceFolderToShow(const std::string& deviceID, bool preferred);
   // Stores the default folder's bookmark under "saveDirectoryBookmark", or removes the key without one.
   void persistDefaultBookmark(const std::optional<std::vector<std::uint8_t>>& bookmark);
-  // Replaces device fallback folders inside an old application container by the device's own folder in
-  // the product folder; saves when anything changed. Returns how many were replaced.
-  int migrateLegacyContainerFallbacksIfNeeded();
+  // Brings device folders stored by earlier builds up to date, once per start: a fallback inside an old
+  // application container becomes the device's own folder in the product folder (named from
+  // `pairedNames`), and the old product folder's name in a fallback or preferred path becomes today's,
+  // bookmarks kept. Saves when anything changed. Returns how many devices changed.
+  int migrateLegacyContainerFallbacksIfNeeded(const std::map<std::string, std::string>& pairedNames = {});
 
   // True for a path inside an old application container's Pictures product folder.
   static bool isLegacyContainerPicturesPath(std::string_view path);

@@ -110,6 +110,8 @@ void MacReceiverService::construct() {
   folders_ = std::make_unique<ReceiverSaveFolders>(defaults_, std::move(folderOptions));
   saveDirectory.set(folders_->saveDirectory().string());
   publishDefaultFolder();
+  // Before the devices' folders are made: an earlier build's paths would make its old folders again.
+  (void)folders_->migrateLegacyContainerFallbacksIfNeeded(trustStore_->pairedNames());
   for (const auto& [deviceID, name] : trustStore_->pairedNames()) {
     folders_->ensureDeviceFolders(deviceID, name);
   }

@@ -59,6 +59,37 @@ TEST_F(ReceiverSaveFoldersTest, StoredPathsFromOldInstallationsAreMapped) {
   EXPECT_EQ(defaults->string("saveDirectory"), legacy.string());  // not written back until chosen again
 }
 
+// A device's paths from the older product: a fallback inside an old container moves home under the
+// paired name, and the old product folder's name elsewhere in either path becomes today's, its bookmark
+// kept. Settings no rule matches are not written.
+TEST_F(ReceiverSaveFoldersTest, EarlierDeviceFolderPathsAreRewrittenOnceAndKeepTheirBookmarks) {
+  const std::string stored =
+      R"({"Card":{"preferredPath":"/media/p/Card/Pictures/Ambervane/Studio","fallbackPath":)"
+      R"("/media/p/Card/Pictures/Ambervane/Studio/Pictures/Ambervane","fallbackBookmark":"AQID"},)"
+      R"("Home":{"preferredPath":"/home/p/Pictures/Ambervane","fallbackPath":"/b"},)"
+      R"("Boxed":{"preferredPath":"/a","fallbackPath":"/Users/p/Library/Containers/x/Data/Pictures/Ambervane/Old"},)"
+      R"("Plain":{"preferredPath":"/a","fallbackPath":"/b"}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  auto folders = make();
+  EXPECT_EQ(folders->migrateLegacyContainerFallbacksIfNeeded({{"Boxed", "Anna"}}), 3);
+
+  auto reread = make();
+  const auto card = reread->settings("Card");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->preferredPath, "/media/p/Card/Pictures/Kelmora/Studio");
+  EXPECT_EQ(card->fallbackPath, "/media/p/Card/Pictures/Kelmora/Studio/Pictures/Kelmora")
+      << "every occurrence";
+  EXPECT_EQ(card->fallbackBookmark, (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(reread->settings("Home")->preferredPath, "/home/p/Pictures/Kelmora");
+  EXPECT_EQ(reread->settings("Home")->fallbackPath, "/b");
+  EXPECT_EQ(reread->settings("Boxed")->fallbackPath, (root / "Anna-Boxed").string());
+  EXPECT_EQ(reread->settings("Plain")->fallbackPath, "/b");
+
+  const auto written = defaults->data("deviceFolders");
+  EXPECT_EQ(reread->migrateLegacyContainerFallbacksIfNeeded(), 0);
+  EXPECT_EQ(defaults->data("deviceFolders"), written) << "nothing left to rewrite, nothing written";
+}
+
 TEST_F(ReceiverSaveFoldersTest, PerDeviceFallbackNameIsOneSafeComponent) {
   struct Case {
     std::string name;

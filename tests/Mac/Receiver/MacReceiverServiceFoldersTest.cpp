@@ -21,6 +21,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ConsoleSessionMonitor.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Shared/Link/FolderBrowsePayloads.hpp"
 #include "tests/Support/FileSystem/MountNamespace.hpp"
@@ -198,6 +199,32 @@ TEST(ReceiverFolderBrowse, AFolderThatLinksOutOfItsRootIsNeverListedNorResolved)
 bool isInside(const fs::path& path, const fs::path& folder) {
   const auto relative = path.lexically_relative(folder);
   return !relative.empty() && *relative.begin() != "..";
+}
+
+// The receiver brings an earlier build's device folder paths up to date before it makes any device's
+// folders, so a device never goes on receiving into the old product folder.
+TEST(ReceiverFolderRecovery, AStartRewritesTheOldProductFolderInDevicePaths) {
+  test::XdgSandbox sandbox;
+  auto defaults =
+      std::make_shared<Defaults>("test", sandbox.root() / "defaults.json", Defaults::Options{std::nullopt});
+  const fs::path old = sandbox.root() / "Pictures" / "Ambervane" / "Studio";
+  const std::string stored =
+      R"({"Phone":{"preferredPath":")" + old.string() + R"(","fallbackPath":")" + old.string() + R"("}})";
+  defaults->setData("deviceFolders", Defaults::Bytes(stored.begin(), stored.end()));
+  MacReceiverService::Options options;
+  options.listenHost = "127.0.0.1";
+  options.advertise = false;
+  options.defaults = defaults;
+  options.consoleMonitor = ConsoleSessionMonitor::makeAlwaysActive();
+  options.cameraTransfer = CameraTransferHooks::makeInert();
+  auto service = MacReceiverService::make(std::move(options));
+  const auto settings = service->saveFolders().settings("Phone");
+  ASSERT_TRUE(settings);
+  const std::string today = (sandbox.root() / "Pictures" / "Kelmora" / "Studio").string();
+  EXPECT_EQ(settings->preferredPath, today);
+  EXPECT_EQ(settings->fallbackPath, today);
+  EXPECT_FALSE(fs::exists(old)) << "the old folder is not made again";
+  MainQueue::runUntilIdle();
 }
 
 TEST(ReceiverFolderRecovery, AWakeStartsAStoppedListenerAgainButAMountChangeNeverDoes) {
