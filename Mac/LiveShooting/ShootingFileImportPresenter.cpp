@@ -104,7 +104,8 @@ void ShootingFileImportPresenter::showArrivals() {
   for (const auto& [sessionID, photo] : photos) {
     const auto url = services_->originalURL(sessionID, photo.committedName);
     if (!url) continue;
-    shown.push_back({photo.photoID, *url, photo.filename, photo.groupID, std::nullopt, "",
+    // Imported photos join the filmstrip without taking the selection: the user is looking elsewhere.
+    shown.push_back({photo.photoID, *url, photo.filename, photo.groupID, false, "",
                      photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds});
   }
   if (!shown.empty()) services_->presentLiveOriginals(std::move(shown));

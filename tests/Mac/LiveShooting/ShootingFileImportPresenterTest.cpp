@@ -210,6 +210,7 @@ void StoreImports::presentLiveOriginals(std::vector<LiveOriginalArrival> arrival
   ++f_.handOvers;
   for (const auto& arrival : arrivals) {
     EXPECT_TRUE(fs::exists(arrival.fileURL));
+    EXPECT_EQ(arrival.select, std::optional<bool>(false)) << "an import never takes the selection";
     f_.presented.push_back(arrival.photoID);
   }
 }
