@@ -487,7 +487,8 @@ class ShootingImports::ShootingTransferRun final : public ShootingCopyBatch::Run
       }
     }
     if (matches != 1) {
-      auto created = imports_.lifecycle_.createGroup(to_, name, false);
+      // A transferred group keeps where its photos were meant to go.
+      auto created = imports_.lifecycle_.createGroup(to_, name, false, group->destinationID);
       match = created ? std::optional(created->groupID) : std::nullopt;
     }
     if (match) groupCache_[name] = *match;

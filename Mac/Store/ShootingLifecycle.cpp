@@ -136,8 +136,9 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
                                 logPublic("participantCount", count)});
 }
 
-std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sessionID, std::string_view name,
-                                                                bool makeActive) {
+std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(
+    const UUID& sessionID, std::string_view name, bool makeActive,
+    const std::optional<std::string>& destinationID) {
   LiveShootingGroup group;
   std::int64_t generation = 0;
   {
@@ -156,6 +157,7 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(const UUID& sess
     group.displayName = trimmingWhitespaceAndNewlines(name);
     group.createdAt = now;
     group.sortOrder = largest ? *largest + 1 : 0;
+    group.destinationID = destinationID;
     session.groups.push_back(group);
     session.updatedAt = now;
     if (makeActive) {

@@ -46,9 +46,12 @@ class ShootingLifecycle {
                                      std::string_view claimedDeviceID,
                                      const std::optional<std::string>& personID,
                                      std::string_view displayName);
-  // Matches the device ID trimmed, as the join stores it.
+  // Matches the device ID exactly: the join stored it trimmed, and a padded ID names no phone.
   void markDisconnected(const UUID& sessionID, std::string_view deviceID);
-  std::optional<LiveShootingGroup> createGroup(const UUID& sessionID, std::string_view name, bool makeActive);
+  // `destinationID`: where the group's photos are meant to go (a transferred group keeps its source's).
+  std::optional<LiveShootingGroup> createGroup(
+      const UUID& sessionID, std::string_view name, bool makeActive,
+      const std::optional<std::string>& destinationID = std::nullopt);
   void activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID);
   // Returns how many photos changed group.
   std::int64_t reassignPhotos(const UUID& sessionID, const std::vector<std::string>& photoIDs,

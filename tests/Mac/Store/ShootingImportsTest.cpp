@@ -37,7 +37,7 @@ class LiveShootingStoreImport : public ::testing::Test {
   void SetUp() override {
     auto source = test::makeShooting("Source", 1'000);
     sourceGroup = UUID::random();
-    source.groups = {{sourceGroup, " Ceremony ", Date(), 0, {}}};
+    source.groups = {{sourceGroup, " Ceremony ", Date(), 0, std::string("dest-7")}};
     sourceID = source.sessionID;
     test::placeShooting(dir.path(), source);
     auto target = test::makeShooting("Target", 2'000);
@@ -467,6 +467,7 @@ TEST_F(LiveShootingStoreImport, TransferCopiesPhotosByteEqualWithTheirGroupAndSk
     if (g.displayName == "Ceremony") ceremony = &g;
   }
   ASSERT_TRUE(ceremony) << "the source group is created in the target by its trimmed name";
+  EXPECT_EQ(ceremony->destinationID, "dest-7") << "with the source group's destination";
   for (const auto& photo : target->photos) EXPECT_EQ(photo.groupID, ceremony->groupID);
   ASSERT_TRUE(target->reviews && target->reviews->contains(target->photos[0].photoID));
   EXPECT_EQ(target->reviews->at(target->photos[0].photoID).rating, 4);
