@@ -1,7 +1,5 @@
 #include "tools/phone/ReceivingPhone.hpp"
 
-#include <cctype>
-
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
 #include "Shared/Link/LinkJson.hpp"
 #include "Shared/SendWire/IPhonePeerHandshakeJson.hpp"
@@ -9,6 +7,7 @@
 #include "Shared/SendWire/IPhonePeerMediaManifest.hpp"
 #include "Shared/SendWire/IPhonePeerTransferDecision.hpp"
 #include "Shared/SendWire/IPhonePeerTransferOffer.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
@@ -34,10 +33,7 @@ struct ReceivingPhone::State : std::enable_shared_from_this<ReceivingPhone::Stat
     if (auto frame = IPhonePeerHandshake::encodeJSON(type, value)) send(std::move(*frame));
   }
   std::string echoedOfferID(const std::string& offerID) const {
-    if (!script.lowerCaseOfferIDs) return offerID;
-    std::string lower = offerID;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
+    return script.lowerCaseOfferIDs ? lowercased(offerID) : offerID;
   }
   void closeConnection() {
     if (!connection) return;
