@@ -93,6 +93,9 @@ class ClientSession {
 
   // ---- connection queue only
   std::unique_ptr<IncomingFileWriter> writer;
+  // How the folder of the writer's file was chosen, at its header. A folder chosen for the device
+  // meanwhile changes the session's choice for the next file, not what this file's answer says.
+  SessionFolderChoice writerFolderChoice;
 
  private:
   mutable std::mutex lock_;

@@ -163,6 +163,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
   }
   session->writer =
       std::make_unique<IncomingFileWriter>(folder, std::move(memory), applicationLocalize(), std::move(held));
+  session->writerFolderChoice = choice;
 
   if (!destinationRoute) publishHeaderFolder(choice);
 
@@ -251,8 +252,8 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
     refuseFile(session, failure->assetID, failure->reason);
     return;
   }
-  // What the answer and the main queue need, as the session stands now: the next header changes it.
-  const SessionFolderChoice choice = session->folderChoice();
+  // What the answer and the main queue need, as the file's header found it: the next header changes it.
+  const SessionFolderChoice choice = session->writerFolderChoice;
   SavedFile saved;
   saved.peerName = session->peerName().value_or("iPhone");
   saved.deviceID = session->deviceID();

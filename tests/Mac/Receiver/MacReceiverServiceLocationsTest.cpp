@@ -2,7 +2,8 @@
 // second time or counts an old folder as new, a renewal of the save folder or a cancel that still
 // changes something, a removed folder that a phone can still use or whose remembered destinations stay,
 // phone names listed "10" before "2", a device's new folder that its phone never hears of or that
-// replaces the default for everyone, and a folder shown in the file manager that gets created where an
+// replaces the default for everyone, a file arriving while its phone's folder changes that is answered
+// as if it had gone into the new one, and a folder shown in the file manager that gets created where an
 // unplugged disk belongs.
 
 #include <gtest/gtest.h>
@@ -298,6 +299,45 @@ TEST(ReceiverDeviceFolders, APhoneHearsOfItsNewFolderAndSendsIntoIt) {
   EXPECT_FALSE(r.service->saveDirectoryStatusMessage.value().empty());
   EXPECT_TRUE(anna->waitFor(MessageType::saveDirectoryInfo));
   EXPECT_TRUE(ben->waitFor(MessageType::saveDirectoryInfo));
+}
+
+TEST(ReceiverDeviceFolders, AFileArrivingWhileItsPhonesFolderChangesIsAnsweredForTheFolderItWentInto) {
+  Receiver r(true);
+  auto anna = test::connectPairedPhone(r.service->advertisedServicePort().value_or(0),
+                                       test::mainQueuePhoneOptions("PHONE-ANNA"));
+  ASSERT_TRUE(anna);
+  ASSERT_TRUE(anna->waitFor(MessageType::saveDirectoryInfo));
+  const fs::path gone = r.folder("Gone");
+  r.answer = gone;
+  r.service->choosePreferredDirectory("PHONE-ANNA");
+  ASSERT_TRUE(anna->waitFor(MessageType::saveDirectoryInfo));
+  // A file where its folder was cannot be written into: the phone's next file goes to its fallback.
+  fs::remove(gone);
+  std::ofstream(gone) << "not a folder";
+
+  const auto bytes = test::seededBytes(30'000, 11);
+  ASSERT_TRUE(anna->sendMediaHeader(anna->makeHeader("IMG_0002.JPG", MediaKind::photo, bytes.size())));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return r.service->lastSavedName.value().has_value(); }, 10s));
+  const fs::path chosen = r.folder("Chosen");
+  r.answer = chosen;
+  r.service->choosePreferredDirectory("PHONE-ANNA");
+  ASSERT_TRUE(anna->sendMediaChunk(bytes));
+  ASSERT_TRUE(anna->sendMediaComplete());
+
+  const auto answer = anna->waitForTransferAnswer();
+  ASSERT_TRUE(answer && answer->ack && answer->ack->savedPath);
+  const fs::path into = fs::path(*answer->ack->savedPath).parent_path();
+  EXPECT_NE(into, chosen) << "the file ends in the folder it began in";
+  EXPECT_EQ(test::fileBytes(*answer->ack->savedPath), bytes);
+  EXPECT_EQ(answer->ack->usedFallbackSaveDirectory, std::optional(true));
+  EXPECT_EQ(answer->ack->effectiveSaveDirectoryPath, std::optional(into.string()));
+  EXPECT_TRUE(answer->ack->fallbackMessage.has_value());
+  ASSERT_TRUE(MainQueue::runUntil(
+      [&] { return r.service->transferHistoryByDevice.value().contains("PHONE-ANNA"); }, 10s));
+  const auto history = r.service->transferHistoryByDevice.value().at("PHONE-ANNA");
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(history.front().usedFallback);
+  EXPECT_EQ(fs::path(history.front().finalPath).parent_path(), into);
 }
 
 // Runs inside the mount namespace the test below makes; on its own it does nothing.
