@@ -27,6 +27,12 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.reviewingLiveSessionID = std::nullopt;
   model.liveReviewTitle = std::nullopt;
   model.reviewFilter = ShootingReviewFilter::all;
+  // The shooting reviewed before may have left its browse filters on: the new session's photos carry
+  // no group or attribute yet, and would be hidden.
+  model.liveGroupBrowseEnabled = false;
+  model.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  model.liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+  model.setReviewFolderRelease(nullptr);
   model.captureIdentityByClaim.clear();
   model.cameraMetadataHydratedIDs.clear();
   model.intake().replayReceivedReceipts(wire.sessionID);

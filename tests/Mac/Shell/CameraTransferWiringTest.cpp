@@ -136,7 +136,19 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   EXPECT_EQ(model->receivedCount.value(), 1);
   EXPECT_EQ(model->sessionTotal.value(), 1);
 
-  // Another session: the previous photos leave the strip.
+  // Another session, begun while a shooting's history was browsed by group and attribute with its
+  // folder held: the previous photos leave the strip, the filters that would hide the new photos are
+  // off, and the held folder is let go.
+  model->liveGroupBrowseEnabled = true;
+  LiveShootingAttribute attribute;
+  attribute.attributeID = UUID::random();
+  LiveShootingAttributeBrowseFilter browse;
+  browse.set(attribute.attributeID, UUID::random());
+  model->attributeBrowse = browse;
+  ASSERT_TRUE(model->attributeBrowse.value().isActive());
+  model->liveAttributeCatalog = std::vector<LiveShootingAttribute>{attribute};
+  int released = 0;
+  model->setReviewFolderRelease([&] { ++released; });
   auto next = wire;
   next.sessionID = UUID::random();
   next.startedAt = start.addingSeconds(30);
@@ -145,6 +157,10 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   EXPECT_TRUE(model->filmstrip.value().empty());
   EXPECT_EQ(model->receivedCount.value(), 0);
   EXPECT_TRUE(model->workspaceSuppressed.value());
+  EXPECT_FALSE(model->liveGroupBrowseEnabled.value());
+  EXPECT_FALSE(model->attributeBrowse.value().isActive());
+  EXPECT_TRUE(model->liveAttributeCatalog.value().empty());
+  EXPECT_EQ(released, 1);
 
   // The first session begins again asking to be shown: the workspace opens on its photo.
   service->begin(wire, true);
