@@ -18,22 +18,23 @@ DispatchQueue::Clock::duration seconds(double value) {
 
 }  // namespace
 
-ShootingExternalEditMonitor::ShootingExternalEditMonitor()
-    : wallBase_(Date::now()), steadyBase_(DispatchQueue::main().now()) {}
+ShootingExternalEditMonitor::ShootingExternalEditMonitor(std::function<Date()> wallClock)
+    : wallClock_(std::move(wallClock)), wallBase_(wallClock_()), steadyBase_(DispatchQueue::main().now()) {}
 
 ShootingExternalEditMonitor::~ShootingExternalEditMonitor() {
   for (auto& [path, item] : coalesce_) item.cancel();
 }
 
-std::shared_ptr<ShootingExternalEditMonitor> ShootingExternalEditMonitor::make() {
-  return std::shared_ptr<ShootingExternalEditMonitor>(new ShootingExternalEditMonitor());
+std::shared_ptr<ShootingExternalEditMonitor> ShootingExternalEditMonitor::make(
+    std::function<Date()> wallClock) {
+  return std::shared_ptr<ShootingExternalEditMonitor>(new ShootingExternalEditMonitor(std::move(wallClock)));
 }
 
 std::optional<ShootingFileStamp> ShootingExternalEditMonitor::stamp(const std::filesystem::path& path) {
   return ShootingFileStampReader::read(path);
 }
 
-Date ShootingExternalEditMonitor::now() const {
+Date ShootingExternalEditMonitor::spacingNow() const {
   const auto elapsed = std::chrono::duration<double>(DispatchQueue::main().now() - steadyBase_).count();
   return wallBase_.addingSeconds(elapsed);
 }
@@ -83,7 +84,7 @@ void ShootingExternalEditMonitor::arm(const std::filesystem::path& directory, co
 
 void ShootingExternalEditMonitor::directoryChanged(const std::filesystem::path& directory) {
   if (!sources_.contains(directory)) return;  // an event read before the watch was dropped
-  const Date at = now();
+  const Date at = wallClock_();
   std::vector<std::string> paths;
   for (const auto& [path, file] : table_.files) {
     if (folderOf(path) == directory) paths.push_back(path);
@@ -105,10 +106,10 @@ void ShootingExternalEditMonitor::deliver(const std::string& path) {
   coalesce_.erase(path);
   auto it = table_.files.find(path);
   if (it == table_.files.end()) return;
-  const Date at = now();
+  const Date at = spacingNow();
   if (!ShootingExternalEdit::shouldDeliver(it->second.lastDelivered, at)) return;
   const auto event = eventAt_.find(path);
-  const Date eventAt = event != eventAt_.end() ? event->second : at;
+  const Date eventAt = event != eventAt_.end() ? event->second : wallClock_();
   const auto current = stamp(path);
   const auto change =
       ShootingExternalEdit::detectedChange(it->second.photoID, path, it->second.stamp, current);
@@ -126,7 +127,7 @@ void ShootingExternalEditMonitor::startFallbackIfNeeded() {
 }
 
 void ShootingExternalEditMonitor::fallbackTick() {
-  const Date at = now();
+  const Date at = wallClock_();
   const std::vector<std::string> paths(fallbackPaths_.begin(), fallbackPaths_.end());
   for (const auto& path : paths) {
     if (!table_.files.contains(path)) continue;

@@ -32,7 +32,8 @@ class ShootingExternalEditMonitor : public std::enable_shared_from_this<Shooting
   // The change and the time of the event that led to it. Main queue.
   using ChangeHandler = std::function<void(const ShootingExternalChange& change, Date eventAt)>;
 
-  static std::shared_ptr<ShootingExternalEditMonitor> make();
+  // `wallClock` gives the time a change is reported at (tests pass their own).
+  static std::shared_ptr<ShootingExternalEditMonitor> make(std::function<Date()> wallClock = &Date::now);
   ~ShootingExternalEditMonitor();
   ShootingExternalEditMonitor(const ShootingExternalEditMonitor&) = delete;
   ShootingExternalEditMonitor& operator=(const ShootingExternalEditMonitor&) = delete;
@@ -56,15 +57,16 @@ class ShootingExternalEditMonitor : public std::enable_shared_from_this<Shooting
   const ShootingExternalWatchTable& table() const { return table_; }
 
  private:
-  ShootingExternalEditMonitor();
+  explicit ShootingExternalEditMonitor(std::function<Date()> wallClock);
   void arm(const std::filesystem::path& directory, const std::string& samplePath);
   void directoryChanged(const std::filesystem::path& directory);
   void schedule(const std::string& path, Date eventAt);
   void deliver(const std::string& path);
   void startFallbackIfNeeded();
   void fallbackTick();
-  // The wall clock as the main queue's clock moves it (so that a test clock drives it too).
-  Date now() const;
+  // The spacing of deliveries follows the main queue's clock (so that a test clock drives it too). It
+  // stands still while the computer sleeps, so the times reported come from the wall clock.
+  Date spacingNow() const;
 
   ShootingExternalWatchTable table_;
   std::unique_ptr<FileChangeWatcher> watcher_;  // made at the first folder armed, dropped by stop
@@ -73,6 +75,7 @@ class ShootingExternalEditMonitor : public std::enable_shared_from_this<Shooting
   std::map<std::string, DispatchWorkItem> coalesce_;
   std::map<std::string, Date> eventAt_;
   DispatchTimer fallbackTimer_;
+  std::function<Date()> wallClock_;
   Date wallBase_;
   DispatchQueue::Clock::time_point steadyBase_;
 };

@@ -1,7 +1,7 @@
 // Guards the refresh after an outside editor saves: a burst of saves must give one report per changed
 // file 0.3 s after the last event, a folder touched without changing the file must give none, a
-// replacement must read as a new inode, a folder that cannot be watched must be polled, and nothing
-// may fire after stop.
+// replacement must read as a new inode, a folder that cannot be watched must be polled, a change after
+// the computer slept must not be dated by a clock that stood still, and nothing may fire after stop.
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,9 @@ class ShootingExternalEditMonitorTest : public ::testing::Test {
 
   MainQueueTestClock clock_;
   test::TempDir dir_{"external-edit"};
-  std::shared_ptr<ShootingExternalEditMonitor> monitor_ = ShootingExternalEditMonitor::make();
+  Date wall_ = Date::now();  // the computer's wall clock, moved by the test
+  std::shared_ptr<ShootingExternalEditMonitor> monitor_ =
+      ShootingExternalEditMonitor::make([this] { return wall_; });
   std::vector<Report> reports;
   int ticks_ = 0;
 };
@@ -115,6 +117,19 @@ TEST_F(ShootingExternalEditMonitorTest, ABurstOfSavesGivesOneReportPerChangedFil
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_TRUE(reports.back().change.sizeChanged);
   EXPECT_FALSE(reports.back().change.inodeChanged);
+}
+
+// The main queue's clock stands still while the computer sleeps; the wall clock does not.
+TEST_F(ShootingExternalEditMonitorTest, ASaveAfterASleepIsReportedAtTheWallClocksTime) {
+  writeFile(path("a.tif"), "a");
+  monitor_->watch("photo-1", path("a.tif"));
+  std::ifstream keep(path("a.tif"));
+  wall_ = wall_.addingSeconds(8 * 3600.0);
+  replaceFile(path("a.tif"), "saved after the night");
+  drainEvents();
+  clock_.advance(300ms);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_DOUBLE_EQ(reports[0].eventAt.secondsSince1970(), wall_.secondsSince1970());
 }
 
 TEST_F(ShootingExternalEditMonitorTest, AFolderThatCannotBeWatchedIsPolled) {
