@@ -135,4 +135,9 @@ std::string byteCount(std::int64_t bytes) {
   return ByteDisplay::formatter().string(bytes, locale());
 }
 
+std::string byteCountUpToTerabytes(std::int64_t bytes) {
+  static const ByteCountFormatter formatter(ByteCountFormatter::LargestUnit::terabytes);
+  return formatter.string(bytes, locale());
+}
+
 }  // namespace kelmora::L

@@ -57,5 +57,7 @@ std::optional<std::string> iPhonePeerBatchBreakdown(std::int64_t photosVideos, s
 std::string formatTime(Date date);
 // A byte count as the interface shows sizes (ByteDisplay's formatter, current locale).
 std::string byteCount(std::int64_t bytes);
+// The same with terabytes allowed, for the sizes of whole shootings.
+std::string byteCountUpToTerabytes(std::int64_t bytes);
 
 }  // namespace kelmora::L

@@ -18,7 +18,7 @@ struct Unit {
   int fractionDigits;
 };
 
-constexpr std::array<Unit, 3> kUnits{{{"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}}};
+constexpr std::array<Unit, 4> kUnits{{{"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}, {"TB", 1e12, 2}}};
 
 double roundedHalfAwayFromZero(double value, int fractionDigits) {
   const double scale = std::pow(10.0, fractionDigits);
@@ -43,11 +43,12 @@ std::string localizedDecimal(double value, int fractionDigits, std::string_view 
 
 std::string ByteCountFormatter::string(std::int64_t bytes, std::string_view locale) const {
   const double magnitude = std::fabs(static_cast<double>(bytes));
+  const std::size_t units = largest_ == LargestUnit::terabytes ? kUnits.size() : kUnits.size() - 1;
   std::size_t unit = 0;
-  while (unit + 1 < kUnits.size() && magnitude >= kUnits[unit + 1].bytes) ++unit;
+  while (unit + 1 < units && magnitude >= kUnits[unit + 1].bytes) ++unit;
   double value = magnitude / kUnits[unit].bytes;
   // 999,999 bytes must read "1 MB", not "1,000 KB".
-  while (unit + 1 < kUnits.size() && roundedHalfAwayFromZero(value, kUnits[unit].fractionDigits) >= 1000.0) {
+  while (unit + 1 < units && roundedHalfAwayFromZero(value, kUnits[unit].fractionDigits) >= 1000.0) {
     ++unit;
     value = magnitude / kUnits[unit].bytes;
   }

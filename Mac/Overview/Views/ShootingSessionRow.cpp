@@ -204,7 +204,7 @@ QString ShootingSessionRow::countsLine(const ShootingsOverviewRow& row, std::opt
   }
   const std::int64_t stills = std::max<std::int64_t>(0, row.photoCount - row.livePhotoCount - row.videoCount);
   std::optional<std::string> size;
-  if (bytes) size = L::byteCount(std::max<std::int64_t>(0, *bytes));
+  if (bytes) size = L::byteCountUpToTerabytes(std::max<std::int64_t>(0, *bytes));
   return qs(ShootingOverviewMetaLine::text(catalog, stills, row.livePhotoCount, row.videoCount,
                                            row.liveGroupCount, size, storage));
 }

@@ -37,6 +37,20 @@ TEST(ByteCountFormatterTest, ShowsKilobytesToGigabytesInDecimalUnits) {
   for (const auto& c : cases) EXPECT_EQ(formatter.string(c.bytes, "en_US"), c.expected) << c.bytes;
 }
 
+TEST(ByteCountFormatterTest, TerabytesWhereAllowed) {
+  const ByteCountFormatter formatter(ByteCountFormatter::LargestUnit::terabytes);
+  const struct {
+    std::int64_t bytes;
+    const char* expected;
+  } cases[] = {
+      {2'250'000'000, "2.25 GB"},
+      {999'995'000'000, "1 TB"},
+      {2'500'000'000'000, "2.5 TB"},
+      {5'000'000'000'000'000, "5,000 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatter.string(c.bytes, "en_US"), c.expected) << c.bytes;
+}
+
 TEST(ByteCountFormatterTest, UsesTheLocalesDecimalSeparator) {
   EXPECT_EQ(ByteDisplay::formatter().string(1'500'000, "de_DE"), "1,5 MB");
   EXPECT_EQ(&ByteDisplay::formatter(), &ByteDisplay::formatter());

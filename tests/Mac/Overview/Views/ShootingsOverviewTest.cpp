@@ -489,6 +489,9 @@ TEST(ShootingsOverview, RowTextsFollowTheRow) {
   // Never a negative still count.
   EXPECT_TRUE(ShootingSessionRow::countsLine(row, std::nullopt, catalog).startsWith("0 "))
       << ShootingSessionRow::countsLine(row, std::nullopt, catalog).toStdString();
+  // A whole shooting may pass a terabyte.
+  EXPECT_TRUE(ShootingSessionRow::countsLine(row, 2'500'000'000'000, catalog).contains("2.5 TB"))
+      << ShootingSessionRow::countsLine(row, 2'500'000'000'000, catalog).toStdString();
   EXPECT_FALSE(ShootingSessionRow::metadataLine(row).contains("LIVE"));
   row.liveIsActive = true;
   EXPECT_TRUE(ShootingSessionRow::metadataLine(row).endsWith(" \u00B7 LIVE"));
