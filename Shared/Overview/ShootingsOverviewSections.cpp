@@ -3,6 +3,7 @@
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "Shared/Overview/ShootingOverviewMerge.hpp"
+#include "Shared/Text/TimeOfDayText.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -30,8 +32,11 @@ class DayCalendar {
     calendar_.reset(icu::Calendar::createInstance(makeZone(calendar.timeZone).release(),
                                                   icu::Locale(calendar.locale.c_str()), status));
     if (U_FAILURE(status)) calendar_.reset();
-    formatter_.reset(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale(calendar.locale.c_str())));
+    UErrorCode formatStatus = U_ZERO_ERROR;
+    formatter_ = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString::fromUTF8(abbreviatedDatePattern(calendar.locale)),
+        icu::Locale(calendar.locale.c_str()), formatStatus);
+    if (U_FAILURE(formatStatus)) formatter_.reset();
     if (formatter_) formatter_->adoptTimeZone(makeZone(calendar.timeZone).release());
   }
 

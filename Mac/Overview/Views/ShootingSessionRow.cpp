@@ -1,8 +1,6 @@
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 
-#include <QDateTime>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,6 +13,7 @@
 #include "Mac/Overview/ShootingContainerSizeCache.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewStyle.hpp"
 #include "Shared/Overview/ShootingOverviewMetaLine.hpp"
+#include "Shared/Text/TimeOfDayText.hpp"
 
 namespace kelmora {
 
@@ -186,10 +185,7 @@ QString ShootingSessionRow::metadataLine(const ShootingsOverviewRow& row) {
 
 QString ShootingSessionRow::cardDateLine(const ShootingsOverviewRow& row) {
   if (row.startedAt.secondsSince1970() <= Date::distantPast().secondsSince1970()) return {};
-  const QDateTime started =
-      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(row.startedAt.secondsSince1970() * 1000.0));
-  const QLocale locale(qs(L::locale()));
-  return locale.toString(started.date(), QStringLiteral("MMM d, yyyy")) + joiner();
+  return qs(abbreviatedDate(row.startedAt, L::locale())) + joiner();
 }
 
 QString ShootingSessionRow::countsLine(const ShootingsOverviewRow& row, std::optional<std::int64_t> bytes,

@@ -68,6 +68,11 @@ TEST(ShootingsOverviewSections, DaysAroundMidnightInTheCalendarsZone) {
   EXPECT_EQ(sections[1].title, "Today");
   EXPECT_EQ(sections[2].title, "Yesterday");
   EXPECT_EQ(sections[3].title, "Mar 5, 2024");
+  // The locale orders a dated section's title, with the month abbreviated.
+  const ShootingsOverviewCalendar german{"Europe/Berlin", "de_DE", Date::fromSecondsSince1970(kNow)};
+  EXPECT_EQ(
+      ShootingsOverviewSections::sections(live, std::nullopt, everyShooting, german, catalog())[3].title,
+      "5. März 2024");
 
   // The same moments five hours west: both early shootings are yesterday's there.
   ShootingsOverviewCalendar newYork = berlin();

@@ -56,6 +56,14 @@ TEST(ByteCountFormatterTest, UsesTheLocalesDecimalSeparator) {
   EXPECT_EQ(&ByteDisplay::formatter(), &ByteDisplay::formatter());
 }
 
+// A date with an abbreviated month, in the locale's own order.
+TEST(TimeOfDayTextTest, AbbreviatedDateFollowsLocaleAndZone) {
+  const Date date = *Date::parseISO8601("2025-12-31T23:30:00Z");
+  EXPECT_EQ(abbreviatedDate(date, "en_US", "UTC"), "Dec 31, 2025");
+  EXPECT_EQ(abbreviatedDate(date, "de_DE", "UTC"), "31. Dez. 2025");
+  EXPECT_EQ(abbreviatedDate(date, "en_US", "Europe/Berlin"), "Jan 1, 2026");
+}
+
 TEST(TimeOfDayTextTest, ShortStyleFollowsLocaleAndZone) {
   const Date date = *Date::parseISO8601("2025-03-14T14:05:09Z");
   EXPECT_EQ(shortTimeOfDay(date, "de_DE", "UTC"), "14:05");
