@@ -331,6 +331,11 @@ Result convertFile(const std::filesystem::path& url, Job job, const std::functio
   if (!source) return notLoaded;
   job.sourceURL = url;
   job.sourceProperties = source->info().metadata;
+  // The picture is shrunk while it loads, so convert finds it at its size already: the step is told here.
+  if (onPhase && ImageConvertExportPhaseLogic::needsScale(source->info().width, source->info().height,
+                                                          job.settings.maxWidth, job.settings.maxHeight)) {
+    onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
+  }
   if (streamsToOutput(job, *source)) return convertStreamed(job, *source, isCancelled, onPhase);
   auto decoded = source->decode();
   if (!decoded) return notLoaded;

@@ -322,7 +322,8 @@ TEST_F(ImageConvertEngineTest, ProbesAndLoadsOnlyAcceptedFiles) {
 }
 
 // A file converted as it loads (decode, resize and compress in one pipeline where it can) must be the
-// file its decoded bitmap converts to: same bytes, result, phases and probe steps, whichever road it takes.
+// file its decoded bitmap converts to: same bytes, result, probe steps and phases (with the scaling the
+// loading does), whichever road it takes.
 TEST_F(ImageConvertEngineTest, ConvertingAFileGivesWhatItsDecodedBitmapConvertsTo) {
   testing::writeTaggedJPEG(dir / "portrait.jpg", 600, 400, 6);
   testing::writeTaggedJPEG(dir / "upright.jpg", 600, 400, 1);
@@ -384,7 +385,11 @@ TEST_F(ImageConvertEngineTest, ConvertingAFileGivesWhatItsDecodedBitmapConvertsT
     const auto [fileResult, filePhases, fileSteps, fileBytes] = run(true);
     const auto [bitmapResult, bitmapPhases, bitmapSteps, bitmapBytes] = run(false);
     EXPECT_EQ(fileResult, bitmapResult);
-    EXPECT_EQ(filePhases, bitmapPhases);
+    // The bitmap came at its size already; a file larger than the bounds is scaled as it loads.
+    auto scaledPhases = bitmapPhases;
+    if (variant != "noBounds" && std::string(c.file) != "small.jpg")
+      scaledPhases.insert(scaledPhases.begin(), P::scaling);
+    EXPECT_EQ(filePhases, scaledPhases);
     EXPECT_EQ(fileSteps, bitmapSteps);
     EXPECT_FALSE(fileBytes.empty());
     EXPECT_TRUE(fileBytes == bitmapBytes) << fileBytes.size() << " bytes against " << bitmapBytes.size();
