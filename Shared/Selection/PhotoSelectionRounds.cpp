@@ -79,6 +79,10 @@ void invertCompact(const PhotoSelectionDecision& decision, PhotoSelectionCursor&
   }
   removeAll(cursor.queue, challenger);
   cursor.queue.insert(cursor.queue.begin(), challenger);
+  // A later decision that the upkeep took away (its photo left the shooting) may have eliminated this
+  // favourite: it comes back as the contender it was.
+  removeAll(cursor.eliminated, favorite);
+  if (!contains(cursor.contenders, favorite)) cursor.contenders.insert(cursor.contenders.begin(), favorite);
   cursor.favoriteID = favorite;
   cursor.phase = decision.phaseBefore;
 }

@@ -299,6 +299,22 @@ TEST(PhotoSelectionRounds, UndoAfterAPhotoLeftTheShootingKeepsItOut) {
   EXPECT_EQ(describeMarks(workspace, ids("ACDE")), "A:s1 C:- D:- E:-");
 }
 
+// The favourite that replaced A left the shooting, which takes its decision away: undoing the one before
+// must give A back its place among the contenders, not leave it eliminated.
+TEST(PhotoSelectionRounds, UndoAfterTheReplacingFavouriteLeftPutsTheFavouriteBack) {
+  auto workspace = Engine::start(kKey, std::nullopt, ids("ABCDE"), {}, at(0));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(1));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::replaceCurrent, kKey, workspace, at(2));
+  workspace = Engine::repair(kKey, ids("ABDE"), workspace, at(3));  // C, the new favourite, left
+  ASSERT_EQ(describeCursor(workspace, kKey), "r1 running fav=D q=E c=D e=BA n=4 d=1");
+  workspace = Engine::undo(kKey, workspace, at(4));
+  EXPECT_EQ(describeCursor(workspace, kKey), "r1 running fav=A q=BE c=AD e= n=4 d=0");
+  // Kept over both challengers, A ends a pick, not a reject.
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(5));
+  workspace = Engine::decide(PhotoSelectionDecisionKind::keepCurrent, kKey, workspace, at(6));
+  EXPECT_EQ(describeMarks(workspace, ids("ABDE")), "A:s1 B:r0 D:s1 E:r0");
+}
+
 // Files of earlier builds store every decision with the queue, the lists and the round's marks before
 // it. The fixture is a culling of A B C D after keepCurrent (B) and keepBoth (C), as they wrote it.
 std::string fullFormFixture() {
