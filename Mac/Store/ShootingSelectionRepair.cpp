@@ -75,7 +75,9 @@ void ShootingSelectionRepair::stripDanglingSelection(LiveShootingSession& sessio
     const PhotoSelectionCursor* cursor = workspace.cursor(key);
     if (cursor == nullptr) continue;  // removed while repairing an earlier key
     PhotoIDList ordered;
-    if (auto comparison = workspace.comparisons.find(key); comparison != workspace.comparisons.end()) {
+    // A comparison without participants (an older file's) is culled over its cursor's group.
+    if (auto comparison = workspace.comparisons.find(key);
+        comparison != workspace.comparisons.end() && !comparison->second.participantIDs.empty()) {
       for (const auto& id : comparison->second.participantIDs) {
         if (present.contains(id)) ordered.push_back(id);
       }

@@ -193,5 +193,37 @@ TEST_F(SelectionRepairTest, DanglingSelectionFollowsRemovedPhotos) {
   EXPECT_FALSE(store.selectionRepair().reconcileDanglingSelection(UUID::random()));
 }
 
+// A comparison saved without participants (an older file reads so) is culled over its cursor's group:
+// trashing another photo must not take its culling away.
+TEST_F(SelectionRepairTest, AComparisonWithoutParticipantsIsRepairedOverItsGroup) {
+  const UUID group = UUID::random();
+  for (const char* id : {"a", "b", "c"}) {
+    LiveShootingPhoto photo;
+    photo.photoID = id;
+    photo.sessionID = shooting.sessionID;
+    photo.groupID = group;
+    shooting.photos.push_back(photo);
+  }
+  const Date now = Date::fromSecondsSince1970(2'000);
+  PhotoSelectionWorkspace workspace;
+  PhotoComparisonDefinition comparison;
+  comparison.comparisonID = UUID::random();
+  comparison.createdAt = comparison.updatedAt = now;
+  workspace.comparisons[comparison.cursorKey()] = comparison;
+  workspace = PhotoSelectionEngine::start(comparison.cursorKey(), group, {"a", "b", "c"}, workspace, now);
+  workspace.comparisons.at(comparison.cursorKey()).participantIDs.clear();
+  shooting.selectionCursors = workspace.cursors;
+  shooting.selectionComparisons = workspace.comparisons;
+  std::erase_if(shooting.photos.vector(), [](const auto& p) { return p.photoID == "c"; });
+  ASSERT_TRUE(store.save(shooting));
+
+  ASSERT_TRUE(store.selectionRepair().reconcileDanglingSelection(shooting.sessionID));
+  const auto written = onDisk();
+  ASSERT_TRUE(written.selectionCursors);
+  ASSERT_TRUE(written.selectionCursors->contains(comparison.cursorKey()));
+  EXPECT_EQ(written.selectionCursors->at(comparison.cursorKey()).participants,
+            (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace
 }  // namespace kelmora
