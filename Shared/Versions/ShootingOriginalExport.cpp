@@ -196,12 +196,12 @@ std::int64_t highestExistingSequence(std::string_view baseStem, Separator separa
 std::set<std::string> basenames(const std::filesystem::path& folder) {
   std::set<std::string> names;
   std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) return {};
-  for (const auto& entry : it) {
-    auto name = entry.path().filename().string();
+  // Stepped with error codes: a disk that goes away while it is read must give no names, not a throw.
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    auto name = it->path().filename().string();
     if (!name.empty() && name.front() != '.') names.insert(std::move(name));
   }
+  if (error) return {};
   return names;
 }
 
