@@ -111,8 +111,10 @@ std::optional<std::string> claimedKey(const std::string& photoID) {
 void storeIfClaimed(ImageBitmapRef image, const fs::path& original, const std::string& photoID,
                     const std::string& renderKey) {
   if (!image) return;
+  claim(photoID, renderKey);
+  // A photo removed meanwhile has lost its claim: its files must not come back.
   writeQueue().async([image = std::move(image), original, photoID, renderKey] {
-    if (claimAllows(photoID, renderKey)) store(image, original, photoID, renderKey);
+    if (claimedKey(photoID) == renderKey) store(image, original, photoID, renderKey);
   });
 }
 

@@ -54,8 +54,8 @@ ImageBitmapRef load(const std::filesystem::path& original, std::string_view phot
 // Makes `renderKey` the photo's claim, replacing an older one.
 void claim(const std::string& photoID, const std::string& renderKey);
 std::optional<std::string> claimedKey(const std::string& photoID);
-// Queues `store` on the write queue; it runs only while the photo's claim is `renderKey` or absent.
-// Returns at once.
+// Claims `renderKey` for the photo and queues `store` on the write queue; it runs only while the claim
+// is still `renderKey` (no later claim, no `remove`). Returns at once.
 void storeIfClaimed(ImageBitmapRef image, const std::filesystem::path& original, const std::string& photoID,
                     const std::string& renderKey);
 // Writes the thumbnail (fitted into 512 pixels) and its token now, on the caller's thread; false without

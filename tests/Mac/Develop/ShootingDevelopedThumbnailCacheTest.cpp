@@ -1,10 +1,11 @@
 // Guards against developed thumbnails served for another render key, written outside the shooting,
-// left at full size, or overwritten by an older write that lost its claim.
+// left at full size, overwritten by an older write that lost its claim, or put back for a removed photo.
 #include "Mac/Develop/ShootingDevelopedThumbnailCache.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
@@ -62,6 +63,19 @@ TEST_F(ShootingDevelopedThumbnailCacheTest, OnlyTheNewestClaimIsWritten) {
   Cache::remove(original, photoID);
   EXPECT_FALSE(Cache::claimedKey(photoID));
   EXPECT_TRUE(Cache::store(image, original, photoID, "C"));
+}
+
+TEST_F(ShootingDevelopedThumbnailCacheTest, AWriteQueuedBeforeThePhotoWasRemovedWritesNothing) {
+  std::promise<void> gate;
+  Cache::writeQueue().async([held = gate.get_future().share()] { held.wait(); });
+  Cache::storeIfClaimed(image, original, photoID, "A");
+  Cache::remove(original, photoID);
+  gate.set_value();
+  test::flush(Cache::writeQueue());
+  const auto file = Cache::file(original, photoID);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(fs::exists(*file));
+  EXPECT_FALSE(fs::exists(file->string() + ".token"));
 }
 
 TEST_F(ShootingDevelopedThumbnailCacheTest, ANewPictureNeverCarriesTheOldKey) {
