@@ -308,8 +308,9 @@ void ReceiverLiveSide::refreshOpenedStorage() {
   status_->refreshOpenedStorage();
 }
 
-// The workspace keeps no group filter yet, so there is nothing to set back.
-void ReceiverLiveSide::browseAllGroups() {}
+void ReceiverLiveSide::browseAllGroups() {
+  if (workspace_) workspace_->browseAllGroups();
+}
 
 void ReceiverLiveSide::presentWorkspace() {
   if (presentShootingWorkspace_) {

@@ -38,6 +38,8 @@ class ReceiverLiveWorkspace {
                                         const std::optional<UUID>& groupID) = 0;
   virtual void applyAttributeAssignments(
       const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) = 0;
+  // The opened shooting went live again: its filmstrip shows every group.
+  virtual void browseAllGroups() = 0;
   // A phone's original was committed into the opened shooting.
   virtual void presentLiveOriginal(const LiveOriginalArrival& arrival) = 0;
   // The originals of one commit (an import's batch), listed at once.

@@ -41,6 +41,10 @@ void ShootingLiveWorkspaceShellAdapter::applyLiveGroupAssignment(const std::set<
   if (auto model = model_.lock()) model->applyLiveGroupAssignment(photoIDs, groupID);
 }
 
+void ShootingLiveWorkspaceShellAdapter::browseAllGroups() {
+  if (auto model = model_.lock()) model->setLiveGroupBrowse(LiveGroupBrowseFilter::all());
+}
+
 void ShootingLiveWorkspaceShellAdapter::applyAttributeAssignments(
     const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) {
   if (auto model = model_.lock()) model->applyAttributeAssignments(assignments);

@@ -26,6 +26,7 @@ class ShootingLiveWorkspaceShellAdapter final : public ReceiverLiveWorkspace {
                                 const std::optional<UUID>& groupID) override;
   void applyAttributeAssignments(
       const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) override;
+  void browseAllGroups() override;
   void presentLiveOriginal(const LiveOriginalArrival& arrival) override;
   void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override;
   void trashPhotos(const std::set<std::string>& photoIDs) override;

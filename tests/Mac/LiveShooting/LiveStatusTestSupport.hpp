@@ -53,6 +53,7 @@ struct WorkspaceLog final : ReceiverLiveWorkspace {
   std::vector<std::map<std::string, LiveShootingPhotoAttributeMap>> attributeAssignments;
   std::vector<std::string> originals;
   std::vector<std::set<std::string>> trashed;
+  int allGroupsBrowsed = 0;
 
   std::optional<UUID> reviewingLiveSessionID() override { return reviewing; }
   bool presentLiveHistory(const LiveShootingSession& session, const OriginalLocator&) override {
@@ -73,6 +74,7 @@ struct WorkspaceLog final : ReceiverLiveWorkspace {
   void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>& map) override {
     attributeAssignments.push_back(map);
   }
+  void browseAllGroups() override { ++allGroupsBrowsed; }
   void presentLiveOriginal(const LiveOriginalArrival& arrival) override {
     originals.push_back(arrival.photoID);
   }

@@ -110,6 +110,7 @@ class LiveReceiverHarness {
     void syncLiveAttributes(const LiveShootingSession&) override {}
     void applyLiveGroupAssignment(const std::set<std::string>&, const std::optional<UUID>&) override {}
     void applyAttributeAssignments(const std::map<std::string, LiveShootingPhotoAttributeMap>&) override {}
+    void browseAllGroups() override {}
     void presentLiveOriginal(const LiveOriginalArrival&) override { ++shown_; }
     void presentLiveOriginals(std::vector<LiveOriginalArrival>) override {}
     void trashPhotos(const std::set<std::string>&) override {}

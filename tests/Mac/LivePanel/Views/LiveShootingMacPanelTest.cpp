@@ -144,10 +144,14 @@ TEST(LiveShootingMacPanel, OpenedNotLiveThenLiveThenEndedAfterAsking) {
   EXPECT_FALSE(panel.libraryBanner()->isVisible()) << "the sandbox library is local";
   test::saveScreenshot(*f.host, "live-panel-opened");
 
-  // No other shooting is live: going live needs no question.
+  // No other shooting is live: going live needs no question, and a group chosen while reviewing the
+  // shooting is let go, so the filmstrip and the next import see every group again.
+  auto& model = *f.adapter->workspaceModel();
+  model.setLiveGroupBrowse(LiveGroupBrowseFilter::group(UUID::random()));
   panel.liveActionButton()->click();
   ASSERT_TRUE(f.until([&] { return panel.isActive(); }));
   EXPECT_EQ(panel.alert(), nullptr);
+  EXPECT_EQ(model.liveGroupBrowse.value(), LiveGroupBrowseFilter::all());
   EXPECT_TRUE(panel.liveBadge()->isVisible());
   f.settle();
   auto* pill = dynamic_cast<KelmoraMacStatusPill*>(panel.liveBadge());
