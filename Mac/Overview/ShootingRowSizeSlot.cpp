@@ -61,7 +61,8 @@ void ShootingRowSizeSlot::refresh(const ShootingsOverviewRow& row) {
 std::string ShootingRowSizeSlot::sizeIdentity(const ShootingsOverviewRow& row) {
   char buffer[64];
   auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, row.contentUpdatedAt.secondsSinceReferenceDate());
+      std::to_chars(buffer, buffer + sizeof buffer, row.contentUpdatedAt.secondsSinceReferenceDate(),
+                    std::chars_format::fixed);
   std::string identity = row.id.string();
   identity += '|';
   identity.append(buffer, error == std::errc() ? end : buffer);

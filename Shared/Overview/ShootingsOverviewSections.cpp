@@ -123,9 +123,11 @@ std::optional<Date> ShootingsOverviewSections::nextDayStart(const ShootingsOverv
 std::string ShootingsOverviewSections::dayKey(Date startOfDay) {
   char buffer[64];
   const double seconds = startOfDay.secondsSince1970();
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+  // The shortest text that reads back the same, always in positional notation: "1764000000.0", never
+  // "1.764e+09".
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
   std::string number(buffer, error == std::errc() ? end : buffer);
-  if (number.find_first_of(".eEn") == std::string::npos) number += ".0";
+  if (number.find_first_of(".n") == std::string::npos) number += ".0";
   return "day-" + number;
 }
 

@@ -268,6 +268,10 @@ TEST(ShootingRowSizeSlot, SizeIdentity) {
   row.liveStorageUnavailable = true;
   EXPECT_EQ(ShootingRowSizeSlot::sizeIdentity(row),
             "11111111-2222-3333-4444-555555555555|700000000.25|7|2|1|3|Pictures · Shoot|1");
+  row.contentUpdatedAt = Date::fromSecondsSinceReferenceDate(700000000.0);
+  EXPECT_EQ(ShootingRowSizeSlot::sizeIdentity(row),
+            "11111111-2222-3333-4444-555555555555|700000000|7|2|1|3|Pictures · Shoot|1")
+      << "written out, not as an exponent";
 }
 
 TEST(ShootingContainerSizeMeasure, RegularFilesOnlyHiddenIncludedLinksCountNothing) {

@@ -148,6 +148,8 @@ TEST(ShootingsOverviewSections, DayKeysAreShortestSecondsWithAFraction) {
   EXPECT_EQ(ShootingsOverviewSections::dayKey(Date::fromSecondsSince1970(1709593200.0)), "day-1709593200.0");
   EXPECT_EQ(ShootingsOverviewSections::dayKey(Date::fromSecondsSince1970(1709593200.5)), "day-1709593200.5");
   EXPECT_EQ(ShootingsOverviewSections::dayKey(Date::fromSecondsSince1970(-3600.0)), "day--3600.0");
+  // A round number is written out, not as an exponent.
+  EXPECT_EQ(ShootingsOverviewSections::dayKey(Date::fromSecondsSince1970(1764000000.0)), "day-1764000000.0");
 }
 
 TEST(ShootingsOverviewSections, SearchAndStatusFilter) {
