@@ -109,11 +109,11 @@ std::vector<std::string> writeVisibleOrder(const std::vector<std::string>& globa
   const std::unordered_set<std::string> visibleSet(visible.begin(), visible.end());
   const std::unordered_set<std::string> reorderedSet(reordered.begin(), reordered.end());
   if (visibleSet != reorderedSet || visibleSet.size() != visible.size()) return global;
-  std::unordered_set<std::string> inGlobal;
-  for (const auto& id : global) {
-    if (visibleSet.contains(id)) inGlobal.insert(id);
-  }
-  if (inGlobal.size() != visibleSet.size()) return global;
+  // One position per visible photo: a photo missing from the whole order, or held there twice (a
+  // damaged file), leaves the order as it is.
+  const auto positions = std::count_if(global.begin(), global.end(),
+                                       [&](const std::string& id) { return visibleSet.contains(id); });
+  if (static_cast<std::size_t>(positions) != visible.size()) return global;
   std::vector<std::string> result = global;
   std::size_t next = 0;
   for (auto& id : result) {

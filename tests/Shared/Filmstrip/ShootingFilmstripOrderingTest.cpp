@@ -54,6 +54,8 @@ TEST(ShootingFilmstripOrdering, WriteVisibleOrderRefillsOnlyVisibleSlots) {
   EXPECT_EQ(writeVisibleOrder(global, {"a", "b"}, {"a", "q"}), global);
   EXPECT_EQ(writeVisibleOrder(global, {"a", "b"}, {"a"}), global);
   EXPECT_EQ(writeVisibleOrder(global, {"a", "z"}, {"z", "a"}), global);
+  const IDs twice{"a", "x", "b", "a"};  // a damaged order holding a photo twice stays as it is
+  EXPECT_EQ(writeVisibleOrder(twice, {"a", "b"}, {"b", "a"}), twice);
 }
 
 }  // namespace
