@@ -99,8 +99,15 @@ void MacToIPhoneSendService::append(std::vector<MacToIPhoneSelectedFile> newFile
 
 void MacToIPhoneSendService::chooseFiles(const std::vector<std::filesystem::path>& paths) {
   if (isInProgress(state_)) return;
+  const bool toldOfRejection = dropRejection_.has_value();
   dropRejection_.reset();
-  append(MacToIPhoneFilePicker::ingest(paths).files);
+  auto picked = MacToIPhoneFilePicker::ingest(paths).files;
+  // A dialog cancelled, or left with nothing that can be sent, keeps what the section shows.
+  if (picked.empty()) {
+    if (toldOfRejection) changes_.send();
+    return;
+  }
+  append(std::move(picked));
 }
 
 void MacToIPhoneSendService::ingestDroppedURLs(const std::vector<std::filesystem::path>& paths) {

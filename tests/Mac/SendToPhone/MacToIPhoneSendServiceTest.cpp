@@ -121,6 +121,12 @@ TEST(MacToIPhoneSendService, CompletedSendClearsTheListAndKeepsItsSummary) {
   EXPECT_EQ(f.model.progress()->transferredBytes, 2'500'000);
   EXPECT_EQ(f.model.completedItemCount(), 2);
   EXPECT_EQ(f.model.destinationName(), "Ann's phone");
+  // The file dialog cancelled, or giving only a folder, keeps the finished send on show.
+  f.model.chooseFiles({});
+  std::filesystem::create_directory(f.dir / "only a folder");
+  f.model.chooseFiles({f.dir / "only a folder"});
+  EXPECT_EQ(f.model.state(), State::completed);
+  EXPECT_EQ(f.model.completedItemCount(), 2);
   f.model.chooseFiles({f.write("d.jpg", 1)});
   EXPECT_EQ(f.model.state(), State::idle);
 }
