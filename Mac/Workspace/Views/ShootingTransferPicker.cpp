@@ -1,9 +1,7 @@
 #include "Mac/Workspace/Views/ShootingTransferPicker.hpp"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -15,6 +13,7 @@
 #include "Mac/Workspace/Views/ShootingNewShootingSheet.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
+#include "Shared/Text/TimeOfDayText.hpp"
 
 namespace kelmora {
 
@@ -62,11 +61,7 @@ QPushButton* destinationRow(const LibraryShootTransferChoice& choice, QWidget* p
 }  // namespace
 
 QString shootingTransferDestinationDetail(const LibraryShootTransferChoice& choice) {
-  const QDate day =
-      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(choice.createdAt.secondsSince1970() * 1000.0))
-          .date();
-  const QLocale locale(QString::fromStdString(L::locale()));
-  return locale.toString(day, QLocale::ShortFormat) + QStringLiteral(" \u00B7 ") +
+  return QString::fromStdString(abbreviatedDate(choice.createdAt, L::locale())) + QStringLiteral(" \u00B7 ") +
          QString::fromStdString(L::count("shooting.transfer.mediaCount", choice.mediaCount));
 }
 

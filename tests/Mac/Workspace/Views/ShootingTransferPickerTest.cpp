@@ -14,6 +14,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Workspace/Views/ShootingNewShootingSheet.hpp"
+#include "Shared/Text/TimeOfDayText.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
 namespace kelmora {
@@ -68,6 +69,11 @@ TEST_F(ShootingTransferPickerTest, ChoosingARowClosesThePickerAndHandsOverTheCho
   EXPECT_EQ(labels[0]->text().toStdString(), "<b>Studio</b> & Co");
   EXPECT_EQ(labels[0]->textFormat(), Qt::PlainText);
   EXPECT_EQ(labels[1]->text(), shootingTransferDestinationDetail(choices[0]));
+  // The day with its month abbreviated, as the overview's cards show it.
+  EXPECT_TRUE(labels[1]->text().startsWith(
+      QString::fromStdString(abbreviatedDate(choices[0].createdAt, L::locale())) +
+      QStringLiteral(" \u00B7 ")))
+      << labels[1]->text().toStdString();
   EXPECT_TRUE(
       labels[1]->text().endsWith(QString::fromStdString(L::count("shooting.transfer.mediaCount", 12))));
   screenshot(*picker, "workspace-transfer-picker");
