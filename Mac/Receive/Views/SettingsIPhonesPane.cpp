@@ -132,9 +132,16 @@ void SettingsIPhonesPane::rebuild() {
     item->setData(Qt::UserRole, qtext(device.deviceID));
     if (effective && device.deviceID == *effective) list->setCurrentItem(item);
   }
-  connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+  // Connected once the rows are in, so only the user's choice, by pointer or arrow key, is stored.
+  connect(list, &QListWidget::currentItemChanged, this, [this, list](QListWidgetItem* item) {
+    if (item == nullptr) return;
     defaults_->setString(selectedDeviceKey, item->data(Qt::UserRole).toString().toStdString());
+    const bool typing = list->hasFocus();
     rebuild();
+    // The rebuilt list takes the keyboard back, so the next arrow key moves on from the new row.
+    if (auto* rebuilt = content_->findChild<QListWidget*>("iphonesList"); typing && rebuilt != nullptr) {
+      rebuilt->setFocus(Qt::OtherFocusReason);
+    }
   });
   row->addWidget(list);
   auto* divider = new QFrame(content_);

@@ -121,11 +121,26 @@ TEST(SettingsIPhonesPane, ShowsTheStoredPhoneFallsBackToTheFirstAndForgetsOnlyAf
   QApplication::processEvents();
   EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"<b>Ben</b>'s iPhone"});
 
-  // Choosing Anna in the list stores her; her unavailable receive folder and the fallback in use show.
-  auto* list = pane.findChild<QListWidget*>("iphonesList");
-  ASSERT_NE(list, nullptr);
-  QListWidgetItem* anna = list->item(0);
-  Q_EMIT list->itemClicked(anna);
+  // Choosing Anna in the list stores her, by arrow key as by pointer, and the keyboard stays in the
+  // list; her unavailable receive folder and the fallback in use show.
+  auto visibleList = [&pane] {
+    for (auto* list : pane.findChildren<QListWidget*>("iphonesList")) {
+      if (list->isVisibleTo(&pane)) return list;
+    }
+    return static_cast<QListWidget*>(nullptr);
+  };
+  ASSERT_NE(visibleList(), nullptr);
+  pane.activateWindow();
+  visibleList()->setFocus();
+  QTest::keyClick(visibleList(), Qt::Key_Up);
+  QApplication::processEvents();
+  EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::selectedDeviceKey), "phone-anna");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::selectedDeviceKey), "phone-ben");
+  QListWidget* list = visibleList();
+  const QRect annaRow = list->visualItemRect(list->item(0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, annaRow.center());
   QApplication::processEvents();
   EXPECT_EQ(f.defaults->string(SettingsIPhonesPane::selectedDeviceKey), "phone-anna");
   EXPECT_EQ(shown(&pane, "iphoneName"), std::vector<QString>{"Anna's iPhone"});
