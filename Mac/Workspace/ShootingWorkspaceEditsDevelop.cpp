@@ -174,6 +174,12 @@ void ShootingWorkspaceEdits::showCommittedDevelop(const std::string& photoID,
   const std::string path = item->path;
   if (developsFromRawBase(path)) {
     viewer_->queueLargePreview(photoID, path, false, true);
+    // At 100 % the native picture went with the old settings: it is developed again at once, or the
+    // zoomed view would show the fitted picture enlarged.
+    if (viewer_->nativeZoomDemandActive()) {
+      viewer_->setLoadingOriginalResolution(true);
+      viewer_->reloadInspection(photoID, "developCommit");
+    }
     return;
   }
   const bool zooming = viewer_->nativeZoomDemandActive();

@@ -138,6 +138,18 @@ TEST_F(DevelopTest, WhileZoomedTheCommitReloadsTheLargePreview) {
   EXPECT_EQ(workspace.count("queueLargePreview a bypass force"), 1);
 }
 
+TEST_F(DevelopTest, WhileZoomedARawCommitDevelopsTheNativePictureAgain) {
+  const auto raw = test::placePhotos(store, workspace, dir / "raw", {{"r", "dng"}});
+  workspace.reviewing = raw.sessionID;
+  workspace.selected = "r";
+  zooming = true;
+  edits->updateDevelopSettings("r", exposure(1.0), false);
+  EXPECT_EQ(workspace.count("reloadInspection r developCommit"), 1);
+  zooming = false;
+  edits->updateDevelopSettings("r", exposure(0.5), false);
+  EXPECT_EQ(workspace.count("reloadInspection r developCommit"), 1) << "fitted: no native picture to redo";
+}
+
 TEST_F(DevelopTest, ACommitTheStoreDidNotTakeIsReportedAndOffersNoUndo) {
   workspace.reviewing = UUID::random();  // a shooting the store does not hold
   edits->updateDevelopSettings("a", exposure(1.0), false);
