@@ -287,7 +287,8 @@ void ShootingLiveView::setOpenFailure(std::optional<std::string> message) {
 }
 
 void ShootingLiveView::presentRename() {
-  if (auto record = currentRecord()) renameDraft_ = record->customTitle().value_or("");
+  const auto record = currentRecord();
+  renameDraft_ = record ? record->customTitle().value_or("") : "";
   showRename_ = true;
   syncPresentations();
 }

@@ -101,6 +101,16 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
   EXPECT_EQ(view.presented("deleteSessionAlert"), nullptr);
   EXPECT_EQ(view.deletionSummary(), std::nullopt);
   EXPECT_EQ(model.session.value().has_value(), !deletable);
+
+  // A session the index no longer holds is renamed from an empty field, not from the last text typed.
+  model.session.set(wire);
+  index.remove({wire.sessionID});
+  ASSERT_TRUE(test::settle([&] { return !view.currentRecord(); }));
+  view.presentRename();
+  auto* again = qobject_cast<QDialog*>(view.presented("renameAlert"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->findChild<QLineEdit*>("renameField")->text().toStdString(), "");
+  again->reject();
   model.session.set(std::nullopt);
 }
 
