@@ -206,6 +206,13 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   auto phase = [&](ImageConvertExportPhase p) {
     if (onPhase) onPhase(p);
   };
+  // A bounded photo is decoded near its bounds, so the conversion finds it at its size already: the
+  // scaling step is told here, after the edits, where the conversion would have told it.
+  bool decodedSmall = false;
+  auto scaledWhileDecoded = [&](ImageBitmapRef done) {
+    if (done) phase(ImageConvertExportPhase::scaling);
+    return done;
+  };
   phase(ImageConvertExportPhase::preparing);
   if (isCancelled()) return nullptr;
   std::error_code error;
@@ -248,11 +255,11 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
         auto loaded = ImageConvertEngine::loadRasterRegion(inputs.path, *region);
         if (!loaded) return nullptr;
         if (isCancelled()) return nullptr;
-        if (!colourWork) return loaded->first;
+        if (!colourWork) return scaledWhileDecoded(loaded->first);
         phase(ImageConvertExportPhase::editing);
-        return ShootingWorkspaceViewerCorrection::corrected(loaded->first, inputs.renderedCorrection,
-                                                            inputs.develop,
-                                                            ShootingDevelopRender::Quality::exportQuality);
+        return scaledWhileDecoded(ShootingWorkspaceViewerCorrection::corrected(
+            loaded->first, inputs.renderedCorrection, inputs.develop,
+            ShootingDevelopRender::Quality::exportQuality));
       }
     }
     std::optional<std::int64_t> edge;
@@ -260,6 +267,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge, inputs.forScreen);
     if (!loaded) return nullptr;
     image = std::move(loaded->first);
+    decodedSmall = plan.has_value();
     if (colourWork && plan && colourWorkIsPerPixel(inputs)) {
       // Each pixel's colour depends on that pixel alone, so the colours are worked out on the pixels
       // the output keeps: cropped and at the bounds, not at the decode size that covers the crop.
@@ -274,8 +282,8 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
       if (auto scaled = ImageConvertEngine::scale(image, inputs.maxWidth, inputs.maxHeight)) image = scaled;
       if (isCancelled()) return nullptr;
       phase(ImageConvertExportPhase::editing);
-      return ShootingWorkspaceViewerCorrection::corrected(image, inputs.renderedCorrection, inputs.develop,
-                                                          ShootingDevelopRender::Quality::exportQuality);
+      return scaledWhileDecoded(ShootingWorkspaceViewerCorrection::corrected(
+          image, inputs.renderedCorrection, inputs.develop, ShootingDevelopRender::Quality::exportQuality));
     }
     if (colourWork) {
       phase(ImageConvertExportPhase::editing);
@@ -290,7 +298,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     image = cropped(image, *inputs.crop);
   }
   if (isCancelled()) return nullptr;
-  return image;
+  return decodedSmall ? scaledWhileDecoded(image) : image;
 }
 
 // The RAW white balance the viewer develops the photo with: the shooting-wide preview while it applies

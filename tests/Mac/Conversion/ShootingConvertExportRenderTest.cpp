@@ -275,20 +275,29 @@ TEST_F(ShootingRenderTest, BoundedRendersDecodeSmallButStillCoverTheirBounds) {
                                        PhotoCropGeometry::edges(0.25, 0.25, 0.5, 0.75, 0, 0)));
   ASSERT_TRUE(open());
 
-  auto whole = render(big, nullptr, 300, 300);
+  std::vector<Phase> phases;
+  auto whole = render(big, &phases, 300, 300);
   ASSERT_TRUE(whole);
   EXPECT_GE(whole->width(), 300);
   EXPECT_LE(whole->width(), 304) << "decoded near the bounds, not at 1200 px";
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::scaling})) << "shrunk, if while decoded";
   // The crop (300 x 400 of the photo) must still fill a 100 x 100 box: the decode grows with the crop.
-  auto part = render(cropped, nullptr, 100, 100);
+  phases.clear();
+  auto part = render(cropped, &phases, 100, 100);
   ASSERT_TRUE(part);
   EXPECT_GE(part->height(), 100);
   EXPECT_LT(part->height(), 400) << "not the full-size crop";
   EXPECT_GE(part->width(), 75);
-  // No bounds: the full size.
-  auto full = render(big);
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing, Phase::scaling}));
+  // No bounds, or bounds the photo fits in: the full size, and nothing scaled.
+  phases.clear();
+  auto full = render(big, &phases);
   ASSERT_TRUE(full);
   EXPECT_EQ(full->width(), 1200);
+  EXPECT_EQ(phases, std::vector<Phase>{Phase::preparing});
+  phases.clear();
+  ASSERT_TRUE(render(big, &phases, 2000, 2000));
+  EXPECT_EQ(phases, std::vector<Phase>{Phase::preparing});
 }
 
 TEST_F(ShootingRenderTest, PerPixelEditsOfABoundedRenderRunOnTheOutputsPixelsWithTheSameColours) {
@@ -311,7 +320,7 @@ TEST_F(ShootingRenderTest, PerPixelEditsOfABoundedRenderRunOnTheOutputsPixelsWit
   auto bounded = render(id, &phases, 200, 200);
   ASSERT_TRUE(bounded);
   EXPECT_EQ(std::max(bounded->width(), bounded->height()), 200) << "made at the bounds";
-  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing, Phase::editing}));
+  EXPECT_EQ(phases, (std::vector<Phase>{Phase::preparing, Phase::editing, Phase::editing, Phase::scaling}));
   // The viewer's order at full size, then cut and scaled the same way: the same colours.
   const auto correction = h.store->edits().renderedCorrection(id, "IMG_0001.jpg", placed.sessionID);
   auto full = ShootingWorkspaceViewerCorrection::corrected(ImageReader::decode(fileOf(id))->bitmap,
