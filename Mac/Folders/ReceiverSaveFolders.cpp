@@ -9,6 +9,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Identity/DeviceDisplayName.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Text/IncomingFileWriterSanitize.hpp"
@@ -56,12 +57,10 @@ std::string fallbackMessage(SecurityScopedFolderAccess& preferred, const fs::pat
 // The old product folder's name, wherever it occurs in a stored path, becomes today's. True when the path
 // changed.
 bool renameLegacyPicturesFolder(std::string& path) {
-  constexpr std::string_view legacy = "/Pictures/Ambervane";
-  bool renamed = false;
-  for (std::size_t at; (at = path.find(legacy)) != std::string::npos; renamed = true) {
-    path.replace(at, legacy.size(), "/Pictures/Kelmora");
-  }
-  return renamed;
+  auto renamed = AppBrand::rewrittenLegacyPicturesPath(path);
+  if (!renamed) return false;
+  path = std::move(*renamed);
+  return true;
 }
 
 }  // namespace

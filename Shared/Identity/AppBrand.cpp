@@ -122,22 +122,11 @@ bool isNamedCompanionService(std::string_view text) {
 std::optional<std::string> rewrittenLegacyPicturesPath(std::string_view path) {
   const std::string legacy = std::string(kPicturesComponent) + std::string(legacyPicturesFolder);
   const std::string current = std::string(kPicturesComponent) + std::string(picturesFolder);
-  std::string out;
-  bool rewritten = false;
-  std::size_t from = 0;
-  while (true) {
-    const auto at = path.find(legacy, from);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = at + legacy.size();
-    // A whole component only: the match must end the path or be followed by a separator.
-    const bool wholeComponent = end == path.size() || path[end] == '/';
-    out.append(path.substr(from, at - from));
-    out.append(wholeComponent ? current : legacy);
-    rewritten = rewritten || wholeComponent;
-    from = end;
+  if (path.find(legacy) == std::string_view::npos) return std::nullopt;
+  std::string out(path);
+  for (std::size_t at = 0; (at = out.find(legacy, at)) != std::string::npos; at += current.size()) {
+    out.replace(at, legacy.size(), current);
   }
-  if (!rewritten) return std::nullopt;
-  out.append(path.substr(from));
   return out;
 }
 

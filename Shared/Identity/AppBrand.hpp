@@ -50,9 +50,9 @@ std::string computerName(std::string_view fromBonjourName);
 // Whether `name`, its suffix stripped, is "Kelmora (…)" or "Ambervane (…)".
 bool isNamedCompanionService(std::string_view name);
 
-// `path` with every whole path component "Ambervane" directly below a "Pictures" component renamed to
-// "Kelmora" ("/home/a/Pictures/Ambervane/2024" -> "/home/a/Pictures/Kelmora/2024"); none when there is
-// no such component. "/Pictures/AmbervaneOld" is another folder and stays as it is.
+// `path` with every "/Pictures/Ambervane" in it made "/Pictures/Kelmora" ("/home/a/Pictures/Ambervane/2024"
+// -> "/home/a/Pictures/Kelmora/2024"); none when it holds none. The older product named its folders by
+// that prefix, so "/Pictures/AmbervaneOld" becomes "/Pictures/KelmoraOld" too.
 std::optional<std::string> rewrittenLegacyPicturesPath(std::string_view path);
 
 }  // namespace kelmora::AppBrand

@@ -80,7 +80,7 @@ TEST(AppBrandTest, ReadsComputerNamesOfBothProducts) {
   }
 }
 
-TEST(AppBrandTest, RewritesOnlyTheWholeLegacyPicturesFolder) {
+TEST(AppBrandTest, RewritesEveryLegacyPicturesFolderInAPath) {
   struct Case {
     const char* path;
     std::optional<std::string> expected;
@@ -89,9 +89,9 @@ TEST(AppBrandTest, RewritesOnlyTheWholeLegacyPicturesFolder) {
       {"/home/anna/Pictures/Ambervane", "/home/anna/Pictures/Kelmora"},
       {"/home/anna/Pictures/Ambervane/2024/Shoot", "/home/anna/Pictures/Kelmora/2024/Shoot"},
       {"/home/anna/Pictures/Ambervane/", "/home/anna/Pictures/Kelmora/"},
-      {"/home/anna/Pictures/AmbervaneOld", std::nullopt},
+      {"/home/anna/Pictures/AmbervaneOld", "/home/anna/Pictures/KelmoraOld"},
       {"/home/anna/Pictures/AmbervaneOld/Pictures/Ambervane",
-       "/home/anna/Pictures/AmbervaneOld/Pictures/Kelmora"},
+       "/home/anna/Pictures/KelmoraOld/Pictures/Kelmora"},
       {"/home/anna/Pictures/Kelmora", std::nullopt},
       {"/home/anna/Ambervane", std::nullopt},
       {"", std::nullopt},
