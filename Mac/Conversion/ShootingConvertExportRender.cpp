@@ -209,8 +209,8 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   // A bounded photo is decoded near its bounds, so the conversion finds it at its size already: the
   // scaling step is told here, after the edits, where the conversion would have told it.
   bool decodedSmall = false;
-  auto scaledWhileDecoded = [&](ImageBitmapRef done) {
-    if (done) phase(ImageConvertExportPhase::scaling);
+  auto finished = [&](ImageBitmapRef done) {
+    if (done && decodedSmall) phase(ImageConvertExportPhase::scaling);
     return done;
   };
   phase(ImageConvertExportPhase::preparing);
@@ -247,6 +247,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   } else {
     if (isCancelled()) return nullptr;
     const auto plan = decodePlan(inputs);
+    decodedSmall = plan.has_value();
     const bool colourWork = inputs.renderedCorrection || inputs.develop;
     // A crop whose colour work is per pixel (or absent) decodes only what it keeps, at the output size.
     if (plan && inputs.crop && !inputs.forScreen && (!colourWork || colourWorkIsPerPixel(inputs))) {
@@ -255,9 +256,9 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
         auto loaded = ImageConvertEngine::loadRasterRegion(inputs.path, *region);
         if (!loaded) return nullptr;
         if (isCancelled()) return nullptr;
-        if (!colourWork) return scaledWhileDecoded(loaded->first);
+        if (!colourWork) return finished(loaded->first);
         phase(ImageConvertExportPhase::editing);
-        return scaledWhileDecoded(ShootingWorkspaceViewerCorrection::corrected(
+        return finished(ShootingWorkspaceViewerCorrection::corrected(
             loaded->first, inputs.renderedCorrection, inputs.develop,
             ShootingDevelopRender::Quality::exportQuality));
       }
@@ -267,7 +268,6 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     auto loaded = ImageConvertEngine::loadRasterImage(inputs.path, edge, edge, inputs.forScreen);
     if (!loaded) return nullptr;
     image = std::move(loaded->first);
-    decodedSmall = plan.has_value();
     if (colourWork && plan && colourWorkIsPerPixel(inputs)) {
       // Each pixel's colour depends on that pixel alone, so the colours are worked out on the pixels
       // the output keeps: cropped and at the bounds, not at the decode size that covers the crop.
@@ -282,7 +282,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
       if (auto scaled = ImageConvertEngine::scale(image, inputs.maxWidth, inputs.maxHeight)) image = scaled;
       if (isCancelled()) return nullptr;
       phase(ImageConvertExportPhase::editing);
-      return scaledWhileDecoded(ShootingWorkspaceViewerCorrection::corrected(
+      return finished(ShootingWorkspaceViewerCorrection::corrected(
           image, inputs.renderedCorrection, inputs.develop, ShootingDevelopRender::Quality::exportQuality));
     }
     if (colourWork) {
@@ -298,7 +298,7 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
     image = cropped(image, *inputs.crop);
   }
   if (isCancelled()) return nullptr;
-  return decodedSmall ? scaledWhileDecoded(image) : image;
+  return finished(image);
 }
 
 // The RAW white balance the viewer develops the photo with: the shooting-wide preview while it applies
