@@ -31,6 +31,8 @@ class ShootingViewerEditsHost {
   virtual std::optional<ShootingWhiteBalance> shootingPreviewBalance() = 0;
   virtual bool shootingPreviewApplies(const std::string& id) = 0;
   virtual std::int64_t whiteBalanceRevision() = 0;
+  // Increments `fileNeutralGeneration` (a new selection).
+  virtual void advanceFileNeutralGeneration() = 0;
   virtual void refreshFileNeutral(const std::string& id, const std::string& path) = 0;
   virtual void startDepthLoad(const std::string& id, const std::string& path, std::int64_t generation,
                               bool largePreviewIsFinal) = 0;

@@ -94,6 +94,7 @@ void ShootingWorkspaceViewer::assign(const Published<std::optional<std::string>>
 
 void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const std::string& path) {
   const std::int64_t gen = ++screen_.viewerSelectionGeneration_;
+  edits_->advanceFileNeutralGeneration();
   // RAW renders of the photo shown before stop through their cancel tests (generation and ticket).
 
   inspection_->endZoomDemand();

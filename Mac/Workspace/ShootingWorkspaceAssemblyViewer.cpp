@@ -164,6 +164,9 @@ class ViewerEditsProvider final : public ShootingViewerEditsHost {
     auto e = s_->edits.lock();
     return e ? e->whiteBalanceRevision.value() : 0;
   }
+  void advanceFileNeutralGeneration() override {
+    if (auto e = s_->edits.lock()) e->advanceFileNeutralGeneration();
+  }
   void refreshFileNeutral(const std::string& id, const std::string& path) override {
     if (auto e = s_->edits.lock()) e->refreshFileNeutral(id, path);
   }

@@ -222,7 +222,14 @@ class ShootingWorkspaceEdits : public std::enable_shared_from_this<ShootingWorks
       const std::string& photoID) const;
   void applyShootingWhiteBalanceToAllPhotos();
   ShootingWhiteBalance manualWhiteBalanceSeed(const std::optional<ShootingWhiteBalance>& current) const;
+  // A new viewer selection: file neutrals read for the photo shown before are dropped, whether or not the
+  // new one reads its own.
+  void advanceFileNeutralGeneration() { ++fileNeutralGeneration_; }
+  // Reads the file's neutral under the generation the selection set (advanceFileNeutralGeneration).
   void refreshFileNeutral(const std::string& photoID, const std::string& path);
+  // Runs `done` on the reads' thread once the file-neutral reads submitted before it have run; what
+  // they publish is then queued on the main queue.
+  static void afterFileNeutralReads(std::function<void()> done);
   void queueWhiteBalance(const PendingWhiteBalance& change, bool draft);
   // Reloads the open photo from its file so that a new white balance shows.
   void refreshCommittedViewer(const std::optional<std::string>& photoID);

@@ -287,8 +287,11 @@ ShootingRawRenderThread& fileNeutralThread() {
 
 }  // namespace
 
+void ShootingWorkspaceEdits::afterFileNeutralReads(std::function<void()> done) {
+  fileNeutralThread().submit(std::move(done));
+}
+
 void ShootingWorkspaceEdits::refreshFileNeutral(const std::string& photoID, const std::string& path) {
-  ++fileNeutralGeneration_;
   suggestedFileNeutralTemperature = std::nullopt;
   suggestedFileNeutralTint = std::nullopt;
   if (!ShootingMediaRules::isRawFilename(path)) return;

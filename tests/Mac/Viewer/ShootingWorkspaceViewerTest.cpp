@@ -59,6 +59,7 @@ struct FakeModel {
   bool whiteBalanceDraft = false;
   std::optional<ShootingWhiteBalance> previewBalance;
   std::vector<std::string> log;
+  std::vector<std::string> fileNeutralCalls;
 
   ShootingWorkspaceViewer::Providers host();
 
@@ -109,6 +110,10 @@ struct FakeHost final : test::ViewerHostDefaults {
   bool whiteBalanceDraft() override { return m.whiteBalanceDraft; }
   std::optional<ShootingWhiteBalance> shootingPreviewBalance() override { return m.previewBalance; }
   void log(const std::string& line) override { m.log.push_back(line); }
+  void advanceFileNeutralGeneration() override { m.fileNeutralCalls.push_back("advance"); }
+  void refreshFileNeutral(const std::string& id, const std::string& /*path*/) override {
+    m.fileNeutralCalls.push_back("refresh " + id);
+  }
 };
 
 ShootingWorkspaceViewer::Providers FakeModel::host() {
@@ -221,6 +226,20 @@ TEST_F(ShootingWorkspaceViewerTest, SelectingPublishesAnUprightCappedPreviewOfEa
   }
   // A photo's poster was written once beside the original.
   EXPECT_TRUE(fs::exists(originals.parent_path() / "Thumbnails"));
+}
+
+// Every selection advances the file-neutral generation before the new photo's neutral is read, so a
+// read begun for the photo shown before is dropped even when the new one has no file to read.
+TEST_F(ShootingWorkspaceViewerTest, EverySelectionLeavesTheFileNeutralReadOfThePhotoBefore) {
+  model.add("A", jpeg("a.jpg", 60, 40, 1));
+  model.add("noFile", fs::path());
+  makeViewer();
+  select("A");
+  select("noFile");
+  EXPECT_EQ(model.fileNeutralCalls, (std::vector<std::string>{"advance", "refresh A", "advance"}));
+  // Back on a photo that loads, so the viewer wants no fit render any more (a process-wide flag).
+  select("A");
+  ASSERT_TRUE(settle([&] { return ready(); }));
 }
 
 TEST_F(ShootingWorkspaceViewerTest, AStaleLoadNeverReplacesThePhotoNowSelected) {

@@ -83,6 +83,7 @@ struct ViewerHostDefaults : ShootingViewerModelHost,
   std::optional<ShootingWhiteBalance> shootingPreviewBalance() override { return std::nullopt; }
   bool shootingPreviewApplies(const std::string& /*id*/) override { return false; }
   std::int64_t whiteBalanceRevision() override { return 0; }
+  void advanceFileNeutralGeneration() override {}
   void refreshFileNeutral(const std::string& /*id*/, const std::string& /*path*/) override {}
   void startDepthLoad(const std::string& /*id*/, const std::string& /*path*/, std::int64_t /*generation*/,
                       bool /*largePreviewIsFinal*/) override {}

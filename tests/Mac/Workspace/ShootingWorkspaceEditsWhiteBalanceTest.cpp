@@ -268,6 +268,40 @@ TEST_F(WhiteBalanceTest, ARawPhotoThatCannotBeDevelopedCountsAsFailedNotRefreshe
   EXPECT_EQ(*edits->whiteBalanceProgressNotice, L::text("shooting.wb.progress.skipped"));
 }
 
+// The file neutral suggested is the selected photo's: a read begun for the photo shown before is
+// dropped once the viewer selects another, also one that reads no neutral of its own.
+TEST_F(WhiteBalanceTest, AFileNeutralReadBelongsToTheSelectionItWasBegunFor) {
+  testing::RawChart chart;
+  chart.kelvin = 3200;
+  ASSERT_TRUE(testing::writeRawChart(workspace.items[3].path, chart));
+  make();
+  std::vector<std::optional<double>> published;
+  const Subscription seen = edits->suggestedFileNeutralTemperature.subscribe(
+      [&](const std::optional<double>& temperature) { published.push_back(temperature); });
+
+  const auto readsRan = [] {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    ShootingWorkspaceEdits::afterFileNeutralReads([ran] { *ran = true; });
+    EXPECT_TRUE(test::runMainUntil([&] { return ran->load(); }));
+    MainQueue::runUntilIdle();
+  };
+
+  edits->advanceFileNeutralGeneration();
+  edits->refreshFileNeutral("raw", workspace.items[3].path);
+  readsRan();
+  ASSERT_TRUE(*edits->suggestedFileNeutralTemperature);
+  EXPECT_NEAR(**edits->suggestedFileNeutralTemperature, 3200, 150);
+
+  edits->advanceFileNeutralGeneration();
+  edits->refreshFileNeutral("raw", workspace.items[3].path);
+  published.clear();
+  edits->advanceFileNeutralGeneration();  // a photo without a file to read
+  readsRan();
+  EXPECT_FALSE(*edits->suggestedFileNeutralTemperature);
+  EXPECT_FALSE(*edits->suggestedFileNeutralTint);
+  EXPECT_TRUE(std::ranges::none_of(published, [](const auto& value) { return value.has_value(); }));
+}
+
 // Refreshed thumbnails go into the shooting's developed-thumbnail cache and are read back from it, so a
 // second refresh of unchanged photos (or a reopened shooting) develops nothing again.
 TEST_F(WhiteBalanceTest, RefreshedThumbnailsAreWrittenToAndReadFromTheDevelopedThumbnailCache) {
