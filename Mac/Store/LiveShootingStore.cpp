@@ -160,20 +160,24 @@ void LiveShootingStore::finishSharedWrites() {
   store->places().flushAccessCache();
 }
 
+LiveShootingStore::Locations LiveShootingStore::userLocations() {
+  const KelmoraLibraryResolution resolution = KelmoraLibraryLocation::resolveDefaultLibrary();
+  if (resolution.diagnostic) filesLog().error("library package " + *resolution.diagnostic);
+  Locations locations{resolution.url,
+                      KelmoraLibraryLocation::applicationSupportDirectory() / "Live Shootings",
+                      KelmoraLibraryLocation::applicationSupportDirectory() / "Shooting Library",
+                      ShootingAccessCache::kDefaultCoalesceDelay,
+                      &ShootingDeletionTombstone::shared(),
+                      KelmoraLibraryLocation::applicationSupportDirectory() / "shooting-photo-flags.json"};
+  // The window never waits on the disk for an edit or a review mark.
+  locations.writesBehind = true;
+  return locations;
+}
+
 LiveShootingStore& LiveShootingStore::shared() {
   // Never destroyed: work items on the import queue may still reach it while the process exits.
   static LiveShootingStore* store = [] {
-    const KelmoraLibraryResolution resolution = KelmoraLibraryLocation::resolveDefaultLibrary();
-    if (resolution.diagnostic) filesLog().error("library package " + *resolution.diagnostic);
-    Locations locations{resolution.url,
-                        KelmoraLibraryLocation::applicationSupportDirectory() / "Live Shootings",
-                        KelmoraLibraryLocation::applicationSupportDirectory() / "Shooting Library",
-                        ShootingAccessCache::kDefaultCoalesceDelay,
-                        &ShootingDeletionTombstone::shared(),
-                        KelmoraLibraryLocation::applicationSupportDirectory() / "shooting-photo-flags.json"};
-    // The window never waits on the disk for an edit or a review mark.
-    locations.writesBehind = true;
-    auto* created = new LiveShootingStore(std::move(locations));
+    auto* created = new LiveShootingStore(userLocations());
     sharedStoreMade = created;
     // Edits written behind and the coalesced access.json must still reach the disk at exit.
     std::atexit([] {

@@ -104,7 +104,10 @@ class LiveShootingStore : public ShootingLibraryReads {
   // Waits for a retry of unsaved shootings that is running; one that is only scheduled is dropped.
   ~LiveShootingStore();
 
-  // The process-wide store on the default library, created on first use (thread-safe).
+  // The places of the user's default library as `shared` finds them now (its diagnostic logged), with
+  // edits written behind as the window needs.
+  static Locations userLocations();
+  // The process-wide store over userLocations(), created on first use (thread-safe).
   static LiveShootingStore& shared();
   // When the shared store was made: waits for its imports and transfers still queued, then writes what
   // waits to be written (edits written behind, access.json). The application's last step before it ends,

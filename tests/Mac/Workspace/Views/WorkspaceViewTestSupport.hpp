@@ -18,6 +18,7 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Shell/MacReceiverShellAdapter.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingImports.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -39,6 +40,10 @@ struct WorkspaceShootingFixture {
   std::shared_ptr<Defaults> defaults =
       std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "workspace-test.json",
                                  Defaults::Options{.autoFlushDelay = std::nullopt});
+  // The user's store as the application makes it, in this sandbox; one per fixture, where the process-wide
+  // one would carry an earlier test's shootings into the next.
+  std::unique_ptr<LiveShootingStore> store =
+      std::make_unique<LiveShootingStore>(LiveShootingStore::userLocations());
   std::unique_ptr<MacReceiverShellAdapter> adapter;
   kelmora::testing::ImageFixtures fixtures;
   UUID shootingID;
@@ -49,7 +54,9 @@ struct WorkspaceShootingFixture {
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";
     options.advertise = false;
-    adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options));
+    ReceiverLiveSide::Environment liveSide;
+    liveSide.store = store.get();
+    adapter = std::make_unique<MacReceiverShellAdapter>(std::move(options), std::move(liveSide));
     MainQueue::runUntilIdle();
     auto shooting = adapter->live().coordinator().createDormantSession("Wedding", Date::now());
     EXPECT_TRUE(shooting);
@@ -70,6 +77,10 @@ struct WorkspaceShootingFixture {
   ~WorkspaceShootingFixture() {
     adapter.reset();
     MainQueue::runUntilIdle();
+    // As the application's last step does for its store, before this one goes.
+    store->imports().drain();
+    store->flushWrites();
+    store.reset();
   }
 
   // One second of FFmpeg's test pattern in H.264.
