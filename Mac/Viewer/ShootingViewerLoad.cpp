@@ -618,6 +618,10 @@ void ShootingViewerLoad::endViewerWork() {
   screen_.shown.viewerLoadRecoveryTickets_.clear();
 }
 
+void ShootingViewerLoad::afterFitDevelops(std::function<void()> done) {
+  fitRenderThread().submit(std::move(done));
+}
+
 void ShootingViewerLoad::invalidateRawTicket() {
   screen_.shown.viewerRawTicketBox_.increment();
 }

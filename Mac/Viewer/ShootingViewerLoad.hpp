@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,9 @@ class ShootingViewerLoad {
   void endViewerWork();
   // Fit develops under way stop through their cancel tests (a new ticket).
   void invalidateRawTicket();
+  // Runs `done` on the fit develops' thread once the develops submitted before it have run or been
+  // dropped; what they publish is then queued on the main queue.
+  static void afterFitDevelops(std::function<void()> done);
 
   // ---- Selection JPEGs ----
   void rememberViewerJPEG(const std::string& id, const std::string& key, const ShootingDisplayImage& image);

@@ -95,7 +95,10 @@ void ShootingWorkspaceViewer::assign(const Published<std::optional<std::string>>
 void ShootingWorkspaceViewer::beginViewerSelection(const std::string& id, const std::string& path) {
   const std::int64_t gen = ++screen_.viewerSelectionGeneration_;
   edits_->advanceFileNeutralGeneration();
-  // RAW renders of the photo shown before stop through their cancel tests (generation and ticket).
+  // The viewer's RAW renders of the photo shown before stop through their cancel tests, which watch the
+  // ticket: it moves on here whatever the new photo is, or a develop left queued would land later and
+  // speak for a photo that is no RAW, or one the decoder refused.
+  load_->invalidateRawTicket();
 
   inspection_->endZoomDemand();
   prefetch_->noteSelectionStep(model_->selectedPhotoID(), id);

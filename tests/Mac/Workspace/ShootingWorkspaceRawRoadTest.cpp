@@ -33,6 +33,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
+#include "Mac/Viewer/ShootingViewerLoad.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -358,14 +359,15 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
 
 // Holds the process's one RAW render slot with a render of its own until released, so no RAW photo
 // develops meanwhile; every other render waits for the slot in the scheduler as it would behind a
-// long develop.
+// long develop. An interactive holder takes the slot while the viewer wants a fit render.
 class RawRenderSlotHeld {
  public:
-  RawRenderSlotHeld()
-      : thread_([this] {
+  explicit RawRenderSlotHeld(ShootingRawDevelopPriority priority = ShootingRawDevelopPriority::background)
+      : thread_([this, priority] {
           ShootingRawDevelopScheduleRequest request;
           request.photoID = "slot-holder";
           request.renderKey = "slot-holder";
+          request.priority = priority;
           (void)ShootingRawDevelopScheduler::shared().run(request, [this]() -> ImageBitmapRef {
             gate_.pass();
             return nullptr;
@@ -460,6 +462,34 @@ TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsE
   screenshot(pane.image->sourceImage, "compare-3200K");
   // The file the decoder refuses ends its request too (it carries no preview to show), never silently.
   ASSERT_TRUE(runUntil([&] { return !panes[committed[2]].empty() && !panes[committed[2]].back().image; }));
+}
+
+// A RAW photo left before its develop ran must not speak for the photo shown next: once it lands, it
+// would clear the notice of a RAW the decoder refused, shown after it. Its develop is dropped instead.
+TEST_F(ShootingWorkspaceRawRoadTest, ADevelopOfAPhotoLeftNeverSpeaksForTheNextOne) {
+  const std::string developable = committed[1], refused = committed[2];
+  ASSERT_TRUE(open());
+  const auto select = [&](const std::string& id) {
+    model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
+  };
+  select(refused);  // the decoder refuses it once; the viewer remembers that
+  ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
+  ShootingRawDevelopment::removeAll();  // nothing of `developable` kept from a prefetch
+  {
+    RawRenderSlotHeld slot(ShootingRawDevelopPriority::interactiveFit);
+    ASSERT_TRUE(slot.held());
+    select(developable);  // its develop waits for the slot
+    select(refused);
+    ASSERT_TRUE(viewer().rawPreviewNotice.value().has_value());
+  }
+  // The develop of the photo left has run, or was dropped, once the thread takes what came after it.
+  const auto ran = std::make_shared<std::atomic<bool>>(false);
+  ShootingViewerLoad::afterFitDevelops([ran] { *ran = true; });
+  ASSERT_TRUE(runUntil([&] { return ran->load(); }));
+  MainQueue::runUntilIdle();
+  EXPECT_EQ(viewer().largePreviewToken(), refused);
+  ASSERT_TRUE(viewer().rawPreviewNotice.value().has_value()) << "a develop of the photo left cleared it";
+  EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
 }
 
 }  // namespace
