@@ -116,9 +116,12 @@ void ShootingViewerInspection::ensureNativeDetailForZoomDemand(double magnificat
     }
   }
   if (shown >= original) return noDetail();
-  const auto request = facts_.rawViewerRequest(**screen_.shown.inspectedURL(), *selectedID,
-                                               ShootingViewerIntent::inspectionNative);
-  const std::string key = *selectedID;  // the photo ID stands in when no request can be built
+  const auto& url = **screen_.shown.inspectedURL();
+  const auto request = facts_.rawViewerRequest(url, *selectedID, ShootingViewerIntent::inspectionNative);
+  // The demand stands for a recipe: a new white balance or develop makes it a new one, which the next
+  // zoom asks for. The photo ID stands in when no request can be built.
+  const std::string key =
+      request ? request->cacheKey(reader_.fileIdentity(*selectedID, url.string())) : *selectedID;
   if (screen_.inspection.nativeZoomDemandActive_ && nativeZoomDemandRenderKey_ == key) {
     if (screen_.inspection.inspectionInFlightKey_) load_.setLoadingOriginalResolution(true);
     return;

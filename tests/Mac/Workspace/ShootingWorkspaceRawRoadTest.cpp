@@ -492,5 +492,34 @@ TEST_F(ShootingWorkspaceRawRoadTest, ADevelopOfAPhotoLeftNeverSpeaksForTheNextOn
   EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
 }
 
+// Zoomed in on a RAW, a new white balance makes the sensor's picture on screen stale: the next zoom
+// asks for it again under the new balance, where the zoom demand once stood for the photo itself.
+TEST_F(ShootingWorkspaceRawRoadTest, AfterANewWhiteBalanceTheNextZoomDevelopsTheSensorsPixelsAgain) {
+  ASSERT_TRUE(open());
+  const std::string id = committed[0];
+  ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
+  const auto nativeOfTheCurrentEdit = [&] {
+    const auto& native = viewer().inspectionPreview.value();
+    return native && native->sourceImage && native->sourceImage->width() == 6000 && native->editRevision &&
+           *native->editRevision == viewer().currentViewerEditToken(id);
+  };
+  const ShootingZoomKind hundred{ShootingZoomKind::Case::hundred};
+  viewer().inspection().ensureNativeDetailForCurrentZoom(hundred);
+  ASSERT_TRUE(runUntil(nativeOfTheCurrentEdit));
+  const auto asShot = viewer().inspectionPreview.value()->sourceImage;
+
+  const std::string before = viewer().currentViewerEditToken(id);
+  edits().updatePhotoWhiteBalance(id, ShootingWhiteBalance{ShootingWhiteBalance::Mode::manual, 3200, 0},
+                                  false);
+  // While the zoom wants the sensor's pixels, the neighbours' fit renders wait: the wait never ends, so
+  // the write's delay is let pass once.
+  clock.advance(1s);
+  ASSERT_TRUE(
+      runUntil([&] { return viewer().currentViewerEditToken(id) != before && shown(id) != nullptr; }));
+  viewer().inspection().ensureNativeDetailForCurrentZoom(hundred);
+  ASSERT_TRUE(runUntil(nativeOfTheCurrentEdit));
+  EXPECT_NE(viewer().inspectionPreview.value()->sourceImage, asShot);
+}
+
 }  // namespace
 }  // namespace kelmora
