@@ -490,8 +490,12 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
     const auto image = ShootingRawDevelopment::image(url, *request, identity, priority, photoID, generation,
                                                      revision, usable, cancelled);
     note(0, -1);
+    // A file gone meanwhile (a disk unplugged, the file deleted) is missing, not one the decoder refuses:
+    // that mark would keep it on its embedded preview once it is back.
+    std::error_code error;
+    const bool gone = !image && !cancelled() && !std::filesystem::exists(url, error);
     const bool undevelopable =
-        !image && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
+        !image && !gone && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
     const auto meta = ShootingImageFileProbes::imageMeta(url);
     weakAsync(DispatchQueue::main(), weak, [=](ShootingViewerLoad& self) {
       if (image) {
@@ -503,6 +507,8 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
         self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket, final);
       } else if (undevelopable) {
         self.showEmbeddedPreviewOnly(photoID, url);
+      } else if (gone) {
+        self.failNativeViewer(photoID, url, ticket);
       } else {
         self.noteViewerLoadAbandoned(photoID, ticket, "rawUpgrade");
       }

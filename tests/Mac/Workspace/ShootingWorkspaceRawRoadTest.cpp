@@ -521,5 +521,37 @@ TEST_F(ShootingWorkspaceRawRoadTest, AfterANewWhiteBalanceTheNextZoomDevelopsThe
   EXPECT_NE(viewer().inspectionPreview.value()->sourceImage, asShot);
 }
 
+// A RAW file gone while its develop waits (its disk unplugged) is missing, not refused: the viewer says
+// so, and once the file is back the photo develops again instead of staying on its camera preview.
+TEST_F(ShootingWorkspaceRawRoadTest, ARawGoneWhileItsDevelopWaitedIsMissingAndDevelopsOnceBack) {
+  const std::string id = committed[1];
+  ASSERT_TRUE(open());
+  const auto select = [&](const std::string& photo) {
+    model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  };
+  fs::path file;
+  for (const auto& item : model().filmstripItems.value()) {
+    if (item.id == id) file = item.path;
+  }
+  ASSERT_FALSE(file.empty());
+  const fs::path aside = sandbox.tmpDir() / "unplugged.dng";
+  ShootingRawDevelopment::removeAll();
+  {
+    RawRenderSlotHeld slot(ShootingRawDevelopPriority::interactiveFit);
+    ASSERT_TRUE(slot.held());
+    select(id);  // its develop waits for the slot
+    fs::rename(file, aside);
+  }
+  ASSERT_TRUE(runUntil([&] { return viewer().viewerPreviewTier.value() == ShootingPreviewTier::failed; }));
+  EXPECT_EQ(viewer().rawPreviewNotice.value(), L::text("shooting.storage.originalMissing"));
+
+  fs::rename(aside, file);
+  select(committed[0]);
+  select(id);
+  ASSERT_TRUE(runUntil([&] { return viewer().largePreviewToken() == id && viewer().largePreviewIsFinal(); }));
+  EXPECT_FALSE(viewer().rawPreviewNotice.value());
+  EXPECT_EQ(viewer().viewerPreviewTier.value(), ShootingPreviewTier::largePreviewReady);
+}
+
 }  // namespace
 }  // namespace kelmora
