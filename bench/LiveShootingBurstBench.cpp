@@ -19,7 +19,9 @@
 // clock starts), three of each per size by default, and the medians are compared: one run of either
 // moves by a third with the disk's write-back of the run before.
 // After each run the shooting is read back from disk: every photo answered once, every one in
-// shooting.json, every original byte-equal to what its phone sent.
+// shooting.json, every original byte-equal to what its phone sent. A shooting of a thousand photos and
+// more answers its photos from its commit journal and writes shooting.json after the burst, out of the
+// timed window: the store writes it before the read-back.
 //   --photos=N     one size only (default 1000, 10000, 50000)
 //   --burst=N      photos per phone (default 25)     --kib=N   size of each photo (default 2048)
 //   --runs=N       runs of each per size (default 3)
@@ -402,6 +404,9 @@ Figures burst(PhonesProcess& phones, unsigned existing, std::size_t perPhone, st
   figures.phoneCpuSeconds = std::stod(answer.at(1));
   figures.problems = std::stoul(answer.at(2));
 
+  // Every photo was answered once it was durable, in the record or in its commit journal; the record
+  // itself is read back once the store wrote what it had left to write.
+  receiver.store().flushWrites();
   const auto disk = test::readShootingFile(library / "Shootings" / id.string() / "shooting.json");
   if (!disk) throw std::runtime_error("shooting.json does not decode");
   if (disk->photos.size() != existing + kPhones * (perPhone + 1)) ++figures.problems;

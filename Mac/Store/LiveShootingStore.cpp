@@ -11,6 +11,7 @@
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
+#include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Mac/Store/ShootingContentsView.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingFileIdentity.hpp"
@@ -68,6 +69,18 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
   return LiveShootingSessionDecoding::decodeIfPossible(text->json(), ShootingDecodeLog::sink());
 }
 
+// Commits a run answered from the commit journal before it could write the record: they join the record,
+// which is written again, and the journal goes once the record holds them.
+void replayCommitJournal(LiveShootingSession& session, const fs::path& container) {
+  if (ShootingCommitJournal::replay(session, container)) {
+    if (ShootingStorageEngine::writeShooting(session, container))
+      (void)ShootingCommitJournal::remove(container);
+  } else {
+    // None to replay: a journal the record already holds (a run stopped just after writing it).
+    (void)ShootingCommitJournal::remove(container);
+  }
+}
+
 void sortLatestFirst(std::vector<LiveShootingSession>& list) {
   std::stable_sort(list.begin(), list.end(),
                    [](const auto& a, const auto& b) { return b.createdAt < a.createdAt; });
@@ -87,7 +100,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
       ShootingRecordWriterView({recordsView(), unsaved_, retrying_, closing_, stagedLivePhotos_, access_,
                                 [this] { unsavedRetry_->noteUnlocked(); },
                                 [this] { saveAccessCacheUnlocked(); }}),
-      locations.writesBehind);
+      locations.writesBehind, locations.commitJournalFromBytes);
   listing_ = std::make_unique<ShootingLibraryListing>(*this, recordsView());
   places_ = std::make_unique<ShootingStoragePlaces>(recordsView(), placesView(), *listing_,
                                                     locations.accessCacheDirectory);
@@ -288,6 +301,7 @@ void LiveShootingStore::load() {
     LiveShootingSession session = std::move(decoded->session);
     if (session.schemaVersion > LiveShootingSession::currentSchemaVersion) continue;
     if (session.sessionID != *uuid) continue;
+    replayCommitJournal(session, folder);
     if (!session.storage || session.storage->kind == ShootingStorageKind::externalFolder) {
       if (decoded->sanitizedIncompatibleCrops) ShootingStorageEngine::ensureLegacyCropDecodeBackup(folder);
       session.storage = ShootingStorageRecord::library();
@@ -580,6 +594,7 @@ void LiveShootingStore::loadExternal() {
             decoded->session.schemaVersion <= LiveShootingSession::currentSchemaVersion) {
           LiveShootingSession session = std::move(decoded->session);
           session.storage = externalRecord;
+          replayCommitJournal(session, resolved->path);
           auto held = sessions_.find(id);
           if (held != sessions_.end() && session.updatedAt < held->second.updatedAt) continue;
           accessedExternalRoots_[id] = resolved->path;

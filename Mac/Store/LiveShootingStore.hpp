@@ -95,6 +95,10 @@ class LiveShootingStore : public ShootingLibraryReads {
     // and their write follows on the store's writer queue: the application's store, whose window must
     // not wait on the disk. Off, every change is on disk when its call returns.
     bool writesBehind = false;
+    // A shooting whose record is at least this large (some 750 photos) has its photos' commits made
+    // durable in its commit journal and its record written once the photos stop coming. Below it, a
+    // whole write is a small part of what a photo costs the disk, and the record stays current on disk.
+    std::size_t commitJournalFromBytes = 1 << 20;
   };
 
   // Creates the library folders when missing, loads every shooting and leaves at most one active.

@@ -10,6 +10,7 @@
 
 #include "Mac/Foundation/KelmoraLog.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Mac/Store/ShootingLegacyMigration.hpp"
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
@@ -51,13 +52,17 @@ void reserveRoomForCommits(LiveShootingPhotoList& photos) {
 
 }  // namespace
 
-ShootingRecordWriter::ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind)
+ShootingRecordWriter::ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind,
+                                           std::size_t journalFromBytes)
     : view_(std::move(view)),
       writesBehind_(writesBehind),
+      journalFromBytes_(journalFromBytes),
       writerQueue_(
           std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"))) {}
 
-ShootingRecordWriter::~ShootingRecordWriter() = default;
+ShootingRecordWriter::~ShootingRecordWriter() {
+  journalWake_.cancel();
+}
 
 ShootingRecordWriter::Result ShootingRecordWriter::persistUnlocked(LiveShootingSession session) {
   const UUID id = session.sessionID;
@@ -111,6 +116,7 @@ std::uint64_t ShootingRecordWriter::requestCommitWriteUnlocked(const UUID& sessi
   const bool chained = ownEntriesOnly && committed.holds && revision == committed.revision;
   PendingWrite& pending = nextChangeUnlocked(sessionID);
   pending.rollbacks.push_back(CommitRollback{photoID, std::move(still), previousUpdatedAt});
+  pending.ownEntriesOnly = pending.ownEntriesOnly && ownEntriesOnly;
   const std::uint64_t ticket = pending.ticket;
   const LiveShootingSession* session = view_.sessionUnlocked(sessionID);
   if (chained && session != nullptr) {
@@ -159,7 +165,8 @@ void ShootingRecordWriter::forgetEncodersUnlocked() {
   recordFiles_.clear();
 }
 
-bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(const UUID& sessionID) {
+bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(
+    const UUID& sessionID, std::optional<std::chrono::steady_clock::duration> lastTook) {
   // Each write rewrites the whole record, which in a large shooting is as many bytes as several photos:
   // a hold of a few times the last write's length lets a burst's photos, not the record, take most of
   // the disk. In a shooting of 50,000 photos the record is some 60 MB, as much as thirty photos, so the
@@ -176,9 +183,8 @@ bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(const UUID& sessionI
   };
   if (someoneWaits()) return false;
   auto hold = kLongestHold;
-  if (auto took = lastWriteTook_.find(sessionID); took != lastWriteTook_.end()) {
-    hold =
-        std::min(hold, std::chrono::duration_cast<std::chrono::milliseconds>(took->second * kHoldPerWrite));
+  if (lastTook) {
+    hold = std::min(hold, std::chrono::duration_cast<std::chrono::milliseconds>(*lastTook * kHoldPerWrite));
   }
   const auto until = std::chrono::steady_clock::now() + hold;
   // Until no photo is on its way, those announced during the hold included: while phones go on
@@ -219,6 +225,8 @@ void ShootingRecordWriter::scheduleWriterUnlocked() {
 }
 
 void ShootingRecordWriter::drainWritesUnlocked() {
+  // A record waiting after its journal is written now too, by whichever thread writes next.
+  const bool wasDraining = std::exchange(draining_, true);
   while (writing_ || !pendingWrites_.empty()) {
     if (!writing_) {
       writePendingUnlocked([] { return false; });
@@ -226,6 +234,7 @@ void ShootingRecordWriter::drainWritesUnlocked() {
       writesEnded_.wait(view_.mutex());
     }
   }
+  draining_ = wasDraining;
 }
 
 bool ShootingRecordWriter::awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID) {
@@ -244,8 +253,19 @@ void ShootingRecordWriter::awaitNoWriteOfUnlocked(const UUID& sessionID) {
   while (writingSessionID_ == sessionID) writesEnded_.wait(view_.mutex());
 }
 
+namespace {
+
+template <class Pending>
+bool owedOnly(const Pending& pending) {
+  return pending.owedAfterJournal && !pending.plain && pending.rollbacks.empty();
+}
+
+}  // namespace
+
 bool ShootingRecordWriter::pendingWithoutWaiterUnlocked() const {
   return std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) {
+    // A record waiting after its journal is the writer queue's to write (or the drain's).
+    if (owedOnly(pending.second) && !draining_) return false;
     return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
       return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
              !waiter.second.result;
@@ -259,18 +279,39 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
   // Once its own change is written the thread hands over: a waiting caller takes the changes it waits
   // for; the rest (retries, changes written behind) this thread writes itself.
   while (!pendingWrites_.empty() && (!done() || pendingWithoutWaiterUnlocked())) {
-    // Held once per write; what changed meanwhile is looked at again.
-    if (holds && !held) {
-      held = true;
-      if (holdForCommitsOnTheirWayUnlocked(pendingWrites_.begin()->first)) continue;
-    }
-    held = false;
-    auto node = pendingWrites_.extract(pendingWrites_.begin());
-    const UUID id = node.key();
-    const PendingWrite batch = std::move(node.mapped());
+    const auto next = nextDueUnlocked(holds);
+    if (!next) break;
+    const UUID id = *next;
     std::map<UUID, PersistFailure>& unsaved = view_.unsavedUnlocked();
     const bool wasUnsaved = unsaved.contains(id);
-    const WriteOutcome outcome = writeRecordUnlocked(id);
+    const bool journals = journalsUnlocked(id, pendingWrites_.at(id), wasUnsaved);
+    // Held once per write; what changed meanwhile is looked at again. A journal line is held for what
+    // a line takes, a record for what its last write took.
+    if (holds && !held) {
+      held = true;
+      std::optional<std::chrono::steady_clock::duration> lastTook;
+      if (journals) {
+        const auto lines = journals_.find(id);
+        lastTook = lines != journals_.end() ? lines->second.appendTook : kFirstLineHold;
+      } else if (auto took = lastWriteTook_.find(id); took != lastWriteTook_.end()) {
+        lastTook = took->second;
+      }
+      if (holdForCommitsOnTheirWayUnlocked(id, lastTook)) continue;
+    }
+    held = false;
+    auto node = pendingWrites_.extract(id);
+    const PendingWrite batch = std::move(node.mapped());
+    WriteOutcome outcome;
+    bool journaled = false;
+    if (journals) {
+      outcome.result = journalCommitsUnlocked(id, batch);
+      journaled = outcome.result.has_value();
+      // A line that may have been cut short must not be followed by another: whole writes from now.
+      if (!journaled && !foreignJournals_.contains(id)) journals_[id].refused = true;
+    }
+    if (!journaled) outcome = writeRecordUnlocked(id);
+    // The record still to be written, with whatever came for it meanwhile.
+    if (journaled) pendingWrites_[id].owedAfterJournal = true;
     if (!outcome.skipped) {
       if (outcome.result) {
         unsaved.erase(id);
@@ -295,6 +336,7 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
         encoders_.erase(id);
         recordFiles_.erase(id);
         committedSinceSnapshot_.erase(id);
+        journals_.erase(id);
       }
     }
     for (const auto& rollback : batch.rollbacks) unsettledCommits_.erase({id, rollback.photoID});
@@ -323,7 +365,106 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
                   [](const auto& waiter) { return waiter.second.detached && !waiter.second.result; })) {
     scheduleWriterUnlocked();
   }
+  armJournalWakeUnlocked();
   writesEnded_.notify_all();
+}
+
+std::optional<UUID> ShootingRecordWriter::nextDueUnlocked(bool onWriterQueue) const {
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto& [id, pending] : pendingWrites_) {
+    if (!owedOnly(pending) || draining_ || view_.closingUnlocked()) return id;
+    if (onWriterQueue && now >= journalDueUnlocked(id)) return id;
+  }
+  return std::nullopt;
+}
+
+std::chrono::steady_clock::time_point ShootingRecordWriter::journalDueUnlocked(const UUID& sessionID) const {
+  const auto lines = journals_.find(sessionID);
+  if (lines == journals_.end()) return std::chrono::steady_clock::now();
+  return std::min(lines->second.last + kJournalQuiet, lines->second.first + kJournalLongest);
+}
+
+void ShootingRecordWriter::armJournalWakeUnlocked() {
+  if (view_.closingUnlocked()) return;
+  std::optional<std::chrono::steady_clock::time_point> earliest;
+  for (const auto& [id, pending] : pendingWrites_) {
+    if (!owedOnly(pending)) continue;
+    const auto due = journalDueUnlocked(id);
+    if (!earliest || due < *earliest) earliest = due;
+  }
+  if (!earliest || (journalWakeAt_ && *journalWakeAt_ <= *earliest)) return;
+  journalWake_.cancel();
+  journalWakeAt_ = *earliest;
+  journalWake_ = DispatchWorkItem([this] {
+    std::lock_guard lock(view_.mutex());
+    journalWakeAt_.reset();
+    // A thread already writing arms the wake again before it stops.
+    if (!writing_) writePendingUnlocked([] { return false; }, true);
+  });
+  writerQueue_->asyncAfter(
+      std::max(*earliest - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()),
+      journalWake_);
+}
+
+bool ShootingRecordWriter::journalsUnlocked(const UUID& sessionID, const PendingWrite& batch,
+                                            bool wasUnsaved) {
+  if (batch.plain || batch.rollbacks.empty() || !batch.ownEntriesOnly || wasUnsaved) return false;
+  if (foreignJournals_.contains(sessionID)) return false;
+  // A journal that is old enough ends with this write, which takes its commits too.
+  if (const auto lines = journals_.find(sessionID);
+      lines != journals_.end() &&
+      (lines->second.refused || std::chrono::steady_clock::now() >= lines->second.first + kJournalLongest))
+    return false;
+  // The journal extends the record this writer last wrote, in the shooting's container as it is now.
+  const auto encoder = encoders_.find(sessionID);
+  if (encoder == encoders_.end() || !encoder->second || encoder->second->lastTextSize() < journalFromBytes_)
+    return false;
+  // Only a shooting under way: one that ended is the one a transfer, a copy or a removal reads from
+  // disk, and its end was written as a whole.
+  const LiveShootingSession* session = view_.sessionUnlocked(sessionID);
+  if (session == nullptr || session->state != LiveShootingLifecycle::active ||
+      view_.removingUnlocked(sessionID) || view_.legacySessionFileUnlocked(*session))
+    return false;
+  const auto container = view_.containerUnlocked(*session);
+  const auto record = recordFiles_.find(sessionID);
+  return container && record != recordFiles_.end() && record->second.file &&
+         record->second.file->target() == *container / ShootingStorageEngine::kShootingFile;
+}
+
+ShootingRecordWriter::Result ShootingRecordWriter::journalCommitsUnlocked(const UUID& sessionID,
+                                                                          const PendingWrite& batch) {
+  LiveShootingSession& session = *view_.sessionUnlocked(sessionID);
+  const fs::path container = *view_.containerUnlocked(session);
+  std::vector<std::string> photoIDs;
+  photoIDs.reserve(batch.rollbacks.size());
+  for (const auto& rollback : batch.rollbacks) photoIDs.push_back(rollback.photoID);
+  auto line = ShootingCommitJournal::lineOf(session, photoIDs);
+  if (!line) return std::unexpected(PersistFailure::writeFailed);
+  const bool begins = !journals_.contains(sessionID);
+  writingSessionID_ = sessionID;
+  const auto began = std::chrono::steady_clock::now();
+  view_.mutex().unlock();
+  // A journal this run did not write is the next start's to replay: this one neither extends nor ends it.
+  std::error_code ec;
+  const bool foreign = begins && fs::exists(container / ShootingCommitJournal::kFileName, ec);
+  const bool appended = !foreign && ShootingCommitJournal::append(container, *line, begins);
+  view_.mutex().lock();
+  writingSessionID_.reset();
+  if (foreign) {
+    foreignJournals_.insert(sessionID);
+    return std::unexpected(PersistFailure::writeFailed);
+  }
+  if (!appended) {
+    KelmoraLog::transfer().error("MAC LIVE SESSION action=journal sessionID=" + sessionID.string() +
+                                 " result=failed");
+    return std::unexpected(PersistFailure::writeFailed);
+  }
+  const auto now = std::chrono::steady_clock::now();
+  auto [lines, first] = journals_.try_emplace(sessionID);
+  if (first) lines->second.first = now;
+  lines->second.last = now;
+  lines->second.appendTook = now - began;
+  return {};
 }
 
 void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch,
@@ -374,6 +515,8 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
 
   auto& encoder = encoders_[sessionID];
+  // Only this run's journal: one a start could not write into the record is replayed by the next start.
+  const bool endsJournal = journals_.contains(sessionID);
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
   const auto revision = view_.storedRevisionUnlocked(sessionID);
   const std::vector<std::string>* committedSince = committedSinceUnlocked(sessionID, session, revision);
@@ -401,6 +544,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
   const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container, *record.file,
                                                                          record.lastWritten.text());
+  const bool journalEnded = !wrote || !endsJournal || ShootingCommitJournal::remove(*container);
   // The written text becomes the access entry's copy as it is; its buffer comes back for a later write.
   ShootingAccessSnapshot accessSnapshot;
   if (wrote) {
@@ -422,6 +566,12 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
     KelmoraLog::transfer().error("MAC LIVE SESSION action=persist sessionID=" + sessionID.string() +
                                  " result=failed");
     return {std::unexpected(PersistFailure::writeFailed)};
+  }
+  if (journalEnded) {
+    journals_.erase(sessionID);
+  } else {
+    // Its lines are all in the record now; no line may follow them until a later write removes it.
+    journals_[sessionID].refused = true;
   }
   held = view_.sessionUnlocked(sessionID);
   if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}};

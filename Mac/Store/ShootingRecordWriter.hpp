@@ -19,6 +19,7 @@
 #include "Mac/Store/ShootingTextBuffers.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
+#include "Platform/Dispatch/DispatchWorkItem.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
@@ -38,14 +39,25 @@ struct ShootingAccessEntry;
 // shooting's text is made from the text last written, re-encoding only what changed
 // (ShootingRecordEncoder). A commit is answered only once the write that holds it is durable; a write
 // that fails takes back every commit it held before anyone else sees the record.
+// In a shooting under way whose record is large (`journalFromBytes`), commits that touched only their photos
+// are made durable by a line in the shooting's commit journal (ShootingCommitJournal) and answered; the
+// record itself is written once no commit came for a while (or a change of another kind, or the store's
+// close, asks for it), and that write ends the journal.
 // Members ending in `Unlocked` expect the store's lock held and may release it while they write or wait;
 // the others say what they take. Lives as long as its store.
 class ShootingRecordWriter {
  public:
   using Result = std::expected<void, PersistFailure>;
 
-  // `writesBehind`: changes that report no outcome are written soon on the writer's queue.
-  ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind);
+  // How long a shooting's record waits after its last journaled commit, and at most after its first.
+  static constexpr std::chrono::milliseconds kJournalQuiet{1000};
+  static constexpr std::chrono::milliseconds kJournalLongest{10000};
+  // What a shooting's first journal line is taken to cost, for the hold before it.
+  static constexpr std::chrono::milliseconds kFirstLineHold{5};
+
+  // `writesBehind`: changes that report no outcome are written soon on the writer's queue. A shooting
+  // whose record last wrote at least `journalFromBytes` takes its commits through the journal.
+  ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind, std::size_t journalFromBytes);
   ShootingRecordWriter(const ShootingRecordWriter&) = delete;
   ShootingRecordWriter& operator=(const ShootingRecordWriter&) = delete;
   ~ShootingRecordWriter();
@@ -106,8 +118,12 @@ class ShootingRecordWriter {
   void commitAnnouncedUnlocked(const UUID& sessionID);
   // Expects the store's lock held.
   void commitCameUnlocked(const UUID& sessionID);
-  // The store is closing: a write held for photos on their way goes at once. Expects the store's lock held.
-  void endHoldsUnlocked() { holdEnds_.notify_all(); }
+  // The store is closing: a write held for photos on their way goes at once, and a record waiting after
+  // its journal waits for the close's drain. Expects the store's lock held.
+  void endHoldsUnlocked() {
+    journalWake_.cancel();
+    holdEnds_.notify_all();
+  }
   // Returns once what the writer's queue holds ran (at once on that queue itself). Without the lock.
   void syncQueue();
 
@@ -128,6 +144,15 @@ class ShootingRecordWriter {
     std::uint64_t ticket = 0;  // the latest change's
     bool plain = false;        // holds a change no rollback takes back
     std::vector<CommitRollback> rollbacks;
+    bool ownEntriesOnly = true;     // its commits touched only their photos' entries and the head
+    bool owedAfterJournal = false;  // journaled commits wait for the record to be written
+  };
+  // The lines a shooting's journal holds since its record was last written.
+  struct JournalLines {
+    std::chrono::steady_clock::time_point first;
+    std::chrono::steady_clock::time_point last;
+    std::chrono::steady_clock::duration appendTook{};
+    bool refused = false;  // an append failed or the journal could not be removed: whole writes only
   };
   struct WriteWaiter {
     UUID sessionID;
@@ -163,8 +188,22 @@ class ShootingRecordWriter {
   // pending has a caller waiting for it (who then writes it). Releases the lock during the file work.
   // With `holds` (the writer's queue), a shooting with photos on their way is held (expectCommit).
   void writePendingUnlocked(const std::function<bool()>& done, bool holds = false);
-  // The hold of expectCommit; true when it waited. Expects the store's lock held.
-  bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID);
+  // The hold of expectCommit, of at most `holdPerWrite` times what the write to come took last; true
+  // when it waited. Expects the store's lock held.
+  bool holdForCommitsOnTheirWayUnlocked(const UUID& sessionID,
+                                        std::optional<std::chrono::steady_clock::duration> lastTook);
+  // The next shooting to write: one whose record waits after its journal only on the writer's queue
+  // once its time came, or while draining. Expects the store's lock held.
+  std::optional<UUID> nextDueUnlocked(bool onWriterQueue) const;
+  // When the record of a journaled shooting is due. Expects the store's lock held.
+  std::chrono::steady_clock::time_point journalDueUnlocked(const UUID& sessionID) const;
+  // Whether `batch` goes into the journal rather than a whole write. Expects the store's lock held.
+  bool journalsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
+  // Appends the batch's commits to the journal, the lock released during the file work.
+  // Expects the store's lock held.
+  Result journalCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch);
+  // Arms the writer queue's wake for the earliest record waiting after its journal. Expects the lock held.
+  void armJournalWakeUnlocked();
   // Expects the store's lock held.
   bool pendingWithoutWaiterUnlocked() const;
   // Expects the store's lock held.
@@ -193,6 +232,12 @@ class ShootingRecordWriter {
   std::set<std::pair<UUID, std::string>> unsettledCommits_;  // commits whose write has not ended
   std::map<UUID, PendingWrite> pendingWrites_;
   std::map<std::uint64_t, WriteWaiter> writeWaiters_;
+  std::size_t journalFromBytes_;
+  std::map<UUID, JournalLines> journals_;  // touched by the thread that writes, under the lock
+  std::set<UUID> foreignJournals_;         // as journals_: a journal there that this run did not write
+  DispatchWorkItem journalWake_;
+  std::optional<std::chrono::steady_clock::time_point> journalWakeAt_;
+  bool draining_ = false;                    // inside drainWritesUnlocked: every record is due
   bool writing_ = false;                     // a thread is inside writePendingUnlocked
   std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
   bool writerScheduled_ = false;             // an item on writerQueue_ will write

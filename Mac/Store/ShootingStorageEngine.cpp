@@ -88,9 +88,16 @@ bool holdsLegacyCrops(const fs::path& file) {
 
 const std::set<std::string, std::less<>>& managedTopLevel() {
   // Never destroyed: store work on background queues may still read it while the process exits.
-  static const auto* names = new std::set<std::string, std::less<>>{
-      "shooting.json",          "Originals",   "Thumbnails", "Edits", "Versions", "Trash", ".DS_Store",
-      ".kelmora-shooting.json", "session.json"};
+  static const auto* names = new std::set<std::string, std::less<>>{"shooting.json",
+                                                                    "Originals",
+                                                                    "Thumbnails",
+                                                                    "Edits",
+                                                                    "Versions",
+                                                                    "Trash",
+                                                                    ".DS_Store",
+                                                                    ".kelmora-shooting.json",
+                                                                    ".kelmora-commits.json",
+                                                                    "session.json"};
   return *names;
 }
 

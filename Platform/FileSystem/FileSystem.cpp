@@ -420,6 +420,21 @@ std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs:
   return openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
+std::expected<FileHandle, FileSystemError> FileSystem::openForAppending(const fs::path& path, bool& created,
+                                                                        mode_t mode) {
+  created = false;
+  auto opened = openFile(path, O_WRONLY | O_APPEND | O_NOFOLLOW);
+  if (opened || opened.error() != FileSystemError::notFound) return opened;
+  // Exclusive, so a file another writer made meanwhile is opened as it is rather than counted as ours.
+  opened = openFile(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (opened) {
+    created = true;
+    return opened;
+  }
+  if (opened.error() == FileSystemError::exists) return openFile(path, O_WRONLY | O_APPEND | O_NOFOLLOW);
+  return opened;
+}
+
 std::expected<void, FileSystemError> FileSystem::moveNoReplace(const fs::path& from, const fs::path& to,
                                                                FolderSync folderSync) {
   int error = renameNoReplace(AT_FDCWD, from, AT_FDCWD, to);

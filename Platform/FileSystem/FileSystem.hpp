@@ -91,6 +91,10 @@ class FileSystem {
   // is taken (also by a symbolic link). The caller owns the returned handle.
   static std::expected<FileHandle, FileSystemError> createExclusive(const std::filesystem::path& path,
                                                                     mode_t mode = 0644);
+  // Opens `path` for writing at its end (O_APPEND|O_NOFOLLOW), creating it when missing; `created` says
+  // whether this call made it (its folder then needs a sync before the name is durable).
+  static std::expected<FileHandle, FileSystemError> openForAppending(const std::filesystem::path& path,
+                                                                     bool& created, mode_t mode = 0644);
 
   // Whether a call that puts a name in place syncs its folder itself, or leaves that to a caller who puts
   // many names into one folder and syncs it once (syncDirectory) before anything relies on them.

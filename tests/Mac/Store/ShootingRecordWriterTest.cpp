@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -185,20 +186,6 @@ TEST_F(WriterTest, AReviewMarkMadeWhileAWriteIsInFlightReturnsAtOnceAndIsInTheNe
   EXPECT_EQ(*onDisk, *store.session(sessionID));
 }
 
-ShootingIntake::CommitRequest committedPhoto(const fs::path& staging, const UUID& sessionID,
-                                             const std::string& identity) {
-  ShootingIntake::CommitRequest r;
-  r.sessionID = sessionID;
-  r.sourceURL = staging / identity;
-  EXPECT_TRUE(FileSystem::writeAtomically(r.sourceURL, "bytes of " + identity));
-  r.sourceDeviceID = "phone";
-  r.filename = identity + ".JPG";
-  r.photoID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", identity);
-  r.receiptIdentity = identity;
-  r.groupIntent = LivePhotoGroupIntent::activeCapture();
-  return r;
-}
-
 struct Road {
   const char* what;
   std::function<void(LiveShootingStore&, const LiveShootingSession&)> change;
@@ -269,7 +256,8 @@ TEST_F(WriterTest, AChangeMadeBetweenCommitsThroughAnyRoadIsInTheNextCommitsWrit
     fs::create_directories(root / "staging");
     const fs::path file = root / "Shootings" / sessionID.string() / "shooting.json";
     auto commit = [&](const std::string& identity) {
-      auto outcome = store.intake().commitOriginal(committedPhoto(root / "staging", sessionID, identity));
+      auto outcome =
+          store.intake().commitOriginal(test::phonePhotoRequest(root / "staging", sessionID, identity));
       ASSERT_TRUE(outcome);
       ASSERT_EQ(outcome->kind, ShootingIntake::CommitOutcome::Kind::received);
       EXPECT_EQ(test::readText(file), *ShootingStorageEngine::encode(*store.session(sessionID)));
@@ -290,11 +278,11 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
   test::placeShooting(dir.path(), shooting);
   LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
   fs::create_directories(dir / "staging");
-  ASSERT_TRUE(store.intake().commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_0")));
+  ASSERT_TRUE(store.intake().commitOriginal(test::phonePhotoRequest(dir / "staging", sessionID, "IMG_0")));
 
   std::vector<ShootingIntake::CommitRequest> batch;
   for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"})
-    batch.push_back(committedPhoto(dir / "staging", sessionID, identity));
+    batch.push_back(test::phonePhotoRequest(dir / "staging", sessionID, identity));
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json", 0, 1});
     for (const auto& answer : store.intake().commitOriginals(batch)) {
@@ -302,7 +290,7 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
       EXPECT_EQ(answer.error(), StoreError::copyFailed);
     }
   }
-  ASSERT_TRUE(store.intake().commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4")));
+  ASSERT_TRUE(store.intake().commitOriginal(test::phonePhotoRequest(dir / "staging", sessionID, "IMG_4")));
   EXPECT_EQ(test::readText(shootingFile()), *ShootingStorageEngine::encode(*store.session(sessionID)));
   const auto ids = photoIDsOnDisk();
   EXPECT_EQ(ids.size(), 6u);
@@ -311,7 +299,7 @@ TEST_F(WriterTest, AFailedWriteOfSeveralCommitsIsTakenBackWholeAndLaterCommitsSt
 
   // Sent again, the taken-back photos are fresh commits.
   for (auto& request : batch)
-    request = committedPhoto(dir / "staging", sessionID, request.receiptIdentity.value());
+    request = test::phonePhotoRequest(dir / "staging", sessionID, request.receiptIdentity.value());
   for (const auto& answer : store.intake().commitOriginals(batch)) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->kind, ShootingIntake::CommitOutcome::Kind::received);
@@ -340,7 +328,10 @@ TEST_F(WriterTest, EveryWriteIsTheRecordByteForByteAndAFailedStepOnTheWayKeepsOn
     sessionID = shooting.sessionID;
     test::placeShooting(root.path(), shooting);
     const fs::path file = root / "Shootings" / sessionID.string() / "shooting.json";
-    auto store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{root.path(), std::nullopt});
+    // Every commit a whole write: a record this large otherwise takes its commits through the journal.
+    LiveShootingStore::Locations wholeWrites{root.path(), std::nullopt};
+    wholeWrites.commitJournalFromBytes = std::numeric_limits<std::size_t>::max();
+    auto store = std::make_unique<LiveShootingStore>(wholeWrites);
     fs::create_directories(root / "staging");
     std::set<std::string> acknowledged;
     std::set<std::string> refused;
@@ -348,7 +339,8 @@ TEST_F(WriterTest, EveryWriteIsTheRecordByteForByteAndAFailedStepOnTheWayKeepsOn
       const std::string identity = "IMG_" + std::to_string(i);
       std::optional<test::ScopedFileFault> failing;
       if (i == 6) failing.emplace(fault);
-      auto outcome = store->intake().commitOriginal(committedPhoto(root / "staging", sessionID, identity));
+      auto outcome =
+          store->intake().commitOriginal(test::phonePhotoRequest(root / "staging", sessionID, identity));
       const std::string photoID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", identity);
       (outcome ? acknowledged : refused).insert(photoID);
       ASSERT_EQ(test::readText(file), *ShootingStorageEngine::encode(*store->session(sessionID))) << i;
@@ -379,8 +371,8 @@ TEST_F(WriterTest, APhotoOnItsWayThatNeverComesKeepsNoCommitFromItsWrite) {
   std::atomic<int> written{0};
   for (const char* identity : {"IMG_1", "IMG_2", "IMG_3"}) {
     auto onItsWay = store.intake().expectCommit(sessionID);
-    begun.push_back(
-        store.intake().beginCommitOriginal(committedPhoto(dir / "staging", sessionID, identity), [&written] {
+    begun.push_back(store.intake().beginCommitOriginal(
+        test::phonePhotoRequest(dir / "staging", sessionID, identity), [&written] {
           ++written;
           written.notify_all();
         }));
@@ -394,7 +386,7 @@ TEST_F(WriterTest, APhotoOnItsWayThatNeverComesKeepsNoCommitFromItsWrite) {
   // finished answer may come back before its call did.
   for (int seen = written; seen < 3; seen = written) written.wait(seen);
   EXPECT_EQ(written, 3);
-  auto waited = store.intake().commitOriginal(committedPhoto(dir / "staging", sessionID, "IMG_4"));
+  auto waited = store.intake().commitOriginal(test::phonePhotoRequest(dir / "staging", sessionID, "IMG_4"));
   ASSERT_TRUE(waited);
   EXPECT_EQ(waited->kind, ShootingIntake::CommitOutcome::Kind::received);
   EXPECT_EQ(photoIDsOnDisk().size(), 8u);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
+#include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
@@ -42,6 +45,23 @@ inline std::optional<LiveShootingSession> readShootingFile(const std::filesystem
   auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text);
   if (!decoded) return std::nullopt;
   return decoded->session;
+}
+
+// The commit of a photo `identity` sent by the phone "phone" into the shooting, from a small staging file
+// made for it in `staging`.
+inline ShootingIntake::CommitRequest phonePhotoRequest(const std::filesystem::path& staging,
+                                                       const UUID& sessionID, const std::string& identity) {
+  ShootingIntake::CommitRequest r;
+  r.sessionID = sessionID;
+  r.sourceURL = staging / identity;
+  if (!FileSystem::writeAtomically(r.sourceURL, "bytes of " + identity))
+    throw std::runtime_error("cannot stage " + identity);
+  r.sourceDeviceID = "phone";
+  r.filename = identity + ".JPG";
+  r.photoID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", identity);
+  r.receiptIdentity = identity;
+  r.groupIntent = LivePhotoGroupIntent::activeCapture();
+  return r;
 }
 
 }  // namespace kelmora::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
+
+namespace kelmora {
+
+// The photos committed into a large shooting since its shooting.json was last written, one line per
+// write, beside that file. Rewriting tens of megabytes of record for every burst of photos would keep
+// each phone waiting for the whole record; a line holding the commits and the record's head is made
+// durable in a fraction of that, and the record itself is rewritten once the burst is over. The next
+// load replays what the record lacks. Each line is a record in the container encoding that holds the
+// head as it was after its commits and only the photos committed (with their per-photo entries).
+// Blocking file work; no lock (the store's writer is its one writer).
+namespace ShootingCommitJournal {
+
+inline constexpr std::string_view kFileName = ".kelmora-commits.json";
+
+// The line for the commits of `photoIDs` into `session`. Takes the record's large parts aside while it
+// copies the head, so `session` must not be read elsewhere meanwhile (the store's lock).
+std::expected<std::string, ShootingWriteError> lineOf(LiveShootingSession& session,
+                                                      std::span<const std::string> photoIDs);
+// Appends `line` and makes it durable (the file, and the folder when the file is new). `begins`: the
+// line is the first of a new journal, and a journal already there (one a start could not write into its
+// record, or one another run left where this one cannot tell) is left as it is and nothing is appended.
+bool append(const std::filesystem::path& container, std::string_view line, bool begins);
+// Brings `session`, as read from the container's shooting.json, up to the journal: the head of its last
+// line and every photo the record lacks, with its entries. A journal whose photos are all in the record
+// is one a written record already holds, and changes nothing. A last line cut off by a crash was never
+// answered and is ignored; a journal that cannot be read otherwise is kept aside under another name and
+// changes nothing. True when `session` changed.
+bool replay(LiveShootingSession& session, const std::filesystem::path& container);
+// The record holds everything the journal did: it goes. False when it is still there.
+bool remove(const std::filesystem::path& container);
+
+}  // namespace ShootingCommitJournal
+
+}  // namespace kelmora

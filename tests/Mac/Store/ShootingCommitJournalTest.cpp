@@ -1,0 +1,315 @@
+// Guards the commit journal of a large shooting under way: a photo answered "received" while its
+// record was not yet rewritten must be in the shooting after a crash (what the disk holds then) and
+// after the record is written; a line that failed must not outlive its commit; a journal that cannot be
+// read, or that a written record already holds, must change nothing; and the record must follow once
+// the photos stop, or at once for a change of another kind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingCommitJournal.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
+#include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
+#include "tests/Support/FileSystem/TempDir.hpp"
+
+namespace kelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records run to megabytes: a difference is shown where it begins.
+::testing::AssertionResult sameText(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin());
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return ::testing::AssertionFailure()
+         << "sizes " << a.size() << " and " << b.size() << ", from byte " << from << ":\n"
+         << a.substr(from, 240) << "\n"
+         << b.substr(from, 240);
+}
+
+struct CommitJournalTest : ::testing::Test {
+  test::TempDir dir{"kelmora-commit-journal"};
+  UUID sessionID;
+
+  // A shooting under way whose record (some 5 MB) is well past the size from which commits go through
+  // the journal.
+  LiveShootingSession placeLargeShooting(const fs::path& root) {
+    auto shooting = fixture::plainShooting(4'000);
+    shooting.state = LiveShootingLifecycle::active;
+    sessionID = shooting.sessionID;
+    test::placeShooting(root, shooting);
+    fs::create_directories(root / "staging");
+    return shooting;
+  }
+  fs::path container(const fs::path& root) const { return root / "Shootings" / sessionID.string(); }
+  fs::path journal(const fs::path& root) const { return container(root) / ShootingCommitJournal::kFileName; }
+  std::string recordText(const fs::path& root) const {
+    return test::readText(container(root) / "shooting.json");
+  }
+  // What a store opened on this disk would hold: the record with its journal replayed.
+  std::string replayedText(const fs::path& root) const {
+    auto session = test::readShootingFile(container(root) / "shooting.json");
+    EXPECT_TRUE(session);
+    if (!session) return {};
+    (void)ShootingCommitJournal::replay(*session, container(root));
+    return *ShootingStorageEngine::encode(*session);
+  }
+  bool committed(LiveShootingStore& store, const std::string& identity) {
+    auto outcome =
+        store.intake().commitOriginal(test::phonePhotoRequest(dir / "staging", sessionID, identity));
+    if (outcome) {
+      EXPECT_EQ(outcome->kind, ShootingIntake::CommitOutcome::Kind::received);
+    }
+    return outcome.has_value();
+  }
+};
+
+// The disk as a crash leaves it is copied aside before the store writes the record: a store opened on
+// that copy has every answered photo, rewrites the record with them and ends the journal.
+TEST_F(CommitJournalTest, AnsweredCommitsAreInTheShootingAfterACrashAndInTheRecordOnceItIsWritten) {
+  placeLargeShooting(dir.path());
+  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  // The first write of a run is whole; it is the record the journal's lines extend.
+  ASSERT_TRUE(committed(store, "IMG_0"));
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+  const std::string written = recordText(dir.path());
+  EXPECT_EQ(written, *ShootingStorageEngine::encode(*store.session(sessionID)));
+
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(committed(store, "IMG_" + std::to_string(i)));
+    EXPECT_EQ(recordText(dir.path()), written) << i;
+    EXPECT_TRUE(sameText(replayedText(dir.path()), *ShootingStorageEngine::encode(*store.session(sessionID))))
+        << i;
+  }
+  const fs::path crashed = dir / "crashed";
+  fs::create_directories(crashed);
+  fs::copy(dir.path() / "Shootings", crashed / "Shootings", fs::copy_options::recursive);
+
+  store.flushWrites();
+  const std::string held = *ShootingStorageEngine::encode(*store.session(sessionID));
+  EXPECT_EQ(recordText(dir.path()), held);
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+
+  LiveShootingStore reopened(LiveShootingStore::Locations{crashed, std::nullopt});
+  ASSERT_TRUE(reopened.session(sessionID));
+  EXPECT_EQ(*ShootingStorageEngine::encode(*reopened.session(sessionID)), held);
+  EXPECT_EQ(recordText(crashed), held);
+  EXPECT_FALSE(fs::exists(journal(crashed)));
+}
+
+// A line that cannot be made durable is no answer: the commit goes through a whole write instead, and
+// when that fails too the commit is refused and its line is gone from the journal.
+TEST_F(CommitJournalTest, AFailedLineFallsBackToAWholeWriteAndARefusedCommitLeavesNoLine) {
+  const std::vector<FileFault> lineFaults{
+      {FileOperation::write, ENOSPC, ShootingCommitJournal::kFileName.data(), 0, 1},
+      {FileOperation::fsync, EIO, ShootingCommitJournal::kFileName.data(), 0, 1},
+  };
+  for (const auto& lineFault : lineFaults) {
+    SCOPED_TRACE(static_cast<int>(lineFault.operation));
+    const fs::path root = dir / std::to_string(static_cast<int>(lineFault.operation));
+    placeLargeShooting(root);
+    LiveShootingStore store(LiveShootingStore::Locations{root, std::nullopt});
+    const auto commit = [&](const std::string& identity) {
+      auto outcome =
+          store.intake().commitOriginal(test::phonePhotoRequest(root / "staging", sessionID, identity));
+      return outcome.has_value();
+    };
+    ASSERT_TRUE(commit("IMG_0"));
+    ASSERT_TRUE(commit("IMG_1"));
+    {
+      test::ScopedFileFault failing(lineFault);
+      ASSERT_TRUE(commit("IMG_2"));
+    }
+    EXPECT_EQ(recordText(root), *ShootingStorageEngine::encode(*store.session(sessionID)));
+    EXPECT_FALSE(fs::exists(journal(root)));
+
+    ASSERT_TRUE(commit("IMG_3"));
+    {
+      test::ScopedFileFault failing(lineFault);
+      test::ScopedFileFault recordFails({FileOperation::rename, EIO, "shooting.json", 0, 1});
+      EXPECT_FALSE(commit("IMG_4"));
+    }
+    const std::string refused = LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_4");
+    EXPECT_EQ(test::readText(journal(root)).find(refused), std::string::npos);
+    EXPECT_TRUE(sameText(replayedText(root), *ShootingStorageEngine::encode(*store.session(sessionID))));
+    EXPECT_EQ(store.session(sessionID)->photos.find(refused), nullptr);
+  }
+}
+
+// Replaying takes the lines that reached the disk whole, the head of the last one, and changes nothing
+// when the record already holds every line or a line cannot be read (that journal is kept aside).
+TEST_F(CommitJournalTest, AReplayTakesTheWholeLinesAndNothingFromAJournalItCannotReadOrAlreadyHolds) {
+  const fs::path folder = dir / "container";
+  fs::create_directories(folder);
+  LiveShootingSession record = fixture::plainShooting(3);
+  record.state = LiveShootingLifecycle::active;
+  record.updatedAt = fixture::at(-60);
+  const auto withPhoto = [](LiveShootingSession session, unsigned index, double seconds) {
+    auto photo = fixture::photo(index, std::nullopt);
+    photo.sessionID = session.sessionID;
+    session.photos.push_back(photo);
+    ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
+    session.updatedAt = fixture::at(seconds);
+    return session;
+  };
+  LiveShootingSession first = withPhoto(record, 10, -30);
+  LiveShootingSession second = withPhoto(first, 11, -20);
+  const LiveShootingSession third = withPhoto(second, 12, -10);
+  const auto lineOf = [](LiveShootingSession session, unsigned index) {
+    return *ShootingCommitJournal::lineOf(session, std::vector{fixture::photo(index, std::nullopt).photoID});
+  };
+  const std::string lines = lineOf(first, 10) + "\n" + lineOf(second, 11) + "\n";
+  const auto replayed = [&](LiveShootingSession session, const std::string& journalText) {
+    EXPECT_TRUE(FileSystem::writeAtomically(folder / ShootingCommitJournal::kFileName, journalText));
+    (void)ShootingCommitJournal::replay(session, folder);
+    return session;
+  };
+
+  // The third line was cut off by the crash: its commit was never answered.
+  const std::string cut = lineOf(third, 12);
+  EXPECT_EQ(replayed(record, lines + cut.substr(0, cut.size() / 2)), second);
+  // A record written after the lines holds them: its own head stands.
+  LiveShootingSession newer = second;
+  newer.name = "Renamed after the lines";
+  EXPECT_EQ(replayed(newer, lines), newer);
+  // A whole line that does not decode: nothing is taken, and the journal is kept aside.
+  EXPECT_EQ(replayed(record, lineOf(first, 10) + "\n{\"sessionID\":\n"), record);
+  EXPECT_FALSE(fs::exists(folder / ShootingCommitJournal::kFileName));
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names.begin()->starts_with(std::string(ShootingCommitJournal::kFileName) + ".unreadable-"));
+}
+
+// A start that could not write the replayed record keeps the journal for the next start: this run's
+// commits neither extend nor end it, and the next start finds its photo in the record.
+TEST_F(CommitJournalTest, AJournalAStartCouldNotWriteIntoTheRecordIsLeftForTheNextStart) {
+  LiveShootingSession shooting = placeLargeShooting(dir.path());
+  auto photo = fixture::photo(9'000, std::nullopt);
+  photo.sessionID = sessionID;
+  shooting.photos.push_back(photo);
+  const std::string line = *ShootingCommitJournal::lineOf(shooting, std::vector{photo.photoID}) + "\n";
+  ASSERT_TRUE(FileSystem::writeAtomically(journal(dir.path()), line));
+  {
+    std::optional<LiveShootingStore> store;
+    {
+      test::ScopedFileFault recordFails({FileOperation::rename, EIO, "shooting.json", 0, 1});
+      store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    }
+    ASSERT_NE(store->session(sessionID)->photos.find(photo.photoID), nullptr);
+    ASSERT_TRUE(committed(*store, "IMG_0"));
+    ASSERT_TRUE(committed(*store, "IMG_1"));
+    EXPECT_EQ(recordText(dir.path()), *ShootingStorageEngine::encode(*store->session(sessionID)));
+    EXPECT_EQ(test::readText(journal(dir.path())), line);
+  }
+  LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  const auto held = *reopened.session(sessionID);
+  for (const std::string& id :
+       {photo.photoID, LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_1")}) {
+    EXPECT_NE(held.photos.find(id), nullptr) << id;
+  }
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+}
+
+// The record follows on its own once the photos stop coming, and at once for a change of another kind;
+// a shooting that ended (which a transfer or a copy reads from disk) takes its commits as whole writes.
+TEST_F(CommitJournalTest, TheRecordFollowsOnceThePhotosStopOrAtOnceForAnotherChange) {
+  placeLargeShooting(dir.path());
+  LiveShootingStore::Locations locations{dir.path(), std::nullopt};
+  locations.writesBehind = true;
+  LiveShootingStore store(locations);
+  ASSERT_TRUE(committed(store, "IMG_0"));
+  ASSERT_TRUE(committed(store, "IMG_1"));
+  ASSERT_TRUE(fs::exists(journal(dir.path())));
+  // No test clock reaches the writer's queue: this waits for the real quiet time and the write after it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fs::exists(journal(dir.path())) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+  EXPECT_EQ(recordText(dir.path()), *ShootingStorageEngine::encode(*store.session(sessionID)));
+
+  ASSERT_TRUE(committed(store, "IMG_2"));
+  ASSERT_TRUE(fs::exists(journal(dir.path())));
+  auto renamed = *store.session(sessionID);
+  renamed.name = "Renamed while its photos were in the journal";
+  ASSERT_TRUE(store.save(renamed));
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+  EXPECT_EQ(recordText(dir.path()), *ShootingStorageEngine::encode(*store.session(sessionID)));
+
+  auto ended = *store.session(sessionID);
+  ended.state = LiveShootingLifecycle::ended;
+  ASSERT_TRUE(store.save(ended));
+  auto dormant = test::phonePhotoRequest(dir / "staging", sessionID, "IMG_3");
+  dormant.allowDormant = true;
+  ASSERT_TRUE(store.intake().commitOriginal(dormant));
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+  EXPECT_EQ(recordText(dir.path()), *ShootingStorageEngine::encode(*store.session(sessionID)));
+}
+
+// A process killed while phones' photos come in: every photo it answered is in the shooting at the next
+// start, whether its line was the journal's last or the record had been written since.
+TEST_F(CommitJournalTest, AProcessKilledWhileCommittingKeepsEveryPhotoItAnswered) {
+  placeLargeShooting(dir.path());
+  for (int killAfter : {1, 2, 5, 13, 34}) {
+    SCOPED_TRACE(killAfter);
+    const std::string run = "RUN" + std::to_string(killAfter) + "_";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+      for (int i = 0;; ++i) {
+        if (!store.intake().commitOriginal(
+                test::phonePhotoRequest(dir / "staging", sessionID, run + std::to_string(i))))
+          _exit(3);
+        if (::write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+      }
+    }
+    ::close(fds[1]);
+    int answered = -1;
+    int value = 0;
+    for (int seen = 0; seen < killAfter && ::read(fds[0], &value, sizeof value) == sizeof value; ++seen) {
+      answered = value;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    while (::read(fds[0], &value, sizeof value) == sizeof value) answered = value;
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
+
+    LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    const auto held = *reopened.session(sessionID);
+    for (int i = 0; i <= answered; ++i) {
+      EXPECT_NE(
+          held.photos.find(LiveShootingPhotoIdentity::photoID(sessionID, "phone", run + std::to_string(i))),
+          nullptr)
+          << "answered photo " << i << " of " << answered;
+    }
+    EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(held)));
+    EXPECT_FALSE(fs::exists(journal(dir.path())));
+  }
+}
+
+}  // namespace
+}  // namespace kelmora
