@@ -70,14 +70,20 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
 }
 
 // Commits a run answered from the commit journal before it could write the record: they join the record,
-// which is written again, and the journal goes once the record holds them.
+// which is written again, and the journal goes once the record holds them. One that cannot be read stays
+// (or is kept aside) and changes nothing.
 void replayCommitJournal(LiveShootingSession& session, const fs::path& container) {
-  if (ShootingCommitJournal::replay(session, container)) {
-    if (ShootingStorageEngine::writeShooting(session, container))
+  switch (ShootingCommitJournal::replay(session, container, true)) {
+    case ShootingCommitJournal::Replay::replayed:
+      if (ShootingStorageEngine::writeShooting(session, container))
+        (void)ShootingCommitJournal::remove(container);
+      break;
+    case ShootingCommitJournal::Replay::held:  // a run stopped just after writing the record
       (void)ShootingCommitJournal::remove(container);
-  } else {
-    // None to replay: a journal the record already holds (a run stopped just after writing it).
-    (void)ShootingCommitJournal::remove(container);
+      break;
+    case ShootingCommitJournal::Replay::none:
+    case ShootingCommitJournal::Replay::unreadable:
+      break;
   }
 }
 

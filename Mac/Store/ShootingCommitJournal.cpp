@@ -73,26 +73,30 @@ bool ShootingCommitJournal::append(const fs::path& container, std::string_view l
   return !created || FileSystem::syncDirectory(container).has_value();
 }
 
-bool ShootingCommitJournal::replay(LiveShootingSession& session, const fs::path& container) {
+ShootingCommitJournal::Replay ShootingCommitJournal::replay(LiveShootingSession& session,
+                                                            const fs::path& container, bool takeHead) {
   const fs::path path = container / kFileName;
   std::error_code ec;
-  if (!fs::exists(path, ec)) return false;
+  if (!fs::exists(path, ec)) return Replay::none;
   auto text = FileSystem::readTextFile(path, kLargestCommitJournal);
-  const auto keepAside = [&](std::string_view why) {
-    const auto kept = FileSystem::keepAside(path);
-    commitJournalLog().error("shooting commit journal unreadable (" + std::string(why) + "), kept aside as " +
-                             (kept ? kept->filename().string() : std::string("(not moved)")));
-    return false;
-  };
-  if (!text) return keepAside("read failed");
+  // A read that failed may succeed later: the journal stays where the next reader looks.
+  if (!text) {
+    commitJournalLog().error("shooting commit journal could not be read sessionID=" +
+                             session.sessionID.string());
+    return Replay::unreadable;
+  }
   std::vector<LiveShootingSession> lines;
   std::size_t begin = 0;
   // Only lines ended by their newline were made durable before a commit was answered.
   for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n', begin)) {
     auto decoded = LiveShootingSessionDecoding::decodeIfPossible(
         std::string_view(*text).substr(begin, end - begin), ShootingDecodeLog::sink());
-    if (!decoded || decoded->session.sessionID != session.sessionID)
-      return keepAside("a line does not decode");
+    if (!decoded || decoded->session.sessionID != session.sessionID) {
+      const auto kept = FileSystem::keepAside(path);
+      commitJournalLog().error("shooting commit journal unreadable (a line does not decode), kept aside as " +
+                               (kept ? kept->filename().string() : std::string("(not moved)")));
+      return Replay::unreadable;
+    }
     lines.push_back(std::move(decoded->session));
     begin = end + 1;
   }
@@ -101,23 +105,32 @@ bool ShootingCommitJournal::replay(LiveShootingSession& session, const fs::path&
     for (const auto& photo : line.photos)
       behind = behind || std::as_const(session.photos).find(photo.photoID) == nullptr;
   }
-  if (!behind) return false;
-  // The head is the last line's; the photos are the record's, then the journal's in their order.
-  LiveShootingSession record = ShootingRecordEncoder::headOf(lines.back());
-  record.photos = std::move(session.photos.vector());
-  LiveShootingSession::forEachNamedPhotoMap([](const char*, auto& into, auto& from) { into.swap(from); },
-                                            record, session);
-  for (auto& line : lines) {
-    for (const auto& photo : line.photos) addJournaledPhoto(record, line, photo);
+  if (!behind) return Replay::held;
+  if (takeHead) {
+    // The head is the last line's; the photos are the record's, then the journal's in their order.
+    LiveShootingSession record = ShootingRecordEncoder::headOf(lines.back());
+    record.photos = std::move(session.photos.vector());
+    LiveShootingSession::forEachNamedPhotoMap([](const char*, auto& into, auto& from) { into.swap(from); },
+                                              record, session);
+    session = std::move(record);
   }
-  session = std::move(record);
+  for (auto& line : lines) {
+    for (const auto& photo : line.photos) addJournaledPhoto(session, line, photo);
+  }
   commitJournalLog().notice("shooting commit journal replayed sessionID=" + session.sessionID.string());
-  return true;
+  return Replay::replayed;
 }
 
 bool ShootingCommitJournal::remove(const fs::path& container) {
-  const auto removed = FileSystem::remove(container / kFileName);
-  return removed || removed.error() == FileSystemError::notFound;
+  const fs::path path = container / kFileName;
+  // Durable before anything relies on it: a journal back after a crash would put its lines over a record
+  // written since.
+  if (const auto removed = FileSystem::remove(path); removed || removed.error() == FileSystemError::notFound)
+    return FileSystem::syncDirectory(container).has_value() || !removed;
+  // A journal that cannot go can still be emptied: no line of it is replayed then.
+  bool created = false;
+  auto file = FileSystem::openForAppending(path, created);
+  return file && ::ftruncate(file->fd(), 0) == 0 && file->sync();
 }
 
 }  // namespace kelmora

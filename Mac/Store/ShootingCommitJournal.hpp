@@ -30,13 +30,20 @@ std::expected<std::string, ShootingWriteError> lineOf(LiveShootingSession& sessi
 // line is the first of a new journal, and a journal already there (one a start could not write into its
 // record, or one another run left where this one cannot tell) is left as it is and nothing is appended.
 bool append(const std::filesystem::path& container, std::string_view line, bool begins);
-// Brings `session`, as read from the container's shooting.json, up to the journal: the head of its last
-// line and every photo the record lacks, with its entries. A journal whose photos are all in the record
-// is one a written record already holds, and changes nothing. A last line cut off by a crash was never
-// answered and is ignored; a journal that cannot be read otherwise is kept aside under another name and
-// changes nothing. True when `session` changed.
-bool replay(LiveShootingSession& session, const std::filesystem::path& container);
-// The record holds everything the journal did: it goes. False when it is still there.
+enum class Replay {
+  none,        // there is no journal
+  held,        // the record holds every line's photos: a written record already took them
+  replayed,    // `session` changed
+  unreadable,  // it could not be read (it stays), or a line does not decode (it is kept aside)
+};
+// Brings `session` up to the container's journal: every photo of a line that `session` lacks, with its
+// entries, after its photos in the lines' order. `takeHead`: `session` was read from the shooting.json
+// the journal extends (a start), so the last line's head is the newest and replaces its own; otherwise
+// (a record this run holds and changed since) only the photos are taken. A last line cut off by a crash
+// was never answered and is ignored.
+Replay replay(LiveShootingSession& session, const std::filesystem::path& container, bool takeHead);
+// The record holds everything the journal did: it goes, and its folder is synced. A journal that cannot be
+// removed is emptied instead; false when neither worked.
 bool remove(const std::filesystem::path& container);
 
 }  // namespace ShootingCommitJournal

@@ -226,7 +226,7 @@ void ShootingRecordWriter::scheduleWriterUnlocked() {
 
 void ShootingRecordWriter::drainWritesUnlocked() {
   // A record waiting after its journal is written now too, by whichever thread writes next.
-  const bool wasDraining = std::exchange(draining_, true);
+  ++draining_;
   while (writing_ || !pendingWrites_.empty()) {
     if (!writing_) {
       writePendingUnlocked([] { return false; });
@@ -234,7 +234,7 @@ void ShootingRecordWriter::drainWritesUnlocked() {
       writesEnded_.wait(view_.mutex());
     }
   }
-  draining_ = wasDraining;
+  --draining_;
 }
 
 bool ShootingRecordWriter::awaitCommitSettledUnlocked(const UUID& sessionID, const std::string& photoID) {
@@ -265,7 +265,7 @@ bool owedOnly(const Pending& pending) {
 bool ShootingRecordWriter::pendingWithoutWaiterUnlocked() const {
   return std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) {
     // A record waiting after its journal is the writer queue's to write (or the drain's).
-    if (owedOnly(pending.second) && !draining_) return false;
+    if (owedOnly(pending.second) && draining_ == 0) return false;
     return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
       return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
              !waiter.second.result;
@@ -369,10 +369,35 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
   writesEnded_.notify_all();
 }
 
+bool ShootingRecordWriter::mergeForeignJournalUnlocked(LiveShootingSession& session,
+                                                       const fs::path& container) {
+  const UUID& id = session.sessionID;
+  // Looked for once per shooting and place in a run, and again once this writer saw one there.
+  if (auto checked = journalLookedFor_.find(id);
+      checked == journalLookedFor_.end() || checked->second != container) {
+    journalLookedFor_[id] = container;
+    std::error_code ec;
+    if (fs::exists(container / ShootingCommitJournal::kFileName, ec)) {
+      foreignJournals_.insert(id);
+    } else {
+      foreignJournals_.erase(id);
+    }
+  }
+  if (!foreignJournals_.contains(id)) return false;
+  // A journal this run did not write: a start could not write it into the record, or the record was
+  // taken in without it (an external shooting from its snapshot, a folder located again, a migration read
+  // back). Its photos join the held record, whose head is this run's and newer; the write then ends it.
+  const auto replayed = ShootingCommitJournal::replay(session, container, false);
+  if (replayed == ShootingCommitJournal::Replay::replayed) (void)view_.newRevisionUnlocked(id);
+  if (replayed == ShootingCommitJournal::Replay::none) foreignJournals_.erase(id);
+  return replayed == ShootingCommitJournal::Replay::replayed ||
+         replayed == ShootingCommitJournal::Replay::held;
+}
+
 std::optional<UUID> ShootingRecordWriter::nextDueUnlocked(bool onWriterQueue) const {
   const auto now = std::chrono::steady_clock::now();
   for (const auto& [id, pending] : pendingWrites_) {
-    if (!owedOnly(pending) || draining_ || view_.closingUnlocked()) return id;
+    if (!owedOnly(pending) || draining_ > 0 || view_.closingUnlocked()) return id;
     if (onWriterQueue && now >= journalDueUnlocked(id)) return id;
   }
   return std::nullopt;
@@ -410,14 +435,16 @@ bool ShootingRecordWriter::journalsUnlocked(const UUID& sessionID, const Pending
                                             bool wasUnsaved) {
   if (batch.plain || batch.rollbacks.empty() || !batch.ownEntriesOnly || wasUnsaved) return false;
   if (foreignJournals_.contains(sessionID)) return false;
-  // A journal that is old enough ends with this write, which takes its commits too.
-  if (const auto lines = journals_.find(sessionID);
-      lines != journals_.end() &&
-      (lines->second.refused || std::chrono::steady_clock::now() >= lines->second.first + kJournalLongest))
-    return false;
   // The journal extends the record this writer last wrote, in the shooting's container as it is now.
   const auto encoder = encoders_.find(sessionID);
   if (encoder == encoders_.end() || !encoder->second || encoder->second->lastTextSize() < journalFromBytes_)
+    return false;
+  // A journal that is old or large enough ends with this write, which takes its commits too: past the
+  // record's own size its lines cost more than the write they stand for.
+  if (const auto lines = journals_.find(sessionID);
+      lines != journals_.end() &&
+      (lines->second.refused || std::chrono::steady_clock::now() >= lines->second.first + kJournalLongest ||
+       lines->second.bytes >= std::min(encoder->second->lastTextSize(), kLargestJournal)))
     return false;
   // Only a shooting under way: one that ended is the one a transfer, a copy or a removal reads from
   // disk, and its end was written as a whole.
@@ -464,6 +491,7 @@ ShootingRecordWriter::Result ShootingRecordWriter::journalCommitsUnlocked(const 
   if (first) lines->second.first = now;
   lines->second.last = now;
   lines->second.appendTook = now - began;
+  lines->second.bytes += line->size() + 1;
   return {};
 }
 
@@ -484,8 +512,9 @@ void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const 
   if (held == nullptr) return;
   (void)view_.newRevisionUnlocked(sessionID);
   ShootingSelectionRepair::stripDanglingSelection(*held);
-  // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved.
-  if (!batch.plain && !wasUnsaved) {
+  // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved. Not so for
+  // a batch that also owed the record after its journal: the journaled photos are still to be written.
+  if (!batch.plain && !batch.owedAfterJournal && !wasUnsaved) {
     held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
     view_.unsavedUnlocked().erase(sessionID);
   }
@@ -514,9 +543,8 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   auto container = view_.containerUnlocked(session);
   if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
 
+  const bool endsJournal = journals_.contains(sessionID) || mergeForeignJournalUnlocked(session, *container);
   auto& encoder = encoders_[sessionID];
-  // Only this run's journal: one a start could not write into the record is replayed by the next start.
-  const bool endsJournal = journals_.contains(sessionID);
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
   const auto revision = view_.storedRevisionUnlocked(sessionID);
   const std::vector<std::string>* committedSince = committedSinceUnlocked(sessionID, session, revision);
@@ -569,6 +597,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   }
   if (journalEnded) {
     journals_.erase(sessionID);
+    if (endsJournal) foreignJournals_.erase(sessionID);
   } else {
     // Its lines are all in the record now; no line may follow them until a later write removes it.
     journals_[sessionID].refused = true;

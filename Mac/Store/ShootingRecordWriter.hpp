@@ -54,6 +54,8 @@ class ShootingRecordWriter {
   static constexpr std::chrono::milliseconds kJournalLongest{10000};
   // What a shooting's first journal line is taken to cost, for the hold before it.
   static constexpr std::chrono::milliseconds kFirstLineHold{5};
+  // The most a journal holds before the record is written whole, below what a start reads of one.
+  static constexpr std::size_t kLargestJournal = 64 << 20;
 
   // `writesBehind`: changes that report no outcome are written soon on the writer's queue. A shooting
   // whose record last wrote at least `journalFromBytes` takes its commits through the journal.
@@ -152,6 +154,7 @@ class ShootingRecordWriter {
     std::chrono::steady_clock::time_point first;
     std::chrono::steady_clock::time_point last;
     std::chrono::steady_clock::duration appendTook{};
+    std::size_t bytes = 0;
     bool refused = false;  // an append failed or the journal could not be removed: whole writes only
   };
   struct WriteWaiter {
@@ -204,6 +207,9 @@ class ShootingRecordWriter {
   Result journalCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch);
   // Arms the writer queue's wake for the earliest record waiting after its journal. Expects the lock held.
   void armJournalWakeUnlocked();
+  // Takes the photos of a journal in `container` that this run did not write into `session`; true when
+  // the next write of the record ends that journal. Expects the lock held (on the writing thread).
+  bool mergeForeignJournalUnlocked(LiveShootingSession& session, const std::filesystem::path& container);
   // Expects the store's lock held.
   bool pendingWithoutWaiterUnlocked() const;
   // Expects the store's lock held.
@@ -235,9 +241,10 @@ class ShootingRecordWriter {
   std::size_t journalFromBytes_;
   std::map<UUID, JournalLines> journals_;  // touched by the thread that writes, under the lock
   std::set<UUID> foreignJournals_;         // as journals_: a journal there that this run did not write
+  std::map<UUID, std::filesystem::path> journalLookedFor_;  // as journals_: where one was looked for
   DispatchWorkItem journalWake_;
   std::optional<std::chrono::steady_clock::time_point> journalWakeAt_;
-  bool draining_ = false;                    // inside drainWritesUnlocked: every record is due
+  int draining_ = 0;                         // threads inside drainWritesUnlocked: every record is due
   bool writing_ = false;                     // a thread is inside writePendingUnlocked
   std::optional<UUID> writingSessionID_;     // the shooting whose file work is in flight
   bool writerScheduled_ = false;             // an item on writerQueue_ will write

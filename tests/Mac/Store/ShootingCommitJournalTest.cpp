@@ -20,6 +20,7 @@
 #include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
@@ -68,7 +69,7 @@ struct CommitJournalTest : ::testing::Test {
     auto session = test::readShootingFile(container(root) / "shooting.json");
     EXPECT_TRUE(session);
     if (!session) return {};
-    (void)ShootingCommitJournal::replay(*session, container(root));
+    (void)ShootingCommitJournal::replay(*session, container(root), true);
     return *ShootingStorageEngine::encode(*session);
   }
   bool committed(LiveShootingStore& store, const std::string& identity) {
@@ -150,6 +151,8 @@ TEST_F(CommitJournalTest, AFailedLineFallsBackToAWholeWriteAndARefusedCommitLeav
     EXPECT_EQ(test::readText(journal(root)).find(refused), std::string::npos);
     EXPECT_TRUE(sameText(replayedText(root), *ShootingStorageEngine::encode(*store.session(sessionID))));
     EXPECT_EQ(store.session(sessionID)->photos.find(refused), nullptr);
+    // The refused commit went into the write that owed IMG_3's record: that record is still to be written.
+    EXPECT_TRUE(store.unsaved().unsavedSessions().contains(sessionID));
   }
 }
 
@@ -178,7 +181,7 @@ TEST_F(CommitJournalTest, AReplayTakesTheWholeLinesAndNothingFromAJournalItCanno
   const std::string lines = lineOf(first, 10) + "\n" + lineOf(second, 11) + "\n";
   const auto replayed = [&](LiveShootingSession session, const std::string& journalText) {
     EXPECT_TRUE(FileSystem::writeAtomically(folder / ShootingCommitJournal::kFileName, journalText));
-    (void)ShootingCommitJournal::replay(session, folder);
+    (void)ShootingCommitJournal::replay(session, folder, true);
     return session;
   };
 
@@ -198,34 +201,56 @@ TEST_F(CommitJournalTest, AReplayTakesTheWholeLinesAndNothingFromAJournalItCanno
   EXPECT_TRUE(names.begin()->starts_with(std::string(ShootingCommitJournal::kFileName) + ".unreadable-"));
 }
 
-// A start that could not write the replayed record keeps the journal for the next start: this run's
-// commits neither extend nor end it, and the next start finds its photo in the record.
-TEST_F(CommitJournalTest, AJournalAStartCouldNotWriteIntoTheRecordIsLeftForTheNextStart) {
+// A journal this run did not write reaches the record with the run's first whole write: when the start
+// could not write the replayed record, and when the record was taken in without it (an external folder
+// found again, say), where the run's own head, newer than the journal's, stands.
+TEST_F(CommitJournalTest, AJournalThisRunDidNotWriteJoinsTheRecordAtItsFirstWrite) {
   LiveShootingSession shooting = placeLargeShooting(dir.path());
-  auto photo = fixture::photo(9'000, std::nullopt);
-  photo.sessionID = sessionID;
-  shooting.photos.push_back(photo);
-  const std::string line = *ShootingCommitJournal::lineOf(shooting, std::vector{photo.photoID}) + "\n";
+  const auto journalOf = [&](LiveShootingSession record, unsigned index) {
+    auto photo = fixture::photo(index, std::nullopt);
+    photo.sessionID = sessionID;
+    record.photos.push_back(photo);
+    ShootingPhotoVersionEngine::ensureOriginalVersion(photo, record);
+    return std::pair{photo.photoID,
+                     *ShootingCommitJournal::lineOf(record, std::vector{photo.photoID}) + "\n"};
+  };
+  const auto [lost, line] = journalOf(shooting, 9'000);
   ASSERT_TRUE(FileSystem::writeAtomically(journal(dir.path()), line));
+  std::optional<LiveShootingStore> store;
   {
-    std::optional<LiveShootingStore> store;
-    {
-      test::ScopedFileFault recordFails({FileOperation::rename, EIO, "shooting.json", 0, 1});
-      store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
-    }
-    ASSERT_NE(store->session(sessionID)->photos.find(photo.photoID), nullptr);
-    ASSERT_TRUE(committed(*store, "IMG_0"));
-    ASSERT_TRUE(committed(*store, "IMG_1"));
-    EXPECT_EQ(recordText(dir.path()), *ShootingStorageEngine::encode(*store->session(sessionID)));
-    EXPECT_EQ(test::readText(journal(dir.path())), line);
+    test::ScopedFileFault recordFails({FileOperation::rename, EIO, "shooting.json", 0, 1});
+    store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
   }
-  LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
-  const auto held = *reopened.session(sessionID);
-  for (const std::string& id :
-       {photo.photoID, LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_1")}) {
-    EXPECT_NE(held.photos.find(id), nullptr) << id;
-  }
+  ASSERT_NE(store->session(sessionID)->photos.find(lost), nullptr);
+  ASSERT_TRUE(fs::exists(journal(dir.path())));
+  ASSERT_TRUE(committed(*store, "IMG_0"));
   EXPECT_FALSE(fs::exists(journal(dir.path())));
+  EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(*store->session(sessionID))));
+
+  // A start that could not read the journal takes the record in without its photo.
+  store.reset();
+  const auto [found, foundLine] =
+      journalOf(*test::readShootingFile(container(dir.path()) / "shooting.json"), 9'001);
+  ASSERT_TRUE(FileSystem::writeAtomically(journal(dir.path()), foundLine));
+  {
+    test::ScopedFileFault unreadable(
+        {FileOperation::open, EIO, ShootingCommitJournal::kFileName.data(), 0, 1});
+    store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  }
+  ASSERT_EQ(store->session(sessionID)->photos.find(found), nullptr);
+  ASSERT_TRUE(fs::exists(journal(dir.path())));
+  auto renamed = *store->session(sessionID);
+  renamed.name = "Renamed in this run";
+  ASSERT_TRUE(store->save(renamed));
+  EXPECT_FALSE(fs::exists(journal(dir.path())));
+  const auto held = *store->session(sessionID);
+  EXPECT_NE(held.photos.find(found), nullptr);
+  EXPECT_EQ(held.name, "Renamed in this run");
+  EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(held)));
+  store.reset();
+  LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  EXPECT_TRUE(sameText(*ShootingStorageEngine::encode(*reopened.session(sessionID)),
+                       *ShootingStorageEngine::encode(held)));
 }
 
 // The record follows on its own once the photos stop coming, and at once for a change of another kind;
