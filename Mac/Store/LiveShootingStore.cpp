@@ -71,20 +71,23 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
 
 // Commits a run answered from the commit journal before it could write the record: they join the record,
 // which is written again, and the journal goes once the record holds them. One that cannot be read stays
-// (or is kept aside) and changes nothing.
-void replayCommitJournal(LiveShootingSession& session, const fs::path& container) {
+// (or is kept aside) and changes nothing. True when the journal stays though the record took its photos
+// (the write failed): the writer then only removes it.
+bool replayCommitJournal(LiveShootingSession& session, const fs::path& container) {
   switch (ShootingCommitJournal::replay(session, container, true)) {
     case ShootingCommitJournal::Replay::replayed:
-      if (ShootingStorageEngine::writeShooting(session, container))
+      if (ShootingStorageEngine::writeShooting(session, container)) {
         (void)ShootingCommitJournal::remove(container);
-      break;
+        return false;
+      }
+      return true;
     case ShootingCommitJournal::Replay::held:  // a run stopped just after writing the record
-      (void)ShootingCommitJournal::remove(container);
-      break;
+      return !ShootingCommitJournal::remove(container);
     case ShootingCommitJournal::Replay::none:
     case ShootingCommitJournal::Replay::unreadable:
-      break;
+      return false;
   }
+  return false;
 }
 
 void sortLatestFirst(std::vector<LiveShootingSession>& list) {
@@ -307,7 +310,7 @@ void LiveShootingStore::load() {
     LiveShootingSession session = std::move(decoded->session);
     if (session.schemaVersion > LiveShootingSession::currentSchemaVersion) continue;
     if (session.sessionID != *uuid) continue;
-    replayCommitJournal(session, folder);
+    if (replayCommitJournal(session, folder)) writer_->journalHeldUnlocked(session.sessionID, folder);
     if (!session.storage || session.storage->kind == ShootingStorageKind::externalFolder) {
       if (decoded->sanitizedIncompatibleCrops) ShootingStorageEngine::ensureLegacyCropDecodeBackup(folder);
       session.storage = ShootingStorageRecord::library();
@@ -600,7 +603,7 @@ void LiveShootingStore::loadExternal() {
             decoded->session.schemaVersion <= LiveShootingSession::currentSchemaVersion) {
           LiveShootingSession session = std::move(decoded->session);
           session.storage = externalRecord;
-          replayCommitJournal(session, resolved->path);
+          if (replayCommitJournal(session, resolved->path)) writer_->journalHeldUnlocked(id, resolved->path);
           auto held = sessions_.find(id);
           if (held != sessions_.end() && session.updatedAt < held->second.updatedAt) continue;
           accessedExternalRoots_[id] = resolved->path;

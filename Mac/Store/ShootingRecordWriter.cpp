@@ -376,6 +376,7 @@ bool ShootingRecordWriter::mergeForeignJournalUnlocked(LiveShootingSession& sess
   if (auto checked = journalLookedFor_.find(id);
       checked == journalLookedFor_.end() || checked->second != container) {
     journalLookedFor_[id] = container;
+    heldJournals_.erase(id);
     std::error_code ec;
     if (fs::exists(container / ShootingCommitJournal::kFileName, ec)) {
       foreignJournals_.insert(id);
@@ -384,14 +385,24 @@ bool ShootingRecordWriter::mergeForeignJournalUnlocked(LiveShootingSession& sess
     }
   }
   if (!foreignJournals_.contains(id)) return false;
+  // Its photos are in the held record already: taken again, one deleted since would come back.
+  if (heldJournals_.contains(id)) return true;
   // A journal this run did not write: a start could not write it into the record, or the record was
   // taken in without it (an external shooting from its snapshot, a folder located again, a migration read
   // back). Its photos join the held record, whose head is this run's and newer; the write then ends it.
   const auto replayed = ShootingCommitJournal::replay(session, container, false);
   if (replayed == ShootingCommitJournal::Replay::replayed) (void)view_.newRevisionUnlocked(id);
   if (replayed == ShootingCommitJournal::Replay::none) foreignJournals_.erase(id);
-  return replayed == ShootingCommitJournal::Replay::replayed ||
-         replayed == ShootingCommitJournal::Replay::held;
+  const bool held =
+      replayed == ShootingCommitJournal::Replay::replayed || replayed == ShootingCommitJournal::Replay::held;
+  if (held) heldJournals_.insert(id);
+  return held;
+}
+
+void ShootingRecordWriter::journalHeldUnlocked(const UUID& sessionID, const fs::path& container) {
+  journalLookedFor_[sessionID] = container;
+  foreignJournals_.insert(sessionID);
+  heldJournals_.insert(sessionID);
 }
 
 std::optional<UUID> ShootingRecordWriter::nextDueUnlocked(bool onWriterQueue) const {
@@ -514,7 +525,7 @@ void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const 
   ShootingSelectionRepair::stripDanglingSelection(*held);
   // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved. Not so for
   // a batch that also owed the record after its journal: the journaled photos are still to be written.
-  if (!batch.plain && !batch.owedAfterJournal && !wasUnsaved) {
+  if (!batch.plain && !batch.owedAfterJournal && !foreignJournals_.contains(sessionID) && !wasUnsaved) {
     held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
     view_.unsavedUnlocked().erase(sessionID);
   }
@@ -597,7 +608,10 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   }
   if (journalEnded) {
     journals_.erase(sessionID);
-    if (endsJournal) foreignJournals_.erase(sessionID);
+    if (endsJournal) {
+      foreignJournals_.erase(sessionID);
+      heldJournals_.erase(sessionID);
+    }
   } else {
     // Its lines are all in the record now; no line may follow them until a later write removes it.
     journals_[sessionID].refused = true;

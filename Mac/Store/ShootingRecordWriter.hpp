@@ -126,6 +126,9 @@ class ShootingRecordWriter {
     journalWake_.cancel();
     holdEnds_.notify_all();
   }
+  // The start replayed the commit journal in `container` into the held record but could not write it: the
+  // shooting's next write ends that journal without taking its photos again. Expects the store's lock held.
+  void journalHeldUnlocked(const UUID& sessionID, const std::filesystem::path& container);
   // Returns once what the writer's queue holds ran (at once on that queue itself). Without the lock.
   void syncQueue();
 
@@ -242,6 +245,7 @@ class ShootingRecordWriter {
   std::map<UUID, JournalLines> journals_;  // touched by the thread that writes, under the lock
   std::set<UUID> foreignJournals_;         // as journals_: a journal there that this run did not write
   std::map<UUID, std::filesystem::path> journalLookedFor_;  // as journals_: where one was looked for
+  std::set<UUID> heldJournals_;  // as journals_: foreign journals whose photos the held record has
   DispatchWorkItem journalWake_;
   std::optional<std::chrono::steady_clock::time_point> journalWakeAt_;
   int draining_ = 0;                         // threads inside drainWritesUnlocked: every record is due

@@ -7,6 +7,7 @@
 #include "Mac/Library/ShootingContainerCopy.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
@@ -28,6 +29,9 @@ std::optional<LiveShootingSession> readContainerRecord(const fs::path& container
   if (!text) return std::nullopt;
   auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink());
   if (!decoded) return std::nullopt;
+  // The photos a run answered from the container's commit journal are the record's too; the journal goes
+  // with the record's next write.
+  (void)ShootingCommitJournal::replay(decoded->session, container, true);
   return std::move(decoded->session);
 }
 

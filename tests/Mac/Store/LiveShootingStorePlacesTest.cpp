@@ -7,10 +7,12 @@
 
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAccessCache.hpp"
+#include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Shared/Session/ShootingFixture.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 
 namespace kelmora {
@@ -77,6 +79,31 @@ TEST(LiveShootingStorePlaces, LibraryPlaceNeedsNoFolderAndUnknownShootingsReadAs
   EXPECT_FALSE(world.store.places().shootingContainerURL(unknown));
   EXPECT_EQ(world.store.places().overviewThumbnailDirectory(unknown),
             world.support / "Shooting Overview Cache" / unknown.string());
+}
+
+// A folder located again may hold photos a run answered from its commit journal before it could write
+// the record: they are the shooting's too, and the record's next write takes them.
+TEST(LiveShootingStorePlaces, ALocatedFolderBringsThePhotosOfItsCommitJournal) {
+  PlacesWorld world;
+  auto shooting = makeShooting("external", 1'000, LiveShootingLifecycle::active);
+  const fs::path folder = world.externalFolder(shooting);
+  auto record = *test::readShootingFile(folder / "shooting.json");
+  auto photo = fixture::photo(7, std::nullopt);
+  photo.sessionID = shooting.sessionID;
+  record.photos.push_back(photo);
+  writeFile(folder / ShootingCommitJournal::kFileName,
+            *ShootingCommitJournal::lineOf(record, std::vector{photo.photoID}) + "\n");
+
+  ASSERT_TRUE(world.store.places().locateExternal(shooting.sessionID, folder, false));
+  ASSERT_NE(world.store.session(shooting.sessionID)->photos.find(photo.photoID), nullptr);
+  auto renamed = *world.store.session(shooting.sessionID);
+  renamed.name = "Renamed after it was located";
+  ASSERT_TRUE(world.store.save(renamed));
+  EXPECT_FALSE(fs::exists(folder / ShootingCommitJournal::kFileName));
+  const auto written = test::readShootingFile(folder / "shooting.json");
+  ASSERT_TRUE(written);
+  EXPECT_NE(written->photos.find(photo.photoID), nullptr);
+  EXPECT_EQ(written->name, "Renamed after it was located");
 }
 
 TEST(LiveShootingStorePlaces, LocateRefusesAFolderOfAnotherOrNewerShootingAndChangesNothing) {

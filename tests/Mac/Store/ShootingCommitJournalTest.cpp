@@ -201,9 +201,9 @@ TEST_F(CommitJournalTest, AReplayTakesTheWholeLinesAndNothingFromAJournalItCanno
   EXPECT_TRUE(names.begin()->starts_with(std::string(ShootingCommitJournal::kFileName) + ".unreadable-"));
 }
 
-// A journal this run did not write reaches the record with the run's first whole write: when the start
-// could not write the replayed record, and when the record was taken in without it (an external folder
-// found again, say), where the run's own head, newer than the journal's, stands.
+// A journal this run did not write ends with the run's first whole write: when the start could not write
+// the replayed record (whose photos the run may change meanwhile), and when the record was taken in
+// without it (here a start that could not read it), where its photos join under the run's own newer head.
 TEST_F(CommitJournalTest, AJournalThisRunDidNotWriteJoinsTheRecordAtItsFirstWrite) {
   LiveShootingSession shooting = placeLargeShooting(dir.path());
   const auto journalOf = [&](LiveShootingSession record, unsigned index) {
@@ -223,8 +223,13 @@ TEST_F(CommitJournalTest, AJournalThisRunDidNotWriteJoinsTheRecordAtItsFirstWrit
   }
   ASSERT_NE(store->session(sessionID)->photos.find(lost), nullptr);
   ASSERT_TRUE(fs::exists(journal(dir.path())));
-  ASSERT_TRUE(committed(*store, "IMG_0"));
+  // The replayed photo is deleted in this run before any write: the journal must not bring it back.
+  auto without = *store->session(sessionID);
+  std::erase_if(without.photos.vector(), [&](const auto& photo) { return photo.photoID == lost; });
+  without.removePhotoEntries(lost);
+  ASSERT_TRUE(store->save(without));
   EXPECT_FALSE(fs::exists(journal(dir.path())));
+  EXPECT_EQ(store->session(sessionID)->photos.find(lost), nullptr);
   EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(*store->session(sessionID))));
 
   // A start that could not read the journal takes the record in without its photo.
