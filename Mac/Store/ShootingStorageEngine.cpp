@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/StagedFileReplacement.hpp"
 #include "Shared/Json/JsonDocument.hpp"
@@ -88,16 +89,17 @@ bool holdsLegacyCrops(const fs::path& file) {
 
 const std::set<std::string, std::less<>>& managedTopLevel() {
   // Never destroyed: store work on background queues may still read it while the process exits.
-  static const auto* names = new std::set<std::string, std::less<>>{"shooting.json",
-                                                                    "Originals",
-                                                                    "Thumbnails",
-                                                                    "Edits",
-                                                                    "Versions",
-                                                                    "Trash",
-                                                                    ".DS_Store",
-                                                                    ".kelmora-shooting.json",
-                                                                    ".kelmora-commits.json",
-                                                                    "session.json"};
+  static const auto* names =
+      new std::set<std::string, std::less<>>{"shooting.json",
+                                             "Originals",
+                                             "Thumbnails",
+                                             "Edits",
+                                             "Versions",
+                                             "Trash",
+                                             ".DS_Store",
+                                             ".kelmora-shooting.json",
+                                             std::string(ShootingCommitJournal::kFileName),
+                                             "session.json"};
   return *names;
 }
 
