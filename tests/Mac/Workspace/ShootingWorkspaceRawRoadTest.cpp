@@ -523,22 +523,23 @@ TEST_F(ShootingWorkspaceRawRoadTest, AfterANewWhiteBalanceTheNextZoomDevelopsThe
 
 // A RAW file gone while its develop waits (its disk unplugged) is missing, not refused: the viewer says
 // so, and once the file is back the photo develops again instead of staying on its camera preview.
+// The slot is held from before the workspace opens: a prefetch of the photo that ran first would leave
+// its picture in memory, and the selection would show it without reading the file.
 TEST_F(ShootingWorkspaceRawRoadTest, ARawGoneWhileItsDevelopWaitedIsMissingAndDevelopsOnceBack) {
   const std::string id = committed[1];
-  ASSERT_TRUE(open());
+  const fs::path aside = sandbox.tmpDir() / "unplugged.dng";
   const auto select = [&](const std::string& photo) {
     model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   };
   fs::path file;
-  for (const auto& item : model().filmstripItems.value()) {
-    if (item.id == id) file = item.path;
-  }
-  ASSERT_FALSE(file.empty());
-  const fs::path aside = sandbox.tmpDir() / "unplugged.dng";
-  ShootingRawDevelopment::removeAll();
   {
     RawRenderSlotHeld slot(ShootingRawDevelopPriority::interactiveFit);
     ASSERT_TRUE(slot.held());
+    ASSERT_TRUE(open());
+    for (const auto& item : model().filmstripItems.value()) {
+      if (item.id == id) file = item.path;
+    }
+    ASSERT_FALSE(file.empty());
     select(id);  // its develop waits for the slot
     fs::rename(file, aside);
   }
