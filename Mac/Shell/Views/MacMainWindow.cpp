@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 #include "Mac/Conversion/ImageConvertProfilesStore.hpp"
@@ -175,7 +176,16 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   refreshNow();
 }
 
+struct MacMainWindow::StoreReach {
+  std::mutex lock;  // held while a lookup asks the store, so the store is never cut mid-question
+  LiveShootingStore* store = nullptr;
+};
+
 MacMainWindow::~MacMainWindow() {
+  if (storeReach_) {
+    std::lock_guard lock(storeReach_->lock);
+    storeReach_->store = nullptr;
+  }
   subscriptions_.clear();
   for (auto& [name, sheet] : sheets_) {
     if (sheet) {
@@ -614,7 +624,18 @@ QWidget* MacMainWindow::makeShootingsOverview(QWidget* parent) {
   if (live != nullptr) {
     LiveShootingStore& store = live->store();
     environment.thumbnails = ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
-    environment.containerOf = [&store](const UUID& id) { return store.places().shootingContainerURL(id); };
+    if (!storeReach_) storeReach_ = std::make_shared<StoreReach>();
+    {
+      std::lock_guard lock(storeReach_->lock);
+      storeReach_->store = &store;
+    }
+    // Asked again on the size cache's queue when a size is measured, which may be after this window and
+    // its store are gone: then no container is known.
+    environment.containerOf = [reach = storeReach_](const UUID& id) -> std::optional<std::filesystem::path> {
+      std::lock_guard lock(reach->lock);
+      if (reach->store == nullptr) return std::nullopt;
+      return reach->store->places().shootingContainerURL(id);
+    };
     environment.isBacked = [&store](const UUID& id) {
       return store.listing().isSessionBackedByActiveLibrary(id);
     };

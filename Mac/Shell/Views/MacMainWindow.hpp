@@ -112,6 +112,10 @@ class MacMainWindow : public QMainWindow {
   // What the shooting workspace's panes are built from; the workspace needs them to show a shooting.
   std::shared_ptr<const ShootingLiveViewParts> workspaceParts_;
   std::vector<Subscription> subscriptions_;
+  // The store as the overview's size lookups reach it from the size cache's queue, which lives as long
+  // as the process; the window cuts it when it goes, and the store may go after it.
+  struct StoreReach;
+  std::shared_ptr<StoreReach> storeReach_;
   bool refreshQueued_ = false;
   // While the window is being shown, sheets wait for the next turn: the window is then on screen where
   // it will stay, so a sheet opens centred over it and above it, also without a window manager.

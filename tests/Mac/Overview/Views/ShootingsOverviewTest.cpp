@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 
 #include "Mac/Foundation/AppStringCatalog.hpp"
+#include "Mac/Overview/ShootingContainerSizeCache.hpp"
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingSessionRow.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewControls.hpp"
@@ -24,6 +26,8 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
+#include "tests/Support/Dispatch/TestGate.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Time/FixtureToday.hpp"
 
 namespace kelmora {
@@ -474,6 +478,39 @@ TEST(ShootingsOverview, SearchAndStatusFilterNarrowTheRowsWithoutRefreshingThumb
   QTest::mouseClick(overview->list()->viewport(), Qt::LeftButton, {}, QPoint(40, 12));
   EXPECT_TRUE(overview->list()->hasFocus());
   EXPECT_FALSE(f.adapter->openedLiveSessionID()) << "a header opens nothing";
+}
+
+// A row's size is measured on the size cache's queue, which outlives the window: a lookup that asks for
+// its container after the window and its store are gone finds none, and nothing is left to crash.
+TEST(ShootingsOverview, ASizeLookupThatOutlivesTheWindowAndItsStoreFindsNoContainer) {
+  ManyShootings f;
+  f.add(3);
+  test::TestGate gate;
+  // The first lookup stops at its read of the cache's disk file, before it asks for the container.
+  test::ScopedFileFault held(FileFault{.operation = FileOperation::open,
+                                       .error = 0,
+                                       .pathContains = "ShootingContainerSizes",
+                                       .times = 1,
+                                       .onHit = [&gate] { gate.pass(); }});
+  f.showWindow();
+  ASSERT_TRUE(f.listed(4));
+  ASSERT_TRUE(gate.waitArrived());
+  f.window.reset();
+  f.closeStore();
+  gate.open();
+  // The cache's queue runs its lookups in order: once a later one asks for its container, the held one
+  // and those queued behind it have ended.
+  std::atomic<bool> asked{false};
+  const auto token = ShootingContainerSizeToken::make(Date::now(), 1, 0, 0, 0, "/nowhere");
+  ASSERT_TRUE(token);
+  ShootingContainerSizeCache::shared().resolve(
+      UUID::random(), *token,
+      [&asked]() -> std::optional<std::filesystem::path> {
+        asked = true;
+        return std::nullopt;
+      },
+      [](std::optional<std::int64_t>) {});
+  EXPECT_TRUE(test::settle([&] { return asked.load(); }));
 }
 
 TEST(ShootingsOverview, RowTextsFollowTheRow) {

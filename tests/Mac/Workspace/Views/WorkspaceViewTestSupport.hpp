@@ -74,10 +74,13 @@ struct WorkspaceShootingFixture {
     MainQueue::runUntilIdle();
   }
 
-  ~WorkspaceShootingFixture() {
+  ~WorkspaceShootingFixture() { closeStore(); }
+
+  // The adapter, then the store, as the application's last steps close them.
+  void closeStore() {
     adapter.reset();
     MainQueue::runUntilIdle();
-    // As the application's last step does for its store, before this one goes.
+    if (!store) return;
     store->imports().drain();
     store->flushWrites();
     store.reset();
