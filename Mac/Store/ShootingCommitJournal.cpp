@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +12,8 @@
 #include "Mac/Store/ShootingRecordEncoder.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Crypto/ByteEncoding.hpp"
+#include "Shared/Crypto/Sha256.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
 namespace kelmora {
@@ -39,6 +44,71 @@ void addJournaledPhoto(LiveShootingSession& to, LiveShootingSession& from, const
         into->insert_or_assign(entry->first, entry->second);
       },
       to, from);
+}
+
+// A mark's line: which record was about to be written, by its length and digest, and what it holds.
+constexpr std::string_view kMarkBegins = R"({"kelmoraRecordMark":")";
+constexpr std::string_view kMarkEnds = R"("})";
+constexpr std::string_view kHoldsLines = "holdsLines";
+constexpr std::string_view kNewerHead = "newerHead";
+constexpr std::size_t kLargestRecord = 512 << 20;
+
+struct RecordMark {
+  bool holdsLines = false;
+  std::size_t bytes = 0;
+  std::string digest;  // SHA-256, lower-case hex
+};
+
+std::string markLineOf(std::string_view recordText, bool holdsLines) {
+  return std::string(kMarkBegins) + std::string(holdsLines ? kHoldsLines : kNewerHead) + " " +
+         std::to_string(recordText.size()) + " " + hexEncode(Sha256::digest(recordText)) +
+         std::string(kMarkEnds);
+}
+
+// nullopt for a line that is not a mark; a mark that does not parse is a line that does not decode.
+std::optional<std::optional<RecordMark>> markOf(std::string_view line) {
+  if (!line.starts_with(kMarkBegins)) return std::nullopt;
+  std::optional<RecordMark> mark;
+  if (!line.ends_with(kMarkEnds)) return mark;
+  std::string_view body =
+      line.substr(kMarkBegins.size(), line.size() - kMarkBegins.size() - kMarkEnds.size());
+  RecordMark parsed;
+  if (body.starts_with(kHoldsLines)) {
+    parsed.holdsLines = true;
+    body.remove_prefix(kHoldsLines.size());
+  } else if (body.starts_with(kNewerHead)) {
+    body.remove_prefix(kNewerHead.size());
+  } else {
+    return mark;
+  }
+  if (!body.starts_with(' ')) return mark;
+  body.remove_prefix(1);
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), parsed.bytes);
+  if (error != std::errc() || end == body.data() || *end != ' ') return mark;
+  parsed.digest = std::string(end + 1, body.data() + body.size());
+  if (parsed.digest.size() != 64 || !hexDecode(parsed.digest)) return mark;
+  mark = std::move(parsed);
+  return mark;
+}
+
+// Where the last mark that names the record as it is on disk stands among `marks` (in the journal's
+// order), if any does. The record is read only when a mark has its length.
+std::optional<std::size_t> lastMarkOfRecord(const std::vector<std::pair<std::size_t, RecordMark>>& marks,
+                                            const fs::path& container) {
+  if (marks.empty()) return std::nullopt;
+  const fs::path record = container / ShootingStorageEngine::kShootingFile;
+  std::error_code ec;
+  const auto size = fs::file_size(record, ec);
+  if (ec ||
+      std::none_of(marks.begin(), marks.end(), [&](const auto& mark) { return mark.second.bytes == size; }))
+    return std::nullopt;
+  const auto text = FileSystem::readTextFile(record, kLargestRecord);
+  if (!text) return std::nullopt;
+  const std::string digest = hexEncode(Sha256::digest(*text));
+  for (std::size_t index = marks.size(); index-- > 0;) {
+    if (marks[index].second.bytes == text->size() && marks[index].second.digest == digest) return index;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -73,6 +143,13 @@ bool ShootingCommitJournal::append(const fs::path& container, std::string_view l
   return !created || FileSystem::syncDirectory(container).has_value();
 }
 
+bool ShootingCommitJournal::markRecord(const fs::path& container, std::string_view recordText,
+                                       bool holdsLines) {
+  std::error_code ec;
+  if (!fs::exists(container / kFileName, ec)) return !ec;
+  return append(container, markLineOf(recordText, holdsLines), false);
+}
+
 ShootingCommitJournal::Replay ShootingCommitJournal::replay(LiveShootingSession& session,
                                                             const fs::path& container, bool takeHead) {
   const fs::path path = container / kFileName;
@@ -86,27 +163,50 @@ ShootingCommitJournal::Replay ShootingCommitJournal::replay(LiveShootingSession&
     return Replay::unreadable;
   }
   std::vector<LiveShootingSession> lines;
+  std::vector<std::pair<std::size_t, RecordMark>> marks;  // each after as many lines as it says
+  bool undecodable = false;
   std::size_t begin = 0;
   // Only lines ended by their newline were made durable before a commit was answered.
   for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n', begin)) {
-    auto decoded = LiveShootingSessionDecoding::decodeIfPossible(
-        std::string_view(*text).substr(begin, end - begin), ShootingDecodeLog::sink());
+    const std::string_view line = std::string_view(*text).substr(begin, end - begin);
+    begin = end + 1;
+    if (auto mark = markOf(line)) {
+      if (*mark) {
+        marks.emplace_back(lines.size(), std::move(**mark));
+      } else {
+        undecodable = true;
+      }
+      continue;
+    }
+    auto decoded = LiveShootingSessionDecoding::decodeIfPossible(line, ShootingDecodeLog::sink());
     if (!decoded || decoded->session.sessionID != session.sessionID) {
-      const auto kept = FileSystem::keepAside(path);
-      commitJournalLog().error("shooting commit journal unreadable (a line does not decode), kept aside as " +
-                               (kept ? kept->filename().string() : std::string("(not moved)")));
-      return Replay::unreadable;
+      undecodable = true;
+      continue;
     }
     lines.push_back(std::move(decoded->session));
-    begin = end + 1;
+  }
+  // What could not be read stays whole beside the record; what could is still the shooting's.
+  if (undecodable) {
+    const auto kept = FileSystem::keepAside(path);
+    commitJournalLog().error("shooting commit journal has lines that do not decode, kept aside as " +
+                             (kept ? kept->filename().string() : std::string("(not moved)")));
+    // Taken and then ended, a journal still in its place would go with what could not be read.
+    if (!kept) return Replay::unreadable;
+  }
+  // The lines a record written since already holds are left out; those it lacks only lend their photos.
+  std::size_t held = 0;
+  std::size_t headless = 0;
+  if (const auto marked = lastMarkOfRecord(marks, container)) {
+    const auto& [before, mark] = marks[*marked];
+    (mark.holdsLines ? held : headless) = before;
   }
   bool behind = false;
-  for (const auto& line : lines) {
-    for (const auto& photo : line.photos)
+  for (std::size_t index = held; index < lines.size(); ++index) {
+    for (const auto& photo : lines[index].photos)
       behind = behind || std::as_const(session.photos).find(photo.photoID) == nullptr;
   }
   if (!behind) return Replay::held;
-  if (takeHead) {
+  if (takeHead && lines.size() > std::max(held, headless)) {
     // The head is the last line's; the photos are the record's, then the journal's in their order.
     LiveShootingSession record = ShootingRecordEncoder::headOf(lines.back());
     record.photos = std::move(session.photos.vector());
@@ -114,8 +214,8 @@ ShootingCommitJournal::Replay ShootingCommitJournal::replay(LiveShootingSession&
                                               record, session);
     session = std::move(record);
   }
-  for (auto& line : lines) {
-    for (const auto& photo : line.photos) addJournaledPhoto(session, line, photo);
+  for (std::size_t index = held; index < lines.size(); ++index) {
+    for (const auto& photo : lines[index].photos) addJournaledPhoto(session, lines[index], photo);
   }
   commitJournalLog().notice("shooting commit journal replayed sessionID=" + session.sessionID.string());
   return Replay::replayed;

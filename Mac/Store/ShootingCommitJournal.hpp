@@ -30,17 +30,26 @@ std::expected<std::string, ShootingWriteError> lineOf(LiveShootingSession& sessi
 // line is the first of a new journal, and a journal already there (one a start could not write into its
 // record, or one another run left where this one cannot tell) is left as it is and nothing is appended.
 bool append(const std::filesystem::path& container, std::string_view line, bool begins);
+// Before a record is written whole over lines of the journal, the journal says which record that will
+// be, so that a start finding both (the process stopped after the record's rename and before the
+// journal's removal, or the journal could not be removed) does not replay lines over a record newer than
+// them. `holdsLines`: the record holds every line so far (their photos and a newer head); otherwise the
+// record's head is newer but its photos lack the lines' (a journal this run could not read). False when
+// it could not be made durable. Its own line, which a build without marks keeps aside whole.
+bool markRecord(const std::filesystem::path& container, std::string_view recordText, bool holdsLines);
 enum class Replay {
   none,        // there is no journal
   held,        // the record holds every line's photos: a written record already took them
   replayed,    // `session` changed
-  unreadable,  // it could not be read (it stays), or a line does not decode (it is kept aside)
+  unreadable,  // it could not be read: it stays
 };
 // Brings `session` up to the container's journal: every photo of a line that `session` lacks, with its
 // entries, after its photos in the lines' order. `takeHead`: `session` was read from the shooting.json
 // the journal extends (a start), so the last line's head is the newest and replaces its own; otherwise
 // (a record this run holds and changed since) only the photos are taken. A last line cut off by a crash
-// was never answered and is ignored.
+// was never answered and is ignored. Where a mark names the container's shooting.json as it is, what
+// came before the last such mark is taken as that mark says. A line that does not decode is skipped and
+// the journal is kept aside; the lines that decode are still taken.
 Replay replay(LiveShootingSession& session, const std::filesystem::path& container, bool takeHead);
 // The record holds everything the journal did: it goes, and its folder is synced. A journal that cannot be
 // removed is emptied instead; false when neither worked.

@@ -555,6 +555,8 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
 
   const bool endsJournal = journals_.contains(sessionID) || mergeForeignJournalUnlocked(session, *container);
+  // A journal this run could not read stays for a later start, which must not put its heads over this one.
+  const bool outlivesJournal = !endsJournal && foreignJournals_.contains(sessionID);
   auto& encoder = encoders_[sessionID];
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
   const auto revision = view_.storedRevisionUnlocked(sessionID);
@@ -581,6 +583,12 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   ShootingStorageEngine::prepareContainerDirectories(*container);
   const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
+  // Said before the record is replaced: between the rename and the journal's end a crash leaves both.
+  if (text && (endsJournal || outlivesJournal) &&
+      !ShootingCommitJournal::markRecord(*container, *text, endsJournal)) {
+    KelmoraLog::transfer().error("MAC LIVE SESSION action=journalMark sessionID=" + sessionID.string() +
+                                 " result=failed");
+  }
   const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container, *record.file,
                                                                          record.lastWritten.text());
   const bool journalEnded = !wrote || !endsJournal || ShootingCommitJournal::remove(*container);

@@ -157,7 +157,8 @@ TEST_F(CommitJournalTest, AFailedLineFallsBackToAWholeWriteAndARefusedCommitLeav
 }
 
 // Replaying takes the lines that reached the disk whole, the head of the last one, and changes nothing
-// when the record already holds every line or a line cannot be read (that journal is kept aside).
+// when the record already holds every line; of a journal with a line it cannot read it takes the lines it
+// can, and keeps the journal aside.
 TEST_F(CommitJournalTest, AReplayTakesTheWholeLinesAndNothingFromAJournalItCannotReadOrAlreadyHolds) {
   const fs::path folder = dir / "container";
   fs::create_directories(folder);
@@ -192,13 +193,82 @@ TEST_F(CommitJournalTest, AReplayTakesTheWholeLinesAndNothingFromAJournalItCanno
   LiveShootingSession newer = second;
   newer.name = "Renamed after the lines";
   EXPECT_EQ(replayed(newer, lines), newer);
-  // A whole line that does not decode: nothing is taken, and the journal is kept aside.
-  EXPECT_EQ(replayed(record, lineOf(first, 10) + "\n{\"sessionID\":\n"), record);
+  // A whole line that does not decode: the others are taken, and the journal is kept aside as it was.
+  const std::string damaged = lineOf(first, 10) + "\n{\"sessionID\":\n" + lineOf(second, 11) + "\n";
+  EXPECT_EQ(replayed(record, damaged), second);
   EXPECT_FALSE(fs::exists(folder / ShootingCommitJournal::kFileName));
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names.begin()->starts_with(std::string(ShootingCommitJournal::kFileName) + ".unreadable-"));
+  EXPECT_EQ(test::readText(folder / *names.begin()), damaged);
+}
+
+// A record written whole over the journal's lines is named in the journal first. A start that finds the
+// journal beside that very record takes nothing of the lines it holds (a photo deleted since stays
+// deleted, a name given since stands), only the photos of lines it was written without, and everything
+// when the record on disk is not the one named (the process stopped before its rename).
+TEST_F(CommitJournalTest, AJournalBesideTheRecordItNamesTakesOnlyWhatThatRecordLacks) {
+  const fs::path folder = dir / "container";
+  fs::create_directories(folder);
+  LiveShootingSession record = fixture::plainShooting(3);
+  record.state = LiveShootingLifecycle::active;
+  const auto withPhoto = [](LiveShootingSession session, unsigned index) {
+    auto photo = fixture::photo(index, std::nullopt);
+    photo.sessionID = session.sessionID;
+    session.photos.push_back(photo);
+    ShootingPhotoVersionEngine::ensureOriginalVersion(photo, session);
+    return session;
+  };
+  const LiveShootingSession first = withPhoto(record, 10);
+  const LiveShootingSession second = withPhoto(first, 11);
+  const auto lineOf = [](LiveShootingSession session) {
+    const std::string added = session.photos.back().photoID;
+    return *ShootingCommitJournal::lineOf(session, std::vector{added}) + "\n";
+  };
+  const std::string lines = lineOf(first) + lineOf(second);
+  // What the run held when it wrote the record whole: photo 10 deleted, the shooting renamed.
+  LiveShootingSession changed = second;
+  std::erase_if(changed.photos.vector(),
+                [&](const auto& photo) { return photo.photoID == first.photos.back().photoID; });
+  changed.removePhotoEntries(first.photos.back().photoID);
+  changed.name = "Renamed over the lines";
+  // What a run that could not read the journal wrote: its own name, without the lines' photos.
+  LiveShootingSession unread = record;
+  unread.photoVersionsMigrationVersion = second.photoVersionsMigrationVersion;
+  unread.name = "Renamed without the lines";
+  const std::string changedText = *ShootingStorageEngine::encode(changed);
+  const std::string unreadText = *ShootingStorageEngine::encode(unread);
+
+  struct Case {
+    const char* what;
+    const std::string* markedText;
+    bool holdsLines;
+    const LiveShootingSession* onDisk;
+    LiveShootingSession expected;
+  };
+  const std::vector<Case> cases{
+      {"the named record is on disk", &changedText, true, &changed, changed},
+      {"the rename did not happen", &changedText, true, &record, second},
+      {"a record without the lines is on disk", &unreadText, false, &unread,
+       [&] {
+         LiveShootingSession taken = second;
+         taken.name = unread.name;
+         taken.updatedAt = unread.updatedAt;
+         return taken;
+       }()},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    const std::string onDiskText = *ShootingStorageEngine::encode(*testCase.onDisk);
+    ASSERT_TRUE(FileSystem::writeAtomically(folder / "shooting.json", onDiskText));
+    ASSERT_TRUE(FileSystem::writeAtomically(folder / ShootingCommitJournal::kFileName, lines));
+    ASSERT_TRUE(ShootingCommitJournal::markRecord(folder, *testCase.markedText, testCase.holdsLines));
+    LiveShootingSession session = *testCase.onDisk;
+    (void)ShootingCommitJournal::replay(session, folder, true);
+    EXPECT_TRUE(
+        sameText(*ShootingStorageEngine::encode(session), *ShootingStorageEngine::encode(testCase.expected)));
+  }
 }
 
 // A journal this run did not write ends with the run's first whole write: when the start could not write
@@ -337,6 +407,74 @@ TEST_F(CommitJournalTest, AProcessKilledWhileCommittingKeepsEveryPhotoItAnswered
           << "answered photo " << i << " of " << answered;
     }
     EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(held)));
+    EXPECT_FALSE(fs::exists(journal(dir.path())));
+  }
+}
+
+// The two ways a journal outlives the record written after it: the process stops between the record's
+// rename and the journal's removal, and a run cannot read the journal at all. Either way the next start
+// keeps what that run changed: a photo it deleted, the name it gave.
+TEST_F(CommitJournalTest, AJournalThatOutlivesTheNextRecordLeavesWhatThatRunChanged) {
+  placeLargeShooting(dir.path());
+  const std::string deletedID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_1");
+  const std::string keptID = LiveShootingPhotoIdentity::photoID(sessionID, "phone", "IMG_2");
+  {
+    SCOPED_TRACE("stopped before the journal went");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+      for (const char* identity : {"IMG_0", "IMG_1", "IMG_2"}) {
+        if (!store.intake().commitOriginal(test::phonePhotoRequest(dir / "staging", sessionID, identity)))
+          _exit(3);
+      }
+      if (!fs::exists(journal(dir.path()))) _exit(4);
+      auto changed = *store.session(sessionID);
+      std::erase_if(changed.photos.vector(), [&](const auto& photo) { return photo.photoID == deletedID; });
+      changed.removePhotoEntries(deletedID);
+      changed.name = "Renamed after the burst";
+      test::ScopedFileFault stops(
+          {FileOperation::unlink, 0, ShootingCommitJournal::kFileName.data(), 0, 1, [] { _exit(0); }});
+      (void)store.save(changed);
+      _exit(5);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(fs::exists(journal(dir.path())));
+
+    LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    const auto held = *reopened.session(sessionID);
+    EXPECT_EQ(held.name, "Renamed after the burst");
+    EXPECT_EQ(held.photos.find(deletedID), nullptr);
+    EXPECT_NE(held.photos.find(keptID), nullptr);
+    EXPECT_FALSE(fs::exists(journal(dir.path())));
+  }
+  {
+    SCOPED_TRACE("a journal no read of this run could take");
+    const auto extended = [&] {
+      auto record = *test::readShootingFile(container(dir.path()) / "shooting.json");
+      auto photo = fixture::photo(9'000, std::nullopt);
+      photo.sessionID = sessionID;
+      record.photos.push_back(photo);
+      ShootingPhotoVersionEngine::ensureOriginalVersion(photo, record);
+      return std::pair{photo.photoID, *ShootingCommitJournal::lineOf(record, std::vector{photo.photoID})};
+    }();
+    ASSERT_TRUE(FileSystem::writeAtomically(journal(dir.path()), extended.second + "\n"));
+    {
+      test::ScopedFileFault unreadable({FileOperation::read, EIO, ShootingCommitJournal::kFileName.data()});
+      LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+      auto renamed = *store.session(sessionID);
+      ASSERT_EQ(renamed.photos.find(extended.first), nullptr);
+      renamed.name = "Renamed while the journal could not be read";
+      ASSERT_TRUE(store.save(renamed));
+      ASSERT_TRUE(fs::exists(journal(dir.path())));
+    }
+    LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    const auto held = *reopened.session(sessionID);
+    EXPECT_EQ(held.name, "Renamed while the journal could not be read");
+    EXPECT_NE(held.photos.find(extended.first), nullptr);
+    EXPECT_EQ(held.photos.find(deletedID), nullptr);
     EXPECT_FALSE(fs::exists(journal(dir.path())));
   }
 }
