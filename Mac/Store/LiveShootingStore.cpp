@@ -109,7 +109,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
       ShootingRecordWriterView({recordsView(), unsaved_, retrying_, closing_, stagedLivePhotos_, access_,
                                 [this] { unsavedRetry_->noteUnlocked(); },
                                 [this] { saveAccessCacheUnlocked(); }}),
-      locations.writesBehind, locations.commitJournalFromBytes);
+      locations.writesBehind, locations.commitJournalFromBytes, locations.commitJournalQuiet,
+      locations.commitJournalLongest);
   listing_ = std::make_unique<ShootingLibraryListing>(*this, recordsView());
   places_ = std::make_unique<ShootingStoragePlaces>(recordsView(), placesView(), *listing_,
                                                     locations.accessCacheDirectory);

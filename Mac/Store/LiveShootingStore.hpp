@@ -99,6 +99,10 @@ class LiveShootingStore : public ShootingLibraryReads {
     // durable in its commit journal and its record written once the photos stop coming. Below it, a
     // whole write is a small part of what a photo costs the disk, and the record stays current on disk.
     std::size_t commitJournalFromBytes = 1 << 20;
+    // How long such a record waits behind its journal: until no commit came for `commitJournalQuiet`,
+    // and at most `commitJournalLongest` after the journal's first line.
+    std::chrono::milliseconds commitJournalQuiet{1000};
+    std::chrono::milliseconds commitJournalLongest{10000};
   };
 
   // Creates the library folders when missing, loads every shooting and leaves at most one active.

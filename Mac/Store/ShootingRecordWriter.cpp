@@ -53,10 +53,14 @@ void reserveRoomForCommits(LiveShootingPhotoList& photos) {
 }  // namespace
 
 ShootingRecordWriter::ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind,
-                                           std::size_t journalFromBytes)
+                                           std::size_t journalFromBytes,
+                                           std::chrono::milliseconds journalQuiet,
+                                           std::chrono::milliseconds journalLongest)
     : view_(std::move(view)),
       writesBehind_(writesBehind),
       journalFromBytes_(journalFromBytes),
+      journalQuiet_(journalQuiet),
+      journalLongest_(journalLongest),
       writerQueue_(
           std::make_unique<DispatchQueue>(DispatchQueue::serial("app.kelmora.mac.shooting-writer"))) {}
 
@@ -417,7 +421,7 @@ std::optional<UUID> ShootingRecordWriter::nextDueUnlocked(bool onWriterQueue) co
 std::chrono::steady_clock::time_point ShootingRecordWriter::journalDueUnlocked(const UUID& sessionID) const {
   const auto lines = journals_.find(sessionID);
   if (lines == journals_.end()) return std::chrono::steady_clock::now();
-  return std::min(lines->second.last + kJournalQuiet, lines->second.first + kJournalLongest);
+  return std::min(lines->second.last + journalQuiet_, lines->second.first + journalLongest_);
 }
 
 void ShootingRecordWriter::armJournalWakeUnlocked() {
@@ -454,7 +458,7 @@ bool ShootingRecordWriter::journalsUnlocked(const UUID& sessionID, const Pending
   // record's own size its lines cost more than the write they stand for.
   if (const auto lines = journals_.find(sessionID);
       lines != journals_.end() &&
-      (lines->second.refused || std::chrono::steady_clock::now() >= lines->second.first + kJournalLongest ||
+      (lines->second.refused || std::chrono::steady_clock::now() >= lines->second.first + journalLongest_ ||
        lines->second.bytes >= std::min(encoder->second->lastTextSize(), kLargestJournal)))
     return false;
   // Only a shooting under way: one that ended is the one a transfer, a copy or a removal reads from

@@ -49,17 +49,16 @@ class ShootingRecordWriter {
  public:
   using Result = std::expected<void, PersistFailure>;
 
-  // How long a shooting's record waits after its last journaled commit, and at most after its first.
-  static constexpr std::chrono::milliseconds kJournalQuiet{1000};
-  static constexpr std::chrono::milliseconds kJournalLongest{10000};
   // What a shooting's first journal line is taken to cost, for the hold before it.
   static constexpr std::chrono::milliseconds kFirstLineHold{5};
   // The most a journal holds before the record is written whole, below what a start reads of one.
   static constexpr std::size_t kLargestJournal = 64 << 20;
 
   // `writesBehind`: changes that report no outcome are written soon on the writer's queue. A shooting
-  // whose record last wrote at least `journalFromBytes` takes its commits through the journal.
-  ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind, std::size_t journalFromBytes);
+  // whose record last wrote at least `journalFromBytes` takes its commits through the journal; its record
+  // waits `journalQuiet` after the last journaled commit, and at most `journalLongest` after the first.
+  ShootingRecordWriter(ShootingRecordWriterView view, bool writesBehind, std::size_t journalFromBytes,
+                       std::chrono::milliseconds journalQuiet, std::chrono::milliseconds journalLongest);
   ShootingRecordWriter(const ShootingRecordWriter&) = delete;
   ShootingRecordWriter& operator=(const ShootingRecordWriter&) = delete;
   ~ShootingRecordWriter();
@@ -242,6 +241,8 @@ class ShootingRecordWriter {
   std::map<UUID, PendingWrite> pendingWrites_;
   std::map<std::uint64_t, WriteWaiter> writeWaiters_;
   std::size_t journalFromBytes_;
+  std::chrono::milliseconds journalQuiet_;
+  std::chrono::milliseconds journalLongest_;
   std::map<UUID, JournalLines> journals_;  // touched by the thread that writes, under the lock
   std::set<UUID> foreignJournals_;         // as journals_: a journal there that this run did not write
   std::map<UUID, std::filesystem::path> journalLookedFor_;  // as journals_: where one was looked for

@@ -59,6 +59,15 @@ struct CommitJournalTest : ::testing::Test {
     fs::create_directories(root / "staging");
     return shooting;
   }
+  // A store whose records wait behind their journal until the test writes them (a drain, a change of
+  // another kind): between its commits a test may take longer than the writer's quiet second, more so
+  // under a sanitizer, and what it looks at must not be written meanwhile.
+  static LiveShootingStore::Locations heldRecords(const fs::path& root) {
+    LiveShootingStore::Locations locations{root, std::nullopt};
+    locations.commitJournalQuiet = std::chrono::hours(1);
+    locations.commitJournalLongest = std::chrono::hours(1);
+    return locations;
+  }
   fs::path container(const fs::path& root) const { return root / "Shootings" / sessionID.string(); }
   fs::path journal(const fs::path& root) const { return container(root) / ShootingCommitJournal::kFileName; }
   std::string recordText(const fs::path& root) const {
@@ -86,7 +95,7 @@ struct CommitJournalTest : ::testing::Test {
 // that copy has every answered photo, rewrites the record with them and ends the journal.
 TEST_F(CommitJournalTest, AnsweredCommitsAreInTheShootingAfterACrashAndInTheRecordOnceItIsWritten) {
   placeLargeShooting(dir.path());
-  LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  LiveShootingStore store(heldRecords(dir.path()));
   // The first write of a run is whole; it is the record the journal's lines extend.
   ASSERT_TRUE(committed(store, "IMG_0"));
   EXPECT_FALSE(fs::exists(journal(dir.path())));
@@ -126,7 +135,7 @@ TEST_F(CommitJournalTest, AFailedLineFallsBackToAWholeWriteAndARefusedCommitLeav
     SCOPED_TRACE(static_cast<int>(lineFault.operation));
     const fs::path root = dir / std::to_string(static_cast<int>(lineFault.operation));
     placeLargeShooting(root);
-    LiveShootingStore store(LiveShootingStore::Locations{root, std::nullopt});
+    LiveShootingStore store(heldRecords(root));
     const auto commit = [&](const std::string& identity) {
       auto outcome =
           store.intake().commitOriginal(test::phonePhotoRequest(root / "staging", sessionID, identity));
@@ -423,7 +432,7 @@ TEST_F(CommitJournalTest, AJournalThatOutlivesTheNextRecordLeavesWhatThatRunChan
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+      LiveShootingStore store(heldRecords(dir.path()));
       for (const char* identity : {"IMG_0", "IMG_1", "IMG_2"}) {
         if (!store.intake().commitOriginal(test::phonePhotoRequest(dir / "staging", sessionID, identity)))
           _exit(3);
