@@ -52,7 +52,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kShootingsFolder = "Shootings";
-constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
 
 const Logger& filesLog() {
   static const Logger* logger = new Logger("app.kelmora", "files");
@@ -64,7 +63,7 @@ void traceLine(const std::string& line) {
 }
 
 std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& file) {
-  auto text = ShootingFileText::read(file, kMaxShootingFileBytes);
+  auto text = ShootingFileText::read(file, ShootingStorageEngine::kLargestShootingFile);
   if (!text) return std::nullopt;
   return LiveShootingSessionDecoding::decodeIfPossible(text->json(), ShootingDecodeLog::sink());
 }

@@ -51,7 +51,6 @@ constexpr std::string_view kMarkBegins = R"({"kelmoraRecordMark":")";
 constexpr std::string_view kMarkEnds = R"("})";
 constexpr std::string_view kHoldsLines = "holdsLines";
 constexpr std::string_view kNewerHead = "newerHead";
-constexpr std::size_t kLargestRecord = 512 << 20;
 
 struct RecordMark {
   bool holdsLines = false;
@@ -65,29 +64,30 @@ std::string markLineOf(std::string_view recordText, bool holdsLines) {
          std::string(kMarkEnds);
 }
 
-// nullopt for a line that is not a mark; a mark that does not parse is a line that does not decode.
-std::optional<std::optional<RecordMark>> markOf(std::string_view line) {
-  if (!line.starts_with(kMarkBegins)) return std::nullopt;
-  std::optional<RecordMark> mark;
-  if (!line.ends_with(kMarkEnds)) return mark;
+bool isMark(std::string_view line) {
+  return line.starts_with(kMarkBegins);
+}
+
+// nullopt for a mark that does not parse: a line that does not decode.
+std::optional<RecordMark> markOf(std::string_view line) {
+  if (!line.ends_with(kMarkEnds)) return std::nullopt;
   std::string_view body =
       line.substr(kMarkBegins.size(), line.size() - kMarkBegins.size() - kMarkEnds.size());
-  RecordMark parsed;
+  RecordMark mark;
   if (body.starts_with(kHoldsLines)) {
-    parsed.holdsLines = true;
+    mark.holdsLines = true;
     body.remove_prefix(kHoldsLines.size());
   } else if (body.starts_with(kNewerHead)) {
     body.remove_prefix(kNewerHead.size());
   } else {
-    return mark;
+    return std::nullopt;
   }
-  if (!body.starts_with(' ')) return mark;
+  if (!body.starts_with(' ')) return std::nullopt;
   body.remove_prefix(1);
-  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), parsed.bytes);
-  if (error != std::errc() || end == body.data() || *end != ' ') return mark;
-  parsed.digest = std::string(end + 1, body.data() + body.size());
-  if (parsed.digest.size() != 64 || !hexDecode(parsed.digest)) return mark;
-  mark = std::move(parsed);
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), mark.bytes);
+  if (error != std::errc() || end == body.data() || *end != ' ') return std::nullopt;
+  mark.digest = std::string(end + 1, body.data() + body.size());
+  if (mark.digest.size() != 64 || !hexDecode(mark.digest)) return std::nullopt;
   return mark;
 }
 
@@ -102,7 +102,7 @@ std::optional<std::size_t> lastMarkOfRecord(const std::vector<std::pair<std::siz
   if (ec ||
       std::none_of(marks.begin(), marks.end(), [&](const auto& mark) { return mark.second.bytes == size; }))
     return std::nullopt;
-  const auto text = FileSystem::readTextFile(record, kLargestRecord);
+  const auto text = FileSystem::readTextFile(record, ShootingStorageEngine::kLargestShootingFile);
   if (!text) return std::nullopt;
   const std::string digest = hexEncode(Sha256::digest(*text));
   for (std::size_t index = marks.size(); index-- > 0;) {
@@ -170,9 +170,9 @@ ShootingCommitJournal::Replay ShootingCommitJournal::replay(LiveShootingSession&
   for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n', begin)) {
     const std::string_view line = std::string_view(*text).substr(begin, end - begin);
     begin = end + 1;
-    if (auto mark = markOf(line)) {
-      if (*mark) {
-        marks.emplace_back(lines.size(), std::move(**mark));
+    if (isMark(line)) {
+      if (auto mark = markOf(line)) {
+        marks.emplace_back(lines.size(), std::move(*mark));
       } else {
         undecodable = true;
       }

@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kMarker = ".kelmora-migrated";
-constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
 
 std::optional<LiveShootingSession> decodeRecord(std::string_view text) {
   auto decoded = LiveShootingSessionDecoding::decodeIfPossible(text, ShootingDecodeLog::sink());
@@ -34,7 +33,7 @@ std::optional<LiveShootingSession> decodeRecord(std::string_view text) {
 }
 
 std::optional<LiveShootingSession> readRecord(const fs::path& file) {
-  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  auto text = FileSystem::readTextFile(file, ShootingStorageEngine::kLargestShootingFile);
   if (!text) return std::nullopt;
   return decodeRecord(*text);
 }
@@ -110,7 +109,7 @@ std::optional<std::string> ShootingLegacyMigration::legacySessionText(const Live
                                                                       const fs::path& previousFile) {
   auto encoded = ShootingStorageEngine::encode(session);
   if (!encoded) return std::nullopt;
-  auto previous = FileSystem::readTextFile(previousFile, kMaxShootingFileBytes);
+  auto previous = FileSystem::readTextFile(previousFile, ShootingStorageEngine::kLargestShootingFile);
   if (!previous) return std::move(*encoded);
   const auto legacy = ShootingLegacyMigration::legacyStorage(*previous);
   if (!legacy.bookmark && !legacy.displayPath && !legacy.securityScoped) return std::move(*encoded);
@@ -156,8 +155,8 @@ void ShootingLegacyMigration::migrateLegacyContainers() {
     const fs::path libraryContainer = root_ / "Shootings" / id->string();
     if (somethingExists(marker) && holdsShooting(libraryContainer, *id)) continue;
 
-    auto bytes =
-        FileSystem::readTextFile(entry / ShootingStorageEngine::kLegacySessionFile, kMaxShootingFileBytes);
+    auto bytes = FileSystem::readTextFile(entry / ShootingStorageEngine::kLegacySessionFile,
+                                          ShootingStorageEngine::kLargestShootingFile);
     if (!bytes) continue;
     auto record = decodeRecord(*bytes);
     if (!record || record->sessionID != *id) continue;

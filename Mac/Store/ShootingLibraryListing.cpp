@@ -49,8 +49,6 @@ std::string_view toString(ActiveLibraryShootingExclusionReason reason) noexcept 
 
 namespace {
 
-constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
-
 fs::path resolvedPath(const fs::path& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error).lexically_normal();
@@ -76,7 +74,7 @@ std::variant<LiveShootingSession, Reason> classifyContainer(const UUID& folderID
   const auto status = fs::status(file, error);
   if (!fs::exists(status)) return Reason::invalidShootingJSON;
   if (fs::is_directory(status)) return Reason::storageUnavailable;
-  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  auto text = FileSystem::readTextFile(file, ShootingStorageEngine::kLargestShootingFile);
   if (!text) return Reason::storageUnavailable;
   auto session = decodeShooting(*text);
   if (!session || session->schemaVersion > LiveShootingSession::currentSchemaVersion) {
@@ -141,7 +139,7 @@ std::vector<std::string> describeOpen(const TransferPickerSession& picker) {
 std::optional<LiveShootingSession> ShootingLibraryListing::librarySessionOnDisk(const UUID& id,
                                                                                 const fs::path& root) {
   const fs::path file = canonicalShootingFile(root, id);
-  auto text = FileSystem::readTextFile(file, kMaxShootingFileBytes);
+  auto text = FileSystem::readTextFile(file, ShootingStorageEngine::kLargestShootingFile);
   if (!text) return std::nullopt;
   auto session = decodeShooting(*text);
   if (!session) return std::nullopt;

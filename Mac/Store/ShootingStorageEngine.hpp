@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <set>
@@ -40,6 +41,8 @@ inline constexpr std::string_view kShootingFile = "shooting.json";
 inline constexpr std::string_view kLegacyCropBackup = "shooting.json.pre-adobe-crop-v1";
 inline constexpr std::string_view kAttributeBackup = "shooting.json.pre-attribute-v1";
 inline constexpr std::string_view kLegacySessionFile = "session.json";
+// The most of a shooting.json (or a legacy session.json) any reader takes in; past it a file is none of ours.
+inline constexpr std::size_t kLargestShootingFile = std::size_t{512} << 20;
 
 // The top-level names that belong to a container; anything else in one is an unknown entry.
 const std::set<std::string, std::less<>>& managedTopLevel();

@@ -21,11 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxShootingFileBytes = 512 * 1024 * 1024;
-
 std::optional<LiveShootingSession> readContainerRecord(const fs::path& container) {
-  auto text =
-      FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile, kMaxShootingFileBytes);
+  auto text = FileSystem::readTextFile(container / ShootingStorageEngine::kShootingFile,
+                                       ShootingStorageEngine::kLargestShootingFile);
   if (!text) return std::nullopt;
   auto decoded = LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink());
   if (!decoded) return std::nullopt;
