@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <signal.h>
@@ -60,13 +62,41 @@ struct CommitJournalTest : ::testing::Test {
     return shooting;
   }
   // A store whose records wait behind their journal until the test writes them (a drain, a change of
-  // another kind): between its commits a test may take longer than the writer's quiet second, more so
-  // under a sanitizer, and what it looks at must not be written meanwhile.
+  // another kind), and whose failed writes are not tried again on their own: between its steps a test
+  // may take longer than the writer's quiet second or the first retry's wait, more so under a
+  // sanitizer, and what it looks at must not be written meanwhile.
   static LiveShootingStore::Locations heldRecords(const fs::path& root) {
     LiveShootingStore::Locations locations{root, std::nullopt};
     locations.commitJournalQuiet = std::chrono::hours(1);
     locations.commitJournalLongest = std::chrono::hours(1);
+    locations.unsavedRetryFirstDelay = std::chrono::hours(1);
+    locations.unsavedRetryLongestDelay = std::chrono::hours(1);
     return locations;
+  }
+  // Runs `look` in a child process and returns what it found ("" when all is well). A test that forks
+  // its runs keeps its own process free of threads this way: a child forked from a process with
+  // threads can inherit a lock whose holder it does not have.
+  static std::string inChild(const std::function<std::string()>& look) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+      ::close(fds[0]);
+      const std::string found = look();
+      const bool sent = ::write(fds[1], found.data(), found.size()) == static_cast<ssize_t>(found.size());
+      _exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string found;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) found.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      found += " (the look ended with status " + std::to_string(status) + ")";
+    return found;
   }
   fs::path container(const fs::path& root) const { return root / "Shootings" / sessionID.string(); }
   fs::path journal(const fs::path& root) const { return container(root) / ShootingCommitJournal::kFileName; }
@@ -407,16 +437,22 @@ TEST_F(CommitJournalTest, AProcessKilledWhileCommittingKeepsEveryPhotoItAnswered
     ::close(fds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
 
-    LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
-    const auto held = *reopened.session(sessionID);
-    for (int i = 0; i <= answered; ++i) {
-      EXPECT_NE(
-          held.photos.find(LiveShootingPhotoIdentity::photoID(sessionID, "phone", run + std::to_string(i))),
-          nullptr)
-          << "answered photo " << i << " of " << answered;
-    }
-    EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(held)));
-    EXPECT_FALSE(fs::exists(journal(dir.path())));
+    EXPECT_EQ(inChild([&] {
+                LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+                const auto held = *reopened.session(sessionID);
+                std::string found;
+                for (int i = 0; i <= answered; ++i) {
+                  if (held.photos.find(LiveShootingPhotoIdentity::photoID(
+                          sessionID, "phone", run + std::to_string(i))) == nullptr)
+                    found += "answered photo " + std::to_string(i) + " is missing; ";
+                }
+                if (recordText(dir.path()) != *ShootingStorageEngine::encode(held))
+                  found += "the record on disk is not the shooting; ";
+                if (fs::exists(journal(dir.path()))) found += "the journal is still there; ";
+                return found;
+              }),
+              "")
+        << answered + 1 << " photos answered";
   }
 }
 
