@@ -498,13 +498,22 @@ void ShootingViewerLoad::scheduleViewerRawUpgrade(const std::string& photoID,
         !image && !gone && !cancelled() && !ShootingRawDevelopment::isDevelopable(url, identity);
     const auto meta = ShootingImageFileProbes::imageMeta(url);
     weakAsync(DispatchQueue::main(), weak, [=](ShootingViewerLoad& self) {
+      // The edits may have moved on while it developed (an edit undone, another white balance, another
+      // photo): such a picture is not the photo's look now and must be neither shown nor kept under
+      // the current edit. The load is given up, which may develop the current recipe once more.
+      const auto now = self.facts_.rawViewerRequest(url, photoID, intent);
+      if (self.screen_.selectionGeneration() != generation ||
+          self.edits_.whiteBalanceRevision() != revision || !now || now->cacheKey(identity) != key ||
+          self.screen_.shown.largePreviewTokenLocked() != photoID ||
+          self.screen_.shown.viewerRawTicketBox_.value() != ticket) {
+        self.noteViewerLoadAbandoned(photoID, ticket, "rawUpgrade");
+        return;
+      }
       if (image) {
         auto [width, height] = orientedSize(meta.width, meta.height, meta.orientation);
         if (width < 2 || height < 2) std::tie(width, height) = std::pair{image->width(), image->height()};
-        // Final only while its recipe still is the photo's: the edits may have moved on meanwhile.
-        const auto now = self.facts_.rawViewerRequest(url, photoID, intent);
-        const bool final = !request->draft && now && now->cacheKey(identity) == key;
-        self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket, final);
+        self.publishWorkingFitPreview(photoID, url, image, width, height, meta.bytes, 1, ticket,
+                                      !request->draft);
       } else if (undevelopable) {
         self.showEmbeddedPreviewOnly(photoID, url);
       } else if (gone) {

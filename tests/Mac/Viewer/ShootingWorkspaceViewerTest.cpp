@@ -1,8 +1,9 @@
 // Guards the viewer's bitmaps against sideways or oversized previews, a stale load overwriting the
 // photo now selected, prefetch that never fills the neighbours, keeps running under memory pressure or
 // competes with the viewer's own picture, a cache reset that leaves leases held, a failed decode that
-// leaves the viewer busy, edit tokens that miss an edit, a RAW draft cached as the final picture, and
-// an interim picture shown over (or after) a RAW develop already kept.
+// leaves the viewer busy, edit tokens that miss an edit, a RAW draft cached as the final picture, a RAW
+// develop of an earlier look shown as the current one, and an interim picture shown over (or after) a
+// RAW develop already kept.
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "Mac/Develop/ShootingRawDevelopment.hpp"
 #include "Mac/Develop/ShootingViewerInteractiveDemand.hpp"
@@ -58,6 +61,7 @@ struct FakeModel {
   bool previewApplies = false;
   bool whiteBalanceDraft = false;
   std::optional<ShootingWhiteBalance> previewBalance;
+  std::int64_t whiteBalanceRevision = 0;
   std::vector<std::string> log;
   std::vector<std::string> fileNeutralCalls;
 
@@ -109,6 +113,7 @@ struct FakeHost final : test::ViewerHostDefaults {
   bool shootingPreviewActive() override { return m.previewApplies; }
   bool whiteBalanceDraft() override { return m.whiteBalanceDraft; }
   std::optional<ShootingWhiteBalance> shootingPreviewBalance() override { return m.previewBalance; }
+  std::int64_t whiteBalanceRevision() override { return m.whiteBalanceRevision; }
   void log(const std::string& line) override { m.log.push_back(line); }
   void advanceFileNeutralGeneration() override { m.fileNeutralCalls.push_back("advance"); }
   void refreshFileNeutral(const std::string& id, const std::string& /*path*/) override {
@@ -685,6 +690,82 @@ TEST_F(ShootingWorkspaceViewerTest, ARawPhotoDevelopedBeforeIsShownAtOnceWithout
   MainQueue::runUntilIdle();
   EXPECT_EQ(shownEdges, std::vector<int>{600}) << "only the develop was ever shown";
   EXPECT_FALSE(viewer->load().viewerJPEGRAM().contains("R")) << "no selection JPEG was loaded";
+}
+
+// A fit develop that ends after the photo's look moved on (another white balance, an edit undone) was
+// shown and kept under the new look as if it were that look. Its result is waiting on the main queue
+// when the look changes: it must be dropped, and the load develops the current look instead.
+TEST_F(ShootingWorkspaceViewerTest, AFitDevelopWhoseLookMovedOnWhileItRanIsNeverShown) {
+  const auto raw = originals / "chart.dng";
+  ASSERT_TRUE(testing::writeRawChart(raw, testing::RawChart{}));  // 600 x 400
+  const auto middle = [](const ImageBitmapRef& image) {
+    const auto* p = image->pixels().data() + std::size_t(image->height() / 2) * image->stride() +
+                    std::size_t(image->width() / 2) * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  struct Case {
+    std::string name;
+    std::function<void(FakeModel&)> moveOn;
+    bool lookChanges;
+  };
+  const std::vector<Case> cases = {
+      {"another white balance",
+       [](FakeModel& m) {
+         m.reviewedRecord->whiteBalance = ShootingWhiteBalance::manual(2800, 40);
+         ++m.whiteBalanceRevision;
+       },
+       true},
+      // The revision alone: the same look, developed again from what the first develop kept.
+      {"a white-balance revision", [](FakeModel& m) { ++m.whiteBalanceRevision; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    model.items.clear();
+    model.whiteBalanceRevision = 0;
+    auto shooting = test::makeShooting("S", 1000, LiveShootingLifecycle::active);
+    model.reviewing = shooting.sessionID;
+    model.reviewedRecord = shooting;
+    model.add("R", raw);
+    makeViewer();
+    const auto identity = viewer->reader().fileIdentity("R", raw.string());
+    ShootingRawDevelopment::removeAll();
+    std::vector<std::optional<std::string>> shownRevisions;
+    const auto subscription = viewer->largePreview.subscribe(
+        [&](const std::optional<ShootingDisplayImage>& image) {
+          // What a develop publishes: the chart at its own size.
+          if (image && image->screenProxy && image->screenProxy->width() == 600)
+            shownRevisions.push_back(image->editRevision);
+        },
+        {.skipFirst = true});
+    const std::string before = viewer->currentViewerEditToken("R");
+
+    select("R");
+    // The develop ends and its result waits on the main queue, which nothing drains meanwhile.
+    const auto end = std::chrono::steady_clock::now() + test::kQueueTestTimeout;
+    while (BackgroundWork::inFlight() != 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(BackgroundWork::inFlight(), 0);
+    c.moveOn(model);
+    const std::string after = viewer->currentViewerEditToken("R");
+    EXPECT_EQ(before != after, c.lookChanges);
+
+    ASSERT_TRUE(settle([] { return test::backgroundDrained(); }));
+    const auto request = viewer->facts().rawViewerRequest(raw, "R", ShootingViewerIntent::fitDisplay);
+    ASSERT_TRUE(request);
+    const auto current = ShootingRawDevelopment::image(
+        raw, *request, identity, ShootingRawDevelopPriority::interactiveFit, "R", 0, 0, false, {});
+    ASSERT_TRUE(current);
+    ASSERT_TRUE(viewer->largePreview->has_value());
+    const auto& shown = **viewer->largePreview;
+    EXPECT_EQ(middle(shown.screenProxy), middle(current)) << "the look shown is the current one";
+    EXPECT_EQ(shown.editRevision, std::optional(after));
+    EXPECT_TRUE(ready()) << "and shown as final";
+    for (const auto& revision : shownRevisions) EXPECT_EQ(revision, std::optional(after));
+    const auto kept = ShootingFitDisplayCache::cached("R", after);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(middle(kept->image), middle(current)) << "the look kept under the current edit is that edit's";
+  }
 }
 
 TEST_F(ShootingWorkspaceViewerTest, AFailedInspectionDecodeEndsTheBusyState) {
