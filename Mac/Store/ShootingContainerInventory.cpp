@@ -18,8 +18,7 @@ std::vector<std::string> unknownEntries(const fs::path& root,
   if (error) return {};
   for (const fs::directory_iterator end; top != end; top.increment(error)) {
     if (error) break;
-    const std::string name = top->path().filename().string();
-    if (!managedTopLevel().contains(name)) unknown.push_back(name);
+    if (!isManagedTopLevelEntry(top->path())) unknown.push_back(top->path().filename().string());
   }
   error.clear();
   for (fs::directory_iterator it(root / "Originals", error), end; !error && it != end; it.increment(error)) {

@@ -20,8 +20,9 @@ struct ShootingSourceCleanup {
 // Stateless, blocking, any thread.
 namespace ShootingStorageEngine {
 
-// Sorted: top-level names outside managedTopLevel, and "Originals/<name>" for entries of Originals that
-// are neither known names nor ".DS_Store". Empty when the container cannot be listed.
+// Sorted: top-level names that are not the store's own (isManagedTopLevelEntry), and "Originals/<name>"
+// for entries of Originals that are neither known names nor ".DS_Store". Empty when the container cannot
+// be listed.
 std::vector<std::string> unknownEntries(const std::filesystem::path& root,
                                         const std::set<std::string, std::less<>>& knownNames);
 

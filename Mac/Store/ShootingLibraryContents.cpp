@@ -32,14 +32,14 @@ bool isSymlinkOrMissing(const fs::path& path) {
   return ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
 }
 
-// Entries of a container the store does not manage: top-level names outside the managed set, and in
+// Entries of a container the store does not manage: top-level entries that are not its own, and in
 // Originals anything but the known files (a folder, a symbolic link or a stray file). Empty when the
 // container cannot be listed.
 std::vector<fs::path> unknownEntries(const fs::path& container, const std::set<std::string>& knownNames) {
   std::vector<fs::path> unknown;
   std::error_code ec;
   for (fs::directory_iterator it(container, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!ShootingStorageEngine::managedTopLevel().contains(it->path().filename().string())) {
+    if (!ShootingStorageEngine::isManagedTopLevelEntry(it->path())) {
       unknown.push_back(it->path());
     }
   }

@@ -103,6 +103,14 @@ const std::set<std::string, std::less<>>& managedTopLevel() {
   return *names;
 }
 
+bool isManagedTopLevelEntry(const fs::path& entry) {
+  const std::string name = entry.filename().string();
+  if (managedTopLevel().contains(name)) return true;
+  const std::string keptAside = std::string(ShootingCommitJournal::kFileName) + ".unreadable-";
+  struct stat info {};
+  return name.starts_with(keptAside) && ::lstat(entry.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void prepareContainerDirectories(const fs::path& container) {
   for (const char* name : {"Originals", "Thumbnails", "Edits", "Versions", "Trash"}) {
     (void)FileSystem::createDirectories(container / name);

@@ -46,6 +46,9 @@ inline constexpr std::size_t kLargestShootingFile = std::size_t{512} << 20;
 
 // The top-level names that belong to a container; anything else in one is an unknown entry.
 const std::set<std::string, std::less<>>& managedTopLevel();
+// Whether the top-level entry `entry` of a container is the store's own: a managed name, or a commit
+// journal the store kept aside (a plain file, never a link), which goes with its container.
+bool isManagedTopLevelEntry(const std::filesystem::path& entry);
 
 // Creates Originals, Thumbnails, Edits, Versions and Trash; each failure is ignored.
 void prepareContainerDirectories(const std::filesystem::path& container);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -99,6 +100,45 @@ TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary
             StoreError::storageUnsafe);
   EXPECT_EQ(store.contents().removeShooting(UUID::random(), Removal::deleteFiles).error(),
             StoreError::missingSession);
+}
+
+// A commit journal that could not be decoded is kept aside in its container. It is the store's own file
+// and goes with the shooting; a link or a folder under such a name is no file of the store's.
+TEST_F(RemovalTest, AJournalKeptAsideGoesWithItsShootingButNothingElseUnderItsName) {
+  const std::string aside = ".kelmora-commits.json.unreadable-20270101T120000Z";
+  touch(dir / "outside" / "precious.txt");
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> place;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"the kept-aside file", [&](const fs::path& at) { touch(at / aside); }, true},
+      {"a link under its name",
+       [&](const fs::path& at) { fs::create_symlink(dir / "outside" / "precious.txt", at / aside); }, false},
+      {"a folder under its name", [&](const fs::path& at) { touch(at / aside / "inside.txt"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir local;
+    auto session = withPhoto("IMG_1.JPG");
+    auto container = test::placeShooting(local / "Lib", session);
+    touch(container / "Originals" / "IMG_1.JPG");
+    c.place(container);
+    LiveShootingStore store({local / "Lib", std::nullopt});
+    const auto removed = store.contents().removeShooting(session.sessionID, Removal::deleteFiles);
+    if (c.removed) {
+      EXPECT_TRUE(removed);
+      EXPECT_FALSE(fs::exists(container));
+      EXPECT_FALSE(store.session(session.sessionID));
+    } else {
+      ASSERT_FALSE(removed);
+      EXPECT_EQ(removed.error(), StoreError::storageUnsafe);
+      EXPECT_TRUE(fs::exists(fs::symlink_status(container / aside)));
+      EXPECT_TRUE(store.session(session.sessionID));
+    }
+    EXPECT_TRUE(fs::exists(dir / "outside" / "precious.txt"));
+  }
 }
 
 // The legacy pass keeps an external record for a shooting it could not move out of its legacy folder:

@@ -31,7 +31,12 @@ fs::path container(const test::TempDir& dir) {
 TEST(ShootingContainerInventory, UnknownEntriesAreSortedAndNamedByPlace) {
   test::TempDir dir;
   const fs::path c = container(dir);
-  EXPECT_TRUE(unknownEntries(c, {"a.jpg"}).empty());
+  // A commit journal the store kept aside is its own; a folder under such a name is not.
+  writeFile(c / ".kelmora-commits.json.unreadable-20270101T120000Z", "{");
+  writeFile(c / ".kelmora-commits.json.unreadable-20270101T130000Z" / "x", "x");
+  EXPECT_EQ(unknownEntries(c, {"a.jpg"}),
+            std::vector<std::string>{".kelmora-commits.json.unreadable-20270101T130000Z"});
+  fs::remove_all(c / ".kelmora-commits.json.unreadable-20270101T130000Z");
   writeFile(c / "notes.txt", "n");
   fs::create_directories(c / "OverviewThumbnails");
   writeFile(c / "Originals" / "b.jpg", "b");
