@@ -317,7 +317,10 @@ void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& don
     // The record still to be written, with whatever came for it meanwhile.
     if (journaled) pendingWrites_[id].owedAfterJournal = true;
     if (!outcome.skipped) {
-      if (outcome.result) {
+      if (outcome.journalUnmarked) {
+        // Its commits are on disk and stay answered; the retry writes the record again with its mark.
+        unsaved[id] = PersistFailure::writeFailed;
+      } else if (outcome.result) {
         unsaved.erase(id);
         // A write that went through says the disk may be back: the shootings still unsaved go with it.
         if (!view_.retryingUnlocked()) {
@@ -588,8 +591,10 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
   // Said before the record is replaced: between the rename and the journal's end a crash leaves both.
+  bool marked = true;
   if (text && (endsJournal || outlivesJournal) &&
       !ShootingCommitJournal::markRecord(*container, *text, endsJournal)) {
+    marked = false;
     KelmoraLog::transfer().error("MAC LIVE SESSION action=journalMark sessionID=" + sessionID.string() +
                                  " result=failed");
   }
@@ -628,11 +633,12 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
     // Its lines are all in the record now; no line may follow them until a later write removes it.
     journals_[sessionID].refused = true;
   }
+  const bool journalUnmarked = !marked && (outlivesJournal || !journalEnded);
   held = view_.sessionUnlocked(sessionID);
-  if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}};
+  if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}, false, journalUnmarked};
   storeAccessEntryUnlocked(written, *container, external, std::move(accessSnapshot));
   reserveRoomForCommits(held->photos);
-  return {{}};
+  return {{}, false, journalUnmarked};
 }
 
 const std::vector<std::string>* ShootingRecordWriter::committedSinceUnlocked(

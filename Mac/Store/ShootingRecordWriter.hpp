@@ -184,6 +184,9 @@ class ShootingRecordWriter {
   struct WriteOutcome {
     Result result;
     bool skipped = false;
+    // Written, but beside a journal that neither went nor names this record: a start would put the
+    // journal's head over it, so the shooting stays unsaved until a later write marks or ends the journal.
+    bool journalUnmarked = false;
   };
 
   // The shooting's changes not yet written, under the new revision of one more change.

@@ -1,8 +1,9 @@
 // Guards the commit journal of a large shooting under way: a photo answered "received" while its
 // record was not yet rewritten must be in the shooting after a crash (what the disk holds then) and
 // after the record is written; a line that failed must not outlive its commit; a journal that cannot be
-// read, or that a written record already holds, must change nothing; and the record must follow once
-// the photos stop, or at once for a change of another kind.
+// read, or that a written record already holds, must change nothing; a record beside a journal it could
+// neither mark nor end must not count as saved; and the record must follow once the photos stop, or at
+// once for a change of another kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -522,6 +523,38 @@ TEST_F(CommitJournalTest, AJournalThatOutlivesTheNextRecordLeavesWhatThatRunChan
     EXPECT_EQ(held.photos.find(deletedID), nullptr);
     EXPECT_FALSE(fs::exists(journal(dir.path())));
   }
+}
+
+// A whole write over the journal whose mark cannot be appended, while the journal can be neither removed
+// nor emptied (a disk refusing that file), leaves a journal that a start would put over the new record.
+// The record stands and its commits stay answered, but the shooting is unsaved until a write that marks
+// or ends the journal; the retry of unsaved shootings is that write.
+TEST_F(CommitJournalTest, ARecordBesideAJournalItCouldNotMarkOrEndStaysUnsavedUntilALaterWriteCan) {
+  placeLargeShooting(dir.path());
+  std::string held;
+  {
+    LiveShootingStore store(heldRecords(dir.path()));
+    for (const char* identity : {"IMG_0", "IMG_1", "IMG_2"}) ASSERT_TRUE(committed(store, identity));
+    ASSERT_TRUE(fs::exists(journal(dir.path())));
+    auto renamed = *store.session(sessionID);
+    renamed.name = "Renamed while the journal was refused";
+    {
+      test::ScopedFileFault noOpen({FileOperation::open, EIO, ShootingCommitJournal::kFileName.data()});
+      test::ScopedFileFault noUnlink({FileOperation::unlink, EIO, ShootingCommitJournal::kFileName.data()});
+      ASSERT_TRUE(store.save(renamed));
+      EXPECT_EQ(test::readShootingFile(container(dir.path()) / "shooting.json")->name, renamed.name);
+      ASSERT_TRUE(fs::exists(journal(dir.path())));
+      EXPECT_TRUE(store.unsaved().unsavedSessions().contains(sessionID))
+          << "a start now would give the shooting its name of before";
+      EXPECT_EQ(store.unsaved().retryUnsaved(), std::set<UUID>{sessionID}) << "the file is still refused";
+    }
+    EXPECT_TRUE(store.unsaved().retryUnsaved().empty());
+    EXPECT_FALSE(fs::exists(journal(dir.path())));
+    held = *ShootingStorageEngine::encode(*store.session(sessionID));
+  }
+  LiveShootingStore reopened(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  ASSERT_TRUE(reopened.session(sessionID));
+  EXPECT_TRUE(sameText(*ShootingStorageEngine::encode(*reopened.session(sessionID)), held));
 }
 
 }  // namespace
