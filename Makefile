@@ -45,16 +45,21 @@ TEST_REGEX ?=
 # a TEST_REGEX selection runs.
 SANITIZER_TARGETS ?=
 SANITIZER_BUILD_SELECT = $(if $(SANITIZER_TARGETS),--target $(SANITIZER_TARGETS))
+# An instrumented test of a large photo holds up to 3 GiB (thread sanitizer, a 100-megapixel fixture), and the
+# heaviest tests start first: fifteen of them at once outgrew a 23 GiB machine and the kernel killed one. The
+# sanitizer runs take one job for each 2 GiB available when they start, at most JOBS and at least one.
+SANITIZER_JOBS ?= $(shell awk -v most=$(JOBS) '/^MemAvailable:/ { j = int($$2 / 2097152); \
+	if (j > most) j = most; if (j < 1) j = 1; print j }' /proc/meminfo)
 CTEST_SELECT = $(if $(TEST_REGEX),-R '$(TEST_REGEX)')
 
 asan: setup
 	@cmake -S . -B build-asan -G Ninja -DKELMORA_SANITIZE=address $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-asan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
+	@cmake --build build-asan -j $(SANITIZER_JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-asan && \
 	ASAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/asan.supp:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	LSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)
+	ctest --output-on-failure --timeout 1800 -j $(SANITIZER_JOBS) $(CTEST_SELECT)
 
 # suppress_equal_addresses=0: otherwise each race is first looked up in a list of every earlier race's
 # address, suppressed ones included; libvips' workers raise hundreds of thousands of suppressed races a
@@ -68,7 +73,7 @@ asan: setup
 # one thread's cache to another's under its own futex lock; through malloc and free the reuse is seen.
 tsan: setup
 	@cmake -S . -B build-tsan -G Ninja -DKELMORA_SANITIZE=thread $(SANITIZER_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsan -j $(JOBS) $(SANITIZER_BUILD_SELECT)
+	@cmake --build build-tsan -j $(SANITIZER_JOBS) $(SANITIZER_BUILD_SELECT)
 	@cd build-tsan && G_SLICE=always-malloc \
 	TSAN_OPTIONS=suppressions=$(SANITIZER_SUPPRESSIONS)/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0:suppress_equal_addresses=0:history_size=7 \
-	ctest --output-on-failure --timeout 1800 -j $(JOBS) $(CTEST_SELECT)
+	ctest --output-on-failure --timeout 1800 -j $(SANITIZER_JOBS) $(CTEST_SELECT)
