@@ -15,6 +15,9 @@ template <class... Ts>
 struct NativeRawVisitor : Ts... {
   using Ts::operator()...;
 };
+// g++ deduces an aggregate's arguments by itself; clang 16, which builds the fuzzers, needs the guide.
+template <class... Ts>
+NativeRawVisitor(Ts...) -> NativeRawVisitor<Ts...>;
 
 // fmt formats without the locale, so the decimal separator is always a point.
 std::string oneDecimal(double value) {
