@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace kelmora {
@@ -178,10 +179,24 @@ std::optional<std::vector<double>> entryValues(const DngFile& file, const DngEnt
   return values;
 }
 
+// A value of the file as an integer field. Any type may hold any tag here (a signed, rational or floating
+// one included), and a number outside the field's range, or no number at all, must not reach a
+// conversion: it would be undefined. Such a value is the nearest the field can hold, and NaN is 0.
+template <typename T>
+T asInteger(double value) {
+  if (std::isnan(value)) return 0;
+  // One past the largest value is a power of two, so it is exact as a double, as the lowest is.
+  constexpr double lowest = static_cast<double>(std::numeric_limits<T>::min());
+  constexpr double beyond = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+  if (value <= lowest) return std::numeric_limits<T>::min();
+  if (value >= beyond) return std::numeric_limits<T>::max();
+  return static_cast<T>(value);
+}
+
 template <typename T>
 std::vector<T> asIntegers(const std::vector<double>& values) {
   std::vector<T> out;
-  for (const double v : values) out.push_back(static_cast<T>(std::clamp(v, 0.0, 65535.0)));
+  for (const double v : values) out.push_back(asInteger<T>(v));
   return out;
 }
 
@@ -223,41 +238,41 @@ struct DngWalk {
         const double first = values->front();
         switch (entry.tag) {
           case tagNewSubFileType:
-            image.newSubFileType = static_cast<std::uint32_t>(first);
+            image.newSubFileType = asInteger<std::uint32_t>(first);
             break;
           case tagImageWidth:
-            image.width = static_cast<std::uint64_t>(first);
+            image.width = asInteger<std::uint64_t>(first);
             pixels = true;
             break;
           case tagImageLength:
-            image.height = static_cast<std::uint64_t>(first);
+            image.height = asInteger<std::uint64_t>(first);
             break;
           case tagBitsPerSample:
-            image.bitsPerSample = static_cast<int>(first);
+            image.bitsPerSample = asInteger<int>(first);
             break;
           case tagCompression:
-            image.compression = static_cast<int>(first);
+            image.compression = asInteger<int>(first);
             break;
           case tagOrientation:
             if (depth == 0 && first >= 1 && first <= 8) header.orientation = static_cast<int>(first);
             break;
           case tagPhotometric:
-            image.photometric = static_cast<int>(first);
+            image.photometric = asInteger<int>(first);
             break;
           case tagStripOffsets:
-            image.stripOffset = static_cast<std::uint64_t>(first);
+            image.stripOffset = asInteger<std::uint64_t>(first);
             break;
           case tagSamplesPerPixel:
-            image.samplesPerPixel = static_cast<int>(first);
+            image.samplesPerPixel = asInteger<int>(first);
             break;
           case tagStripByteCounts:
-            image.stripByteCount = static_cast<std::uint64_t>(first);
+            image.stripByteCount = asInteger<std::uint64_t>(first);
             break;
           case tagTileWidth:
             image.tiled = true;
             break;
           case tagSubIFDs:
-            for (const double v : *values) children.push_back(static_cast<std::uint64_t>(v));
+            for (const double v : *values) children.push_back(asInteger<std::uint64_t>(v));
             break;
           case tagCfaRepeatPatternDim:
             image.cfaRepeatPatternDim = asIntegers<std::uint16_t>(*values);
