@@ -42,6 +42,14 @@ std::optional<T> takeOptional(const nlohmann::json& j, const char* key) {
   return j.at(key).get<T>();
 }
 
+// A whole number of the journal. The JSON library converts a fraction or an exponent as it stands, which
+// is undefined past the integer's range; such a number is a damaged journal.
+std::int64_t takeInteger(const nlohmann::json& j, const char* key) {
+  const auto& value = j.at(key);
+  if (!value.is_number_integer()) throw std::invalid_argument(key);
+  return value.get<std::int64_t>();
+}
+
 nlohmann::json encode(const ShootingIntake::CommitRequest& r) {
   nlohmann::json j;
   j["staged"] = r.sourceURL.filename().string();
@@ -86,7 +94,7 @@ ShootingIntakeJournal::Entry decode(const nlohmann::json& j, const fs::path& ori
   r.allowDormant = true;
   r.mediaType = takeOptional<ShootingMediaType>(j, "mediaType");
   r.resourceRole = j.at("role").get<ShootingResourceRole>();
-  r.resourceCount = j.at("count").get<std::int64_t>();
+  r.resourceCount = takeInteger(j, "count");
   r.durationSeconds = takeOptional<double>(j, "duration");
   r.origin = takeOptional<LiveShootingPhotoOrigin>(j, "origin");
   r.receivedAt = takeDate(j, "receivedAt");
@@ -122,7 +130,7 @@ std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::
   }
   try {
     const auto journal = nlohmann::json::parse(*text);
-    if (journal.at("version").get<int>() != kVersion) throw std::invalid_argument("version");
+    if (takeInteger(journal, "version") != kVersion) throw std::invalid_argument("version");
     std::vector<Entry> entries;
     for (const auto& file : journal.at("files")) entries.push_back(decode(file, originals, sessionID));
     return entries;

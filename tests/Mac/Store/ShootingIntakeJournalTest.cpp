@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <ostream>
+
+#include <nlohmann/json.hpp>
 
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -168,6 +171,48 @@ TEST(InterruptedBatchJournal, AnUndecodableJournalIsKeptAsideAndRecordsNothing) 
   for (const auto& entry : fs::directory_iterator(originals))
     aside += entry.path().filename().string().starts_with(".kelmora-intake.json.unreadable-") ? 1 : 0;
   EXPECT_EQ(aside, 1u);
+}
+
+// A number where the journal holds a whole one, written as a fraction or past 64 bits: the JSON library
+// would convert it as it stands (undefined), so the journal is damaged and kept aside like any other.
+TEST(InterruptedBatchJournal, AJournalWhoseWholeNumberIsNotOneIsKeptAside) {
+  struct Damage {
+    const char* name;
+    std::function<void(nlohmann::json&)> apply;
+  };
+  const Damage damages[] = {
+      {"count past 64 bits", [](nlohmann::json& j) { j["files"][0]["count"] = 1e300; }},
+      {"count a fraction", [](nlohmann::json& j) { j["files"][0]["count"] = 1.5; }},
+      {"version past 64 bits", [](nlohmann::json& j) { j["version"] = 1e300; }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    test::TempDir dir;
+    const fs::path originals = dir.path() / "Originals";
+    fs::create_directories(originals);
+    ShootingIntake::CommitRequest r;
+    r.sourceURL = originals / (".importing-" + UUID::random().string());
+    r.sourceDeviceID = "file-import";
+    r.filename = "IMG_0001.JPG";
+    r.photoID = UUID::random().string();
+    r.resourceRole = ShootingResourceRole::primary;
+    r.resourceCount = 1;
+    ASSERT_TRUE(ShootingIntakeJournal::write(originals, std::vector{r}));
+    const UUID session = UUID::random();
+    ASSERT_TRUE(ShootingIntakeJournal::read(originals, session).has_value())
+        << "the journal as written reads";
+    const fs::path path = originals / ShootingIntakeJournal::kFileName;
+    auto json = nlohmann::json::parse(*FileSystem::readTextFile(path));
+    damage.apply(json);
+    ASSERT_TRUE(FileSystem::writeAtomically(path, std::string_view(json.dump())));
+
+    EXPECT_FALSE(ShootingIntakeJournal::read(originals, session).has_value());
+    EXPECT_FALSE(fs::exists(path));
+    std::size_t aside = 0;
+    for (const auto& entry : fs::directory_iterator(originals))
+      aside += entry.path().filename().string().starts_with(".kelmora-intake.json.unreadable-") ? 1 : 0;
+    EXPECT_EQ(aside, 1u);
+  }
 }
 
 TEST(InterruptedBatchJournal, StagingCopiesStayWhileAJournalIsPendingAndGoWithIt) {
