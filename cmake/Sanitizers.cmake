@@ -1,8 +1,11 @@
 # Sanitizer builds (`make asan`, `make tsan`) instrument every target of the tree alike; the libraries
 # from Debian stay uninstrumented, so their leaks and races are named in tools/sanitizers/.
 if(KELMORA_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # g++ leaves a floating-point value converted to an integer it does not fit out of "undefined"; values
+  # read from files and peers reach such conversions, so it is asked for by name.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 elseif(KELMORA_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
