@@ -4,6 +4,7 @@
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Json/JsonCoder.hpp"
 #include "Shared/Media/LiveShootingEnumerations.hpp"
 
 namespace kelmora {
@@ -42,12 +43,14 @@ std::optional<T> takeOptional(const nlohmann::json& j, const char* key) {
   return j.at(key).get<T>();
 }
 
-// A whole number of the journal. The JSON library converts a fraction or an exponent as it stands, which
-// is undefined past the integer's range; such a number is a damaged journal.
-std::int64_t takeInteger(const nlohmann::json& j, const char* key) {
-  const auto& value = j.at(key);
-  if (!value.is_number_integer()) throw std::invalid_argument(key);
-  return value.get<std::int64_t>();
+// A whole number of the journal, read by the project's integer coder: the JSON library alone converts a
+// fraction or an exponent as it stands, which is undefined past the integer's range. Such a number throws,
+// so the journal counts as damaged.
+template <std::integral T>
+T takeInteger(const nlohmann::json& j, const char* key) {
+  T out{};
+  JsonCoder<T>::read(j.at(key), out);
+  return out;
 }
 
 nlohmann::json encode(const ShootingIntake::CommitRequest& r) {
@@ -94,7 +97,7 @@ ShootingIntakeJournal::Entry decode(const nlohmann::json& j, const fs::path& ori
   r.allowDormant = true;
   r.mediaType = takeOptional<ShootingMediaType>(j, "mediaType");
   r.resourceRole = j.at("role").get<ShootingResourceRole>();
-  r.resourceCount = takeInteger(j, "count");
+  r.resourceCount = takeInteger<std::int64_t>(j, "count");
   r.durationSeconds = takeOptional<double>(j, "duration");
   r.origin = takeOptional<LiveShootingPhotoOrigin>(j, "origin");
   r.receivedAt = takeDate(j, "receivedAt");
@@ -130,7 +133,7 @@ std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::
   }
   try {
     const auto journal = nlohmann::json::parse(*text);
-    if (takeInteger(journal, "version") != kVersion) throw std::invalid_argument("version");
+    if (takeInteger<int>(journal, "version") != kVersion) throw std::invalid_argument("version");
     std::vector<Entry> entries;
     for (const auto& file : journal.at("files")) entries.push_back(decode(file, originals, sessionID));
     return entries;
