@@ -1,8 +1,11 @@
 #include "Mac/Store/ShootingContainerInventory.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
+#include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 
@@ -27,6 +30,38 @@ std::vector<std::string> unknownEntries(const fs::path& root,
   }
   std::sort(unknown.begin(), unknown.end());
   return unknown;
+}
+
+ShootingContainerContents containerContents(const fs::path& root, const UUID& sessionID,
+                                            const std::set<std::string, std::less<>>& knownNames) {
+  ShootingContainerContents contents;
+  std::error_code error;
+  for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    if (!isManagedTopLevelEntry(it->path())) contents.foreign.push_back(it->path().filename().string());
+  }
+  if (error) return {};
+  const std::string ownPrefix = sessionID.lowercaseString() + "-";
+  for (fs::directory_iterator it(root / "Originals", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name == ".DS_Store") continue;
+    if (ShootingIntakeJournal::isJournalFile(it->path())) {
+      contents.journals.push_back("Originals/" + name);
+      continue;
+    }
+    // Never through a link: a link or a folder under an original's name is no original.
+    struct stat info {};
+    const bool regular = ::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && knownNames.contains(name)) continue;
+    if (regular && name.starts_with(ownPrefix)) {
+      contents.unrecordedOriginals.push_back("Originals/" + name);
+    } else {
+      contents.foreign.push_back("Originals/" + name);
+    }
+  }
+  std::sort(contents.foreign.begin(), contents.foreign.end());
+  std::sort(contents.unrecordedOriginals.begin(), contents.unrecordedOriginals.end());
+  std::sort(contents.journals.begin(), contents.journals.end());
+  return contents;
 }
 
 ShootingSourceCleanup cleanupContainer(const fs::path& at, const std::vector<std::string>& names,
