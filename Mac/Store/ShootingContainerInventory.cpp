@@ -13,6 +13,32 @@ namespace kelmora::ShootingStorageEngine {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether `name` is one the store gives an original of shooting `sessionID` (LiveShootingCommittedName
+// over its photo keys): a key beginning with the shooting's lower-case UUID and "-" (received and
+// transferred photos, LiveShootingPhotoIdentity), or an imported file's key, a UUID of its own in
+// upper case, followed by the paired video's "-paired", a claimed name's "-2", "-3", ... and the
+// extension.
+bool isCommittedNameOf(const UUID& sessionID, std::string_view name) {
+  if (name.starts_with(sessionID.lowercaseString() + "-")) return true;
+  constexpr std::size_t kUUIDLength = 36;
+  if (name.size() < kUUIDLength) return false;
+  const auto key = UUID::parse(name.substr(0, kUUIDLength));
+  if (!key || key->string() != name.substr(0, kUUIDLength)) return false;
+  std::string_view rest = name.substr(kUUIDLength);
+  if (rest.starts_with("-paired")) rest.remove_prefix(7);
+  if (rest.starts_with('-')) {
+    rest.remove_prefix(1);
+    const auto digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || (digits == std::string_view::npos && rest.empty())) return false;
+    rest.remove_prefix(digits == std::string_view::npos ? rest.size() : digits);
+  }
+  return rest.empty() || rest.starts_with('.');
+}
+
+}  // namespace
+
 std::vector<std::string> unknownEntries(const fs::path& root,
                                         const std::set<std::string, std::less<>>& knownNames) {
   std::vector<std::string> unknown;
@@ -40,7 +66,6 @@ ShootingContainerContents containerContents(const fs::path& root, const UUID& se
     if (!isManagedTopLevelEntry(it->path())) contents.foreign.push_back(it->path().filename().string());
   }
   if (error) return {};
-  const std::string ownPrefix = sessionID.lowercaseString() + "-";
   for (fs::directory_iterator it(root / "Originals", error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name == ".DS_Store") continue;
@@ -52,7 +77,7 @@ ShootingContainerContents containerContents(const fs::path& root, const UUID& se
     struct stat info {};
     const bool regular = ::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (regular && knownNames.contains(name)) continue;
-    if (regular && name.starts_with(ownPrefix)) {
+    if (regular && isCommittedNameOf(sessionID, name)) {
       contents.unrecordedOriginals.push_back("Originals/" + name);
     } else {
       contents.foreign.push_back("Originals/" + name);

@@ -40,9 +40,9 @@ namespace ShootingStorageEngine {
 // The container of shooting `sessionID` against `knownNames` (the files its photos name): everything
 // but the entries no list takes: the managed top level (isManagedTopLevelEntry, the commit journal and
 // one kept aside among them), and in Originals ".DS_Store" and the known names as regular files. The
-// journals are ShootingIntakeJournal::isJournalFile's; the unrecorded originals regular files whose name
-// begins as every committed name of the shooting does (its photo keys begin with its lower-case UUID and
-// "-", LiveShootingPhotoIdentity). Every list empty when the container cannot be listed.
+// journals are ShootingIntakeJournal::isJournalFile's; the unrecorded originals regular files under a
+// name the store gives the shooting's originals (of a photo key beginning with its lower-case UUID, or of
+// an imported file's own upper-case UUID). Every list empty when the container cannot be listed.
 ShootingContainerContents containerContents(const std::filesystem::path& root, const UUID& sessionID,
                                             const std::set<std::string, std::less<>>& knownNames);
 

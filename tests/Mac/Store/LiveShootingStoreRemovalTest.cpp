@@ -155,6 +155,15 @@ TEST_F(RemovalTest, TheShootingsOwnLeftoversGoWithItButNothingElseUnderTheirName
       {"the commit journal kept aside", file(commitsAside), true},
       {"the intake journal kept aside", file(intakeAside), true},
       {"the intake journal", file("Originals/.kelmora-intake.json"), true},
+      {"an imported original never recorded, and its claimed name",
+       [&](const fs::path& at, const UUID&) {
+         const std::string key = UUID::random().string();
+         touch(at / "Originals" / (key + ".jpg"));
+         touch(at / "Originals" / (key + "-paired-2.mov"));
+       },
+       true, 2},
+      {"a file under a lower-case UUID of its own",
+       file("Originals/" + UUID::random().lowercaseString() + ".jpg"), false},
       {"an original installed and never recorded",
        [&](const fs::path& at, const UUID& id) { touch(at / installed(id)); }, true, 1},
       {"a link under the commit journal's kept-aside name",
