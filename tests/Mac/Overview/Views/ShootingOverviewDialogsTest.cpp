@@ -17,6 +17,7 @@
 
 #include <fstream>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewHeader.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -272,6 +273,41 @@ TEST(ShootingOverviewDialogs, WithoutATrashTheAlertSaysDeletedPermanentlyAndOnly
   }));
   EXPECT_FALSE(fs::exists(market));
   EXPECT_FALSE(fs::exists(f.trash()));
+}
+
+// Counted texts around deleting and moving shootings take the catalogue's plural form of their count,
+// never a count built into a plural text by hand ("1 files").
+TEST(ShootingOverviewDialogs, CountedTextsTakeThePluralFormOfTheirCount) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::int64_t one = 1;
+  const std::int64_t two = 2;
+  const Case cases[] = {
+      {L::format("mac.shell.unnamed_originals", {std::string("Wedding"), one}),
+       "\u201CWedding\u201D: 1 file in its Originals folder belongs to no photo. It was kept; a phone that "
+       "sends it "
+       "again adds it to the shooting."},
+      {L::format("mac.shell.unnamed_originals", {std::string("Wedding"), two}),
+       "\u201CWedding\u201D: 2 files in its Originals folder belong to no photo. They were kept; a phone "
+       "that sends "
+       "one again adds it to the shooting."},
+      {L::count("shooting.manage.delete.unrecorded", 1),
+       "1 file in its Originals folder that belongs to no photo goes with it."},
+      {L::count("shooting.manage.delete.unrecorded", 2),
+       "2 files in its Originals folder that belong to no photo go with it."},
+      {L::format("shooting.library.transfer.files", {one, one}), "1 of 1 file"},
+      {L::format("shooting.library.transfer.files", {two, one}), "1 of 2 files"},
+      {L::format("shooting.import.imported", {one}), "1 file imported"},
+      {L::format("shooting.transfer.transferred", {one}), "1 photo transferred"},
+      {L::format("shooting.transfer.failed", {two}), "2 photos could not be transferred:"},
+      {L::format("shooting.transfer.summary", {one, std::string("Studio")}),
+       "1 photo copied to \u201CStudio\u201D."},
+      {L::format("shooting.filmstrip.group.a11y", {std::string("Scene"), std::string("Day"), one}),
+       "Scene: Day, 1 photo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(ShootingOverviewDialogs, DeleteTextsOfNoPendingShooting) {
