@@ -31,6 +31,8 @@ std::string_view manageNoticeKey(StoreError error) {
       return "shooting.manage.liveFirst";
     case StoreError::storageUnsafe:
       return "shooting.storage.delete.unsafe";
+    case StoreError::trashUnavailable:
+      return "shooting.storage.delete.noTrash";
     case StoreError::alreadyInLibrary:
       return "shooting.manage.move.same";
     default:
@@ -262,11 +264,29 @@ void ReceiverShootingActions::duplicateLiveShooting(const UUID& sessionID) {
   });
 }
 
-void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID) {
+void ReceiverShootingActions::planLiveShootingDelete(const UUID& sessionID,
+                                                     std::function<void(const ShootingRemovalPlan&)> answer) {
+  dispatchPreconditionOnMain("planLiveShootingDelete");
+  weakAsync(worker_, weak_from_this(),
+            [sessionID, answer = std::move(answer)](ReceiverShootingActions& self) {
+              auto plan = self.store_.contents().removalPlan(sessionID);
+              weakAsync(DispatchQueue::main(), self.weak_from_this(),
+                        [plan, answer = std::move(answer)](ReceiverShootingActions& self) {
+                          if (!plan) {
+                            self.presentManageError(plan.error());
+                            return;
+                          }
+                          answer(*plan);
+                        });
+            });
+}
+
+void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID, bool permanently) {
   dispatchPreconditionOnMain("deleteLiveShooting");
-  weakAsync(worker_, weak_from_this(), [sessionID](ReceiverShootingActions& self) {
-    auto removed =
-        self.store_.contents().removeShooting(sessionID, LiveShootingStore::ShootingRemoval::deleteFiles);
+  const auto mode = permanently ? LiveShootingStore::ShootingRemoval::deleteFilesWithoutTrash
+                                : LiveShootingStore::ShootingRemoval::deleteFiles;
+  weakAsync(worker_, weak_from_this(), [sessionID, mode](ReceiverShootingActions& self) {
+    auto removed = self.store_.contents().removeShooting(sessionID, mode);
     if (removed) {
       self.removeCachedShootingPreviews(sessionID);
       self.cleanup_->removeFromSessionIndex(sessionID);

@@ -14,6 +14,7 @@
 #include "Mac/LiveShooting/ReceiverShootingPresentation.hpp"
 #include "Mac/LiveShooting/ShootingRemovalCleanup.hpp"
 #include "Mac/LiveShooting/ShootingTransferSheet.hpp"
+#include "Mac/Store/ShootingRemovalPlan.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -99,7 +100,13 @@ class ReceiverShootingActions : public ObservableObject,
   // Switches the live shooting to `sessionID`; on any failure the previous one is live again if possible.
   bool adoptLiveShooting(const UUID& sessionID);
   void duplicateLiveShooting(const UUID& sessionID);
-  void deleteLiveShooting(const UUID& sessionID);
+  // What deleting the shooting would do with its files, for the confirmation: `answer` runs on the main
+  // queue once its folder was looked at (off it); instead, a shooting that cannot be deleted (gone, live)
+  // gets the notice that says why.
+  void planLiveShootingDelete(const UUID& sessionID, std::function<void(const ShootingRemovalPlan&)> answer);
+  // Moves the shooting's folder to the Trash and forgets it; `permanently`: deletes the folder for good,
+  // only where the user confirmed that (no Trash takes it). A refusal is told as a notice.
+  void deleteLiveShooting(const UUID& sessionID, bool permanently = false);
   // `folder`: the folder the user chose for the moved shooting.
   void locateLiveShooting(const UUID& sessionID, const std::filesystem::path& folder);
   void showLiveShootingInFinder(const UUID& sessionID);

@@ -201,8 +201,9 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
   }
   if (!store.save(copy)) {
     // The store keeps a shooting it could not write, to write it again later: that write would put a
-    // record without its originals back. The copy leaves the store with its folder.
-    if (!store.contents().removeShooting(copy.sessionID, LiveShootingStore::ShootingRemoval::deleteFiles))
+    // record without its originals back. The copy leaves the store with its folder, not for the Trash.
+    if (!store.contents().removeShooting(copy.sessionID,
+                                         LiveShootingStore::ShootingRemoval::deleteFilesWithoutTrash))
       (void)FileSystem::removeTree(to);
     return std::unexpected(StoreError::copyFailed);
   }

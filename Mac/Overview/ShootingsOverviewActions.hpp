@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "Mac/Store/ShootingRemovalPlan.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -22,7 +24,14 @@ class ShootingsOverviewActions {
   virtual void renameLibrary(const std::string& name) = 0;
   virtual void revealLive(const UUID& sessionID) = 0;
   virtual void locateLive(const UUID& sessionID) = 0;
-  virtual void deleteLive(const UUID& sessionID) = 0;
+  // What deleting the shooting would do with its files, asked before its confirmation opens: `answer`
+  // runs later on the main queue (the host looks at the files off it), or never when the shooting
+  // cannot be deleted (the host tells why).
+  virtual void planDeleteLive(const UUID& sessionID,
+                              std::function<void(const ShootingRemovalPlan&)> answer) = 0;
+  // Deletes the shooting: its folder to the Trash, or with `permanently` (confirmed as such, where no
+  // Trash takes it) for good.
+  virtual void deleteLive(const UUID& sessionID, bool permanently) = 0;
   virtual void clearManageNotice() = 0;
   virtual void createLibrary() = 0;
   virtual void openLibrary() = 0;

@@ -122,8 +122,13 @@ void ShootingsOverviewModel::locateLive(const UUID& sessionID) {
   }
 }
 
-void ShootingsOverviewModel::deleteLive(const UUID& sessionID) {
-  sources_.actions.deleteLiveShooting(sessionID);
+void ShootingsOverviewModel::planDeleteLive(const UUID& sessionID,
+                                            std::function<void(const ShootingRemovalPlan&)> answer) {
+  sources_.actions.planLiveShootingDelete(sessionID, std::move(answer));
+}
+
+void ShootingsOverviewModel::deleteLive(const UUID& sessionID, bool permanently) {
+  sources_.actions.deleteLiveShooting(sessionID, permanently);
 }
 
 void ShootingsOverviewModel::clearManageNotice() {

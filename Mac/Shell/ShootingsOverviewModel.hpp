@@ -103,7 +103,8 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
   void renameLibrary(const std::string& name) override;
   void revealLive(const UUID& sessionID) override;
   void locateLive(const UUID& sessionID) override;
-  void deleteLive(const UUID& sessionID) override;
+  void planDeleteLive(const UUID& sessionID, std::function<void(const ShootingRemovalPlan&)> answer) override;
+  void deleteLive(const UUID& sessionID, bool permanently) override;
   void clearManageNotice() override;
   void createLibrary() override;
   void openLibrary() override;

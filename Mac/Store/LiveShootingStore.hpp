@@ -61,7 +61,8 @@ enum class StoreError {
   storageUnsafe,
   alreadyInLibrary,
   deleteFailed,
-  unsavedChanges,  // a shooting's last change could not be written, so its library cannot be left
+  unsavedChanges,    // a shooting's last change could not be written, so its library cannot be left
+  trashUnavailable,  // no Trash takes a shooting's folder, and deleting it for good was not confirmed
 };
 
 using PersistResult = std::expected<void, PersistFailure>;
@@ -175,8 +176,11 @@ class LiveShootingStore : public ShootingLibraryReads {
   // used by the lifecycle and editing operations and by tests.
   PersistResult save(LiveShootingSession session);
 
-  // What removing a shooting does with its files (ShootingLibraryContents::removeShooting).
-  enum class ShootingRemoval { deleteFiles, keepFiles };
+  // What removing a shooting does with its files (ShootingLibraryContents::removeShooting): deleteFiles
+  // moves its folders to the Trash, and is refused where no Trash takes them; deleteFilesWithoutTrash
+  // removes them for good, for a user told so before confirming (no Trash takes them) or a copy the
+  // program itself just made; keepFiles forgets an external shooting and leaves its folder.
+  enum class ShootingRemoval { deleteFiles, deleteFilesWithoutTrash, keepFiles };
 
   // The named parts beside the core, each in its own header.
   // Photo versions and the trash of photos (ShootingPhotoVersions.hpp).

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Shared/Foundation/UUID.hpp"
+
 namespace kelmora {
 
 // What cleanupContainer did.
@@ -16,9 +18,33 @@ struct ShootingSourceCleanup {
   bool operator==(const ShootingSourceCleanup&) const = default;
 };
 
+// What a shooting's container holds beyond the files its photos name, entry by entry ("Originals/<name>"
+// for those in Originals), each list sorted.
+struct ShootingContainerContents {
+  // Entries no part of the store made (a stray file, a folder or a link where an original belongs, a
+  // file in Originals under a name the store never gives this shooting): they keep the container.
+  std::vector<std::string> foreign;
+  // Originals the store installed under a name it gives this shooting's photos that no photo names: an
+  // install whose record a stopped process never wrote. The shooting's own: they go with it.
+  std::vector<std::string> unrecordedOriginals;
+  // The intake journal of Originals and those kept aside because they could not be read: the shooting's
+  // own as well, and of no use without it.
+  std::vector<std::string> journals;
+  bool operator==(const ShootingContainerContents&) const = default;
+};
+
 // What a container holds beyond the store's own files, and its removal only when it holds nothing else.
 // Stateless, blocking, any thread.
 namespace ShootingStorageEngine {
+
+// The container of shooting `sessionID` against `knownNames` (the files its photos name): everything
+// but the entries no list takes: the managed top level (isManagedTopLevelEntry, the commit journal and
+// one kept aside among them), and in Originals ".DS_Store" and the known names as regular files. The
+// journals are ShootingIntakeJournal::isJournalFile's; the unrecorded originals regular files under a
+// name the store gives the shooting's originals (of a photo key beginning with its lower-case UUID, or of
+// an imported file's own upper-case UUID). Every list empty when the container cannot be listed.
+ShootingContainerContents containerContents(const std::filesystem::path& root, const UUID& sessionID,
+                                            const std::set<std::string, std::less<>>& knownNames);
 
 // Sorted: top-level names that are not the store's own (isManagedTopLevelEntry), and "Originals/<name>"
 // for entries of Originals that are neither known names nor ".DS_Store". Empty when the container cannot

@@ -1,5 +1,7 @@
 #include "Mac/Store/ShootingIntakeJournal.hpp"
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -16,6 +18,8 @@ namespace {
 // A batch holds at most 1,024 files; a journal beyond this is no journal of ours.
 constexpr std::size_t kLargestJournal = 16 << 20;
 constexpr int kVersion = 1;
+// A journal that could not be read is kept under its name, this and a fresh UUID.
+constexpr std::string_view kKeptAsideMarker = ".unreadable-";
 
 const Logger& journalLog() {
   static const Logger log("app.kelmora", "files");
@@ -139,7 +143,8 @@ std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::
     return entries;
   } catch (const std::exception&) {
     // Kept aside, never overwritten: the next batch writes a fresh journal under the usual name.
-    const fs::path aside = originals / (std::string(kFileName) + ".unreadable-" + UUID::random().string());
+    const fs::path aside =
+        originals / (std::string(kFileName).append(kKeptAsideMarker) + UUID::random().string());
     (void)FileSystem::moveNoReplace(path, aside);
     journalLog().error("intake journal undecodable, kept aside",
                        {logPublic("file", aside.filename().string())});
@@ -149,6 +154,13 @@ std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::
 
 void ShootingIntakeJournal::remove(const fs::path& originals) {
   (void)FileSystem::remove(originals / kFileName);
+}
+
+bool ShootingIntakeJournal::isJournalFile(const fs::path& entry) {
+  const std::string name = entry.filename().string();
+  if (name != kFileName && !name.starts_with(std::string(kFileName).append(kKeptAsideMarker))) return false;
+  struct stat info {};
+  return ::lstat(entry.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace kelmora

@@ -39,6 +39,9 @@ class ShootingIntakeJournal {
                                                 const UUID& sessionID);
   // The batch is recorded (or failed and took its files back): the journal goes.
   static void remove(const std::filesystem::path& originals);
+  // Whether `entry` of Originals is a journal of this kind or one kept aside by `read`: a regular file,
+  // the shooting's own, which goes with the shooting when it is removed.
+  static bool isJournalFile(const std::filesystem::path& entry);
 };
 
 }  // namespace kelmora

@@ -6,6 +6,7 @@
 
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Mac/Library/LibraryManifestStorage.hpp"
+#include "Mac/Store/ShootingContainerInventory.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -32,36 +33,45 @@ bool isSymlinkOrMissing(const fs::path& path) {
   return ::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode);
 }
 
-// Entries of a container the store does not manage: top-level entries that are not its own, and in
-// Originals anything but the known files (a folder, a symbolic link or a stray file). Empty when the
-// container cannot be listed.
-std::vector<fs::path> unknownEntries(const fs::path& container, const std::set<std::string>& knownNames) {
-  std::vector<fs::path> unknown;
+using KnownNames = std::set<std::string, std::less<>>;
+
+bool somethingAt(const fs::path& path) {
   std::error_code ec;
-  for (fs::directory_iterator it(container, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!ShootingStorageEngine::isManagedTopLevelEntry(it->path())) {
-      unknown.push_back(it->path());
-    }
-  }
-  for (fs::directory_iterator it(container / "Originals", ec), end; !ec && it != end; it.increment(ec)) {
-    const auto name = it->path().filename().string();
-    if (name == ".DS_Store") continue;
-    std::error_code typeError;
-    if (!knownNames.contains(name) || !it->is_regular_file(typeError) || it->is_symlink(typeError)) {
-      unknown.push_back(it->path());
-    }
-  }
-  return unknown;
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
+// Removes a container for good. A container that is itself a symbolic link loses only the link.
 std::expected<void, StoreError> deleteContainer(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(folder, ec))) return {};
-  // A container that is itself a symbolic link: remove the link, never what it points to.
+  if (!somethingAt(folder)) return {};
   auto removed = isSymlinkOrMissing(folder) ? FileSystem::remove(folder) : FileSystem::removeTree(folder);
   if (!removed && removed.error() != FileSystemError::notFound)
     return std::unexpected(StoreError::deleteFailed);
   return {};
+}
+
+// Whether a Trash takes the folder (nothing there needs none).
+bool trashTakes(const fs::path& folder) {
+  auto trash = FileSystem::trashFor(folder);
+  return trash || trash.error() == FileSystemError::notFound;
+}
+
+// The container to the Trash, as one rename (a link moves as the link), or with `withoutTrash` deleted
+// for good.
+std::expected<void, StoreError> discardContainer(const fs::path& folder, bool withoutTrash) {
+  if (withoutTrash) return deleteContainer(folder);
+  if (!somethingAt(folder)) return {};
+  auto trashed = FileSystem::moveToTrash(folder);
+  if (trashed || trashed.error() == FileSystemError::notFound) return {};
+  if (trashed.error() == FileSystemError::unsupported) return std::unexpected(StoreError::trashUnavailable);
+  return std::unexpected(StoreError::deleteFailed);
+}
+
+// The photos' own files: what removal matches a container's Originals against.
+void addKnownNames(const LiveShootingSession& session, KnownNames& names) {
+  // Only names that are one safe component can be matched against files; others stay unknown.
+  for (const auto& photo : session.photos) {
+    for (const auto& name : photo.resourceCommittedNames()) names.insert(name);
+  }
 }
 
 }  // namespace
@@ -91,58 +101,96 @@ std::expected<void, StoreError> ShootingLibraryContents::switchLibrary(const fs:
   return {};
 }
 
-std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::removeShooting(
-    const UUID& sessionID, LiveShootingStore::ShootingRemoval mode) {
-  using ShootingRemoval = LiveShootingStore::ShootingRemoval;
+struct ShootingLibraryContents::Removal {
   std::vector<std::string> photoIDs;
-  std::set<std::string> knownNames;
+  KnownNames knownNames;
   std::optional<fs::path> container;
   ShootingStorageKind kind = ShootingStorageKind::kelmoraLibrary;
   fs::path libraryCopy;
+};
+
+std::expected<ShootingLibraryContents::Removal, StoreError> ShootingLibraryContents::removalOfUnlocked(
+    const UUID& sessionID) const {
+  const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
+  if (held == nullptr || records_.removingUnlocked(sessionID))
+    return std::unexpected(StoreError::missingSession);
+  if (held->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
+  Removal removal;
+  for (const auto& photo : held->photos) removal.photoIDs.push_back(photo.photoID);
+  addKnownNames(*held, removal.knownNames);
+  // The place, not the record, says whose folder this is: a shooting still served from its legacy
+  // folder may carry an external record while that folder is its only copy.
+  const ShootingStoragePlace place = records_.locatorUnlocked().storagePlaceUnlocked(*held);
+  removal.kind = place.kind;
+  removal.container = place.container;
+  removal.libraryCopy = records_.rootUnlocked() / "Shootings" / sessionID.string();
+  return removal;
+}
+
+std::expected<ShootingRemovalPlan, StoreError> ShootingLibraryContents::removalPlan(
+    const UUID& sessionID) const {
+  std::expected<Removal, StoreError> removal;
   {
     auto lock = records_.lock();
-    const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
-    if (held == nullptr || records_.removingUnlocked(sessionID))
-      return std::unexpected(StoreError::missingSession);
-    if (held->state == LiveShootingLifecycle::active) return std::unexpected(StoreError::storageActive);
-    for (const auto& photo : held->photos) {
-      photoIDs.push_back(photo.photoID);
-      // Only names that are one safe component can be matched against files; others stay unknown.
-      for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
-    }
-    // The place, not the record, says whose folder this is: a shooting still served from its legacy
-    // folder may carry an external record while that folder is its only copy.
-    const ShootingStoragePlace place = records_.locatorUnlocked().storagePlaceUnlocked(*held);
-    kind = place.kind;
-    container = place.container;
-    libraryCopy = records_.rootUnlocked() / "Shootings" / sessionID.string();
+    removal = removalOfUnlocked(sessionID);
+  }
+  if (!removal) return std::unexpected(removal.error());
+  ShootingRemovalPlan plan;
+  if (removal->container) {
+    const auto contents =
+        ShootingStorageEngine::containerContents(*removal->container, sessionID, removal->knownNames);
+    plan.unrecordedOriginals = static_cast<std::int64_t>(contents.unrecordedOriginals.size());
+    plan.toTrash = trashTakes(*removal->container);
+  }
+  if (removal->kind == ShootingStorageKind::externalFolder && somethingAt(removal->libraryCopy))
+    plan.toTrash = plan.toTrash && trashTakes(removal->libraryCopy);
+  return plan;
+}
+
+std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::removeShooting(
+    const UUID& sessionID, LiveShootingStore::ShootingRemoval mode) {
+  using ShootingRemoval = LiveShootingStore::ShootingRemoval;
+  std::expected<Removal, StoreError> found;
+  {
+    auto lock = records_.lock();
+    found = removalOfUnlocked(sessionID);
+    if (!found) return std::unexpected(found.error());
     view_.setRemovingUnlocked(sessionID, true);
     // A write in flight would put the folder back after it went.
     writer_.awaitNoWriteOfUnlocked(sessionID);
   }
+  const Removal& removal = *found;
   auto fail = [&](StoreError error) -> std::expected<std::vector<std::string>, StoreError> {
     auto lock = records_.lock();
     view_.setRemovingUnlocked(sessionID, false);
     return std::unexpected(error);
   };
+  // A folder holding nothing but what the shooting's own machinery made goes with it.
+  auto onlyOwn = [&](const fs::path& folder) {
+    return ShootingStorageEngine::containerContents(folder, sessionID, removal.knownNames).foreign.empty();
+  };
 
   if (mode == ShootingRemoval::keepFiles) {
-    if (kind != ShootingStorageKind::externalFolder) return fail(StoreError::storageUnsafe);
-  } else if (container) {
-    if (isProtectedLibraryPath(*container) || !unknownEntries(*container, knownNames).empty()) {
-      return fail(StoreError::storageUnsafe);
+    if (removal.kind != ShootingStorageKind::externalFolder) return fail(StoreError::storageUnsafe);
+  } else if (const auto& container = removal.container) {
+    if (isProtectedLibraryPath(*container) || !onlyOwn(*container)) return fail(StoreError::storageUnsafe);
+    const bool copyGoes = removal.kind == ShootingStorageKind::externalFolder &&
+                          somethingAt(removal.libraryCopy) && onlyOwn(removal.libraryCopy) &&
+                          !isProtectedLibraryPath(removal.libraryCopy);
+    const bool withoutTrash = mode == ShootingRemoval::deleteFilesWithoutTrash;
+    // Asked before anything moves, so that a refused Trash leaves both folders where they are.
+    if (!withoutTrash && (!trashTakes(*container) || (copyGoes && !trashTakes(removal.libraryCopy))))
+      return fail(StoreError::trashUnavailable);
+    if (auto gone = discardContainer(*container, withoutTrash); !gone) return fail(gone.error());
+    if (copyGoes) {
+      if (auto gone = discardContainer(removal.libraryCopy, withoutTrash); !gone) return fail(gone.error());
     }
-    if (auto deleted = deleteContainer(*container); !deleted) return fail(deleted.error());
-    std::error_code ec;
-    if (kind == ShootingStorageKind::externalFolder && fs::exists(fs::symlink_status(libraryCopy, ec)) &&
-        unknownEntries(libraryCopy, knownNames).empty() && !isProtectedLibraryPath(libraryCopy)) {
-      if (auto deleted = deleteContainer(libraryCopy); !deleted) return fail(deleted.error());
-    }
-  } else if (kind == ShootingStorageKind::externalFolder) {
+  } else if (removal.kind == ShootingStorageKind::externalFolder) {
     return fail(StoreError::storageUnavailable);
   }
 
   if (auto* tombstone = view_.tombstone(); tombstone != nullptr) (void)tombstone->remember({sessionID});
+  // A legacy folder left beside a shooting that moved out of it is a stale copy, never its only one.
   if (const auto& legacyRoot = view_.legacyRoot()) (void)deleteContainer(*legacyRoot / sessionID.string());
   {
     auto lock = records_.lock();
@@ -152,20 +200,18 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
   }
   // The overview thumbnails can be rebuilt; a failure to drop them is of no consequence.
   (void)FileSystem::removeTree(places_.disposableThumbnailCacheUnlocked(sessionID));
-  return photoIDs;
+  return removal.photoIDs;
 }
 
 bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
                                                       const fs::path& sourceContainer) {
-  std::set<std::string> knownNames;
+  KnownNames knownNames;
   bool known = false;
   {
     auto lock = records_.lock();
     if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
       if (held->state == LiveShootingLifecycle::active || records_.removingUnlocked(sessionID)) return false;
-      for (const auto& photo : held->photos) {
-        for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
-      }
+      addKnownNames(*held, knownNames);
       known = true;
       view_.setRemovingUnlocked(sessionID, true);
       // A write in flight would put the folder back after it went.
@@ -176,17 +222,15 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
     auto text = FileSystem::readTextFile(sourceContainer / ShootingStorageEngine::kShootingFile);
     auto decoded =
         text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
-    if (decoded) {
-      for (const auto& photo : decoded->session.photos) {
-        for (const auto& name : photo.resourceCommittedNames()) knownNames.insert(name);
-      }
-    }
+    if (decoded) addKnownNames(decoded->session, knownNames);
   }
 
   std::error_code ec;
+  // Removed for good, not to the Trash, as the copy holds it: so only with nothing in it the copy lacks.
+  const auto contents = ShootingStorageEngine::containerContents(sourceContainer, sessionID, knownNames);
   const bool removable = fs::is_directory(fs::symlink_status(sourceContainer, ec)) &&
-                         !isProtectedLibraryPath(sourceContainer) &&
-                         unknownEntries(sourceContainer, knownNames).empty();
+                         !isProtectedLibraryPath(sourceContainer) && contents.foreign.empty() &&
+                         contents.unrecordedOriginals.empty() && contents.journals.empty();
   const bool removed = removable && deleteContainer(sourceContainer).has_value();
   bool dropped = false;
   {

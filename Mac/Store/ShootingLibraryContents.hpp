@@ -8,6 +8,7 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingContentsView.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingRemovalPlan.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -17,10 +18,10 @@ class ShootingStoragePlaces;
 class UnsavedShootingRetry;
 
 // Which library the store holds and the removal of its shootings, reached through
-// LiveShootingStore::contents(): switching to another library package, deleting a shooting with its
-// folder, and clearing the source folder of a shooting moved into another library. Folders are deleted
-// without the store's lock, the shooting marked as being removed meanwhile so that no change or write
-// reaches it. Thread-safe; lives as long as its store.
+// LiveShootingStore::contents(): switching to another library package, deleting a shooting by moving
+// its folder to the Trash, and clearing the source folder of a shooting moved into another library.
+// Folders are moved or deleted without the store's lock, the shooting marked as being removed meanwhile
+// so that no change or write reaches it. Thread-safe; lives as long as its store.
 class ShootingLibraryContents {
  public:
   ShootingLibraryContents(ShootingRecordsView records, ShootingRecordWriter& writer,
@@ -35,13 +36,22 @@ class ShootingLibraryContents {
   // shooting of the open library is still unsaved after one more write of each (its change would be
   // lost with the library).
   std::expected<void, StoreError> switchLibrary(const std::filesystem::path& url);
-  // Removes an ended shooting and returns its photo IDs in order. The shooting is marked as being
-  // removed for the whole call, so commits, edits and reactivation refuse it. Deleting never follows a
-  // symbolic link. missingSession, storageActive, storageUnsafe (unknown entries, a protected path, or
-  // keepFiles for a shooting whose place is not an external folder), storageUnavailable (external folder
-  // away), deleteFailed.
+  // Removes an ended shooting and returns its photo IDs in order. Its container (and an external
+  // shooting's leftover copy in the library) goes to the Trash of its volume (FileSystem::moveToTrash),
+  // from where restoring it brings the shooting back at the next load; with deleteFilesWithoutTrash it
+  // is deleted for good. What the shooting's own machinery left goes with it (its
+  // journals, the originals installed that no photo names: ShootingStorageEngine::containerContents);
+  // anything else in it keeps it. The shooting is marked as being removed for the whole call, so
+  // commits, edits and reactivation refuse it. Never follows a symbolic link. missingSession,
+  // storageActive, storageUnsafe (a foreign entry, a protected path, or keepFiles for a shooting whose
+  // place is not an external folder), storageUnavailable (external folder away), trashUnavailable (no
+  // Trash takes a folder, checked before anything moves), deleteFailed.
   std::expected<std::vector<std::string>, StoreError> removeShooting(const UUID& sessionID,
                                                                      LiveShootingStore::ShootingRemoval mode);
+  // What removeShooting with deleteFiles would do with the shooting's files, for the confirmation the
+  // user answers first: whether a Trash takes its folders, and how many unrecorded originals go with it.
+  // Blocking (lists its Originals); takes the lock briefly. missingSession, storageActive.
+  std::expected<ShootingRemovalPlan, StoreError> removalPlan(const UUID& sessionID) const;
   // The source of a shooting moved into another library: removes `sourceContainer` only when it is a
   // folder holding nothing but the managed folders and the named originals (the store's record of the
   // shooting, else the folder's own shooting.json), and then drops the shooting from the store when its
@@ -53,6 +63,10 @@ class ShootingLibraryContents {
   bool isProtectedLibraryPath(const std::filesystem::path& path) const;
 
  private:
+  // What a removal reads of the shooting under the lock.
+  struct Removal;
+  std::expected<Removal, StoreError> removalOfUnlocked(const UUID& sessionID) const;
+
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
   ShootingContentsView view_;

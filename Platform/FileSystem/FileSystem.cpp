@@ -7,8 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -22,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "Platform/FileSystem/FreedesktopTrash.hpp"
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -190,13 +189,6 @@ std::string utcStamp(std::chrono::system_clock::time_point now) {
   std::array<char, 32> text{};
   const std::size_t length = std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &parts);
   return std::string(text.data(), length);
-}
-
-// $XDG_DATA_HOME, or ~/.local/share, the parent of the home Trash.
-fs::path userDataHome() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') return data;
-  const char* home = std::getenv("HOME");
-  return fs::path(home && home[0] == '/' ? home : "/") / ".local/share";
 }
 
 }  // namespace
@@ -627,20 +619,13 @@ std::expected<fs::path, FileSystemError> FileSystem::keepAside(const fs::path& p
 }
 
 std::expected<fs::path, FileSystemError> FileSystem::moveToTrash(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return failure(errno);
-  // The move into the Trash is a rename (or a copy and removal across file systems): the seam's rename
-  // faults stand for a Trash that refuses the file.
-  if (int fault = FileSystemFaults::check(FileOperation::rename, path)) return failure(fault);
-  // Qt builds the home Trash only below an existing data folder; without one it falls back to folders
-  // relative to the working directory. Making sure the folder exists keeps the file in the real Trash.
-  if (auto created = createDirectories(userDataHome(), 0700); !created)
-    return std::unexpected(created.error());
-  QString inTrash;
-  if (!QFile::moveToTrash(QFile::decodeName(path.c_str()), &inTrash)) {
-    return std::unexpected(FileSystemError::unsupported);
-  }
-  return fs::path(QFile::encodeName(inTrash).toStdString());
+  return FreedesktopTrash::move(path);
+}
+
+std::expected<fs::path, FileSystemError> FileSystem::trashFor(const fs::path& path) {
+  auto place = FreedesktopTrash::placeFor(path);
+  if (!place) return std::unexpected(place.error());
+  return place->trash;
 }
 
 std::expected<void, FileSystemError> FileSystem::remove(const fs::path& path) {

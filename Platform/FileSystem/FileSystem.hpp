@@ -194,9 +194,14 @@ class FileSystem {
   // anything an earlier process wrote is older, anything this one writes is not.
   static std::chrono::system_clock::time_point processStartTime() noexcept;
 
-  // Moves a file or folder to the user's freedesktop Trash. Returns its path inside the Trash. A rename
-  // fault of the seam on `path` makes it fail with that error.
+  // Moves a file or folder to the freedesktop Trash of the file system it lies on (FreedesktopTrash: the
+  // home Trash, else its volume's), by one rename with an info file naming where it was. Returns its path
+  // inside the Trash. `unsupported` when no Trash can take it; a rename fault of the seam on `path` makes
+  // it fail with that error. Nothing is moved on failure.
   static std::expected<std::filesystem::path, FileSystemError> moveToTrash(const std::filesystem::path& path);
+  // The Trash folder moveToTrash would move `path` into, asked before the move (nothing is created);
+  // `unsupported` when none can take it, so a caller can say so before the user decides.
+  static std::expected<std::filesystem::path, FileSystemError> trashFor(const std::filesystem::path& path);
 
   // Removes a file, a symbolic link (never what it points to) or an empty folder.
   static std::expected<void, FileSystemError> remove(const std::filesystem::path& path);

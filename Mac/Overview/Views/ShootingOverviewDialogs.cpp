@@ -116,12 +116,37 @@ std::string ShootingOverviewDialogs::deleteTitle(const std::optional<LiveDelete>
 }
 
 std::string ShootingOverviewDialogs::deleteMessage(const std::optional<LiveDelete>& pending) {
-  return L::shootingManageDeleteMessage(pending ? pending->count : 0);
+  const std::int64_t count = pending ? pending->count : 0;
+  const bool toTrash = !pending || pending->plan.toTrash;
+  std::string message = toTrash ? L::shootingManageDeleteMessage(count)
+                                : L::count("shooting.manage.delete.permanent.message", count);
+  if (pending && pending->plan.unrecordedOriginals > 0) {
+    message += "\n\n" + L::count("shooting.manage.delete.unrecorded", pending->plan.unrecordedOriginals);
+  }
+  return message;
+}
+
+std::string ShootingOverviewDialogs::deleteConfirmText(const std::optional<LiveDelete>& pending) {
+  return L::text(!pending || pending->plan.toTrash ? "shooting.manage.delete.confirm"
+                                                   : "shooting.manage.delete.permanent.confirm");
 }
 
 void ShootingOverviewDialogs::requestDelete(LiveDelete pending) {
   if (deleteAlert_) deleteAlert_->close();
+  deleteAlert_ = nullptr;
+  const UUID id = pending.id;
   pendingLiveDelete_ = std::move(pending);
+  const std::uint64_t request = ++deleteRequest_;
+  // What the files come to is told before the user decides, so the host looks first.
+  actions_.planDeleteLive(
+      id, [dialogs = QPointer<ShootingOverviewDialogs>(this), request](const ShootingRemovalPlan& plan) {
+        if (dialogs == nullptr || dialogs->deleteRequest_ != request || !dialogs->pendingLiveDelete_) return;
+        dialogs->pendingLiveDelete_->plan = plan;
+        dialogs->openDeleteAlert();
+      });
+}
+
+void ShootingOverviewDialogs::openDeleteAlert() {
   auto* alert = new QMessageBox(&screen_);
   keepRoomForTitle(*alert);
   alert->setObjectName("deleteShootingAlert");
@@ -131,17 +156,19 @@ void ShootingOverviewDialogs::requestDelete(LiveDelete pending) {
   alert->setTextFormat(Qt::PlainText);  // the shooting's name is shown as typed
   alert->setText(QString::fromStdString(deleteTitle(pendingLiveDelete_)));
   setPlainInformativeText(*alert, QString::fromStdString(deleteMessage(pendingLiveDelete_)));
-  QPushButton* confirm =
-      alert->addButton(text("shooting.manage.delete.confirm"), QMessageBox::DestructiveRole);
+  QPushButton* confirm = alert->addButton(QString::fromStdString(deleteConfirmText(pendingLiveDelete_)),
+                                          QMessageBox::DestructiveRole);
   confirm->setObjectName("confirmDelete");
   QPushButton* cancel = alert->addButton(text("common.cancel"), QMessageBox::RejectRole);
   cancel->setObjectName("cancelDelete");
   alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
   connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
-    // Any closing drops the request; only the confirm button deletes.
+    // Any closing drops the request; only the confirm button deletes, for good only where it said so.
     const std::optional<LiveDelete> pending = std::exchange(pendingLiveDelete_, std::nullopt);
-    if (alert->clickedButton() == confirm && pending) actions_.deleteLive(pending->id);
+    ++deleteRequest_;
+    if (alert->clickedButton() == confirm && pending)
+      actions_.deleteLive(pending->id, !pending->plan.toTrash);
   });
   deleteAlert_ = alert;
   alert->open();

@@ -24,17 +24,21 @@ class ShootingOverviewDialogs : public QObject {
   Q_OBJECT
 
  public:
-  // The shooting awaiting confirmation, as its row showed it when the user asked.
+  // The shooting awaiting confirmation, as its row showed it when the user asked, and what deleting it
+  // does with its files (the host's answer; until then the Trash taking everything).
   struct LiveDelete {
     UUID id;
     std::string name;
     std::int64_t count = 0;
+    ShootingRemovalPlan plan;
   };
 
   ShootingOverviewDialogs(QWidget& screen, ShootingsOverview::Actions& actions);
   ~ShootingOverviewDialogs() override;
 
-  // Opens the delete confirmation; nothing is deleted until it is confirmed.
+  // Asks the host what deleting the shooting does with its files, then opens the delete confirmation,
+  // which says so; nothing is deleted until it is confirmed. An answer for a request given up meanwhile
+  // (cancelled, or replaced by another) opens nothing.
   void requestDelete(LiveDelete pending);
   // Opens the rename dialog with `draft` in its field.
   void requestRename(std::string draft);
@@ -53,15 +57,20 @@ class ShootingOverviewDialogs : public QObject {
   QMessageBox* noticeAlert() const;
   ShootingTransferSheetView* transferSheet() const;
 
-  // The confirmation's texts: the name in the title, the photo count in the message (empty and 0 when
-  // nothing is pending).
+  // The confirmation's texts: the name in the title; the photo count in the message, which says whether
+  // the shooting goes to the Trash or is deleted for good, and how many files that no photo names go
+  // with it (empty and 0 when nothing is pending); the confirm button's.
   static std::string deleteTitle(const std::optional<LiveDelete>& pending);
   static std::string deleteMessage(const std::optional<LiveDelete>& pending);
+  static std::string deleteConfirmText(const std::optional<LiveDelete>& pending);
 
  private:
+  void openDeleteAlert();
+
   QWidget& screen_;
   ShootingsOverview::Actions& actions_;
   std::optional<LiveDelete> pendingLiveDelete_;
+  std::uint64_t deleteRequest_ = 0;  // which request the host's answer belongs to
   std::string renameDraft_;
   std::optional<std::string> shownNotice_;
   QPointer<QMessageBox> deleteAlert_;

@@ -223,7 +223,8 @@ void ShootingTransferSheetView::updateProgress() {
   }
   if (files_ != nullptr) {
     files_->setText(
-        qs(L::format("shooting.library.transfer.files", {progress.filesCopied, progress.filesTotal})));
+        // The total first: the plural follows it ("1 of 1 file", "1 of 2 files").
+        qs(L::format("shooting.library.transfer.files", {progress.filesTotal, progress.filesCopied})));
   }
 }
 

@@ -82,7 +82,11 @@ class ShootingsOverview : public QWidget {
     void renameLibrary(const std::string&) override {}
     void revealLive(const UUID&) override {}
     void locateLive(const UUID&) override {}
-    void deleteLive(const UUID&) override {}
+    // Asked to delete, a screen that only shows answers at once that the Trash takes it.
+    void planDeleteLive(const UUID&, std::function<void(const ShootingRemovalPlan&)> answer) override {
+      answer(ShootingRemovalPlan{});
+    }
+    void deleteLive(const UUID&, bool) override {}
     void clearManageNotice() override {}
     void createLibrary() override {}
     void openLibrary() override {}

@@ -64,9 +64,7 @@ std::vector<std::string> ShootingImportCard::summary(const ShootingImportSnapsho
   if (snapshot.importedCount == 0 && snapshot.skippedCount == 0 && snapshot.failures.empty())
     return {L::text("shooting.import.none")};
   std::vector<std::string> lines;
-  lines.push_back(snapshot.importedCount == 1
-                      ? L::text("shooting.import.imported.one")
-                      : L::format("shooting.import.imported", {snapshot.importedCount}));
+  lines.push_back(L::format("shooting.import.imported", {snapshot.importedCount}));
   if (snapshot.skippedCount >= 1)
     lines.push_back(L::format("shooting.import.skipped", {snapshot.skippedCount}));
   if (!snapshot.failures.empty()) {

@@ -54,8 +54,7 @@ std::vector<ShootingTransferCard::Line> ShootingTransferCard::summary(const Shoo
   const auto n = static_cast<std::int64_t>(s.transferred.size());
   std::vector<Line> lines;
   if (s.cancelled) {
-    lines.push_back({n == 1 ? L::text("shooting.transfer.transferred.one")
-                            : L::format("shooting.transfer.transferred", {n})});
+    lines.push_back({L::format("shooting.transfer.transferred", {n})});
     if (const std::int64_t rest = s.total - n - s.skippedCount; rest >= 1)
       lines.push_back({L::format("shooting.transfer.notTransferred", {rest})});
     return lines;
@@ -65,9 +64,7 @@ std::vector<ShootingTransferCard::Line> ShootingTransferCard::summary(const Shoo
     lines.push_back({L::format("shooting.transfer.summary", {n, s.destinationName})});
   if (s.skippedCount >= 1) lines.push_back({L::format("shooting.transfer.skipped", {s.skippedCount})});
   if (!s.failures.empty()) {
-    lines.push_back({s.failures.size() == 1 ? L::text("shooting.transfer.failed.one")
-                                            : L::format("shooting.transfer.failed",
-                                                        {static_cast<std::int64_t>(s.failures.size())})});
+    lines.push_back({L::format("shooting.transfer.failed", {static_cast<std::int64_t>(s.failures.size())})});
     for (const auto& failure : s.failures)
       lines.push_back(
           {L::format("shooting.import.failureLine", {failure.name, reasonText(failure.reason)}), true});

@@ -20,6 +20,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -175,6 +176,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
     return path;
   }
 
+  test::XdgSandbox sandbox;  // a removed shooting goes to the user's Trash
   test::TempDir dir;
   UUID liveID, olderID, newerID, group, attribute, value;
   std::unique_ptr<LiveShootingStore> store;

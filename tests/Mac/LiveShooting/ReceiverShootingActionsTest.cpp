@@ -37,6 +37,7 @@ using Kind = ShootingTransferSheet::Phase::Kind;
 // A real store and catalog on a default library in a temporary folder. The worker is the main queue,
 // so the test decides when background work runs (one MainQueue::drain() per hop).
 struct ActionsWorld : ::testing::Test {
+  test::XdgSandbox home;  // a deleted shooting goes to the user's Trash
   test::TempDir dir;
   fs::path defaultPackage = dir / "Pictures" / "Kelmora Library.kelmoralibrary";
   KelmoraLibraryManifest defaultManifest = *LibraryManifestStorage::ensure(defaultPackage);

@@ -21,6 +21,7 @@
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -84,6 +85,7 @@ class ShootingReviewSyncTest : public ::testing::Test {
                                                 });
   }
 
+  test::XdgSandbox sandbox;  // a deleted shooting goes to the user's Trash
   test::TempDir dir{"review-sync"};
   LiveShootingSession older, newer;
   fs::path olderFolder, newerFolder;

@@ -3,7 +3,9 @@
 // whose copy had been installed or whose import was reported, storing a photo twice when the same folder
 // is imported again, or recording a photo over bytes that are not its file's; and against the hidden
 // leftovers of the killed run (staging copies, an unfinished journal write) outliving the restart, counted
-// in the shooting's listed size and keeping Delete Shooting… from removing it.
+// in the shooting's listed size and keeping Delete Shooting… from removing it; and against a journal
+// damaged after the kill (kept aside at the next start) or the copies it would have recorded keeping the
+// shooting from being deleted, or a delete that erases what belongs in the Trash.
 //
 // A few kills by default; KELMORA_KILL_LOOPS=<n> makes n of them, each at one of the points of an import
 // in the table below: from outside while files are copied, mid-copy, as a copy is synced, as the batch's
@@ -179,13 +181,22 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
   };
 
   // The user's next start and Delete Shooting…, on a copy of the library so that the runs go on: a new
-  // process opens it, lists the shooting's Originals at what its photos weigh, and removes the shooting.
+  // process opens it, lists the shooting's Originals at what its photos weigh, and moves the shooting to
+  // the Trash. With `damagedJournal` the batch's journal was overwritten after the kill: the start keeps
+  // it aside, and the copies it would have recorded stay unrecorded; the shooting goes all the same.
   std::size_t refusedDeletes = 0;
-  auto checkDeleteAfterRestart = [&](const std::string& when) {
+  std::size_t damagedDeletes = 0;
+  const fs::path trash = sandbox.dataHome() / "Trash";
+  auto checkDeleteAfterRestart = [&](const std::string& when, bool damagedJournal) {
     const fs::path copy = sandbox.root() / "Restarted";
     fs::remove_all(copy);
     fs::copy(library.path(), copy, fs::copy_options::recursive);
     const fs::path copiedContainer = copy / fs::relative(container, library.path());
+    if (damagedJournal) {
+      fs::create_directories(copiedContainer / "Originals");
+      ASSERT_TRUE(FileSystem::writeAtomically(copiedContainer / "Originals" / ".kelmora-intake.json",
+                                              "{\"version\": 1, \"fil"));
+    }
     const std::string leftBehind =
         entriesOf(copiedContainer) + " | Originals:" + entriesOf(copiedContainer / "Originals");
     testing::InteractiveProcess host({(test::buildDirectory() / "tests" / "import_host").string(),
@@ -196,13 +207,22 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
     long long listedBytes = -1;
     long long photoBytes = -2;
     ASSERT_EQ(std::sscanf(listed->c_str(), "listed %lld photos %lld", &listedBytes, &photoBytes), 2);
-    EXPECT_EQ(listedBytes, photoBytes)
-        << when << ": Originals holds more than its photos; left:" << leftBehind;
+    if (!damagedJournal) {
+      EXPECT_EQ(listedBytes, photoBytes)
+          << when << ": Originals holds more than its photos; left:" << leftBehind;
+    }
     const auto outcome = host.readLine(60s);
     if (outcome != "deleted") ++refusedDeletes;
-    EXPECT_EQ(outcome, "deleted") << when << ": Delete Shooting… after the restart; left:" << leftBehind;
+    if (outcome == "deleted" && damagedJournal) ++damagedDeletes;
+    EXPECT_EQ(outcome, "deleted") << when << (damagedJournal ? ", journal damaged" : "")
+                                  << ": Delete Shooting… after the restart; left:" << leftBehind;
     host.stop(SIGKILL);
     EXPECT_FALSE(fs::exists(copiedContainer)) << when;
+    // In the Trash, whole, to be restored from there.
+    const fs::path trashed = trash / "files" / copiedContainer.filename();
+    EXPECT_TRUE(fs::exists(trashed / "shooting.json")) << when;
+    EXPECT_TRUE(fs::exists(trash / "info" / (copiedContainer.filename().string() + ".trashinfo"))) << when;
+    fs::remove_all(trash);
   };
 
   const int loops = testing::killLoops(kDefaultKills);
@@ -235,7 +255,9 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
     run.kill();
     const auto installed = visibleOriginals(originals);
     installedAtKills += installed.size();
-    checkDeleteAfterRestart(when);
+    checkDeleteAfterRestart(when, false);
+    if (HasFatalFailure()) return;
+    checkDeleteAfterRestart(when, true);
     if (HasFatalFailure()) return;
     checkRestart(when, installed);
     if (HasFatalFailure()) return;
@@ -259,8 +281,10 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
 
   std::cout << fmt::format(
       "kills: {} ({} at a point of the host's own), files on the card: {}, originals seen at the kills: {}, "
-      "orphaned after a restart: {}, finished copies lost: {}, deletes refused after a restart: {}\n",
-      loops, killedInside, sent.size(), installedAtKills, orphaned, lost, refusedDeletes);
+      "orphaned after a restart: {}, finished copies lost: {}, deletes refused after a restart: {}, "
+      "deletes with a damaged journal: {} of {}\n",
+      loops, killedInside, sent.size(), installedAtKills, orphaned, lost, refusedDeletes, damagedDeletes,
+      loops);
 }
 
 }  // namespace

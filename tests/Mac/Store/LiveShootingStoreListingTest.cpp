@@ -18,6 +18,7 @@
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -40,6 +41,7 @@ std::vector<ActiveLibraryShootingExclusion> sortedByText(std::vector<ActiveLibra
 }
 
 struct ListingWorld {
+  test::XdgSandbox sandbox;  // a removed shooting goes to the user's Trash
   test::TempDir dir;
   fs::path root = dir / "Lib.kelmoralibrary";
   LiveShootingSession loaded = makeShooting("Shoot 10", 5'000);

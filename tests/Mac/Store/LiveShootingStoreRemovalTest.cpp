@@ -1,9 +1,15 @@
 // Guards against a removal that deletes files the store does not own (unknown entries, the library
-// itself through a symlinked path, the target of a symbolic link), a removed shooting that comes back,
-// and a library switch that loses the access entries of the library it leaves.
+// itself through a symlinked path, the target of a symbolic link), a Delete that erases what it promised
+// to move to the Trash (or erases without the user having been told), a shooting its own leftovers (a
+// damaged journal kept aside, an original installed whose record was never written) make undeletable, a
+// removed shooting that comes back by a side route or not after its folder is restored, and a library
+// switch that loses the access entries of the library it leaves.
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -11,10 +17,14 @@
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
+#include "tests/Support/FileSystem/MountNamespace.hpp"
+#include "tests/Support/FileSystem/ScopedNoTrash.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -37,7 +47,22 @@ LiveShootingSession withPhoto(std::string committedName) {
   return session;
 }
 
+// Where a trashed item's info file says it came from, as a file manager restores it.
+std::string trashInfoPath(const fs::path& trash, const std::string& name) {
+  const std::string info = test::readText(trash / "info" / (name + ".trashinfo"));
+  const auto start = info.find("\nPath=");
+  if (start == std::string::npos) return {};
+  return info.substr(start + 6, info.find('\n', start + 6) - start - 6);
+}
+
+bool listed(const LiveShootingStore& store, const UUID& id) {
+  for (const auto& session : store.listing().activeLibraryShootingListing().sessions)
+    if (session.sessionID == id) return true;
+  return false;
+}
+
 struct RemovalTest : ::testing::Test {
+  test::XdgSandbox sandbox;  // the user's Trash
   test::TempDir dir;
   ShootingDeletionTombstone tombstone{dir.path()};
   LiveShootingStore::Locations locations() {
@@ -102,21 +127,62 @@ TEST_F(RemovalTest, RefusesUnknownEntriesActiveShootingsAndKeepFilesInTheLibrary
             StoreError::missingSession);
 }
 
-// A commit journal that could not be decoded is kept aside in its container. It is the store's own file
-// and goes with the shooting; a link or a folder under such a name is no file of the store's.
-TEST_F(RemovalTest, AJournalKeptAsideGoesWithItsShootingButNothingElseUnderItsName) {
-  const std::string aside = ".kelmora-commits.json.unreadable-20270101T120000Z";
+// What the shooting's own machinery leaves in its container goes with it: a commit journal or an intake
+// journal kept aside because it could not be decoded, an original installed under the shooting's name
+// whose record a stopped process never wrote. A link, a folder or another shooting's name under such a
+// name is no file of the store's and keeps the container.
+TEST_F(RemovalTest, TheShootingsOwnLeftoversGoWithItButNothingElseUnderTheirNames) {
+  const std::string commitsAside = ".kelmora-commits.json.unreadable-20270101T120000Z";
+  const std::string intakeAside =
+      "Originals/.kelmora-intake.json.unreadable-5B1F7C3E-9A0D-4C4B-8E57-0A1B2C3D4E5F";
+  const auto installed = [](const UUID& id) {
+    return "Originals/" + id.lowercaseString() + "-phone-1-lost.jpg";
+  };
   touch(dir / "outside" / "precious.txt");
   struct Case {
     std::string name;
-    std::function<void(const fs::path&)> place;
+    std::function<void(const fs::path& container, const UUID& id)> place;
     bool removed;
+    std::int64_t unrecorded = 0;
+  };
+  const auto file = [](std::string relative) {
+    return [relative](const fs::path& at, const UUID&) { touch(at / relative); };
+  };
+  const auto link = [&](const fs::path& at, const fs::path& relative) {
+    fs::create_symlink(dir / "outside" / "precious.txt", at / relative);
   };
   const std::vector<Case> cases = {
-      {"the kept-aside file", [&](const fs::path& at) { touch(at / aside); }, true},
-      {"a link under its name",
-       [&](const fs::path& at) { fs::create_symlink(dir / "outside" / "precious.txt", at / aside); }, false},
-      {"a folder under its name", [&](const fs::path& at) { touch(at / aside / "inside.txt"); }, false},
+      {"the commit journal kept aside", file(commitsAside), true},
+      {"the intake journal kept aside", file(intakeAside), true},
+      {"the intake journal", file("Originals/.kelmora-intake.json"), true},
+      {"an imported original never recorded, and its claimed name",
+       [&](const fs::path& at, const UUID&) {
+         const std::string key = UUID::random().string();
+         touch(at / "Originals" / (key + ".jpg"));
+         touch(at / "Originals" / (key + "-paired-2.mov"));
+       },
+       true, 2},
+      {"a file under a lower-case UUID of its own",
+       file("Originals/" + UUID::random().lowercaseString() + ".jpg"), false},
+      {"an original installed and never recorded",
+       [&](const fs::path& at, const UUID& id) { touch(at / installed(id)); }, true, 1},
+      {"a link under the commit journal's kept-aside name",
+       [&](const fs::path& at, const UUID&) { link(at, commitsAside); }, false},
+      {"a link under the intake journal's kept-aside name",
+       [&](const fs::path& at, const UUID&) {
+         fs::create_directories(at / "Originals");
+         link(at, intakeAside);
+       },
+       false},
+      {"a folder under the intake journal's kept-aside name", file(intakeAside + "/inside.txt"), false},
+      {"a link under an installed original's name",
+       [&](const fs::path& at, const UUID& id) {
+         fs::create_directories(at / "Originals");
+         link(at, installed(id));
+       },
+       false},
+      {"an original under another shooting's name",
+       [&](const fs::path& at, const UUID&) { touch(at / installed(UUID::random())); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,8 +190,9 @@ TEST_F(RemovalTest, AJournalKeptAsideGoesWithItsShootingButNothingElseUnderItsNa
     auto session = withPhoto("IMG_1.JPG");
     auto container = test::placeShooting(local / "Lib", session);
     touch(container / "Originals" / "IMG_1.JPG");
-    c.place(container);
+    c.place(container, session.sessionID);
     LiveShootingStore store({local / "Lib", std::nullopt});
+    EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{true, c.unrecorded}));
     const auto removed = store.contents().removeShooting(session.sessionID, Removal::deleteFiles);
     if (c.removed) {
       EXPECT_TRUE(removed);
@@ -134,11 +201,96 @@ TEST_F(RemovalTest, AJournalKeptAsideGoesWithItsShootingButNothingElseUnderItsNa
     } else {
       ASSERT_FALSE(removed);
       EXPECT_EQ(removed.error(), StoreError::storageUnsafe);
-      EXPECT_TRUE(fs::exists(fs::symlink_status(container / aside)));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(container / "Originals" / "IMG_1.JPG")));
       EXPECT_TRUE(store.session(session.sessionID));
     }
     EXPECT_TRUE(fs::exists(dir / "outside" / "precious.txt"));
   }
+}
+
+// Delete Shooting… keeps its word: the folder is in the user's Trash with what a file manager needs to
+// put it back, and put back, the shooting is listed and loaded again as any container is.
+TEST_F(RemovalTest, DeleteMovesTheContainerToTheTrashAndRestoringItBringsTheShootingBack) {
+  auto session = withPhoto("IMG_1.JPG");
+  const fs::path container = test::placeShooting(dir / "Lib", session);
+  touch(container / "Originals" / "IMG_1.JPG");
+  const fs::path trash = sandbox.dataHome() / "Trash";
+  {
+    LiveShootingStore store(locations());
+    ASSERT_TRUE(listed(store, session.sessionID));
+    EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{true, 0}));
+    ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFiles));
+    EXPECT_FALSE(fs::exists(container));
+    EXPECT_FALSE(store.session(session.sessionID));
+    EXPECT_FALSE(listed(store, session.sessionID));
+    EXPECT_TRUE(tombstone.contains(session.sessionID));
+  }
+  const fs::path inTrash = trash / "files" / session.sessionID.string();
+  EXPECT_EQ(test::readText(inTrash / "Originals" / "IMG_1.JPG"), "x");
+  EXPECT_EQ(trashInfoPath(trash, session.sessionID.string()),
+            (fs::canonical(container.parent_path()) / container.filename()).string());
+
+  // The file manager's Restore: the folder moved back where the info file says.
+  fs::rename(inTrash, container);
+  fs::remove(trash / "info" / (session.sessionID.string() + ".trashinfo"));
+  LiveShootingStore restarted(locations());
+  EXPECT_TRUE(restarted.session(session.sessionID));
+  EXPECT_TRUE(listed(restarted, session.sessionID));
+}
+
+// Where no Trash can take the folder the user is told so first (the plan), Delete as confirmed for the
+// Trash moves nothing, and only the removal the user confirmed as permanent deletes it.
+TEST_F(RemovalTest, WithoutATrashNothingGoesUnlessDeletingForGoodWasConfirmed) {
+  auto session = withPhoto("IMG_1.JPG");
+  const fs::path container = test::placeShooting(dir / "Lib", session);
+  touch(container / "Originals" / "IMG_1.JPG");
+  touch(container / "Originals" / (session.sessionID.lowercaseString() + "-phone-1-lost.jpg"));
+  LiveShootingStore store(locations());
+  test::ScopedNoTrash none;
+  EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{false, 1}));
+  EXPECT_EQ(store.contents().removeShooting(session.sessionID, Removal::deleteFiles).error(),
+            StoreError::trashUnavailable);
+  EXPECT_TRUE(fs::exists(container / "Originals" / "IMG_1.JPG"));
+  EXPECT_TRUE(store.session(session.sessionID));
+  EXPECT_FALSE(tombstone.contains(session.sessionID));
+  ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFilesWithoutTrash));
+  EXPECT_FALSE(fs::exists(container));
+  EXPECT_FALSE(store.session(session.sessionID));
+  EXPECT_FALSE(fs::exists(sandbox.dataHome() / "Trash"));
+}
+
+// A library on a volume of its own (a tmpfs) in the namespace of the test below: the shooting goes to
+// that volume's Trash, in its top folder, never copied into the home Trash on another file system.
+TEST(RemovalOnAVolume, TheContainerGoesToTheVolumesTrash_Child) {
+  if (!test::inMountNamespaceChild()) GTEST_SKIP() << "runs only in the namespace of its parent test";
+  test::XdgSandbox sandbox;
+  test::TempDir dir;
+  const fs::path volume = dir / "Disk";
+  fs::create_directories(volume);
+  if (::mount("kelmora-library-volume", volume.c_str(), "tmpfs", 0, nullptr) != 0) {
+    test::skipInChild(std::string("cannot mount a tmpfs: ") + std::strerror(errno));
+    GTEST_SKIP();
+  }
+  auto session = withPhoto("IMG_1.JPG");
+  const fs::path container = test::placeShooting(volume / "Lib", session);
+  touch(container / "Originals" / "IMG_1.JPG");
+  {
+    LiveShootingStore store({volume / "Lib", std::nullopt});
+    ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFiles));
+  }
+  const fs::path trash = volume / (".Trash-" + std::to_string(::getuid()));
+  EXPECT_EQ(test::readText(trash / "files" / session.sessionID.string() / "Originals" / "IMG_1.JPG"), "x");
+  EXPECT_EQ(trashInfoPath(trash, session.sessionID.string()), "Lib/Shootings/" + session.sessionID.string());
+  EXPECT_FALSE(fs::exists(sandbox.dataHome() / "Trash"));
+  fs::rename(trash / "files" / session.sessionID.string(), container);
+  EXPECT_TRUE(LiveShootingStore({volume / "Lib", std::nullopt}).session(session.sessionID));
+  ::umount2(volume.c_str(), MNT_DETACH);
+}
+
+TEST(RemovalOnAVolume, TheContainerGoesToTheVolumesTrash) {
+  const auto run = test::runInMountNamespace("RemovalOnAVolume.TheContainerGoesToTheVolumesTrash_Child");
+  if (run.skipReason) GTEST_SKIP() << *run.skipReason;
+  EXPECT_EQ(run.status, 0);
 }
 
 // The legacy pass keeps an external record for a shooting it could not move out of its legacy folder:

@@ -31,6 +31,7 @@
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -63,6 +64,7 @@ void click(QMessageBox* box, QMessageBox::ButtonRole role) {
 }
 
 struct SheetTest : ::testing::Test {
+  test::XdgSandbox sandbox;  // a removed shooting goes to the user's Trash
   test::TempDir dir;
   LiveShootingStore store{{dir.path(), std::nullopt}};
   LiveShootingSession shooting = store.lifecycle().createDormant("Studio Day", Date::now());

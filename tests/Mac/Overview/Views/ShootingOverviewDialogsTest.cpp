@@ -1,7 +1,9 @@
 // Guards against a row menu whose items ignore the live shooting or unreachable storage, a delete that
 // happens without confirmation, names the wrong shooting or leaves its folder, thumbnails or review
-// marks behind, a refused delete (the live shooting, a folder holding a file the library does not know)
-// that fails silently, and a library rename that changes the typed name.
+// marks behind, a delete that erases a shooting the alert said goes to the Trash (or erases one without
+// saying so first), a shooting made undeletable by a file the app installed and never recorded, a
+// refused delete (the live shooting, a folder holding a file the library does not know) that fails
+// silently, and a library rename that changes the typed name.
 #include <QAction>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -15,11 +17,15 @@
 
 #include <fstream>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
 #include "Mac/Overview/Views/ShootingsOverviewHeader.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
+#include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Overview/Views/OverviewWindowFixture.hpp"
+#include "tests/Support/FileSystem/ScopedNoTrash.hpp"
 
 namespace kelmora {
 namespace {
@@ -59,6 +65,13 @@ struct RowMenus : test::OverviewWindowFixture {
   }
   QMenu* menuOf(const UUID& id) { return OverviewWindowFixture::menuOf(list(), id); }
   QMessageBox* deleteAlert() { return overview()->dialogs().deleteAlert(); }
+  // Delete Shooting… from the row's menu: the confirmation, once the host has looked at the files.
+  QMessageBox* askDelete(const UUID& id) {
+    choose(menuOf(id), "delete");
+    EXPECT_TRUE(test::settle([&] { return deleteAlert() != nullptr; }));
+    return deleteAlert();
+  }
+  fs::path trash() const { return sandbox.dataHome() / "Trash"; }
 };
 
 TEST(ShootingOverviewDialogs,
@@ -94,8 +107,7 @@ TEST(ShootingOverviewDialogs,
   menu->hide();
 
   // Asking deletes nothing; cancelling drops the request.
-  f.choose(f.menuOf(f.second), "delete");
-  ASSERT_NE(f.deleteAlert(), nullptr);
+  ASSERT_NE(f.askDelete(f.second), nullptr);
   EXPECT_EQ(f.deleteAlert()->text().toStdString(), "Delete \u201CMarket\u201D?");
   f.deleteAlert()->findChild<QPushButton*>("cancelDelete")->click();
   EXPECT_FALSE(f.overview()->dialogs().pendingLiveDelete());
@@ -105,34 +117,35 @@ TEST(ShootingOverviewDialogs,
   const fs::path harbour = *f.container(f.first);
   const fs::path mirror = f.adapter->live().store().places().disposableThumbnailCacheUnlocked(f.first);
   ASSERT_TRUE(test::settle([&] { return fs::exists(harbour / "Thumbnails" / "manifest.json"); }));
-  f.choose(f.menuOf(f.first), "delete");
-  ASSERT_NE(f.deleteAlert(), nullptr);
+  ASSERT_NE(f.askDelete(f.first), nullptr);
   EXPECT_EQ(f.deleteAlert()->informativeText().toStdString(),
             "The shooting with 2 photos will be moved to the Trash.");
+  EXPECT_EQ(f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->text().toStdString(), "Delete");
   QApplication::processEvents();
   test::saveScreenshot(*f.deleteAlert(), "overview-delete-alert");
   f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
   ASSERT_TRUE(test::settle([&] { return !f.listed(f.first); }));
-  f.choose(f.menuOf(f.third), "delete");
+  ASSERT_NE(f.askDelete(f.third), nullptr);
   f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return !f.listed(f.first) && !f.listed(f.third);
   }));
   EXPECT_FALSE(fs::exists(harbour));
+  EXPECT_TRUE(fs::exists(f.trash() / "files" / f.first.string() / "shooting.json"));
   EXPECT_FALSE(fs::exists(mirror));
   EXPECT_FALSE(ShootingPhotoFlags::shared().record(f.picked).pick);
   EXPECT_TRUE(f.listed(f.second) && f.listed(f.strange) && f.listed(f.live));
 
-  // A folder holding an unknown file is kept, and the failure is told; so is the live shooting, asked
-  // for before it went live.
+  // A folder holding an unknown file is kept once confirmed, and the failure is told; so is the live
+  // shooting, asked for from a row shown before it went live (no confirmation opens).
   for (const UUID& refused : {f.strange, f.live}) {
     if (refused == f.live) {
       f.overview()->dialogs().requestDelete({f.live, "Stage", 1});
     } else {
-      f.choose(f.menuOf(refused), "delete");
+      ASSERT_NE(f.askDelete(refused), nullptr);
+      f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
     }
-    f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
     ASSERT_TRUE(test::settle([&] {
       f.window->refreshNow();
       return f.overview()->dialogs().noticeAlert() != nullptr;
@@ -167,6 +180,134 @@ TEST(ShootingOverviewDialogs,
     return f.overview()->header()->libraryButton()->text().toStdString() == "Library: Studio \u25BE";
   }));
   EXPECT_EQ(f.adapter->live().catalog().activeName(), "Studio");
+}
+
+// Where a trashed item's info file says it came from, decoded as a file manager restores it.
+std::string trashInfoPath(const fs::path& trash, const std::string& name) {
+  std::ifstream in(trash / "info" / (name + ".trashinfo"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("Path=")) continue;
+    std::string path;
+    for (std::size_t i = 5; i < line.size(); ++i) {
+      if (line[i] == '%' && i + 2 < line.size()) {
+        path += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += line[i];
+      }
+    }
+    return path;
+  }
+  return {};
+}
+
+// The road of a photographer's day: a shooting with a photo the app installed whose record a stopped
+// process never wrote (its phone never sent it again) is deleted, the alert naming that file; it is in
+// the Trash, not in the library or the overview; restored by moving it back, it is listed again.
+TEST(ShootingOverviewDialogs, DeleteMovesTheShootingToTheTrashWithItsUnrecordedFileAndRestoringBringsItBack) {
+  RowMenus f;
+  ASSERT_TRUE(test::settle([&] { return f.overview() && f.list().items().size() == 6; }));
+  const fs::path dunes = *f.container(f.third);
+  const std::string unrecorded = LiveShootingCommittedName::committedFilename(
+      LiveShootingPhotoIdentity::photoID(f.third, "phone-1", "lost"), "IMG_2000.JPG",
+      ShootingResourceRole::primary);
+  fs::copy_file(
+      dunes / "Originals" / f.adapter->live().store().session(f.third)->photos.front().committedName,
+      dunes / "Originals" / unrecorded);
+  ASSERT_EQ(f.adapter->live().store().intake().unnamedOriginalCount(f.third), 1u);
+
+  ASSERT_NE(f.askDelete(f.third), nullptr);
+  EXPECT_EQ(f.deleteAlert()->informativeText().toStdString(),
+            "The shooting with 3 photos will be moved to the Trash.\n\n"
+            "1 file in its Originals folder that belongs to no photo goes with it.");
+  test::saveScreenshot(*f.deleteAlert(), "overview-delete-alert-unrecorded");
+  f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return !f.listed(f.third);
+  }));
+  EXPECT_FALSE(f.overview()->dialogs().noticeAlert());
+  EXPECT_FALSE(fs::exists(dunes));
+  EXPECT_FALSE(f.adapter->live().store().session(f.third));
+  const fs::path inTrash = f.trash() / "files" / f.third.string();
+  EXPECT_TRUE(fs::exists(inTrash / "Originals" / unrecorded));
+  EXPECT_EQ(trashInfoPath(f.trash(), f.third.string()),
+            (fs::canonical(dunes.parent_path()) / dunes.filename()).string());
+
+  // The file manager's Restore, then the library read again: the shooting is back in the overview.
+  fs::rename(inTrash, dunes);
+  fs::remove(f.trash() / "info" / (f.third.string() + ".trashinfo"));
+  f.publish();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.listed(f.third);
+  }));
+}
+
+// Where no Trash can take the shooting the alert says it will be deleted for good before the user
+// decides; cancelled, nothing happens; confirmed, it is gone and in no Trash.
+TEST(ShootingOverviewDialogs, WithoutATrashTheAlertSaysDeletedPermanentlyAndOnlyThatConfirmationDeletes) {
+  RowMenus f;
+  ASSERT_TRUE(test::settle([&] { return f.overview() && f.list().items().size() == 6; }));
+  const fs::path market = *f.container(f.second);
+  test::ScopedNoTrash none;
+  ASSERT_NE(f.askDelete(f.second), nullptr);
+  EXPECT_EQ(
+      f.deleteAlert()->informativeText().toStdString(),
+      "No Trash can take the shooting with 1 photo here: it will be deleted permanently. This cannot be "
+      "undone.");
+  EXPECT_EQ(f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->text().toStdString(),
+            "Delete Permanently");
+  test::saveScreenshot(*f.deleteAlert(), "overview-delete-alert-permanent");
+  f.deleteAlert()->findChild<QPushButton*>("cancelDelete")->click();
+  MainQueue::runUntilIdle();
+  EXPECT_TRUE(fs::exists(market / "shooting.json"));
+  EXPECT_TRUE(f.listed(f.second));
+
+  ASSERT_NE(f.askDelete(f.second), nullptr);
+  f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return !f.listed(f.second);
+  }));
+  EXPECT_FALSE(fs::exists(market));
+  EXPECT_FALSE(fs::exists(f.trash()));
+}
+
+// Counted texts around deleting and moving shootings take the catalogue's plural form of their count,
+// never a count built into a plural text by hand ("1 files").
+TEST(ShootingOverviewDialogs, CountedTextsTakeThePluralFormOfTheirCount) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::int64_t one = 1;
+  const std::int64_t two = 2;
+  const Case cases[] = {
+      {L::format("mac.shell.unnamed_originals", {std::string("Wedding"), one}),
+       "\u201CWedding\u201D: 1 file in its Originals folder belongs to no photo. It was kept; a phone that "
+       "sends it "
+       "again adds it to the shooting."},
+      {L::format("mac.shell.unnamed_originals", {std::string("Wedding"), two}),
+       "\u201CWedding\u201D: 2 files in its Originals folder belong to no photo. They were kept; a phone "
+       "that sends "
+       "one again adds it to the shooting."},
+      {L::count("shooting.manage.delete.unrecorded", 1),
+       "1 file in its Originals folder that belongs to no photo goes with it."},
+      {L::count("shooting.manage.delete.unrecorded", 2),
+       "2 files in its Originals folder that belong to no photo go with it."},
+      {L::format("shooting.library.transfer.files", {one, one}), "1 of 1 file"},
+      {L::format("shooting.library.transfer.files", {two, one}), "1 of 2 files"},
+      {L::format("shooting.import.imported", {one}), "1 file imported"},
+      {L::format("shooting.transfer.transferred", {one}), "1 photo transferred"},
+      {L::format("shooting.transfer.failed", {two}), "2 photos could not be transferred:"},
+      {L::format("shooting.transfer.summary", {one, std::string("Studio")}),
+       "1 photo copied to \u201CStudio\u201D."},
+      {L::format("shooting.filmstrip.group.a11y", {std::string("Scene"), std::string("Day"), one}),
+       "Scene: Day, 1 photo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(ShootingOverviewDialogs, DeleteTextsOfNoPendingShooting) {

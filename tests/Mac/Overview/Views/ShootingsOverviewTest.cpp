@@ -248,7 +248,7 @@ TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThu
     folders.emplace_back(folder, f.adapter->live().store().places().disposableThumbnailCacheUnlocked(id));
     EXPECT_TRUE(std::filesystem::exists(folders.back().second));
     f.choose(f.menuOf(*list, id), "delete");
-    ASSERT_NE(f.deleteAlert(), nullptr);
+    ASSERT_TRUE(test::settle([&] { return f.deleteAlert() != nullptr; }, LargeLibrary::kLimit));
     f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
     ASSERT_TRUE(test::settle(
         [&] {
@@ -270,16 +270,16 @@ TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThu
   EXPECT_NE(f.row(f.ids[152]), nullptr);
   EXPECT_NE(f.row(f.ids[298]), nullptr);
 
-  // The folder holding an unknown file and the live shooting (asked for before it went live) are kept,
-  // and each failure is told.
+  // The folder holding an unknown file (once confirmed) and the live shooting (asked for from a row shown
+  // before it went live: no confirmation opens) are kept, and each failure is told.
   for (const UUID& refused : {strange, live}) {
     if (refused == live) {
       overview->dialogs().requestDelete({live, "Session 030", 1});
     } else {
       f.choose(f.menuOf(*list, refused), "delete");
+      ASSERT_TRUE(test::settle([&] { return f.deleteAlert() != nullptr; }, LargeLibrary::kLimit));
+      f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
     }
-    ASSERT_NE(f.deleteAlert(), nullptr);
-    f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
     ASSERT_TRUE(test::settle(
         [&] {
           f.window->refreshNow();
@@ -297,6 +297,7 @@ TEST(ShootingsOverview, AThreeHundredShootingLibraryListsSearchesFiltersShowsThu
         LargeLibrary::kLimit));
     EXPECT_NE(f.row(refused), nullptr);
     EXPECT_TRUE(std::filesystem::exists(*f.container(refused)));
+    EXPECT_EQ(f.deleteAlert(), nullptr);
   }
   EXPECT_EQ(overview->ordered().size(), total - deleted.size());
 

@@ -207,7 +207,7 @@ TEST(ShootingImportCard, SummaryLinesFollowTheCounts) {
   const Case cases[] = {
       {0, 0, {}, {L::text("shooting.import.none")}},
       {0, 2, {}, {L::format("shooting.import.imported", {0}), L::format("shooting.import.skipped", {2})}},
-      {1, 0, {}, {L::text("shooting.import.imported.one")}},
+      {1, 0, {}, {"1 file imported"}},
       {0,
        0,
        {{"x", "copy"}, {"x", "empty"}},

@@ -176,7 +176,7 @@ TEST(ShootingTransferCard, SummaryLinesFollowTheReport) {
   s.transferred.clear();
   s.failures = {{"x.jpg", "copy"}};
   EXPECT_EQ(ShootingTransferCard::summary(s),
-            (std::vector<Line>{{L::text("shooting.transfer.failed.one")},
+            (std::vector<Line>{{"1 photo could not be transferred:"},
                                {L::format("shooting.import.failureLine",
                                           {std::string("x.jpg"), L::text("shooting.import.error.copy")}),
                                 true}}));
