@@ -81,12 +81,21 @@ void ShootingReferenceTracing::routeSegments(const std::vector<int>& segments) {
   }
 }
 
+// The live segment the session shows for a segment, when it followed the photo: a segment of two points
+// is the straight stand-in of a search that failed or could not run, which a route may still find.
+std::optional<std::vector<PhotoCropPoint>> ShootingReferenceTracing::foundLive(PhotoCropPoint from,
+                                                                               PhotoCropPoint to) const {
+  if (!session_) return std::nullopt;
+  auto live = session_->livePoints(from, to);
+  if (live && live->size() <= 2) live.reset();
+  return live;
+}
+
 void ShootingReferenceTracing::place(PhotoCropPoint point, bool straight) {
   auto& draft = lasso_->draft;
   if (draft.phase == StandardizationLassoPhase::closed) return;
   std::optional<std::vector<PhotoCropPoint>> live;
-  if (!draft.anchors.empty() && !straight && session_)
-    live = session_->livePoints(draft.anchors.back(), point);
+  if (!draft.anchors.empty() && !straight) live = foundLive(draft.anchors.back(), point);
   const bool routeIt = !draft.anchors.empty() && !straight && !live;
   Edit::place(draft, point, straight, live.value_or(std::vector<PhotoCropPoint>{}));
   if (routeIt) routeSegments({static_cast<int>(draft.segments.size()) - 1});
@@ -97,7 +106,7 @@ void ShootingReferenceTracing::close(bool straight) {
   auto& draft = lasso_->draft;
   if (draft.anchors.empty()) return;
   std::optional<std::vector<PhotoCropPoint>> live;
-  if (!straight && session_) live = session_->livePoints(draft.anchors.back(), draft.anchors.front());
+  if (!straight) live = foundLive(draft.anchors.back(), draft.anchors.front());
   if (!Edit::close(draft, straight, live.value_or(std::vector<PhotoCropPoint>{}))) return;
   if (session_) session_->cancelPreview();
   if (!straight && !live) routeSegments({static_cast<int>(draft.segments.size()) - 1});

@@ -69,6 +69,7 @@ class ShootingReferenceTracing {
 
  private:
   void changed();
+  std::optional<std::vector<PhotoCropPoint>> foundLive(PhotoCropPoint from, PhotoCropPoint to) const;
   void routeSegments(const std::vector<int>& segments);
   void outlineEdited();
   void saveOutlineWhenRouted();

@@ -426,6 +426,13 @@ void ReferenceEdgeSurface::pointerMoved(QPointF p) {
   const auto& draft = lassoStore_->draft;
   if (tool_ == ReferenceEdgeTool::lasso && showsLine_ && draft.phase == StandardizationLassoPhase::drawing &&
       !draft.anchors.empty()) {
+    // The trail guides the segment from the last anchor only: positions from before that anchor (the
+    // segments already placed, an outline deleted since) would widen every later search to the whole
+    // path drawn, past what a search may cover, and the segment would fall back to a straight line.
+    if (trailAnchor_ != std::pair(draft.anchors.size(), draft.anchors.back())) {
+      pointerTrail_ = {};
+      trailAnchor_ = std::pair(draft.anchors.size(), draft.anchors.back());
+    }
     const auto at = imagePoint(p);
     pointerTrail_.move(at);
     if (!at) return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -199,6 +201,8 @@ class ReferenceEdgeSurface : public QWidget {
   ReferenceViewerCommand appliedCommand_;
   std::optional<PhotoCropPoint> cursor_;
   StandardizationLassoTrail pointerTrail_;
+  // The anchor count and last anchor the trail was recorded from.
+  std::optional<std::pair<std::size_t, PhotoCropPoint>> trailAnchor_;
   int clickCount_ = 1;
   double zoom_ = 1;
   QPointF pan_;

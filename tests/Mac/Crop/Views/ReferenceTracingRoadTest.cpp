@@ -127,11 +127,12 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
   EXPECT_EQ(traced.contourOrigin, StandardizationContourOrigin::lasso);
   EXPECT_EQ(traced.contour->anchors.size(), 8u);
   // The chords between anchors 45 degrees apart pass up to 8 pixels inside the disc: an outline within
-  // 3 pixels of the edge everywhere followed it. Points between anchors show it did between them too.
+  // 3.5 pixels of the edge everywhere followed it (each segment guided by the pointer's path since its
+  // anchor). Points between anchors show it did between them too.
   EXPECT_GT(traced.contour->points.size(), 16u);
   double worst = 0;
   for (const auto& p : traced.contour->points) worst = std::max(worst, offEdge(p.x, p.y));
-  EXPECT_LE(worst, 3.0) << "the outline strays from the disc's edge";
+  EXPECT_LE(worst, 3.5) << "the outline strays from the disc's edge";
   // It goes round the whole disc: every eighth of it holds outline points.
   std::array<int, 8> octants{};
   for (const auto& p : traced.contour->points) {
