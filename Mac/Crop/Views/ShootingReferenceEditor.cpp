@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -76,6 +77,11 @@ void ShootingReferenceEditor::connectLayer() {
     layer_->setSelectedLassoAnchor(index);
   };
   layer_->onDeleteLasso = [this] { tracing_.removeSelected(); };
+  // An outline not closed yet was never written: Escape leaves the reference as it stands.
+  layer_->onDiscardLasso = [this] {
+    tracing_.stopLive();
+    tracing_.showReference();
+  };
   layer_->onCommitBrush = [this] { tracing_.commitBrush(brushMode_); };
   tracing_.onChanged = [this] {
     layer_->invalidateOutline();
@@ -121,6 +127,8 @@ void ShootingReferenceEditor::buildBar() {
   };
   mark_ = button(row, "shooting.crop.reference.mark", true);
   lasso_ = button(row, "shooting.crop.reference.lasso", true);
+  // Alt+click is the window manager's on most desktops; the double click inserts there too.
+  lasso_->setToolTip(text("shooting.crop.reference.lassoHelp"));
   brush_ = button(row, "shooting.crop.reference.brush", true);
 
   brushControls_ = new QWidget(this);
@@ -137,6 +145,7 @@ void ShootingReferenceEditor::buildBar() {
   diameter_->setRange(BrushDiameter::minimum, BrushDiameter::maximum);
   diameter_->setValue(BrushDiameter::initial);
   diameter_->setSuffix(" pt");
+  diameter_->installEventFilter(this);
   brushRow->addWidget(diameter_);
   brushOnly_ = button(brushRow, "shooting.crop.reference.brushOnly", true);
   brushRow->addStretch();
@@ -171,11 +180,7 @@ void ShootingReferenceEditor::connectBar() {
   connect(brushAdd_, &QToolButton::clicked, this, [mode] { mode(StandardizationBrushMode::add); });
   connect(brushErase_, &QToolButton::clicked, this, [mode] { mode(StandardizationBrushMode::erase); });
   connect(diameter_, &QSpinBox::valueChanged, this, [this](int points) { layer_->setBrushDiameter(points); });
-  connect(brushOnly_, &QToolButton::toggled, this, [this](bool on) {
-    auto display = layer_->display();
-    display.brushOnly = on;
-    layer_->setDisplay(display);
-  });
+  connect(brushOnly_, &QToolButton::toggled, this, [this] { showBrushOnly(); });
   connect(straighten_, &QToolButton::clicked, this, [this] {
     if (const auto edge = editing_.edge(); edge && onStraighten) onStraighten(*edge);
   });
@@ -206,6 +211,10 @@ void ShootingReferenceEditor::showPhoto(const std::string& photoID,
                                         std::optional<std::string> sourceFileName) {
   if (editing_.photoID() == photoID) return;
   editing_.open(photoID, std::move(sourceFileName));
+  {
+    const QSignalBlocker block(brushOnly_);  // a view of the photo before, not a setting
+    brushOnly_->setChecked(false);
+  }
   setTool(ReferenceEdgeTool::crop);
   picture_.reset();
   tracing_.showPhoto();  // the photo before's search and analysis are dropped with its session
@@ -246,10 +255,19 @@ void ShootingReferenceEditor::setTool(ReferenceEdgeTool tool) {
   if (tool != ReferenceEdgeTool::manual) layer_->setAnchor(std::nullopt);
   if (tool == ReferenceEdgeTool::lasso || tool == ReferenceEdgeTool::brush) tracing_.analyse(picture_);
   brushControls_->setVisible(tool == ReferenceEdgeTool::brush);
+  showBrushOnly();
   forwarding_ = false;
   lassoPress_.reset();
   adjustSize();
   if (parentWidget()) place(layer_->geometry());
+}
+
+// Brush Only belongs to the brush, whose row shows the toggle: the Line and the Lasso always show
+// what they edit.
+void ShootingReferenceEditor::showBrushOnly() {
+  auto display = layer_->display();
+  display.brushOnly = layer_->tool() == ReferenceEdgeTool::brush && brushOnly_->isChecked();
+  layer_->setDisplay(display);
 }
 
 void ShootingReferenceEditor::showHeatmap() {
@@ -302,7 +320,21 @@ void ShootingReferenceEditor::forward(QEvent* event) {
   QCoreApplication::sendEvent(&cropSurface_, event);
 }
 
+bool ShootingReferenceEditor::fieldKey(QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  // Return commits the field, before the crop page's Apply shortcut can take it, and goes no further.
+  event->accept();
+  if (event->type() == QEvent::KeyPress) {
+    diameter_->interpretText();
+    diameter_->selectAll();
+  }
+  return true;
+}
+
 bool ShootingReferenceEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == diameter_) return fieldKey(event) || QWidget::eventFilter(watched, event);
   if (watched != layer_.data()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::Wheel:

@@ -25,7 +25,10 @@ class ShootingReferenceEditing;
 // - Line: two clicks draw the line; its ends or the whole line drag.
 // - Lasso: clicks place anchors, the segment to the pointer following the photo's edges (Shift: a
 //   straight segment); a click on the first anchor or a double click closes the outline; anchors drag,
-//   Alt+click on the outline inserts one, Delete removes the selected one.
+//   a double click (or Alt+click) on the closed outline inserts one, Delete removes the selected one;
+//   Escape steps back out of what is being drawn (the live segment, the selection, the open outline).
+// Keys the layer or the Diameter field take while they have the focus (Delete, Escape while drawing,
+// Return in the field) are theirs before the window's shortcuts.
 // - Brush: the button paints (add) or clears (subtract) over the object; the heat map of the photo's
 //   edges shows under it.
 // Presses that take nothing of the reference (off the line, a lasso drag past the click distance, a
@@ -79,6 +82,9 @@ class ShootingReferenceEditor : public QWidget {
   void saveLine();
   void saved(bool done);
   void showHeatmap();
+  void showBrushOnly();
+  // Return in the Diameter field; true when the event was the field's.
+  bool fieldKey(QEvent* event);
   void refresh();
   // Whether a press at this point is the layer's under the current tool.
   bool layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const;

@@ -225,5 +225,115 @@ TEST(ReferenceEditorWindowRoad, TheLassoFollowsTheDiscsEdgeOnAJpegAndOnARaw) {
   }
 }
 
+// Three anchors of an outline being drawn on the JPEG disc, the pointer then led on towards a fourth.
+struct OpenOutline : EditorWindow {
+  std::string photo;
+  OpenOutline() {
+    photo = commit("disc", "DISC.JPG", discJpeg());
+    EXPECT_TRUE(openCropEditor(photo));
+  }
+  void drawThreeAnchors() {
+    lassoTool();
+    for (const double degrees : {180.0, 225.0, 270.0}) click(Disc::at(degrees, Disc::radius));
+    ASSERT_EQ(tracing().lasso()->draft.anchors.size(), 3u);
+    hover(Disc::at(300, Disc::radius));
+    ASSERT_TRUE(test::settle([&] { return liveSegmentSettled() && layer().cursor(); }));
+  }
+};
+
+// Delete and Backspace on a selected anchor take the anchor, and the window never asks to trash the
+// photo being traced (its Move to Trash stays in the filmstrip's menu).
+TEST(ReferenceEditorWindowRoad, DeleteOnASelectedAnchorRemovesItAndNeverAsksToTrashThePhoto) {
+  for (const auto key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+    SCOPED_TRACE(key == Qt::Key_Delete ? "Delete" : "Backspace");
+    OpenOutline f;
+    f.drawThreeAnchors();
+    f.click(Disc::at(270, Disc::radius));  // selects the last anchor
+    ASSERT_EQ(f.tracing().selected(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), &f.layer()) << "a click on the photo leaves the focus there";
+    f.type(key);
+    EXPECT_FALSE(test::settle([&] { return f.shownAlert() != nullptr; }, std::chrono::seconds(1)))
+        << "the trash question came up";
+    if (auto* box = f.shownAlert()) box->reject();
+    EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 2u) << "the selected anchor stays";
+    EXPECT_TRUE(f.editorOpen());
+    EXPECT_TRUE(std::filesystem::exists(f.model().filmstripItems.value().back().path));
+  }
+}
+
+// Escape steps back out of the outline being drawn, one thing at a time, and closes the editor only
+// when nothing is drawn any more; the Crop tab then shows no Cancel and Apply without an editor.
+TEST(ReferenceEditorWindowRoad, EscapeEndsTheDrawingFirstAndClosesTheEditorOnlyOnceNothingIsDrawn) {
+  OpenOutline f;
+  f.drawThreeAnchors();
+  ASSERT_TRUE(f.inspector->cropFooter()->isVisible());
+  f.type(Qt::Key_Escape);
+  ASSERT_TRUE(f.editorOpen()) << "Escape mid-outline closed the editor";
+  EXPECT_FALSE(f.layer().cursor()) << "the live segment ends first";
+  EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 3u);
+  test::saveScreenshot(*f.window, "reference-window-escape-live-segment");
+
+  f.type(Qt::Key_Escape);
+  ASSERT_TRUE(f.editorOpen());
+  EXPECT_TRUE(f.tracing().lasso()->draft.anchors.empty()) << "then the outline never closed";
+  EXPECT_FALSE(f.stored(f.photo)) << "an outline never closed was never written";
+
+  f.type(Qt::Key_Escape);
+  ASSERT_TRUE(test::settle([&] { return !f.inspector->cropSession().editing().has_value(); }));
+  ASSERT_TRUE(test::settle([&] { return f.inspector->cropFooter()->isHidden(); }))
+      << "Cancel and Apply without the editor";
+  test::saveScreenshot(*f.window, "reference-window-escape-closed");
+}
+
+// Return in the brush's Diameter field takes the typed diameter and leaves the editor open, where the
+// crop page's Apply shortcut took it and closed the editor.
+TEST(ReferenceEditorWindowRoad, ReturnInTheDiameterFieldCommitsItAndKeepsTheEditorOpen) {
+  OpenOutline f;
+  f.editor().brushButton()->click();
+  QSpinBox* diameter = f.editor().brushDiameterBox();
+  ASSERT_TRUE(diameter->isVisible());
+  QTest::mouseClick(diameter, Qt::LeftButton, {}, QPoint(8, diameter->height() / 2));
+  ASSERT_EQ(QApplication::focusWidget(), diameter);
+  diameter->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), "30");
+  f.type(Qt::Key_Return);
+  test::settle([] { return true; });
+  ASSERT_TRUE(f.editorOpen()) << "Return in the field closed the editor";
+  EXPECT_EQ(diameter->value(), 30);
+  EXPECT_EQ(f.layer().brushDiameter(), 30);
+  EXPECT_EQ(f.layer().tool(), ReferenceEdgeTool::brush);
+}
+
+// Brush Only is the brush's view: the Lasso chosen after it draws its outline, and the next photo
+// opens without it.
+TEST(ReferenceEditorWindowRoad, BrushOnlyStaysWithTheBrushAndTheLassoDrawsItsOutline) {
+  OpenOutline f;
+  f.editor().brushButton()->click();
+  f.editor().brushOnlyButton()->click();
+  ASSERT_TRUE(f.layer().display().brushOnly);
+  f.drawThreeAnchors();
+  EXPECT_FALSE(f.layer().display().brushOnly) << "the lasso's outline is hidden";
+  // The outline is drawn between the anchors, along the disc's edge: yellow there.
+  const QImage shot = f.window->grab().toImage();
+  const QPoint on = f.inWindow(Disc::at(202.5, Disc::radius));
+  int yellow = 0;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      const QColor c = shot.pixelColor(on + QPoint(dx, dy));
+      yellow += c.red() > 160 && c.green() > 140 && c.blue() < 100;
+    }
+  EXPECT_GT(yellow, 0) << "no outline drawn between the anchors";
+  test::saveScreenshot(*f.window, "reference-window-lasso-after-brush-only");
+
+  f.editor().brushButton()->click();
+  EXPECT_TRUE(f.layer().display().brushOnly) << "the brush keeps its view while the photo is shown";
+  f.model().selection().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::thumbnailClick);
+  ASSERT_TRUE(
+      test::settle([&] { return f.editorOpen() && f.editor().layer().tool() == ReferenceEdgeTool::crop; }));
+  f.editor().brushButton()->click();
+  EXPECT_FALSE(f.editor().brushOnlyButton()->isChecked()) << "carried over to the next photo";
+  EXPECT_FALSE(f.layer().display().brushOnly);
+}
+
 }  // namespace
 }  // namespace kelmora
