@@ -139,11 +139,11 @@ void ShootingReferenceTracing::removeSelected() {
   const int index = *std::exchange(selected_, std::nullopt);
   if (closed && draft.anchors.size() <= 3) {
     // An outline needs three anchors: taking one of them takes the outline.
-    const bool saved = editing_.setContour(std::nullopt);
-    if (saved) lasso_->draft = {};
-    if (!saved) showReference();
+    const bool asked = editing_.setContour(std::nullopt);
+    if (asked) lasso_->draft = {};
+    if (!asked) showReference();
     changed();
-    if (onSaved) onSaved(saved);
+    if (!asked && onSaved) onSaved(false);
     return;
   }
   routeSegments(Edit::remove(draft, index));
@@ -161,9 +161,11 @@ void ShootingReferenceTracing::saveOutlineWhenRouted() {
   outlineDirty_ = false;
   const auto contour = Edit::contour(lasso_->draft);
   if (!contour) return;
-  const bool saved = editing_.setContour(contour);
-  if (!saved) showReference();
-  if (onSaved) onSaved(saved);
+  // The write's outcome comes from the editing state; only a contour it refuses is told here.
+  if (!editing_.setContour(contour)) {
+    showReference();
+    if (onSaved) onSaved(false);
+  }
 }
 
 void ShootingReferenceTracing::commitBrush(StandardizationBrushMode mode) {
@@ -173,13 +175,13 @@ void ShootingReferenceTracing::commitBrush(StandardizationBrushMode mode) {
   for (const auto& p : live) stroke.points.push_back({p.x, p.y});
   auto mask = brush_->mask;
   mask.strokes.push_back(std::move(stroke));
-  const bool saved = editing_.setBrush(mask);
+  const bool asked = editing_.setBrush(mask);
   // What is shown is what the file keeps: thinned, the latest strokes only.
   const auto& reference = editing_.reference();
   brush_->mask = reference && reference->referenceBrush ? *reference->referenceBrush
                                                         : StandardizationReferenceBrushMask{};
   changed();
-  if (onSaved) onSaved(saved);
+  if (!asked && onSaved) onSaved(false);
 }
 
 }  // namespace kelmora

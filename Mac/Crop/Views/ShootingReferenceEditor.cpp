@@ -89,6 +89,17 @@ void ShootingReferenceEditor::connectLayer() {
   };
   tracing_.onAnalysed = [this] { showHeatmap(); };
   tracing_.onSaved = [this](bool done) { saved(done); };
+  editing_.onWritten = [this](bool written, bool removal) {
+    if (!written) {
+      // The disk kept what it held: show that, and say so.
+      layer_->setEdge(editing_.edge());
+      tracing_.showReference();
+    }
+    message_->setText(written   ? QString()
+                      : removal ? text("shooting.crop.reference.deleteFailed")
+                                : text("shooting.crop.reference.saveFailed"));
+    refresh();
+  };
   editing_.onRestored = [this] {
     layer_->setEdge(editing_.edge());
     layer_->setAnchor(std::nullopt);
@@ -154,10 +165,13 @@ void ShootingReferenceEditor::buildBar() {
 
   straighten_ = button(row, "shooting.crop.reference.straighten", false);
   delete_ = button(row, "shooting.crop.reference.delete", false);
+  row->addStretch();
+  // A line of its own under the tools, so a message never squeezes them.
   message_ = new QLabel(this);
   message_->setTextFormat(Qt::PlainText);
-  row->addWidget(message_);
-  row->addStretch();
+  message_->setWordWrap(true);
+  message_->hide();
+  rows->addWidget(message_);
 }
 
 void ShootingReferenceEditor::connectBar() {
@@ -185,8 +199,7 @@ void ShootingReferenceEditor::connectBar() {
     if (const auto edge = editing_.edge(); edge && onStraighten) onStraighten(*edge);
   });
   connect(delete_, &QToolButton::clicked, this, [this] {
-    const bool removed = editing_.remove();
-    message_->setText(removed ? QString() : text("shooting.crop.reference.deleteFailed"));
+    if (!editing_.remove()) message_->setText(text("shooting.crop.reference.deleteFailed"));
     layer_->setEdge(editing_.edge());
     layer_->setAnchor(std::nullopt);
     tracing_.showReference();
@@ -196,6 +209,7 @@ void ShootingReferenceEditor::connectBar() {
 
 ShootingReferenceEditor::~ShootingReferenceEditor() {
   editing_.onRestored = nullptr;
+  editing_.onWritten = nullptr;
   if (layer_ == nullptr) return;
   // The layer's QWidget destructor still sends it events; by then it is no longer a layer, so the filter
   // must not see them.
@@ -280,9 +294,9 @@ void ShootingReferenceEditor::saveLine() {
   lineChanged_ = false;
   const auto edge = layer_->edge();
   if (!edge) return;
-  const bool done = editing_.setEdge(*edge);
-  if (!done) layer_->setEdge(editing_.edge());
-  saved(done);
+  if (editing_.setEdge(*edge)) return refresh();
+  layer_->setEdge(editing_.edge());
+  saved(false);
 }
 
 void ShootingReferenceEditor::saved(bool done) {
@@ -296,7 +310,9 @@ void ShootingReferenceEditor::refresh() {
   delete_->setEnabled(editing_.reference().has_value());
   const bool hasPhoto = editing_.photoID().has_value();
   for (QToolButton* b : {mark_, lasso_, brush_}) b->setEnabled(hasPhoto);
+  message_->setVisible(!message_->text().isEmpty());
   adjustSize();
+  if (parentWidget()) place(layer_->geometry());
 }
 
 bool ShootingReferenceEditor::layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const {

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Crop/ShootingReferenceTracing.hpp"
@@ -36,6 +38,7 @@
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora {
@@ -333,6 +336,63 @@ TEST(ReferenceEditorWindowRoad, BrushOnlyStaysWithTheBrushAndTheLassoDrawsItsOut
   f.editor().brushButton()->click();
   EXPECT_FALSE(f.editor().brushOnlyButton()->isChecked()) << "carried over to the next photo";
   EXPECT_FALSE(f.layer().display().brushOnly);
+}
+
+// A save that does not reach the disk is said in the bar and leaves the previous saved state: when the
+// shooting's record cannot take a new reference, no reference is left behind it; when an existing
+// reference cannot be rewritten, its file and the editor keep the line written before.
+TEST(ReferenceEditorWindowRoad, AFailedSaveIsShownAndLeavesThePreviousSavedState) {
+  OpenOutline f;
+  const auto shootingFolder = (f.store->root() / "Shootings" / f.shootingID.string()).string();
+  const auto saveFailed = QString::fromStdString(L::text("shooting.crop.reference.saveFailed"));
+  const auto drawLine = [&](double y) {
+    f.click({0.2, y});
+    f.click({0.8, y});
+  };
+  f.editor().markButton()->click();
+  ASSERT_EQ(f.layer().tool(), ReferenceEdgeTool::manual);
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, shootingFolder});
+    drawLine(0.3);
+    ASSERT_TRUE(test::settle([&] { return f.editor().message() == saveFailed; }))
+        << f.editor().message().toStdString();
+  }
+  EXPECT_FALSE(f.stored(f.photo)) << "a reference its shooting does not list";
+  EXPECT_TRUE(StandardizationReferenceLibrary(f.store->root()).list().empty());
+  EXPECT_FALSE(f.layer().edge()) << "the editor shows a line that is not saved";
+  test::saveScreenshot(*f.window, "reference-window-save-failed");
+
+  // Both writes of a save run off the main thread: the reference, then the shooting's record.
+  const auto mainThread = std::this_thread::get_id();
+  std::atomic<int> writes = 0, onMain = 0;
+  const auto watch = [&](std::string path) {
+    return FileFault{
+        .operation = FileOperation::write, .error = 0, .pathContains = std::move(path), .onHit = [&] {
+          ++writes, onMain += std::this_thread::get_id() == mainThread;
+        }};
+  };
+  {
+    test::ScopedFileFault references(watch("References")), record(watch(shootingFolder));
+    drawLine(0.4);
+    ASSERT_TRUE(test::settle([&] { return f.stored(f.photo) && f.editor().message().isEmpty(); }));
+  }
+  EXPECT_GE(writes, 2);
+  EXPECT_EQ(onMain, 0) << "a reference write ran on the main thread";
+  const auto saved = *f.stored(f.photo);
+  ASSERT_TRUE(saved.referenceEdge);
+  EXPECT_NEAR(saved.referenceEdge->startY, 0.4, 0.01);
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "References"});
+    // The line's end dragged down: the move is shown at once and written off the main thread.
+    const QPoint end = f.inWindow({0.8, 0.4});
+    QTest::mousePress(f.window->windowHandle(), Qt::LeftButton, {}, end);
+    QTest::mouseMove(f.window->windowHandle(), f.inWindow({0.8, 0.5}));
+    QTest::mouseRelease(f.window->windowHandle(), Qt::LeftButton, {}, f.inWindow({0.8, 0.6}));
+    ASSERT_TRUE(test::settle([&] { return f.editor().message() == saveFailed; }));
+  }
+  EXPECT_EQ(f.stored(f.photo), saved) << "the reference file changed";
+  ASSERT_TRUE(f.layer().edge());
+  EXPECT_EQ(*f.layer().edge(), *saved.referenceEdge) << "the editor shows what is not saved";
 }
 
 }  // namespace

@@ -151,6 +151,12 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
   QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(onCircle(110, kRadius + 1)));
   ASSERT_TRUE(
       runUntil([&] { return tracing().pendingRoutes() == 0 && stored()->contour != before.contour; }));
+  // The write has answered once the workspace's catalog lists it.
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& r : model().referenceCatalog.value())
+      if (r.sourcePhotoID == photo) return r.contour == stored()->contour;
+    return false;
+  }));
   const auto dragged = *stored()->contour;
   EXPECT_NEAR(offEdge(dragged.anchors[2].x, dragged.anchors[2].y), 1, 1);
   EXPECT_NEAR(
