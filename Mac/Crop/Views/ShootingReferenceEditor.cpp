@@ -14,6 +14,7 @@
 
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
+#include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Foundation/L.hpp"
 
 namespace kelmora {
@@ -48,7 +49,8 @@ QImage edgeHeatmap(const StandardizationMagneticLasso::Analysis& analysis) {
 
 }  // namespace
 
-ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingReferenceEditing& editing)
+ShootingReferenceEditor::ShootingReferenceEditor(ShootingCropSurface& cropSurface,
+                                                 ShootingReferenceEditing& editing)
     : QWidget(cropSurface.parentWidget()),
       cropSurface_(cropSurface),
       editing_(editing),
@@ -68,6 +70,11 @@ void ShootingReferenceEditor::connectLayer() {
   layer_->setBrushStore(tracing_.brush());
   layer_->setBrushDiameter(BrushDiameter::initial);
   layer_->onEdge = [this](const auto&) { lineChanged_ = true; };
+  // The photo under the layer is the crop surface's drawing: it takes the layer's zoom and pan.
+  layer_->onView = [this](double zoom, QPointF pan, double) {
+    cropSurface_.setViewerZoom(zoom);
+    cropSurface_.setViewerPan(pan);
+  };
   layer_->onPlaceLasso = [this](PhotoCropPoint p, bool shift) { tracing_.place(p, shift); };
   layer_->onCloseLasso = [this](bool shift) { tracing_.close(shift); };
   layer_->onMoveLasso = [this](int index, PhotoCropPoint p) { tracing_.move(index, p); };
@@ -265,6 +272,8 @@ void ShootingReferenceEditor::setTool(ReferenceEdgeTool tool) {
   lasso_->setChecked(tool == ReferenceEdgeTool::lasso);
   brush_->setChecked(tool == ReferenceEdgeTool::brush);
   if (tool != ReferenceEdgeTool::lasso) tracing_.stopLive();
+  // The crop tool frames the crop on the fitted view, the wheel zooming the crop itself.
+  if (tool == ReferenceEdgeTool::crop) layer_->apply(ReferenceViewerCommand::none());
   layer_->setTool(tool);
   if (tool != ReferenceEdgeTool::manual) layer_->setAnchor(std::nullopt);
   if (tool == ReferenceEdgeTool::lasso || tool == ReferenceEdgeTool::brush) tracing_.analyse(picture_);
@@ -355,9 +364,9 @@ bool ShootingReferenceEditor::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Wheel:
     case QEvent::NativeGesture:
-      // The layer keeps no zoom of its own here: the crop surface zooms and the layer follows its model.
-      forward(event);
-      return true;
+      // The layer's own zoom and pan (the crop surface's drawing follows); nothing while the crop tool
+      // lets every event through to the crop surface.
+      return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       const auto* mouse = static_cast<QMouseEvent*>(event);

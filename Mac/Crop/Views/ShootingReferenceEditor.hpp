@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace kelmora {
 
+class ShootingCropSurface;
 class ShootingReferenceEditing;
 
 // The crop editor's reference tools: a small bar (Line, Lasso, Brush with add or subtract, its diameter
@@ -32,17 +33,19 @@ class ShootingReferenceEditing;
 // - Brush: the button paints (add) or clears (subtract) over the object; the heat map of the photo's
 //   edges shows under it.
 // Presses that take nothing of the reference (off the line, a lasso drag past the click distance, a
-// brush press off the photo), the wheel and pinches go on to the crop surface, whose image the layer
-// follows through `setModel`, so the crop can still be framed. Every finished edit is written to the
-// library at once and is one undo step; a write that fails puts back what was last written and says so
-// in the bar.
+// brush press off the photo) go on to the crop surface, whose image the layer follows through
+// `setModel`, so the crop can still be framed. With a reference tool chosen the wheel and pinches are
+// the layer's own zoom and pan, which the crop surface's drawing follows as its viewer zoom; the crop
+// tool, and another photo, give the crop surface's wheel back at the fitted view. Every finished edit is
+// written to the library at once and is one undo step; a write that fails puts back what was last written and
+// says so in the bar.
 //
 // The bar and the layer are siblings inside the crop surface's parent (the layer just above the crop
 // surface, the bar above both); `place` lays them out. Main thread only; the crop surface and the
 // editing state must outlive this widget.
 class ShootingReferenceEditor : public QWidget {
  public:
-  ShootingReferenceEditor(QWidget& cropSurface, ShootingReferenceEditing& editing);
+  ShootingReferenceEditor(ShootingCropSurface& cropSurface, ShootingReferenceEditing& editing);
   ~ShootingReferenceEditor() override;
 
   // Asked to level the draft by the line.
@@ -90,7 +93,7 @@ class ShootingReferenceEditor : public QWidget {
   bool layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const;
   void forward(QEvent* event);
 
-  QWidget& cropSurface_;
+  ShootingCropSurface& cropSurface_;
   ShootingReferenceEditing& editing_;
   ShootingReferenceTracing tracing_;
   QPointer<ReferenceEdgeSurface> layer_;

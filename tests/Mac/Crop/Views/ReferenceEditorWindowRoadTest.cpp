@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,36 @@ TEST(ReferenceEditorWindowRoad, AFailedSaveIsShownAndLeavesThePreviousSavedState
   EXPECT_EQ(f.stored(f.photo), saved) << "the reference file changed";
   ASSERT_TRUE(f.layer().edge());
   EXPECT_EQ(*f.layer().edge(), *saved.referenceEdge) << "the editor shows what is not saved";
+}
+
+// The reference tools zoom their own view, not the crop: Ctrl+scroll over the photo magnifies it under
+// the pointer, the crop surface drawing the photo at the very zoom the layer places anchors by.
+TEST(ReferenceEditorWindowRoad, TheReferenceToolsZoomTheirViewAndThePhotoIsDrawnAtThatZoom) {
+  OpenOutline f;
+  f.lassoTool();
+  const auto crop = f.inspector->cropSession().model().crop;
+  const QPointF centre = f.layer().screenPoint(Disc::at(0, 0));
+  for (int i = 0; i < 10; ++i) {
+    QWheelEvent wheel(centre, f.layer().mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&f.layer(), &wheel);
+  }
+  test::settle([] { return true; });
+  EXPECT_NEAR(f.layer().zoom(), std::pow(1.06, 10), 1e-6);
+  EXPECT_EQ(f.inspector->cropSession().model().crop, crop) << "the wheel zoomed the crop";
+  const QImage shot = f.window->grab().toImage();
+  test::saveScreenshot(*f.window, "reference-window-zoomed");
+  for (const double degrees : {0.0, 90.0, 180.0, 270.0}) {
+    SCOPED_TRACE(degrees);
+    const QColor in = shot.pixelColor(f.inWindow(Disc::at(degrees, Disc::radius - 25)));
+    const QColor out = shot.pixelColor(f.inWindow(Disc::at(degrees, Disc::radius + 25)));
+    EXPECT_GT(in.red(), 180) << "the disc is not drawn where the layer has it";
+    EXPECT_LT(out.red(), 90);
+  }
+  f.click(Disc::at(0, Disc::radius));
+  ASSERT_EQ(f.tracing().lasso()->draft.anchors.size(), 1u);
+  const auto anchor = f.tracing().lasso()->draft.anchors.front();
+  EXPECT_LT(Disc::offEdge(anchor.x, anchor.y), 2);
 }
 
 }  // namespace
