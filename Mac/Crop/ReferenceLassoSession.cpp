@@ -209,6 +209,14 @@ void ReferenceLassoSession::startPendingPreview() {
     searchable = StandardizationMagneticLasso::region(clampedUnit(from), clampedUnit(to), trail,
                                                       analysis->width, analysis->height, trail.size() >= 2)
                      .has_value();
+    if (!searchable && trail.size() >= 2) {
+      // A pointer that wandered farther than one search may cover still gets a segment along the
+      // photo's edges: the search runs without the trail's guidance rather than not at all.
+      searchable = StandardizationMagneticLasso::region(clampedUnit(from), clampedUnit(to), {},
+                                                        analysis->width, analysis->height, false)
+                       .has_value();
+      if (searchable) guidance.reset();
+    }
   }
   lastStart_ = DispatchQueue::main().now();
 

@@ -9,7 +9,8 @@ namespace kelmora {
 
 // The undo steps' target: it reaches the library through the host and the editor only while the
 // editor lives.
-struct ShootingReferenceEditing::Journal {
+struct ShootingReferenceEditing::Journal : std::enable_shared_from_this<Journal> {
+  Journal(Host h, ShootingReferenceEditing* o) : host(std::move(h)), owner(o) {}
   Host host;
   ShootingReferenceEditing* owner = nullptr;
 
@@ -20,17 +21,20 @@ struct ShootingReferenceEditing::Journal {
     return std::nullopt;
   }
   void put(const UUID& id, const std::optional<StandardizationReference>& state) {
+    auto answer = [weak = weak_from_this(), id](bool done) {
+      if (const auto journal = weak.lock(); journal && journal->owner) journal->owner->restored(id, done);
+    };
     if (state) {
-      if (host.save) host.save(*state);
-    } else if (host.remove && current(id)) {
-      host.remove(id);
+      if (host.save) return host.save(*state, std::move(answer));
+    } else if (const auto present = current(id); present && host.remove) {
+      return host.remove(*present, std::move(answer));
     }
-    if (owner) owner->restored(id);
+    answer(true);
   }
 };
 
 ShootingReferenceEditing::ShootingReferenceEditing(Host host)
-    : host_(std::move(host)), journal_(std::make_shared<Journal>(Journal{host_, this})) {}
+    : host_(std::move(host)), journal_(std::make_shared<Journal>(host_, this)) {}
 
 ShootingReferenceEditing::~ShootingReferenceEditing() {
   journal_->owner = nullptr;
@@ -48,6 +52,7 @@ void ShootingReferenceEditing::open(const std::string& photoID, std::optional<st
     if (candidate.sourceSessionID != session || candidate.sourcePhotoID != photoID) continue;
     if (!reference_ || reference_->updatedAt < candidate.updatedAt) reference_ = std::move(candidate);
   }
+  saved_ = reference_;
 }
 
 std::optional<StandardizationReferenceEdge> ShootingReferenceEditing::edge() const {
@@ -76,11 +81,27 @@ bool ShootingReferenceEditing::change(const std::function<void(StandardizationRe
     if (unchanged == *reference_) return true;  // nothing to write, nothing to undo
   }
   next.updatedAt = now;
-  if (!host_.save(next)) return false;
-  auto before = std::move(reference_);
-  reference_ = std::move(next);
-  record(reference_->id, std::move(before));
+  auto before = std::exchange(reference_, next);
+  ++pendingWrites_;
+  host_.save(next, [weak = std::weak_ptr(journal_), photo = *photoID_, before = std::move(before),
+                    next](bool done) mutable {
+    if (const auto journal = weak.lock(); journal && journal->owner)
+      journal->owner->written(photo, next.id, std::move(before), next, done);
+  });
   return true;
+}
+
+void ShootingReferenceEditing::written(const std::string& photoID, const UUID& id,
+                                       std::optional<StandardizationReference> before,
+                                       std::optional<StandardizationReference> state, bool done) {
+  --pendingWrites_;
+  const bool removal = !state.has_value();
+  if (done) record(id, std::move(before));
+  if (photoID_ != photoID) return;
+  if (done) saved_ = std::move(state);
+  // Once the writes have answered, what is shown is what the disk holds; a failure shows it at once.
+  if (!done || pendingWrites_ == 0) reference_ = saved_;
+  if (onWritten) onWritten(done, removal);
 }
 
 void ShootingReferenceEditing::record(const UUID& id, std::optional<StandardizationReference> before) {
@@ -92,11 +113,13 @@ void ShootingReferenceEditing::record(const UUID& id, std::optional<Standardizat
       [id](Journal& journal, const State& state) { journal.put(id, state); });
 }
 
-void ShootingReferenceEditing::restored(const UUID& id) {
+void ShootingReferenceEditing::restored(const UUID& id, bool done) {
   const bool shown = reference_ && reference_->id == id;
   if (!photoID_) return;
   open(*photoID_, sourceFileName_);
-  if ((shown || (reference_ && reference_->id == id)) && onRestored) onRestored();
+  if (!shown && !(reference_ && reference_->id == id)) return;
+  if (onRestored) onRestored();
+  if (!done && onWritten) onWritten(false, false);
 }
 
 bool ShootingReferenceEditing::setEdge(const StandardizationReferenceEdge& edge) {
@@ -132,10 +155,13 @@ bool ShootingReferenceEditing::setBrush(const std::optional<StandardizationRefer
 }
 
 bool ShootingReferenceEditing::remove() {
-  if (!reference_ || !host_.remove || !host_.remove(reference_->id)) return false;
-  const UUID id = reference_->id;
-  std::optional<StandardizationReference> before = std::exchange(reference_, std::nullopt);
-  record(id, std::move(before));
+  if (!reference_ || !host_.remove || !photoID_) return false;
+  auto before = *std::exchange(reference_, std::nullopt);
+  ++pendingWrites_;
+  host_.remove(before, [weak = std::weak_ptr(journal_), photo = *photoID_, before](bool done) mutable {
+    if (const auto journal = weak.lock(); journal && journal->owner)
+      journal->owner->written(photo, before.id, before, std::nullopt, done);
+  });
   return true;
 }
 

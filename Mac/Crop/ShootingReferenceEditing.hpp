@@ -14,8 +14,10 @@ class UndoManager;
 
 // The standardization reference the crop editor shows for the photo it edits: the one made from that
 // photo of the shooting (the latest updated when there are several), its line, traced outline and brush
-// mask changed by the user and written to the library at once, and deleted on request. The library is
-// reached through the host, so a write that fails leaves the reference shown as it was last written.
+// mask changed by the user and written to the library, and deleted on request. The library is reached
+// through the host, whose writes run off the main queue and answer on it: a change is shown at once and
+// written in the order made; a write that fails puts back what the disk holds (the last written record,
+// or none) and `onWritten` says so.
 //
 // Every change that reached the disk is one step of the window's undo manager (named by the host): undoing
 // writes the record before it back (or removes a reference the change made), redoing writes the later
@@ -30,10 +32,12 @@ class ShootingReferenceEditing {
     // The shooting the photos belong to; none while no shooting is open (nothing is then written).
     std::function<std::optional<UUID>()> sessionID;
     std::function<std::vector<StandardizationReference>()> catalog;
-    // Writes the reference; true once it is on disk.
-    std::function<bool(const StandardizationReference&)> save;
-    // Moves the reference to the Trash; true once it is gone from the library.
-    std::function<bool(const UUID&)> remove;
+    // Writes the reference (with its shooting's record), then calls `done` on the main queue: true once
+    // it is on disk, false when the disk kept what it held. The catalog lists the outcome by then.
+    using Done = std::function<void(bool written)>;
+    std::function<void(const StandardizationReference&, Done done)> save;
+    // Moves the reference to the Trash, then `done` as above: true once it is gone from the library.
+    std::function<void(const StandardizationReference&, Done done)> remove;
     std::function<Date()> now;
     // The window's undo manager; none (or an empty function) records no steps.
     std::function<UndoManager*()> undoManager;
@@ -53,31 +57,43 @@ class ShootingReferenceEditing {
   std::optional<StandardizationReferenceEdge> edge() const;
 
   // Marks or moves the reference line (in its stored form): the first mark of a photo makes a new
-  // reference. False when the line is not a line (too short, not finite) or could not be written.
+  // reference. False when the line is not a line (too short, not finite) or nothing can be written (no
+  // photo or shooting); otherwise the change is shown and its write asked for.
   bool setEdge(const StandardizationReferenceEdge& edge);
   // Sets the traced outline (origin "lasso"), or removes it with none. False when a given outline has no
-  // stored form or the write failed.
+  // stored form or nothing can be written.
   bool setContour(const std::optional<StandardizationReferenceContour>& contour);
-  // Sets the brush mask, or removes it with none. False when a given mask keeps no stroke or the write
-  // failed.
+  // Sets the brush mask, or removes it with none. False when a given mask keeps no stroke or nothing can
+  // be written.
   bool setBrush(const std::optional<StandardizationReferenceBrushMask>& mask);
-  // Deletes the photo's reference. False when there is none or it could not be removed.
+  // Deletes the photo's reference. False when there is none.
   bool remove();
+  // Writes asked for that have not answered yet.
+  int pendingWrites() const { return pendingWrites_; }
 
   // An undo or redo changed the reference shown.
   std::function<void()> onRestored;
+  // A write of this editor ended (`removal`: a deletion); on false the reference shown went back to
+  // what the disk holds.
+  std::function<void(bool written, bool removal)> onWritten;
 
  private:
   struct Journal;
   bool change(const std::function<void(StandardizationReference&)>& edit);
   void record(const UUID& id, std::optional<StandardizationReference> before);
-  void restored(const UUID& id);
+  void restored(const UUID& id, bool done);
+  // A write asked for at `photoID` ended; `state` is what it wrote (none: a removal).
+  void written(const std::string& photoID, const UUID& id, std::optional<StandardizationReference> before,
+               std::optional<StandardizationReference> state, bool done);
 
   Host host_;
   std::shared_ptr<Journal> journal_;
   std::optional<std::string> photoID_;
   std::optional<std::string> sourceFileName_;
   std::optional<StandardizationReference> reference_;
+  // What the disk holds for the photo as far as this editor knows: the last write that reached it.
+  std::optional<StandardizationReference> saved_;
+  int pendingWrites_ = 0;
 };
 
 }  // namespace kelmora

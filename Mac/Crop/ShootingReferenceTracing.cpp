@@ -81,12 +81,21 @@ void ShootingReferenceTracing::routeSegments(const std::vector<int>& segments) {
   }
 }
 
+// The live segment the session shows for a segment, when it followed the photo: a segment of two points
+// is the straight stand-in of a search that failed or could not run, which a route may still find.
+std::optional<std::vector<PhotoCropPoint>> ShootingReferenceTracing::foundLive(PhotoCropPoint from,
+                                                                               PhotoCropPoint to) const {
+  if (!session_) return std::nullopt;
+  auto live = session_->livePoints(from, to);
+  if (live && live->size() <= 2) live.reset();
+  return live;
+}
+
 void ShootingReferenceTracing::place(PhotoCropPoint point, bool straight) {
   auto& draft = lasso_->draft;
   if (draft.phase == StandardizationLassoPhase::closed) return;
   std::optional<std::vector<PhotoCropPoint>> live;
-  if (!draft.anchors.empty() && !straight && session_)
-    live = session_->livePoints(draft.anchors.back(), point);
+  if (!draft.anchors.empty() && !straight) live = foundLive(draft.anchors.back(), point);
   const bool routeIt = !draft.anchors.empty() && !straight && !live;
   Edit::place(draft, point, straight, live.value_or(std::vector<PhotoCropPoint>{}));
   if (routeIt) routeSegments({static_cast<int>(draft.segments.size()) - 1});
@@ -97,7 +106,7 @@ void ShootingReferenceTracing::close(bool straight) {
   auto& draft = lasso_->draft;
   if (draft.anchors.empty()) return;
   std::optional<std::vector<PhotoCropPoint>> live;
-  if (!straight && session_) live = session_->livePoints(draft.anchors.back(), draft.anchors.front());
+  if (!straight) live = foundLive(draft.anchors.back(), draft.anchors.front());
   if (!Edit::close(draft, straight, live.value_or(std::vector<PhotoCropPoint>{}))) return;
   if (session_) session_->cancelPreview();
   if (!straight && !live) routeSegments({static_cast<int>(draft.segments.size()) - 1});
@@ -130,11 +139,11 @@ void ShootingReferenceTracing::removeSelected() {
   const int index = *std::exchange(selected_, std::nullopt);
   if (closed && draft.anchors.size() <= 3) {
     // An outline needs three anchors: taking one of them takes the outline.
-    const bool saved = editing_.setContour(std::nullopt);
-    if (saved) lasso_->draft = {};
-    if (!saved) showReference();
+    const bool asked = editing_.setContour(std::nullopt);
+    if (asked) lasso_->draft = {};
+    if (!asked) showReference();
     changed();
-    if (onSaved) onSaved(saved);
+    if (!asked && onSaved) onSaved(false);
     return;
   }
   routeSegments(Edit::remove(draft, index));
@@ -152,9 +161,11 @@ void ShootingReferenceTracing::saveOutlineWhenRouted() {
   outlineDirty_ = false;
   const auto contour = Edit::contour(lasso_->draft);
   if (!contour) return;
-  const bool saved = editing_.setContour(contour);
-  if (!saved) showReference();
-  if (onSaved) onSaved(saved);
+  // The write's outcome comes from the editing state; only a contour it refuses is told here.
+  if (!editing_.setContour(contour)) {
+    showReference();
+    if (onSaved) onSaved(false);
+  }
 }
 
 void ShootingReferenceTracing::commitBrush(StandardizationBrushMode mode) {
@@ -164,13 +175,13 @@ void ShootingReferenceTracing::commitBrush(StandardizationBrushMode mode) {
   for (const auto& p : live) stroke.points.push_back({p.x, p.y});
   auto mask = brush_->mask;
   mask.strokes.push_back(std::move(stroke));
-  const bool saved = editing_.setBrush(mask);
+  const bool asked = editing_.setBrush(mask);
   // What is shown is what the file keeps: thinned, the latest strokes only.
   const auto& reference = editing_.reference();
   brush_->mask = reference && reference->referenceBrush ? *reference->referenceBrush
                                                         : StandardizationReferenceBrushMask{};
   changed();
-  if (onSaved) onSaved(saved);
+  if (!asked && onSaved) onSaved(false);
 }
 
 }  // namespace kelmora

@@ -24,7 +24,8 @@ class ShootingReferenceEditing;
 // that is routed along the photo's edges on the session's queue and replaced when it comes back, unless
 // an edit has moved its anchors since; Shift makes it straight for good. A closed outline is written to
 // the reference once every route of it has come back, so one edit makes one write and one undo step. A
-// brush stroke is written when it is finished.
+// brush stroke is written when it is finished. A write that fails later is put right by `showReference`
+// (the editing state then holds what the disk holds).
 //
 // Main queue only. The editing state must outlive this object.
 class ShootingReferenceTracing {
@@ -64,11 +65,13 @@ class ShootingReferenceTracing {
   std::function<void()> onChanged;
   // The analysis of the latest picture was installed.
   std::function<void()> onAnalysed;
-  // A write to the library ended; false when it failed (what is shown went back to what is stored).
+  // An edit could not be written at all (an outline or mask with no stored form); what is shown went
+  // back to what is stored. How a write asked for ends, the editing state tells.
   std::function<void(bool saved)> onSaved;
 
  private:
   void changed();
+  std::optional<std::vector<PhotoCropPoint>> foundLive(PhotoCropPoint from, PhotoCropPoint to) const;
   void routeSegments(const std::vector<int>& segments);
   void outlineEdited();
   void saveOutlineWhenRouted();

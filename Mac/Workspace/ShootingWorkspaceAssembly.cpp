@@ -12,6 +12,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssemblyState.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceReferences.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Observation/PublishedWrite.hpp"
@@ -84,6 +85,7 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
   removal_ = makeAssemblyRemoval(state_, model_->store(), std::move(defaults));
+  references_ = ShootingWorkspaceReferences::make(model_->store(), model_);
   connectAssemblyParts(state_);
   mirrorModel();
 }

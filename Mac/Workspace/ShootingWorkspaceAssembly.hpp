@@ -23,12 +23,13 @@ class ShootingPhotoFlags;
 class ShootingTransferLedger;
 struct ShootingWorkspaceAssemblyState;
 class ShootingWorkspaceEdits;
+class ShootingWorkspaceReferences;
 class ShootingWorkspaceRemoval;
 class ShootingWorkspaceThumbnails;
 class ShootingWorkspaceViewer;
 
 // The shooting workspace as the application uses it: the one model and one of each of its components
-// (thumbnails, viewer, edits, removal). Each component is made by its builder
+// (thumbnails, viewer, edits, removal, references). Each component is made by its builder
 // (ShootingWorkspaceAssembly<Component>.cpp) over a host class that implements the component's `Host`
 // interface by forwarding to the model or to the component that owns the field; the model reaches the
 // components through its `Parts` (ShootingWorkspaceAssemblyParts.cpp). The review flags and the transfer
@@ -70,6 +71,8 @@ class ShootingWorkspaceAssembly {
   const std::shared_ptr<ShootingWorkspaceEdits>& edits() const { return edits_; }
   const std::shared_ptr<ShootingWorkspaceRemoval>& removal() const { return removal_; }
   const std::shared_ptr<ShootingExternalEditMonitor>& externalEdits() const { return externalEdits_; }
+  // The crop editor's reference writes, off the main queue.
+  const std::shared_ptr<ShootingWorkspaceReferences>& references() const { return references_; }
 
   // The open save-to-folder session's destination folder (its subfolder created inside the held root),
   // held until the answer's release runs; otherwise why not: "noSession", "noDestination",
@@ -94,6 +97,7 @@ class ShootingWorkspaceAssembly {
   std::shared_ptr<ShootingWorkspaceViewer> viewer_;
   std::shared_ptr<ShootingWorkspaceEdits> edits_;
   std::shared_ptr<ShootingWorkspaceRemoval> removal_;
+  std::shared_ptr<ShootingWorkspaceReferences> references_;
   std::shared_ptr<ShootingExternalEditMonitor> externalEdits_;
   std::deque<Subscription> subscriptions_;
 };

@@ -426,6 +426,13 @@ void ReferenceEdgeSurface::pointerMoved(QPointF p) {
   const auto& draft = lassoStore_->draft;
   if (tool_ == ReferenceEdgeTool::lasso && showsLine_ && draft.phase == StandardizationLassoPhase::drawing &&
       !draft.anchors.empty()) {
+    // The trail guides the segment from the last anchor only: positions from before that anchor (the
+    // segments already placed, an outline deleted since) would widen every later search to the whole
+    // path drawn, past what a search may cover, and the segment would fall back to a straight line.
+    if (trailAnchor_ != std::pair(draft.anchors.size(), draft.anchors.back())) {
+      pointerTrail_ = {};
+      trailAnchor_ = std::pair(draft.anchors.size(), draft.anchors.back());
+    }
     const auto at = imagePoint(p);
     pointerTrail_.move(at);
     if (!at) return;
@@ -492,13 +499,51 @@ void ReferenceEdgeSurface::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
+bool ReferenceEdgeSurface::takesKey(const QKeyEvent& key) const {
+  if (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+  const bool deleteKey = key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete;
+  if (deleteKey) return tool_ == ReferenceEdgeTool::lasso;
+  if (key.key() == Qt::Key_Escape) return escapeEnds().has_value();
+  return false;
+}
+
+std::optional<ReferenceEdgeSurface::Drawn> ReferenceEdgeSurface::escapeEnds() const {
+  if (tool_ == ReferenceEdgeTool::manual && anchor_ && !edge_) return Drawn::edgeStart;
+  if (tool_ != ReferenceEdgeTool::lasso) return std::nullopt;
+  const auto& draft = lassoStore_->draft;
+  const bool open = draft.phase == StandardizationLassoPhase::drawing && !draft.anchors.empty();
+  if (open && cursor_) return Drawn::liveSegment;
+  if (selectedLassoAnchor_) return Drawn::selection;
+  if (open) return Drawn::openOutline;
+  return std::nullopt;
+}
+
 void ReferenceEdgeSurface::keyPressEvent(QKeyEvent* event) {
-  const bool deleteKey = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
-  if (tool_ == ReferenceEdgeTool::lasso && deleteKey) {
+  if (!takesKey(*event)) return QWidget::keyPressEvent(event);
+  if (event->key() != Qt::Key_Escape) {
     if (onDeleteLasso) onDeleteLasso();
     return;
   }
-  QWidget::keyPressEvent(event);
+  // One step back out of what is being drawn at a time, as drawing tools do; the key goes on to the
+  // window (which closes the editor) only once nothing is.
+  switch (*escapeEnds()) {
+    case Drawn::edgeStart:
+      anchor_.reset();
+      if (onAnchor) onAnchor(std::nullopt);
+      break;
+    case Drawn::liveSegment:
+      cursor_.reset();
+      if (lassoSession_) lassoSession_->cancelPreview();
+      break;
+    case Drawn::selection:
+      if (onSelectLasso) onSelectLasso(std::nullopt);
+      selectedLassoAnchor_.reset();
+      break;
+    case Drawn::openOutline:
+      if (onDiscardLasso) onDiscardLasso();
+      break;
+  }
+  update();
 }
 
 void ReferenceEdgeSurface::leaveEvent(QEvent* event) {
@@ -534,6 +579,12 @@ void ReferenceEdgeSurface::wheelEvent(QWheelEvent* event) {
 }
 
 bool ReferenceEdgeSurface::event(QEvent* event) {
+  // A key the surface takes is claimed before the window's shortcuts and key monitor see it: Delete
+  // removes an anchor here, never the photo; Escape ends a drawing before it closes the editor.
+  if (event->type() == QEvent::ShortcutOverride && takesKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
   if (event->type() == QEvent::NativeGesture && tool_ != ReferenceEdgeTool::crop) {
     const auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {

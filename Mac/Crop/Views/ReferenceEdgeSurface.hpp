@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -18,6 +20,8 @@
 #include "Shared/Crop/CropEditorModel.hpp"
 #include "Shared/Crop/StandardizationLassoTrail.hpp"
 #include "Shared/Crop/StandardizationReferenceGeometry.hpp"
+
+class QKeyEvent;
 
 namespace kelmora {
 
@@ -91,6 +95,7 @@ class ReferenceEdgeSurface : public QWidget {
   void setMagnet(double magnet) { magnet_ = magnet; }
   void setBrushMode(StandardizationBrushMode mode) { brushMode_ = mode; }
   void setBrushDiameter(double points);
+  double brushDiameter() const { return brushDiameter_; }
   // Both stretched over the whole photo; the heat map shows under the brush tool only.
   void setHeatmap(QImage heatmap);
   void setObjectOverlay(QImage overlay);
@@ -120,6 +125,8 @@ class ReferenceEdgeSurface : public QWidget {
   std::function<void(int segment, PhotoCropPoint)> onInsertLasso;
   std::function<void(std::optional<int>)> onSelectLasso;
   std::function<void()> onDeleteLasso;
+  // Escape ended an outline still being drawn (no live segment, no anchor selected any more).
+  std::function<void()> onDiscardLasso;
   // The surface itself changed the shared lasso draft (an anchor being dragged moves it and the ends of
   // its two segments); the host hears of the move only at release otherwise.
   std::function<void()> onDraftChanged;
@@ -128,6 +135,11 @@ class ReferenceEdgeSurface : public QWidget {
   // The scale at which the layout shows the photo, after a change of more than 0.02; posted to the
   // main queue after the resize that changed it.
   std::function<void(double scale)> onFittedScale;
+
+  // Whether the surface takes this key while it has the focus, before the window's shortcuts: Delete
+  // and Backspace with the lasso tool; Escape while something is being drawn (a line's first point, the
+  // live segment, a selected anchor, an open outline).
+  bool takesKey(const QKeyEvent& key) const;
 
   CropScreenLayout layout() const;
   // Where an image point lies on screen: the model's image transform (its straighten angle included),
@@ -156,6 +168,9 @@ class ReferenceEdgeSurface : public QWidget {
 
  private:
   enum class DragKind { line, pan, pending, lassoAnchor, start, end, brush };
+  // What Escape ends next.
+  enum class Drawn { edgeStart, liveSegment, selection, openOutline };
+  std::optional<Drawn> escapeEnds() const;
   struct Drag {
     DragKind kind;
     QPointF start;
@@ -199,6 +214,8 @@ class ReferenceEdgeSurface : public QWidget {
   ReferenceViewerCommand appliedCommand_;
   std::optional<PhotoCropPoint> cursor_;
   StandardizationLassoTrail pointerTrail_;
+  // The anchor count and last anchor the trail was recorded from.
+  std::optional<std::pair<std::size_t, PhotoCropPoint>> trailAnchor_;
   int clickCount_ = 1;
   double zoom_ = 1;
   QPointF pan_;

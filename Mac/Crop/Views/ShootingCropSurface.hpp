@@ -63,6 +63,8 @@ class ShootingCropSurface : public QWidget {
   const CropAspectLock& aspect() const { return aspect_; }
   void setViewerZoom(double zoom);
   void setViewerPan(QPointF pan);
+  double viewerZoom() const { return viewerZoom_; }
+  QPointF viewerPan() const { return viewerPan_; }
   void setTrackpadPansImage(bool pans) { trackpadPansImage_ = pans; }
   void setShowsChrome(bool shows);
   void setGuideGrid(bool enabled, std::int64_t horizontalLines, std::int64_t verticalLines);

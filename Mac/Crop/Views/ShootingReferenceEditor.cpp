@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ReferenceEdgeSurface.hpp"
+#include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Foundation/L.hpp"
 
 namespace kelmora {
@@ -47,7 +49,8 @@ QImage edgeHeatmap(const StandardizationMagneticLasso::Analysis& analysis) {
 
 }  // namespace
 
-ShootingReferenceEditor::ShootingReferenceEditor(QWidget& cropSurface, ShootingReferenceEditing& editing)
+ShootingReferenceEditor::ShootingReferenceEditor(ShootingCropSurface& cropSurface,
+                                                 ShootingReferenceEditing& editing)
     : QWidget(cropSurface.parentWidget()),
       cropSurface_(cropSurface),
       editing_(editing),
@@ -67,6 +70,11 @@ void ShootingReferenceEditor::connectLayer() {
   layer_->setBrushStore(tracing_.brush());
   layer_->setBrushDiameter(BrushDiameter::initial);
   layer_->onEdge = [this](const auto&) { lineChanged_ = true; };
+  // The photo under the layer is the crop surface's drawing: it takes the layer's zoom and pan.
+  layer_->onView = [this](double zoom, QPointF pan, double) {
+    cropSurface_.setViewerZoom(zoom);
+    cropSurface_.setViewerPan(pan);
+  };
   layer_->onPlaceLasso = [this](PhotoCropPoint p, bool shift) { tracing_.place(p, shift); };
   layer_->onCloseLasso = [this](bool shift) { tracing_.close(shift); };
   layer_->onMoveLasso = [this](int index, PhotoCropPoint p) { tracing_.move(index, p); };
@@ -76,6 +84,11 @@ void ShootingReferenceEditor::connectLayer() {
     layer_->setSelectedLassoAnchor(index);
   };
   layer_->onDeleteLasso = [this] { tracing_.removeSelected(); };
+  // An outline not closed yet was never written: Escape leaves the reference as it stands.
+  layer_->onDiscardLasso = [this] {
+    tracing_.stopLive();
+    tracing_.showReference();
+  };
   layer_->onCommitBrush = [this] { tracing_.commitBrush(brushMode_); };
   tracing_.onChanged = [this] {
     layer_->invalidateOutline();
@@ -83,6 +96,17 @@ void ShootingReferenceEditor::connectLayer() {
   };
   tracing_.onAnalysed = [this] { showHeatmap(); };
   tracing_.onSaved = [this](bool done) { saved(done); };
+  editing_.onWritten = [this](bool written, bool removal) {
+    if (!written) {
+      // The disk kept what it held: show that, and say so.
+      layer_->setEdge(editing_.edge());
+      tracing_.showReference();
+    }
+    message_->setText(written   ? QString()
+                      : removal ? text("shooting.crop.reference.deleteFailed")
+                                : text("shooting.crop.reference.saveFailed"));
+    refresh();
+  };
   editing_.onRestored = [this] {
     layer_->setEdge(editing_.edge());
     layer_->setAnchor(std::nullopt);
@@ -121,6 +145,8 @@ void ShootingReferenceEditor::buildBar() {
   };
   mark_ = button(row, "shooting.crop.reference.mark", true);
   lasso_ = button(row, "shooting.crop.reference.lasso", true);
+  // Alt+click is the window manager's on most desktops; the double click inserts there too.
+  lasso_->setToolTip(text("shooting.crop.reference.lassoHelp"));
   brush_ = button(row, "shooting.crop.reference.brush", true);
 
   brushControls_ = new QWidget(this);
@@ -137,6 +163,7 @@ void ShootingReferenceEditor::buildBar() {
   diameter_->setRange(BrushDiameter::minimum, BrushDiameter::maximum);
   diameter_->setValue(BrushDiameter::initial);
   diameter_->setSuffix(" pt");
+  diameter_->installEventFilter(this);
   brushRow->addWidget(diameter_);
   brushOnly_ = button(brushRow, "shooting.crop.reference.brushOnly", true);
   brushRow->addStretch();
@@ -145,10 +172,13 @@ void ShootingReferenceEditor::buildBar() {
 
   straighten_ = button(row, "shooting.crop.reference.straighten", false);
   delete_ = button(row, "shooting.crop.reference.delete", false);
+  row->addStretch();
+  // A line of its own under the tools, so a message never squeezes them.
   message_ = new QLabel(this);
   message_->setTextFormat(Qt::PlainText);
-  row->addWidget(message_);
-  row->addStretch();
+  message_->setWordWrap(true);
+  message_->hide();
+  rows->addWidget(message_);
 }
 
 void ShootingReferenceEditor::connectBar() {
@@ -171,17 +201,12 @@ void ShootingReferenceEditor::connectBar() {
   connect(brushAdd_, &QToolButton::clicked, this, [mode] { mode(StandardizationBrushMode::add); });
   connect(brushErase_, &QToolButton::clicked, this, [mode] { mode(StandardizationBrushMode::erase); });
   connect(diameter_, &QSpinBox::valueChanged, this, [this](int points) { layer_->setBrushDiameter(points); });
-  connect(brushOnly_, &QToolButton::toggled, this, [this](bool on) {
-    auto display = layer_->display();
-    display.brushOnly = on;
-    layer_->setDisplay(display);
-  });
+  connect(brushOnly_, &QToolButton::toggled, this, [this] { showBrushOnly(); });
   connect(straighten_, &QToolButton::clicked, this, [this] {
     if (const auto edge = editing_.edge(); edge && onStraighten) onStraighten(*edge);
   });
   connect(delete_, &QToolButton::clicked, this, [this] {
-    const bool removed = editing_.remove();
-    message_->setText(removed ? QString() : text("shooting.crop.reference.deleteFailed"));
+    if (!editing_.remove()) message_->setText(text("shooting.crop.reference.deleteFailed"));
     layer_->setEdge(editing_.edge());
     layer_->setAnchor(std::nullopt);
     tracing_.showReference();
@@ -191,6 +216,7 @@ void ShootingReferenceEditor::connectBar() {
 
 ShootingReferenceEditor::~ShootingReferenceEditor() {
   editing_.onRestored = nullptr;
+  editing_.onWritten = nullptr;
   if (layer_ == nullptr) return;
   // The layer's QWidget destructor still sends it events; by then it is no longer a layer, so the filter
   // must not see them.
@@ -206,6 +232,10 @@ void ShootingReferenceEditor::showPhoto(const std::string& photoID,
                                         std::optional<std::string> sourceFileName) {
   if (editing_.photoID() == photoID) return;
   editing_.open(photoID, std::move(sourceFileName));
+  {
+    const QSignalBlocker block(brushOnly_);  // a view of the photo before, not a setting
+    brushOnly_->setChecked(false);
+  }
   setTool(ReferenceEdgeTool::crop);
   picture_.reset();
   tracing_.showPhoto();  // the photo before's search and analysis are dropped with its session
@@ -242,14 +272,25 @@ void ShootingReferenceEditor::setTool(ReferenceEdgeTool tool) {
   lasso_->setChecked(tool == ReferenceEdgeTool::lasso);
   brush_->setChecked(tool == ReferenceEdgeTool::brush);
   if (tool != ReferenceEdgeTool::lasso) tracing_.stopLive();
+  // The crop tool frames the crop on the fitted view, the wheel zooming the crop itself.
+  if (tool == ReferenceEdgeTool::crop) layer_->apply(ReferenceViewerCommand::none());
   layer_->setTool(tool);
   if (tool != ReferenceEdgeTool::manual) layer_->setAnchor(std::nullopt);
   if (tool == ReferenceEdgeTool::lasso || tool == ReferenceEdgeTool::brush) tracing_.analyse(picture_);
   brushControls_->setVisible(tool == ReferenceEdgeTool::brush);
+  showBrushOnly();
   forwarding_ = false;
   lassoPress_.reset();
   adjustSize();
   if (parentWidget()) place(layer_->geometry());
+}
+
+// Brush Only belongs to the brush, whose row shows the toggle: the Line and the Lasso always show
+// what they edit.
+void ShootingReferenceEditor::showBrushOnly() {
+  auto display = layer_->display();
+  display.brushOnly = layer_->tool() == ReferenceEdgeTool::brush && brushOnly_->isChecked();
+  layer_->setDisplay(display);
 }
 
 void ShootingReferenceEditor::showHeatmap() {
@@ -262,9 +303,9 @@ void ShootingReferenceEditor::saveLine() {
   lineChanged_ = false;
   const auto edge = layer_->edge();
   if (!edge) return;
-  const bool done = editing_.setEdge(*edge);
-  if (!done) layer_->setEdge(editing_.edge());
-  saved(done);
+  if (editing_.setEdge(*edge)) return refresh();
+  layer_->setEdge(editing_.edge());
+  saved(false);
 }
 
 void ShootingReferenceEditor::saved(bool done) {
@@ -278,7 +319,9 @@ void ShootingReferenceEditor::refresh() {
   delete_->setEnabled(editing_.reference().has_value());
   const bool hasPhoto = editing_.photoID().has_value();
   for (QToolButton* b : {mark_, lasso_, brush_}) b->setEnabled(hasPhoto);
+  message_->setVisible(!message_->text().isEmpty());
   adjustSize();
+  if (parentWidget()) place(layer_->geometry());
 }
 
 bool ShootingReferenceEditor::layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const {
@@ -302,14 +345,28 @@ void ShootingReferenceEditor::forward(QEvent* event) {
   QCoreApplication::sendEvent(&cropSurface_, event);
 }
 
+bool ShootingReferenceEditor::fieldKey(QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  // Return commits the field, before the crop page's Apply shortcut can take it, and goes no further.
+  event->accept();
+  if (event->type() == QEvent::KeyPress) {
+    diameter_->interpretText();
+    diameter_->selectAll();
+  }
+  return true;
+}
+
 bool ShootingReferenceEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == diameter_) return fieldKey(event) || QWidget::eventFilter(watched, event);
   if (watched != layer_.data()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::Wheel:
     case QEvent::NativeGesture:
-      // The layer keeps no zoom of its own here: the crop surface zooms and the layer follows its model.
-      forward(event);
-      return true;
+      // The layer's own zoom and pan (the crop surface's drawing follows); nothing while the crop tool
+      // lets every event through to the crop surface.
+      return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace kelmora {
 
+class ShootingCropSurface;
 class ShootingReferenceEditing;
 
 // The crop editor's reference tools: a small bar (Line, Lasso, Brush with add or subtract, its diameter
@@ -25,21 +26,26 @@ class ShootingReferenceEditing;
 // - Line: two clicks draw the line; its ends or the whole line drag.
 // - Lasso: clicks place anchors, the segment to the pointer following the photo's edges (Shift: a
 //   straight segment); a click on the first anchor or a double click closes the outline; anchors drag,
-//   Alt+click on the outline inserts one, Delete removes the selected one.
+//   a double click (or Alt+click) on the closed outline inserts one, Delete removes the selected one;
+//   Escape steps back out of what is being drawn (the live segment, the selection, the open outline).
+// Keys the layer or the Diameter field take while they have the focus (Delete, Escape while drawing,
+// Return in the field) are theirs before the window's shortcuts.
 // - Brush: the button paints (add) or clears (subtract) over the object; the heat map of the photo's
 //   edges shows under it.
 // Presses that take nothing of the reference (off the line, a lasso drag past the click distance, a
-// brush press off the photo), the wheel and pinches go on to the crop surface, whose image the layer
-// follows through `setModel`, so the crop can still be framed. Every finished edit is written to the
-// library at once and is one undo step; a write that fails puts back what was last written and says so
-// in the bar.
+// brush press off the photo) go on to the crop surface, whose image the layer follows through
+// `setModel`, so the crop can still be framed. With a reference tool chosen the wheel and pinches are
+// the layer's own zoom and pan, which the crop surface's drawing follows as its viewer zoom; the crop
+// tool, and another photo, give the crop surface's wheel back at the fitted view. Every finished edit is
+// written to the library at once and is one undo step; a write that fails puts back what was last written and
+// says so in the bar.
 //
 // The bar and the layer are siblings inside the crop surface's parent (the layer just above the crop
 // surface, the bar above both); `place` lays them out. Main thread only; the crop surface and the
 // editing state must outlive this widget.
 class ShootingReferenceEditor : public QWidget {
  public:
-  ShootingReferenceEditor(QWidget& cropSurface, ShootingReferenceEditing& editing);
+  ShootingReferenceEditor(ShootingCropSurface& cropSurface, ShootingReferenceEditing& editing);
   ~ShootingReferenceEditor() override;
 
   // Asked to level the draft by the line.
@@ -79,12 +85,15 @@ class ShootingReferenceEditor : public QWidget {
   void saveLine();
   void saved(bool done);
   void showHeatmap();
+  void showBrushOnly();
+  // Return in the Diameter field; true when the event was the field's.
+  bool fieldKey(QEvent* event);
   void refresh();
   // Whether a press at this point is the layer's under the current tool.
   bool layerTakes(QPointF p, Qt::KeyboardModifiers modifiers, bool doubleClick) const;
   void forward(QEvent* event);
 
-  QWidget& cropSurface_;
+  ShootingCropSurface& cropSurface_;
   ShootingReferenceEditing& editing_;
   ShootingReferenceTracing tracing_;
   QPointer<ReferenceEdgeSurface> layer_;

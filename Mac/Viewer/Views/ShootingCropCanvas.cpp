@@ -9,14 +9,12 @@
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingSelectionRepair.hpp"
-#include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceReferences.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewParts.hpp"
 #include "Platform/Defaults/Defaults.hpp"
@@ -32,18 +30,18 @@ ShootingCropSession* currentSession(ShootingLiveViewContext& context) {
   return session;
 }
 
-// The reference library of the workspace's store; the catalog is listed again after each change, so
-// the shooting's reference selection follows a deleted reference. A reference written is selected for
-// the shooting it was made from, so that a copy of the shooting into another library takes it along;
-// undo and redo write through here too, and may act on a shooting no longer shown.
+// The references as the workspace has them: the catalog it lists, and its reference owner, which writes
+// a reference and selects it for the shooting it was made from (so that a copy of the shooting into
+// another library takes it along) off the main queue and lists the catalog again. Undo and redo write
+// through here too, and may act on a shooting no longer shown.
 ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
   const auto model = [&context]() -> ImageCaptureBackgroundShootingService* {
     return context.workspace() ? context.workspace()->model().get() : nullptr;
   };
-  const auto changed = [model](bool done) {
-    if (done) model()->history().reloadReferenceSelection(std::nullopt);
-    return done;
+  const auto owner = [&context]() -> ShootingWorkspaceReferences* {
+    return context.workspace() ? context.workspace()->references().get() : nullptr;
   };
+  using Done = ShootingReferenceEditing::Host::Done;
   return {
       .sessionID = [model] { return model() ? model()->reviewingLiveSessionID.value() : std::nullopt; },
       .catalog =
@@ -51,27 +49,15 @@ ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
             return model() ? model()->referenceCatalog.value() : std::vector<StandardizationReference>{};
           },
       .save =
-          [model, changed](const StandardizationReference& reference) {
-            auto* shown = model();
-            if (!shown || !StandardizationReferenceLibrary(shown->store().root()).save(reference))
-              return false;
-            if (reference.sourceSessionID)
-              (void)shown->store().selectionRepair().selectReference(*reference.sourceSessionID,
-                                                                     reference.id);
-            return changed(true);
+          [owner](const StandardizationReference& reference, Done done) {
+            if (auto* references = owner()) return references->save(reference, std::move(done));
+            if (done) done(false);
           },
       .remove =
-          [model, changed](const UUID& id) {
-            auto* shown = model();
-            if (!shown) return false;
-            std::optional<UUID> source;
-            for (const auto& reference : shown->referenceCatalog.value())
-              if (reference.id == id) source = reference.sourceSessionID;
-            if (!StandardizationReferenceLibrary(shown->store().root()).moveToTrash(id)) return false;
-            // The reload repairs the shooting shown; the reference's own shooting may be another.
-            if (source && source != shown->reviewingLiveSessionID.value())
-              (void)shown->store().selectionRepair().repairReferenceSelection(*source);
-            return changed(true);
+          [owner](const StandardizationReference& reference, Done done) {
+            if (auto* references = owner())
+              return references->remove(reference.id, reference.sourceSessionID, std::move(done));
+            if (done) done(false);
           },
       .now = [] { return Date::now().wholeSeconds(); },  // as the file keeps it
       .undoManager = [model] { return model() ? model()->undoManager().get() : nullptr; },

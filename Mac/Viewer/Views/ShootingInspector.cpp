@@ -287,7 +287,8 @@ void ShootingInspector::refresh() {
   cropControls_->setVisible(pane == ShootingInspectorPane::crop);
   attributes_->setVisible(pane == ShootingInspectorPane::attributes);
   files_->setVisible(pane == ShootingInspectorPane::files);
-  footer_->setVisible(pane == ShootingInspectorPane::crop);
+  // Cancel and Apply act on the open crop edit: without one they would offer what is not there.
+  footer_->setVisible(pane == ShootingInspectorPane::crop && crop_->editing().has_value());
   switch (pane) {
     case ShootingInspectorPane::adjustments:
     case ShootingInspectorPane::test:

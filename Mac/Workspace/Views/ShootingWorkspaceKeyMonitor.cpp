@@ -56,12 +56,24 @@ bool ShootingWorkspaceKeyMonitor::editsText(const QWidget* widget) {
   return combo && combo->isEditable();
 }
 
-bool ShootingWorkspaceKeyMonitor::passes(QWidget* receiver) const {
+bool ShootingWorkspaceKeyMonitor::focusClaims(const QKeyEvent& key) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return false;
+  // Asked as the window's shortcuts ask: a widget that needs a key they also want (an editor's Delete
+  // or Escape) accepts its shortcut override.
+  QKeyEvent probe(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.nativeScanCode(),
+                  key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat(), key.count());
+  probe.ignore();
+  QCoreApplication::sendEvent(focus, &probe);
+  return probe.isAccepted();
+}
+
+bool ShootingWorkspaceKeyMonitor::passes(QWidget* receiver, const QKeyEvent& key) const {
   if (!view_ || !enabled_ || !enabled_()) return true;
   if (receiver->window() != view_->window()) return true;
   if (QApplication::activeModalWidget()) return true;
   if (editsText(QApplication::focusWidget()) || editsText(receiver)) return true;
-  return menuIsOpen();
+  return menuIsOpen() || focusClaims(key);
 }
 
 bool ShootingWorkspaceKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
@@ -81,7 +93,8 @@ bool ShootingWorkspaceKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
       passedReceiver_->isWidgetType() &&
       receiver->isAncestorOf(static_cast<QWidget*>(passedReceiver_.data())))
     return false;
-  const bool handled = !passes(receiver) && onKey_ && onKey_(*static_cast<QKeyEvent*>(event));
+  const auto& key = *static_cast<QKeyEvent*>(event);
+  const bool handled = !passes(receiver, key) && onKey_ && onKey_(key);
   if (handled) {
     passedEvent_ = nullptr;
     return true;

@@ -16,7 +16,8 @@ class ShootingLiveViewContext;
 // The workspace's application-wide key monitor: while `view` is shown in a window it is an event filter
 // of the application and sees every key press before the widget it is meant for. It passes on, untouched,
 // a key while the monitor is not enabled, a key meant for another window, any key while a modal dialog
-// (a sheet) or a popup (a menu) is open, and any key while a text-editing widget has the focus; every
+// (a sheet) or a popup (a menu) is open, any key while a text-editing widget has the focus, and a key
+// the focus widget claims by accepting its shortcut override (an editor's Delete or Escape); every
 // other key goes to `onKey`, and the key is consumed when that returns true.
 //
 // Lifetime: the caller owns it (no Qt parent); destroying it removes the filter. It holds the view
@@ -33,6 +34,8 @@ class ShootingWorkspaceKeyMonitor : public QObject {
   static bool menuIsOpen();
   // Whether `widget` edits text (a line or text edit, a spin box, an editable combo box).
   static bool editsText(const QWidget* widget);
+  // Whether the focus widget accepts the shortcut override of `key`, as it does for a key it takes.
+  static bool focusClaims(const QKeyEvent& key);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,7 +43,7 @@ class ShootingWorkspaceKeyMonitor : public QObject {
  private:
   void install();
   void removeMonitor();
-  bool passes(QWidget* receiver) const;
+  bool passes(QWidget* receiver, const QKeyEvent& key) const;
 
   QPointer<QWidget> view_;
   std::function<bool()> enabled_;

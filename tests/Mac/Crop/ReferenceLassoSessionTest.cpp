@@ -174,6 +174,27 @@ TEST_F(ReferenceLassoSessionTest, AnUnsearchableRequestIsAnsweredAtOnceWithTheSt
   EXPECT_EQ(recorder.count(), 0u);
 }
 
+// A pointer that wandered over the whole photo since the anchor makes a guided region too large to
+// search; the segment is still searched, without the trail, instead of being drawn straight.
+TEST_F(ReferenceLassoSessionTest, ATrailTooWideToSearchAlongIsLeftOutNotTheSearch) {
+  session->analysis = flatAnalysis(1000, 1000);
+  StandardizationLassoGuidance wandered;
+  wandered.trail = {{0.01, 0.01}, {0.99, 0.99}};
+  std::optional<StandardizationLassoGuidance> seen = StandardizationLassoGuidance{};
+  auto guided = ReferenceLassoSession::make(
+      [&](const ReferenceLassoSession::Analysis& a, PhotoCropPoint from, PhotoCropPoint to, double magnet,
+          const StandardizationLassoSearchGate* gate, const std::optional<StandardizationLassoGuidance>& g) {
+        seen = g;
+        return recorder.searcher()(a, from, to, magnet, gate, g);
+      });
+  guided->analysis = session->analysis;
+  guided->schedulePreview({0.4, 0.4}, {0.45, 0.42}, 50, wandered);
+  ASSERT_TRUE(settles(*guided));
+  EXPECT_EQ(recorder.count(), 1u);
+  EXPECT_FALSE(seen) << "searched with the trail it cannot cover";
+  EXPECT_EQ(guided->previewPoints().size(), 3u) << "the search's segment, not the straight one";
+}
+
 TEST_F(ReferenceLassoSessionTest, LivePointsFitOnlyTheSegmentTheyWereMadeFor) {
   const PhotoCropPoint from{0.1, 0.1}, to{0.5, 0.5};
   session->schedulePreview(from, to, 50, std::nullopt);

@@ -11,6 +11,8 @@
 namespace kelmora {
 namespace {
 
+using Done = ShootingReferenceEditing::Host::Done;
+
 class ShootingReferenceEditingTest : public ::testing::Test {
  protected:
   UUID shooting = UUID::random();
@@ -23,17 +25,17 @@ class ShootingReferenceEditingTest : public ::testing::Test {
       .sessionID = [this] { return std::optional<UUID>(shooting); },
       .catalog = [this] { return library; },
       .save =
-          [this](const StandardizationReference& reference) {
+          [this](const StandardizationReference& reference, Done done) {
             ++saves;
-            if (!writable) return false;
+            if (!writable) return done(false);
             std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
             library.push_back(reference);
-            return true;
+            done(true);
           },
       .remove =
-          [this](const UUID& id) {
-            if (!writable) return false;
-            return std::erase_if(library, [&](const auto& r) { return r.id == id; }) > 0;
+          [this](const StandardizationReference& reference, Done done) {
+            if (!writable) return done(false);
+            done(std::erase_if(library, [&](const auto& r) { return r.id == reference.id; }) > 0);
           },
       .now = [] { return Date::now(); },
       .undoManager = [this] { return &undo; },
@@ -82,14 +84,21 @@ TEST_F(ShootingReferenceEditingTest, TheFirstLineMakesAReferenceAndLaterOnesMove
 }
 
 TEST_F(ShootingReferenceEditingTest, AFailedWriteOrDeleteKeepsWhatIsInTheLibrary) {
+  std::vector<std::pair<bool, bool>> answers;  // written, removal
+  editing.onWritten = [&](bool written, bool removal) { answers.emplace_back(written, removal); };
   editing.open("A", std::nullopt);
   ASSERT_TRUE(editing.setEdge({0.1, 0.2, 0.8, 0.3}));
   writable = false;
-  EXPECT_FALSE(editing.setEdge({0.5, 0.5, 0.9, 0.9}));
-  EXPECT_EQ(editing.edge()->startX, 0.1);
-  EXPECT_FALSE(editing.remove());
+  EXPECT_TRUE(editing.setEdge({0.5, 0.5, 0.9, 0.9})) << "the write is asked for";
+  EXPECT_EQ(editing.edge()->startX, 0.1) << "and its failure shows what the library holds";
+  EXPECT_TRUE(editing.remove());
   EXPECT_TRUE(editing.reference());
+  EXPECT_EQ(answers, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}}));
+  EXPECT_EQ(undo.undoActionName(), "Reference");
   writable = true;
+  undo.undo();
+  EXPECT_TRUE(library.empty()) << "only the write that reached the library is a step";
+  undo.redo();
   EXPECT_TRUE(editing.remove());
   EXPECT_FALSE(editing.reference());
   EXPECT_TRUE(library.empty());
@@ -112,7 +121,8 @@ TEST_F(ShootingReferenceEditingTest, EveryWrittenChangeIsOneUndoStepThatPutsBack
   EXPECT_EQ(library.front().contourOrigin, StandardizationContourOrigin::lasso);
   // Neither a write that fails nor one that changes nothing leaves a step behind.
   writable = false;
-  EXPECT_FALSE(editing.setBrush(StandardizationReferenceBrushMask{{{{{0.1, 0.1}}, 0.05}}}));
+  EXPECT_TRUE(editing.setBrush(StandardizationReferenceBrushMask{{{{{0.1, 0.1}}, 0.05}}}));
+  EXPECT_EQ(editing.reference()->referenceBrush, mask) << "the failed write shows what the library holds";
   writable = true;
   EXPECT_TRUE(editing.setBrush(mask));
   EXPECT_FALSE(editing.setContour(StandardizationReferenceContour{})) << "no outline";
@@ -149,7 +159,7 @@ TEST_F(ShootingReferenceEditingTest, AClosedEditorTakesItsStepsOffTheUndoManager
     ShootingReferenceEditing other{{
         .sessionID = [this] { return std::optional<UUID>(shooting); },
         .catalog = [this] { return library; },
-        .save = [this](const StandardizationReference& r) { return library.push_back(r), true; },
+        .save = [this](const StandardizationReference& r, Done done) { library.push_back(r), done(true); },
         .remove = {},
         .now = {},
         .undoManager = [this] { return &undo; },

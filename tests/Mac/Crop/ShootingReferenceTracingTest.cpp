@@ -28,11 +28,11 @@ class ShootingReferenceTracingTest : public ::testing::Test {
       .sessionID = [this] { return std::optional<UUID>(shooting); },
       .catalog = [this] { return library; },
       .save =
-          [this](const StandardizationReference& reference) {
+          [this](const StandardizationReference& reference, ShootingReferenceEditing::Host::Done done) {
             ++saves;
             std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
             library.push_back(reference);
-            return true;
+            done(true);
           },
       .remove = {},
       .now = [] { return Date::now(); },

@@ -90,6 +90,7 @@ void commonTags(TIFF* tiff, std::uint32_t width, std::uint32_t height, int sampl
 }  // namespace
 
 std::array<double, 3> RawChart::sceneAt(int x, int y) const {
+  if (scene) return scene(x, y);
   if (const auto index = RawChart::patchAt(x, y, width, height)) {
     if (const auto found = patchOverrides.find(*index); found != patchOverrides.end()) return found->second;
     return RawChart::patch(*index);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -45,6 +46,9 @@ struct RawChart {
   // Patches whose scene value (linear sRGB, 1 = white) replaces the chart's: values past the sensor's
   // range clip at the white level, as a window blown out would.
   std::map<int, std::array<double, 3>> patchOverrides;
+  // A scene of the test's own (linear sRGB at pixel x, y of the chart) in place of the chart's patches
+  // and ramp: a drawn object whose edges a test knows.
+  std::function<std::array<double, 3>(int x, int y)> scene;
   // The colour filter as written (CFARepeatPatternDim and CFAPattern, rows × columns entries); a broken
   // one is kept as given.
   std::array<std::uint16_t, 2> cfaRepeat{2, 2};

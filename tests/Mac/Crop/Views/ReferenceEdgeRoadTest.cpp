@@ -292,16 +292,23 @@ TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesARefer
   EXPECT_NEAR(saved.referenceEdge->endY * 400, 150, 1);
   screenshot(*canvas, "reference-line-marked");
 
-  // The wheel goes on to the crop surface, whose zoom the layer follows.
+  // With the line tool Ctrl+wheel zooms the layer's own view, not the crop; the crop surface draws
+  // the photo at the same zoom, and the crop tool gives the fitted view back.
   const auto before = canvas->surface().model().crop;
   const QPointF middle = layer.screenPoint({0.5, 0.5});
   QWheelEvent wheel(middle, layer.mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::ControlModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(&layer, &wheel);
   settle();
-  EXPECT_NE(canvas->surface().model().crop, before);
-  EXPECT_EQ(layer.model().crop, canvas->surface().model().crop);
+  EXPECT_EQ(canvas->surface().model().crop, before);
+  EXPECT_NEAR(layer.zoom(), 1.06, 1e-9);
+  EXPECT_EQ(canvas->surface().viewerZoom(), layer.zoom());
+  EXPECT_EQ(canvas->surface().viewerPan(), layer.pan());
+  editor.markButton()->click();
+  ASSERT_EQ(layer.tool(), ReferenceEdgeTool::crop);
   EXPECT_EQ(layer.zoom(), 1);
+  EXPECT_EQ(canvas->surface().viewerZoom(), 1);
+  editor.markButton()->click();
 
   ASSERT_TRUE(editor.straightenButton()->isEnabled());
   editor.straightenButton()->click();

@@ -127,11 +127,12 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
   EXPECT_EQ(traced.contourOrigin, StandardizationContourOrigin::lasso);
   EXPECT_EQ(traced.contour->anchors.size(), 8u);
   // The chords between anchors 45 degrees apart pass up to 8 pixels inside the disc: an outline within
-  // 3 pixels of the edge everywhere followed it. Points between anchors show it did between them too.
+  // 3.5 pixels of the edge everywhere followed it (each segment guided by the pointer's path since its
+  // anchor). Points between anchors show it did between them too.
   EXPECT_GT(traced.contour->points.size(), 16u);
   double worst = 0;
   for (const auto& p : traced.contour->points) worst = std::max(worst, offEdge(p.x, p.y));
-  EXPECT_LE(worst, 3.0) << "the outline strays from the disc's edge";
+  EXPECT_LE(worst, 3.5) << "the outline strays from the disc's edge";
   // It goes round the whole disc: every eighth of it holds outline points.
   std::array<int, 8> octants{};
   for (const auto& p : traced.contour->points) {
@@ -150,6 +151,12 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
   QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow(onCircle(110, kRadius + 1)));
   ASSERT_TRUE(
       runUntil([&] { return tracing().pendingRoutes() == 0 && stored()->contour != before.contour; }));
+  // The write has answered once the workspace's catalog lists it.
+  ASSERT_TRUE(runUntil([&] {
+    for (const auto& r : model().referenceCatalog.value())
+      if (r.sourcePhotoID == photo) return r.contour == stored()->contour;
+    return false;
+  }));
   const auto dragged = *stored()->contour;
   EXPECT_NEAR(offEdge(dragged.anchors[2].x, dragged.anchors[2].y), 1, 1);
   EXPECT_NEAR(
