@@ -278,8 +278,10 @@ bool streamsToOutput(const Job& job, const FittedImageSource& source) {
 // The steps of convert for a picture that decodes, resizes and compresses in one pipeline: nothing to
 // flatten and nothing left to scale, so both steps report at once and the encoding takes the decode's
 // time. A picture that fails to decode on the way fails as one that did not load.
-Result convertStreamed(const Job& job, FittedImageSource& source, const std::function<bool()>& isCancelled,
-                       const ImageConvertPhaseCallback& onPhase) {
+Result convertAsItStreams(const Job& job, FittedImageSource& source,
+                          const std::shared_ptr<const ImageRowColour>& colour,
+                          const std::function<bool()>& isCancelled,
+                          const ImageConvertPhaseCallback& onPhase) {
   if (isCancelled()) return cancelledResult(0, 0);
   const ImageConvertSettings& settings = job.settings;
   const std::int64_t w = source.width();
@@ -298,7 +300,7 @@ Result convertStreamed(const Job& job, FittedImageSource& source, const std::fun
         options.quality = q;
         options.metadata =
             ImageConvertMetadata::outputBlobs(properties, w, h, settings, job.kelmoraAttributes);
-        auto bytes = source.encodeJpeg(options);
+        auto bytes = source.encodeJpeg(options, colour);
         if (!bytes) {
           return std::unexpected(bytes.error() == ImageIOError::decodeFailed
                                      ? ImageConvertError::decodeFailed
@@ -336,12 +338,24 @@ Result convertFile(const std::filesystem::path& url, Job job, const std::functio
                                                           job.settings.maxWidth, job.settings.maxHeight)) {
     onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
   }
-  if (streamsToOutput(job, *source)) return convertStreamed(job, *source, isCancelled, onPhase);
+  if (streamsToOutput(job, *source)) return convertAsItStreams(job, *source, nullptr, isCancelled, onPhase);
   auto decoded = source->decode();
   if (!decoded) return notLoaded;
   job.image = std::move(decoded->bitmap);
   job.deepImage = nullptr;
   return convert(job, isCancelled, onPhase);
+}
+
+bool streams(const Job& job, const FittedImageSource& source) {
+  return streamsToOutput(job, source);
+}
+
+Result convertStreamed(const Job& job, FittedImageSource& source,
+                       std::shared_ptr<const ImageRowColour> colour, const std::function<bool()>& isCancelled,
+                       const ImageConvertPhaseCallback& onPhase) {
+  if (!streamsToOutput(job, source))
+    return Result{std::nullopt, 0, 0, 0, ImageConvertError::encodeFailed, std::nullopt};
+  return convertAsItStreams(job, source, colour, isCancelled, onPhase);
 }
 
 std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url) {
