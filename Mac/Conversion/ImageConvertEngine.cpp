@@ -199,6 +199,59 @@ Result convertDeep(const Job& job, const std::function<bool()>& isCancelled,
   return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
 }
 
+// A JPEG encoding of the job's w × h picture at quality q, with its metadata.
+ImageEncodeOptions jpegOptions(const Job& job, double q, std::int64_t w, std::int64_t h) {
+  ImageEncodeOptions options;
+  options.format = ImageEncodeFormat::jpeg;
+  options.quality = q;
+  options.metadata = ImageConvertMetadata::outputBlobs(
+      job.sourceProperties ? &*job.sourceProperties : nullptr, w, h, job.settings, job.kelmoraAttributes);
+  return options;
+}
+
+// An opaque picture into a JPEG it must be scaled for, encoded once (no size-limit search, which would
+// resize again for each attempt): the resize and the compression run as one pipeline.
+bool resizesAsItEncodes(const ImageBitmapRef& image, const ImageConvertSettings& settings) {
+  if (settings.format != ImageConvertOutputFormat::jpeg || settings.sizeLimitBytes() || image->hasAlpha())
+    return false;
+  const auto target = ImageConvertScaling::targetSize(image->width(), image->height(), settings.maxWidth,
+                                                      settings.maxHeight, false);
+  return target.width != image->width() || target.height != image->height();
+}
+
+// The rest of convert for such a picture: the scale step takes no time of its own, and the encoding
+// writes what encodeOnce gives for the scaled bitmap. A resize that fails leaves the picture unscaled,
+// as scale does.
+Result convertResizingAsItEncodes(const Job& job, const ImageBitmapRef& image,
+                                  const std::function<bool()>& isCancelled,
+                                  const ImageConvertPhaseCallback& onPhase) {
+  const ImageConvertSettings& settings = job.settings;
+  const auto target = ImageConvertScaling::targetSize(image->width(), image->height(), settings.maxWidth,
+                                                      settings.maxHeight, false);
+  const std::int64_t w = target.width, h = target.height;
+  (void)Probe::measure(
+      "scale", [&] { return scaleDetail(image->width(), image->height(), settings); }, [] { return true; });
+  if (isCancelled()) return cancelledResult(w, h);
+  if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
+  const ImageMetadata* source = job.sourceProperties ? &*job.sourceProperties : nullptr;
+  bool unscaled = false;
+  auto outcome = encodeMeasured(
+      settings, w, h,
+      [&](double q) -> std::expected<ImageConvertBytes, ImageConvertError> {
+        auto bytes = ImageTransform::resizeToJpeg(*image, static_cast<std::int32_t>(w),
+                                                  static_cast<std::int32_t>(h), jpegOptions(job, q, w, h));
+        if (bytes) return std::move(*bytes);
+        if (bytes.error() == ImageIOError::encodeFailed)
+          return std::unexpected(ImageConvertError::encodeFailed);
+        unscaled = true;
+        return encodeOnce(image, settings.format, q, settings, source, job.kelmoraAttributes);
+      },
+      isCancelled, onPhase);
+  if (unscaled)
+    return publish(job, std::move(outcome), image->width(), image->height(), isCancelled, onPhase);
+  return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
+}
+
 }  // namespace
 
 Result convert(const Job& job, const std::function<bool()>& isCancelled,
@@ -225,6 +278,8 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
                                                           settings.maxWidth, settings.maxHeight)) {
     onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
   }
+  if (resizesAsItEncodes(prepared, settings))
+    return convertResizingAsItEncodes(job, prepared, isCancelled, onPhase);
   ImageBitmapRef scaled = Probe::measure(
       "scale", [&] { return scaleDetail(prepared->width(), prepared->height(), settings); },
       [&] { return scale(prepared, settings.maxWidth, settings.maxHeight); });
@@ -291,16 +346,10 @@ Result convertAsItStreams(const Job& job, FittedImageSource& source,
       "scale", [&] { return scaleDetail(w, h, settings); }, [] { return true; });
   if (isCancelled()) return cancelledResult(w, h);
   if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
-  const ImageMetadata* properties = job.sourceProperties ? &*job.sourceProperties : nullptr;
   auto outcome = encodeMeasured(
       settings, w, h,
       [&](double q) -> std::expected<ImageConvertBytes, ImageConvertError> {
-        ImageEncodeOptions options;
-        options.format = ImageEncodeFormat::jpeg;
-        options.quality = q;
-        options.metadata =
-            ImageConvertMetadata::outputBlobs(properties, w, h, settings, job.kelmoraAttributes);
-        auto bytes = source.encodeJpeg(options, colour);
+        auto bytes = source.encodeJpeg(jpegOptions(job, q, w, h), colour);
         if (!bytes) {
           return std::unexpected(bytes.error() == ImageIOError::decodeFailed
                                      ? ImageConvertError::decodeFailed

@@ -561,25 +561,6 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
   return decodeOpened(source, options, std::move(*opened));
 }
 
-// The picture's colour bands with nothing of the source's header: no metadata fields and the
-// resolution an image made from memory has, so that the encoder writes what it writes for a bitmap. The
-// result's header is the caller's alone.
-VImage bareRGB(const VImage& colour) {
-  const VImage bands = colour.bands() == 3 ? colour : colour.extract_band(0, VImage::option()->set("n", 3));
-  VImage rgb = bands.copy(VImage::option()
-                              ->set("interpretation", VIPS_INTERPRETATION_sRGB)
-                              ->set("xres", 1.0)
-                              ->set("yres", 1.0)
-                              ->set("xoffset", 0)
-                              ->set("yoffset", 0));
-  gchar** fields = vips_image_get_fields(rgb.get_image());
-  for (gchar** field = fields; field != nullptr && *field != nullptr; ++field) {
-    vips_image_remove(rgb.get_image(), *field);
-  }
-  g_strfreev(fields);
-  return rgb;
-}
-
 // Opens `path` into `file` and `source` and sniffs its type.
 std::expected<void, ImageIOError> openFileSource(const std::filesystem::path& path, FileHandle& file,
                                                  Source& source) {
@@ -756,7 +737,7 @@ std::expected<std::vector<std::uint8_t>, ImageIOError> FittedImageSource::encode
     return std::unexpected(ImageIOError::unsupported);
   }
   try {
-    const VImage rgb = imagereader::bareRGB(impl_->shrunk->colour);
+    const VImage rgb = imageio::bareRGB(impl_->shrunk->colour);
     if (!colour) return imageio::saveJpeg(rgb, impl_->shrunk->icc, options, ImageIOError::decodeFailed);
     // The colour step's pixels are sRGB: a bitmap it corrects has no profile.
     return imageio::saveJpeg(imageio::withRowColour(rgb, std::move(colour)), {}, options,
