@@ -26,6 +26,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/ImageIO/ImageTransform.hpp"
+#include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "tests/Mac/Conversion/ConversionTestTools.hpp"
@@ -470,8 +471,8 @@ TEST_F(ShootingRenderTest, RawPhotosKeepSixteenBitsWhereTheFormatAndSettingsAllo
 }
 
 // A handed-over photo converted as it streams (decode, edits and compression in one pipeline) must be
-// the file its render and the engine give: same bytes, result and phases, for every edit that streams;
-// photos whose edits or settings do not stream take the render's road untouched.
+// the file its render and the engine give: same bytes, result, phases and timed steps, for every edit
+// that streams; photos whose edits or settings do not stream take the render's road untouched.
 TEST_F(ShootingRenderTest, EditedPhotosStreamedToTheirFileGiveTheFileTheirRenderGives) {
   const auto gradient = fixtures.convert(
       {"-size", "1200x800", "radial-gradient:rgb(220,120,60)-rgb(40,90,180)"}, "gradient.jpg");
@@ -576,19 +577,24 @@ TEST_F(ShootingRenderTest, EditedPhotosStreamedToTheirFileGiveTheFileTheirRender
           photos.makeRender(ids[i], settings.maxWidth, settings.maxHeight),
           photos.makeDeepRender(ids[i], settings.maxWidth, settings.maxHeight), std::move(stream));
       std::vector<Reported> phases;
+      std::vector<std::string> steps;
+      ImageConvertBenchmarkProbe::setOnEvent(
+          [&](const ImageConvertBenchmarkProbe::Event& e) { steps.push_back(e.phase); });
       auto result =
           job.build([] { return false; },
                     [&](Phase p, auto attempt, auto most) { phases.emplace_back(p, attempt, most); });
+      ImageConvertBenchmarkProbe::clearOnEvent();
       EXPECT_TRUE(result.outputURL) << (result.error ? rawValue(*result.error) : "");
       auto bytes = result.outputURL ? testing::readFile(*result.outputURL) : std::vector<std::uint8_t>{};
       if (result.outputURL) result.outputURL = result.outputURL->filename();
-      return std::tuple{result, phases, bytes};
+      return std::tuple{result, phases, steps, bytes};
     };
-    const auto [streamResult, streamPhases, streamBytes] = run(true);
-    const auto [renderResult, renderPhases, renderBytes] = run(false);
+    const auto [streamResult, streamPhases, streamSteps, streamBytes] = run(true);
+    const auto [renderResult, renderPhases, renderSteps, renderBytes] = run(false);
     EXPECT_EQ(streamed, c.streams);
     EXPECT_EQ(streamResult, renderResult);
     EXPECT_EQ(streamPhases, renderPhases);
+    EXPECT_EQ(streamSteps, renderSteps) << "the engine's timed steps";
     EXPECT_FALSE(streamBytes.empty());
     EXPECT_TRUE(streamBytes == renderBytes) << streamBytes.size() << " bytes against " << renderBytes.size();
   }
