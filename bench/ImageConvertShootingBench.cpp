@@ -4,10 +4,13 @@
 // - jpeg: N (default 50) 24-megapixel JPEGs with a shooting-wide white-balance shift, develop settings
 //   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as plain files
 //   (no target: that is not the same work, the files carry no edits, so it only shows what the edits
-//   cost) and beside libvips' plainest calls per photo: jpegload (sequential) shrunk on load to cover the
-//   crop, the crop, one resize to 2048 px, one linear pass over the output's pixels (standing in for the
-//   colour work) and jpegsave q85 optimize_coding with a durable write, one photo at a time in-process
-//   as our batch converts (target: ratio <= 1.2);
+//   cost), beside the same colour chain written as streamed libvips operations, the anchor: jpegload
+//   (sequential) shrunk on load to cover the crop, the crop, one resize to 2048 px, the white balance's
+//   matrix, the 8-bit round trip, the exposure, the contrast's table, the saturation, each a libvips
+//   operation of the one pipeline, and jpegsave q85 optimize_coding with a durable write, one photo at a
+//   time in-process as our batch converts (target: ratio <= 1.0), and beside a lighter reference that
+//   makes one linear pass in place of the colour chain (target: ratio <= 1.2). Each prints the
+//   processors busy during its run (processor time over wall time) beside ours;
 // - dng: M (default 10) 24-megapixel DNGs (the tests' chart writer) developed at the sensor's size and
 //   converted to 2048 px JPEG, beside LibRaw's own develop (AHD, camera white balance, 8 bits) + libvips'
 //   resize + jpegsave q85 optimize_coding with a durable write per file, one at a time in-process
@@ -27,6 +30,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +83,119 @@ bool anchorEditedJpeg(const fs::path& input, const fs::path& output) {
   g_object_unref(resized);
   if (failedLinear != 0) return false;
   return bench::saveJpegDurably(graded, output);
+}
+
+// The develop settings and white-balance shift of the edited photos, and what the colour chain makes
+// of them: the shift's matrix in linear light, the exposure's gain, the contrast's table of Y'/Y over
+// the luminance in 65,536 steps, the saturation's factor.
+struct EditedLook {
+  ShootingRenderedWhiteBalance shift{40, 10};
+  ShootingDevelopSettings develop;
+  std::array<double, 9> matrix{};
+  double gain = 1;
+  std::vector<float> exposed;  // the linear value of each 8-bit code, times the exposure's gain
+  std::vector<float> contrastRatio;
+  double saturation = 1;
+
+  EditedLook() {
+    develop.exposure = 0.3;
+    develop.contrast = 12;
+    develop.saturation = 10;
+    if (auto m = ShootingRawDevelopment::renderedAdaptation(shift.temperatureShift, shift.tintShift))
+      for (std::size_t i = 0; i < 9; ++i) matrix[i] = m->m[i];
+    gain = std::exp2(develop.exposure);
+    const double c = 1 + develop.contrast / 200;
+    saturation = 1 + develop.saturation / 100;
+    auto enc = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
+    auto dec = [](double v) {
+      return std::fabs(v) <= 0.04045 ? v / 12.92
+                                     : std::copysign(std::pow((std::fabs(v) + 0.055) / 1.055, 2.4), v);
+    };
+    for (int code = 0; code < 256; ++code) exposed.push_back(static_cast<float>(dec(code / 255.0) * gain));
+    contrastRatio.resize(65536);
+    for (std::size_t k = 0; k < contrastRatio.size(); ++k) {
+      const double y = static_cast<double>(k) / 65535;
+      contrastRatio[k] =
+          static_cast<float>(y <= 1e-7 ? 1.0 : std::max(0.0, dec(0.5 + (enc(y) - 0.5) * c)) / y);
+    }
+  }
+};
+
+// Takes `step`'s result in place of `image` (unreffed); false, with `image` unreffed, when it failed.
+template <typename Step>
+bool then(VipsImage*& image, Step&& step) {
+  VipsImage* next = nullptr;
+  const int failed = step(image, &next);
+  g_object_unref(image);
+  image = failed == 0 ? next : nullptr;
+  return image != nullptr;
+}
+
+// The same colour chain as ours for one edited photo, in libvips' own operations streamed between the
+// decode and the encoder on its pool's threads: the fitted, cropped decode of anchorEditedJpeg, then
+// sRGB to linear light, the white balance's matrix (recomb), the 8-bit round trip the look takes
+// between the balance and the develop settings (back to sRGB, then a table of each code's linear value
+// with the exposure's gain in it), the luminance (recomb), the contrast's table read at it (maplut), the
+// saturation about the new luminance with the contrast applied to each channel (linear, add, multiply),
+// back to 8-bit sRGB, and the durable JPEG save.
+bool anchorStreamedChain(const fs::path& input, const fs::path& output, const EditedLook& look,
+                         VipsImage* exposedTable, VipsImage* contrastTable) {
+  VipsImage* rgb = bench::plainFittedJpeg(input, 2048, 0.1, 0.1, 0.9, 0.9);
+  if (rgb == nullptr) return false;
+  const auto& m = look.matrix;
+  VipsImage* balance = vips_image_new_matrixv(3, 3, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
+  VipsImage* luminance = vips_image_new_matrixv(3, 1, 0.2126, 0.7152, 0.0722);
+  auto lookUp = [](VipsImage* table) {
+    return [table](VipsImage* in, VipsImage** out) { return vips_maplut(in, out, table, nullptr); };
+  };
+  // sRGB to linear light, the balance, and the 8-bit round trip whose codes the exposure's table reads.
+  bool ok =
+      then(rgb,
+           [](VipsImage* in, VipsImage** out) {
+             return vips_colourspace(in, out, VIPS_INTERPRETATION_scRGB, "source_space",
+                                     VIPS_INTERPRETATION_sRGB, nullptr);
+           }) &&
+      then(rgb, [&](VipsImage* in, VipsImage** out) { return vips_recomb(in, out, balance, nullptr); }) &&
+      then(rgb,
+           [](VipsImage* in, VipsImage** out) {
+             return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, "source_space",
+                                     VIPS_INTERPRETATION_scRGB, nullptr);
+           }) &&
+      then(rgb, lookUp(exposedTable));
+  // The contrast's ratio Y'/Y from the table at the luminance, then v' = Y' + (v Y'/Y - Y') s, which is
+  // (v s + Y (1 - s)) · Y'/Y.
+  VipsImage* y = nullptr;
+  VipsImage* ratio = nullptr;
+  if (ok) {
+    ok = vips_recomb(rgb, &y, luminance, nullptr) == 0;
+    if (ok) {
+      g_object_ref(y);
+      ratio = y;
+      ok = then(ratio, [](VipsImage* in,
+                          VipsImage** out) { return vips_linear1(in, out, 65535.0, 0.5, nullptr); }) &&
+           then(ratio, [](VipsImage* in, VipsImage** out) { return vips_cast_ushort(in, out, nullptr); }) &&
+           then(ratio, lookUp(contrastTable));
+    }
+  }
+  ok = ok &&
+       then(y, [&](VipsImage* in,
+                   VipsImage** out) { return vips_linear1(in, out, 1 - look.saturation, 0.0, nullptr); }) &&
+       then(rgb, [&](VipsImage* in,
+                     VipsImage** out) { return vips_linear1(in, out, look.saturation, 0.0, nullptr); }) &&
+       then(rgb, [&](VipsImage* in, VipsImage** out) { return vips_add(in, y, out, nullptr); }) &&
+       then(rgb, [&](VipsImage* in, VipsImage** out) { return vips_multiply(in, ratio, out, nullptr); }) &&
+       then(rgb, [](VipsImage* in, VipsImage** out) {
+         return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, "source_space", VIPS_INTERPRETATION_scRGB,
+                                 nullptr);
+       });
+  for (VipsImage* held : {balance, luminance, y, ratio})
+    if (held != nullptr) g_object_unref(held);
+  if (!ok) {
+    if (rgb != nullptr) g_object_unref(rgb);
+    vips_error_clear();
+    return false;
+  }
+  return bench::saveJpegDurably(rgb, output);
 }
 
 // LibRaw's develop of one DNG (AHD, the camera's white balance, its sRGB conversion, 8 bits), then
@@ -242,11 +359,12 @@ void report(const char* name, const std::vector<Measured>& oursTurns,
   fmt::print(
       "case={} seconds={:.3f} anchor=\"{}\" anchorSeconds={:.3f} ratio={:.2f} target={}{} "
       "turnRatios={:.2f}/{:.2f}/{:.2f} turns={} cpuSeconds={:.2f} "
-      "anchorCpuSeconds={:.2f} threads={} anchorThreads={} addedMiB={:.0f} anchorAddedMiB={:.0f} "
-      "peakRatio={:.2f} processors={}\n",
+      "anchorCpuSeconds={:.2f} busyProcessors={:.2f} anchorBusyProcessors={:.2f} threads={} anchorThreads={} "
+      "addedMiB={:.0f} anchorAddedMiB={:.0f} peakRatio={:.2f} processors={}\n",
       name, ours.seconds, anchorName, anchor.seconds, ours.seconds / anchor.seconds, bound,
       failed ? " FAILED" : (missed ? " MISSED" : ""), ratios.front(), medianOf(ratios), ratios.back(),
-      ratios.size(), ours.cpuSeconds, anchor.cpuSeconds, ours.threads, anchor.threads, ours.addedMiB,
+      ratios.size(), ours.cpuSeconds, anchor.cpuSeconds, ours.cpuSeconds / std::fabs(ours.seconds),
+      anchor.cpuSeconds / std::fabs(anchor.seconds), ours.threads, anchor.threads, ours.addedMiB,
       anchor.addedMiB, ours.addedMiB / std::max(anchor.addedMiB, 1.0), ProcessInfo::activeProcessorCount());
   std::fflush(stdout);
 }
@@ -323,10 +441,15 @@ int main(int argc, char** argv) {
   // The JPEG road. The crop keeps the middle 80 % of each side, so the photo still decodes shrunk.
   std::vector<fs::path> files;
   std::vector<std::string> ids;
-  ShootingDevelopSettings develop;
-  develop.exposure = 0.3;
-  develop.contrast = 12;
-  develop.saturation = 10;
+  const EditedLook look;
+  const ShootingDevelopSettings& develop = look.develop;
+  VipsImage* exposedTable =
+      vips_image_new_from_memory_copy(look.exposed.data(), look.exposed.size() * sizeof(float),
+                                      static_cast<int>(look.exposed.size()), 1, 1, VIPS_FORMAT_FLOAT);
+  VipsImage* contrastTable =
+      vips_image_new_from_memory_copy(look.contrastRatio.data(), look.contrastRatio.size() * sizeof(float),
+                                      static_cast<int>(look.contrastRatio.size()), 1, 1, VIPS_FORMAT_FLOAT);
+  if (exposedTable == nullptr || contrastTable == nullptr) return 1;
   for (int i = 0; i < photos; ++i) {
     const std::string name = fmt::format("IMG_{:04}.jpg", i);
     files.push_back(scratch / "files" / name);
@@ -337,8 +460,7 @@ int main(int argc, char** argv) {
                                    PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
     bench.h.store->edits().setDevelopSettings(bench.placed.sessionID, ids.back(), develop);
   }
-  bench.h.store->edits().setShootingRenderedWhiteBalance(bench.placed.sessionID,
-                                                         ShootingRenderedWhiteBalance{40, 10});
+  bench.h.store->edits().setShootingRenderedWhiteBalance(bench.placed.sessionID, look.shift);
 
   // The DNG road's files, committed before the shooting opens.
   std::vector<fs::path> rawFiles;
@@ -364,26 +486,54 @@ int main(int argc, char** argv) {
   printSteps(files.front(), develop, PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
   // Ours and the reference take turns, who goes first alternating, so a change of the machine's load
   // falls on both; each case prints its medians and the least, median and most of the turns' ratios.
-  std::vector<Measured> asFiles, vips, handedOver;
+  std::vector<Measured> asFiles, vips, chain, handedOver;
   for (int turn = 0; turn < turns; ++turn) {
     const std::string t = std::to_string(turn);
-    auto runVips = [&] {
+    auto runAnchors = [&] {
+      chain.push_back(measured([&] {
+        return anchorRun(files, scratch / ("out-chain" + t), [&](const fs::path& in, const fs::path& out) {
+          return anchorStreamedChain(in, out, look, exposedTable, contrastTable);
+        });
+      }));
       vips.push_back(
           measured([&] { return anchorRun(files, scratch / ("out-vips" + t), anchorEditedJpeg); }));
     };
-    if (turn % 2 == 1) runVips();
+    if (turn % 2 == 1) runAnchors();
     asFiles.push_back(measured([&] { return convertFiles(files, scratch / ("out-files" + t)); }));
     handedOver.push_back(
         measured([&] { return bench.convertHandedOver(ids, scratch / ("out-shooting" + t)); }));
-    if (turn % 2 == 0) runVips();
+    if (turn % 2 == 0) runAnchors();
+  }
+  // The anchor makes the same picture: the mean difference of its first output from ours, per channel
+  // in 8-bit steps (the contrast table and sRGB curves of the two differ in their last digits).
+  {
+    const auto oursFirst = fs::directory_iterator(scratch / "out-shooting0")->path();
+    const auto anchorFirst = scratch / "out-chain0" / (files.front().stem().string() + ".jpg");
+    const auto a = ImageReader::decode(oursFirst), b = ImageReader::decode(anchorFirst);
+    if (a && b && a->bitmap->width() == b->bitmap->width() && a->bitmap->height() == b->bitmap->height()) {
+      double sum = 0;
+      const auto pa = a->bitmap->pixels(), pb = b->bitmap->pixels();
+      for (std::size_t i = 0; i < pa.size(); ++i) {
+        if (i % 4 != 3) sum += std::abs(static_cast<int>(pa[i]) - static_cast<int>(pb[i]));
+      }
+      fmt::print("anchorMeanDifference={:.2f} steps ({}x{})\n", sum / (pa.size() * 3 / 4), a->bitmap->width(),
+                 a->bitmap->height());
+    }
   }
   report("jpegHandedOverVsFiles", handedOver, asFiles, 0,
          "same files as plain files, not the same work: no white balance, develop or crop");
+  report("jpegHandedOverVsStreamedChain", handedOver, chain, 1.0,
+         "libvips in-process, one at a time, the same colour chain as streamed libvips operations (the "
+         "fastest plain form, same processors): jpegload sequential shrink-on-load+crop+resize lanczos3+"
+         "colourspace scRGB+recomb (white balance)+8-bit round trip (colourspace sRGB, maplut with the "
+         "exposure)+recomb (luminance)+maplut (contrast table)+linear+add+multiply (saturation, contrast)+"
+         "colourspace sRGB+jpegsave q85+fsync+"
+         "folder sync");
   report(
-      "jpegHandedOverVsVips", handedOver, vips, 1.2,
-      "libvips in-process, one at a time: jpegload sequential shrink-on-load+crop+resize lanczos3+one "
-      "linear pass+jpegsave q85+fsync+folder sync; not the same colour work: our white balance and develop "
-      "against one linear pass");
+      "jpegHandedOverVsOnePassReference", handedOver, vips, 1.2,
+      "reference, lighter work: libvips in-process, one at a time: jpegload sequential shrink-on-load+crop+"
+      "resize lanczos3+one linear pass+jpegsave q85+fsync+folder sync; not the same colour work: our white "
+      "balance and develop against one linear pass");
 
   if (dngs > 0) {
     std::vector<Measured> libraw, raw;
@@ -403,6 +553,8 @@ int main(int argc, char** argv) {
            "LibRaw+libvips in-process, one at a time: AHD 8-bit+resize+jpegsave q85+fsync+folder sync; "
            "not the same develop: our native develop against LibRaw's AHD");
   }
+  g_object_unref(exposedTable);
+  g_object_unref(contrastTable);
   MainQueue::runUntilIdle();
   return 0;
 }

@@ -199,6 +199,59 @@ Result convertDeep(const Job& job, const std::function<bool()>& isCancelled,
   return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
 }
 
+// A JPEG encoding of the job's w × h picture at quality q, with its metadata.
+ImageEncodeOptions jpegOptions(const Job& job, double q, std::int64_t w, std::int64_t h) {
+  ImageEncodeOptions options;
+  options.format = ImageEncodeFormat::jpeg;
+  options.quality = q;
+  options.metadata = ImageConvertMetadata::outputBlobs(
+      job.sourceProperties ? &*job.sourceProperties : nullptr, w, h, job.settings, job.kelmoraAttributes);
+  return options;
+}
+
+// An opaque picture into a JPEG it must be scaled for, encoded once (no size-limit search, which would
+// resize again for each attempt): the resize and the compression run as one pipeline.
+bool resizesAsItEncodes(const ImageBitmapRef& image, const ImageConvertSettings& settings) {
+  if (settings.format != ImageConvertOutputFormat::jpeg || settings.sizeLimitBytes() || image->hasAlpha())
+    return false;
+  const auto target = ImageConvertScaling::targetSize(image->width(), image->height(), settings.maxWidth,
+                                                      settings.maxHeight, false);
+  return target.width != image->width() || target.height != image->height();
+}
+
+// The rest of convert for such a picture: the scale step takes no time of its own, and the encoding
+// writes what encodeOnce gives for the scaled bitmap. A resize that fails leaves the picture unscaled,
+// as scale does.
+Result convertResizingAsItEncodes(const Job& job, const ImageBitmapRef& image,
+                                  const std::function<bool()>& isCancelled,
+                                  const ImageConvertPhaseCallback& onPhase) {
+  const ImageConvertSettings& settings = job.settings;
+  const auto target = ImageConvertScaling::targetSize(image->width(), image->height(), settings.maxWidth,
+                                                      settings.maxHeight, false);
+  const std::int64_t w = target.width, h = target.height;
+  (void)Probe::measure(
+      "scale", [&] { return scaleDetail(image->width(), image->height(), settings); }, [] { return true; });
+  if (isCancelled()) return cancelledResult(w, h);
+  if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
+  const ImageMetadata* source = job.sourceProperties ? &*job.sourceProperties : nullptr;
+  bool unscaled = false;
+  auto outcome = encodeMeasured(
+      settings, w, h,
+      [&](double q) -> std::expected<ImageConvertBytes, ImageConvertError> {
+        auto bytes = ImageTransform::resizeToJpeg(*image, static_cast<std::int32_t>(w),
+                                                  static_cast<std::int32_t>(h), jpegOptions(job, q, w, h));
+        if (bytes) return std::move(*bytes);
+        if (bytes.error() == ImageIOError::encodeFailed)
+          return std::unexpected(ImageConvertError::encodeFailed);
+        unscaled = true;
+        return encodeOnce(image, settings.format, q, settings, source, job.kelmoraAttributes);
+      },
+      isCancelled, onPhase);
+  if (unscaled)
+    return publish(job, std::move(outcome), image->width(), image->height(), isCancelled, onPhase);
+  return publish(job, std::move(outcome), w, h, isCancelled, onPhase);
+}
+
 }  // namespace
 
 Result convert(const Job& job, const std::function<bool()>& isCancelled,
@@ -225,6 +278,8 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
                                                           settings.maxWidth, settings.maxHeight)) {
     onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
   }
+  if (resizesAsItEncodes(prepared, settings))
+    return convertResizingAsItEncodes(job, prepared, isCancelled, onPhase);
   ImageBitmapRef scaled = Probe::measure(
       "scale", [&] { return scaleDetail(prepared->width(), prepared->height(), settings); },
       [&] { return scale(prepared, settings.maxWidth, settings.maxHeight); });
@@ -278,8 +333,10 @@ bool streamsToOutput(const Job& job, const FittedImageSource& source) {
 // The steps of convert for a picture that decodes, resizes and compresses in one pipeline: nothing to
 // flatten and nothing left to scale, so both steps report at once and the encoding takes the decode's
 // time. A picture that fails to decode on the way fails as one that did not load.
-Result convertStreamed(const Job& job, FittedImageSource& source, const std::function<bool()>& isCancelled,
-                       const ImageConvertPhaseCallback& onPhase) {
+Result convertAsItStreams(const Job& job, FittedImageSource& source,
+                          const std::shared_ptr<const ImageRowColour>& colour,
+                          const std::function<bool()>& isCancelled,
+                          const ImageConvertPhaseCallback& onPhase) {
   if (isCancelled()) return cancelledResult(0, 0);
   const ImageConvertSettings& settings = job.settings;
   const std::int64_t w = source.width();
@@ -289,16 +346,10 @@ Result convertStreamed(const Job& job, FittedImageSource& source, const std::fun
       "scale", [&] { return scaleDetail(w, h, settings); }, [] { return true; });
   if (isCancelled()) return cancelledResult(w, h);
   if (onPhase) onPhase(ImageConvertExportPhase::compressing, std::nullopt, std::nullopt);
-  const ImageMetadata* properties = job.sourceProperties ? &*job.sourceProperties : nullptr;
   auto outcome = encodeMeasured(
       settings, w, h,
       [&](double q) -> std::expected<ImageConvertBytes, ImageConvertError> {
-        ImageEncodeOptions options;
-        options.format = ImageEncodeFormat::jpeg;
-        options.quality = q;
-        options.metadata =
-            ImageConvertMetadata::outputBlobs(properties, w, h, settings, job.kelmoraAttributes);
-        auto bytes = source.encodeJpeg(options);
+        auto bytes = source.encodeJpeg(jpegOptions(job, q, w, h), colour);
         if (!bytes) {
           return std::unexpected(bytes.error() == ImageIOError::decodeFailed
                                      ? ImageConvertError::decodeFailed
@@ -336,12 +387,24 @@ Result convertFile(const std::filesystem::path& url, Job job, const std::functio
                                                           job.settings.maxWidth, job.settings.maxHeight)) {
     onPhase(ImageConvertExportPhase::scaling, std::nullopt, std::nullopt);
   }
-  if (streamsToOutput(job, *source)) return convertStreamed(job, *source, isCancelled, onPhase);
+  if (streamsToOutput(job, *source)) return convertAsItStreams(job, *source, nullptr, isCancelled, onPhase);
   auto decoded = source->decode();
   if (!decoded) return notLoaded;
   job.image = std::move(decoded->bitmap);
   job.deepImage = nullptr;
   return convert(job, isCancelled, onPhase);
+}
+
+bool streams(const Job& job, const FittedImageSource& source) {
+  return streamsToOutput(job, source);
+}
+
+Result convertStreamed(const Job& job, FittedImageSource& source,
+                       std::shared_ptr<const ImageRowColour> colour, const std::function<bool()>& isCancelled,
+                       const ImageConvertPhaseCallback& onPhase) {
+  if (!streamsToOutput(job, source))
+    return Result{std::nullopt, 0, 0, 0, ImageConvertError::encodeFailed, std::nullopt};
+  return convertAsItStreams(job, source, colour, isCancelled, onPhase);
 }
 
 std::optional<ImageConvertSourceInfo> probeSource(const std::filesystem::path& url) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,6 +75,20 @@ Result convert(const Job& job, const std::function<bool()>& isCancelled,
 // does not load, also when its pixels fail to decode while they stream.
 Result convertFile(const std::filesystem::path& url, Job job, const std::function<bool()>& isCancelled,
                    const ImageConvertPhaseCallback& onPhase);
+
+// Whether `source` (opened for the job's bounds or a part of its picture) converts as it streams under
+// the job's settings: a JPEG output of an opaque picture already at the size `scale` settles on, encoded
+// once (no size-limit search, which would decode again for each attempt).
+bool streams(const Job& job, const FittedImageSource& source);
+// The job's picture straight from `source` into its output, decode, `colour` (optional: the colour work
+// of an edited photo, pixel by pixel) and compression in one pipeline: byte for byte what convert gives
+// for a job whose image is `source`'s decoded bitmap through `colour`, with the same result, probe steps
+// and phases (compressing, saving) and the job's own source properties. Only where `streams` holds
+// (else encodeFailed, nothing written); a picture that fails to decode on the way, or `colour` failing,
+// fails as decodeFailed with no picture size.
+Result convertStreamed(const Job& job, FittedImageSource& source,
+                       std::shared_ptr<const ImageRowColour> colour, const std::function<bool()>& isCancelled,
+                       const ImageConvertPhaseCallback& onPhase);
 
 // Facts of a local file for the conversion list; nothing for a name the converter does not accept or a
 // file the image layer cannot read.

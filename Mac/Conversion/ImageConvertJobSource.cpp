@@ -33,7 +33,7 @@ ImageConvertJobSource ImageConvertJobSource::shooting(
     ImageBitmapRef previewThumbnail, std::string sourceFilenameForEngine, std::filesystem::path destination,
     ImageConvertSettings settings, ImageConvertAttributePairs kelmoraAttributes,
     std::optional<ImageMetadata> sourceProperties, std::optional<std::string> plannedDestinationFileName,
-    Render render, DeepRender deepRender) {
+    Render render, DeepRender deepRender, StreamedConvert streamed) {
   ImageConvertJobSource job;
   job.displayName = exportFileName;
   job.cameraOriginalFilename = std::move(cameraOriginalFilename);
@@ -51,9 +51,13 @@ ImageConvertJobSource ImageConvertJobSource::shooting(
                                              : std::optional<std::string>(exportFileName);
   engineJob.settings = std::move(settings);
   job.build = [engineJob = std::move(engineJob), render = std::move(render),
-               deepRender = std::move(deepRender)](const std::function<bool()>& isCancelled,
-                                                   const ImageConvertPhaseCallback& onPhase) mutable {
+               deepRender = std::move(deepRender),
+               streamed = std::move(streamed)](const std::function<bool()>& isCancelled,
+                                               const ImageConvertPhaseCallback& onPhase) mutable {
     if (isCancelled()) return failed(ImageConvertError::cancelled);
+    if (streamed) {
+      if (auto result = streamed(engineJob, isCancelled, onPhase)) return *result;
+    }
     const auto phase = [&](ImageConvertExportPhase p) {
       if (onPhase) onPhase(p, std::nullopt, std::nullopt);
     };

@@ -22,6 +22,14 @@ struct ImageConvertJobSource {
   using DeepRender = std::function<Rgb16ImageRef(
       const std::function<bool()>& isCancelled, const std::function<void(ImageConvertExportPhase)>& onPhase)>;
 
+  // Converts a shooting photo straight from its file into the output, its decode, edits and
+  // compression in one pipeline, given the engine's job (names, metadata, settings): the result,
+  // phases and file the photo's Render and the engine give, sooner. Nothing, having reported nothing,
+  // when the photo and settings do not convert that way; the Render then runs.
+  using StreamedConvert = std::function<std::optional<ImageConvertEngine::Result>(
+      const ImageConvertEngine::Job& job, const std::function<bool()>& isCancelled,
+      const ImageConvertPhaseCallback& onPhase)>;
+
   std::string displayName;
   std::optional<std::string> cameraOriginalFilename;
   ImageBitmapRef previewThumbnail;
@@ -38,7 +46,8 @@ struct ImageConvertJobSource {
 
   // Renders through `render` and converts under the planned name (the export name when none is given);
   // the attributes are handed on only when the settings include them. For a format that keeps 16 bits
-  // (PNG, TIFF) `deepRender` is tried first; `render` runs when it gives nothing.
+  // (PNG, TIFF) `deepRender` is tried first; `render` runs when it gives nothing. `streamed`, when
+  // given, is tried before either.
   static ImageConvertJobSource shooting(std::string photoID, std::string exportFileName,
                                         std::optional<std::string> cameraOriginalFilename,
                                         ImageBitmapRef previewThumbnail, std::string sourceFilenameForEngine,
@@ -46,7 +55,7 @@ struct ImageConvertJobSource {
                                         ImageConvertAttributePairs kelmoraAttributes,
                                         std::optional<ImageMetadata> sourceProperties,
                                         std::optional<std::string> plannedDestinationFileName, Render render,
-                                        DeepRender deepRender = {});
+                                        DeepRender deepRender = {}, StreamedConvert streamed = {});
 };
 
 }  // namespace kelmora

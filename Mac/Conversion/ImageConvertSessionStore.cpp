@@ -172,7 +172,8 @@ void ImageConvertSessionStore::startConvert(const ImageConvertSettings& settings
         service->convertExportFilename(photoID).value_or(item.info.filename), destination, jobSettings,
         service->convertExportAttributePairs(photoID), service->convertExportSourceProperties(photoID),
         exportName, std::move(render),
-        service->makeDeepRender(photoID, jobSettings.maxWidth, jobSettings.maxHeight)));
+        service->makeDeepRender(photoID, jobSettings.maxWidth, jobSettings.maxHeight),
+        service->makeStreamedConvert(photoID, jobSettings)));
   }
   if (jobs.size() != batch.items->size()) {
     fail("image_convert.destination.required");

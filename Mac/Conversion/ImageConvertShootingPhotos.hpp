@@ -64,6 +64,13 @@ class ImageConvertShootingPhotos {
                                                            std::optional<std::int64_t>) const {
     return {};
   }
+  // The photo converted straight from its file under `settings` where its edits allow it (see
+  // ImageConvertJobSource::StreamedConvert), with the edits read now; nothing where they never do and
+  // when the workspace is gone or does not show the photo.
+  virtual ImageConvertJobSource::StreamedConvert makeStreamedConvert(const std::string&,
+                                                                     const ImageConvertSettings&) const {
+    return {};
+  }
   // makeRender for the preview window, fitted into a `maxPixel` square: the same photo as edited, decoded
   // for the least memory rather than for the conversion's exact pixels.
   virtual ImageConvertJobSource::Render makePreviewRender(const std::string& photoID,

@@ -301,6 +301,58 @@ ImageBitmapRef renderShootingPhoto(const ShootingConvertRenderInputs& inputs,
   return finished(image);
 }
 
+// A rendered photo whose edits all work pixel by pixel, converted straight from its file: the part its
+// crop keeps (or the whole photo) decoded at the output's size, the colour work on the rows as they
+// come, the compression after it, all in one pipeline, with the phases renderShootingPhoto and the
+// engine report. Nothing, having reported nothing, where renderShootingPhoto would make its bitmap
+// another way or the engine would change it further (a size limit, another format, a size to settle).
+std::optional<ImageConvertEngine::Result> streamShootingPhoto(const ShootingConvertRenderInputs& inputs,
+                                                              const ImageConvertEngine::Job& job,
+                                                              const std::function<bool()>& isCancelled,
+                                                              const ImageConvertPhaseCallback& onPhase) {
+  if (inputs.raw || inputs.forScreen || job.settings.format != ImageConvertOutputFormat::jpeg ||
+      job.settings.sizeLimitBytes())
+    return std::nullopt;
+  const bool colourWork = inputs.renderedCorrection || inputs.develop;
+  if (colourWork && !colourWorkIsPerPixel(inputs)) return std::nullopt;
+  const auto plan = decodePlan(inputs);
+  if (!plan) return std::nullopt;
+  ImageDecodeOptions options;
+  ImageReader::MaxPixelSizeChooser noChooser;
+  if (inputs.crop) {
+    const auto region = outputRegion(*plan, *inputs.crop);
+    if (!region) return std::nullopt;
+    options.region = region;
+  } else {
+    if (plan->edge > INT32_MAX) return std::nullopt;
+    options.maxPixelSize = static_cast<std::int32_t>(plan->edge);
+    options.shrinkOnLoadThenResize = true;
+  }
+  auto source = FittedImageSource::open(inputs.path, options, noChooser);
+  if (!source || !ImageConvertEngine::streams(job, *source)) return std::nullopt;
+  std::shared_ptr<const ImageRowColour> colour;
+  if (colourWork) {
+    colour = ShootingWorkspaceViewerCorrection::rowCorrection(
+        inputs.renderedCorrection, inputs.develop, ShootingDevelopRender::Quality::exportQuality,
+        static_cast<int>(source->width()), static_cast<int>(source->height()),
+        !source->info().iccProfile.empty());
+    if (!colour) return std::nullopt;
+  }
+  const ImageConvertEngine::Result cancelled{std::nullopt, 0, 0, 0, ImageConvertError::cancelled,
+                                             std::nullopt};
+  auto phase = [&](ImageConvertExportPhase p) {
+    if (onPhase) onPhase(p, std::nullopt, std::nullopt);
+  };
+  phase(ImageConvertExportPhase::preparing);
+  if (isCancelled()) return cancelled;
+  if (inputs.crop) phase(ImageConvertExportPhase::editing);
+  if (isCancelled()) return cancelled;
+  if (colourWork) phase(ImageConvertExportPhase::editing);
+  // Decoded near its bounds, as the render decodes it: the scaling is told here, after the edits.
+  phase(ImageConvertExportPhase::scaling);
+  return ImageConvertEngine::convertStreamed(job, *source, std::move(colour), isCancelled, onPhase);
+}
+
 // The RAW white balance the viewer develops the photo with: the shooting-wide preview while it applies
 // to the photo, else the photo's override over the reviewed shooting's balance.
 ShootingWhiteBalance rawWhiteBalance(ImageCaptureBackgroundShootingService& s, const std::string& photoID) {
@@ -527,6 +579,21 @@ ImageConvertJobSource::Render ShootingConvertExportRender::makeRenderFor(
   return [inputs = std::move(*inputs)](const std::function<bool()>& isCancelled,
                                        const std::function<void(ImageConvertExportPhase)>& onPhase) {
     return renderShootingPhoto(inputs, isCancelled, onPhase);
+  };
+}
+
+ImageConvertJobSource::StreamedConvert ShootingConvertExportRender::makeStreamedConvert(
+    const std::string& photoID, const ImageConvertSettings& settings) const {
+  auto s = service_.lock();
+  if (!s) return {};
+  auto inputs = renderInputs(*s, photoID);
+  if (!inputs || inputs->raw) return {};
+  inputs->maxWidth = settings.maxWidth;
+  inputs->maxHeight = settings.maxHeight;
+  return [inputs = std::move(*inputs)](const ImageConvertEngine::Job& job,
+                                       const std::function<bool()>& isCancelled,
+                                       const ImageConvertPhaseCallback& onPhase) {
+    return streamShootingPhoto(inputs, job, isCancelled, onPhase);
   };
 }
 

@@ -43,6 +43,11 @@ class ShootingConvertExportRender final : public ImageConvertShootingPhotos {
                                                   std::int64_t maxPixel) const override;
   // A RAW photo at 16 bits: developed as makeRender develops it, cropped the same way; nothing when its
   // export size is known and the bounds scale it.
+  // A rendered photo whose white balance and develop settings work pixel by pixel, with a crop that is
+  // neither turned nor straightened or none, converted to a bounded JPEG without a size limit straight
+  // from its file in one pipeline: the file makeRender and the engine give.
+  ImageConvertJobSource::StreamedConvert makeStreamedConvert(
+      const std::string& photoID, const ImageConvertSettings& settings) const override;
   ImageConvertJobSource::DeepRender makeDeepRender(const std::string& photoID,
                                                    std::optional<std::int64_t> maxWidth,
                                                    std::optional<std::int64_t> maxHeight) const override;

@@ -22,6 +22,7 @@
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
 #include "Platform/ImageIO/VipsBlockReadSource.hpp"
 #include "Platform/ImageIO/VipsJpegSave.hpp"
+#include "Platform/ImageIO/VipsRowColour.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
 namespace kelmora {
@@ -252,9 +253,10 @@ VImage shrinkOnLoadThenResize(const Source& source, const VImage& full, int orie
 }
 
 // The region of the upright picture at its output size: decoded at the JPEG scale that covers it, cut
-// out and resized in one Lanczos pass.
+// out and resized in one Lanczos pass. With `stream`, a JPEG stored upright is decoded a band of lines
+// at a time as the resize asks for them (the same pixels; one to be turned is decoded whole).
 VImage regionOnLoad(const Source& source, const VImage& full, int orientation,
-                    const ImageDecodeRegion& region) {
+                    const ImageDecodeRegion& region, bool stream) {
   const bool swapped = orientation >= 5;
   const double uprightWidth = swapped ? full.height() : full.width();
   const double uprightHeight = swapped ? full.width() : full.height();
@@ -269,9 +271,11 @@ VImage regionOnLoad(const Source& source, const VImage& full, int orientation,
                          ? jpegShrinkCovering(full.width(), full.height(), swapped ? coverHeight : coverWidth,
                                               swapped ? coverWidth : coverHeight)
                          : 1;
+  const bool sequential = stream && source.type == ImageFileType::jpeg && orientation <= 1;
+  auto options = VImage::option()->set("shrink", shrink);
+  if (sequential) options->set("access", VIPS_ACCESS_SEQUENTIAL);
   const VImage loaded =
-      shrink == 1 ? full
-                  : VImage::jpegload_source(source.makeVipsSource(), VImage::option()->set("shrink", shrink));
+      shrink == 1 && !sequential ? full : VImage::jpegload_source(source.makeVipsSource(), options);
   const VImage upright = loaded.autorot();
   const int w = upright.width(), h = upright.height();
   const int left = std::clamp(static_cast<int>(std::lround(region.x * w)), 0, w - 1);
@@ -461,10 +465,10 @@ struct ShrunkPicture {
   bool hasAlpha = false;
 };
 
-ShrunkPicture regionLazily(const Source& source, const OpenedSource& opened,
-                           const ImageDecodeRegion& region) {
+ShrunkPicture regionLazily(const Source& source, const OpenedSource& opened, const ImageDecodeRegion& region,
+                           bool stream) {
   ShrunkPicture picture;
-  const VImage part = regionOnLoad(source, opened.image, opened.info.orientation, region);
+  const VImage part = regionOnLoad(source, opened.image, opened.info.orientation, region, stream);
   picture.icc = imageio::iccProfileOf(part);
   picture.hasAlpha = vips_image_hasalpha(part.get_image()) != 0;
   picture.colour = imageio::normalizeTo8BitColour(part, picture.icc);
@@ -504,7 +508,7 @@ std::expected<DecodedImage, ImageIOError> decodeOpened(const Source& source,
   ImageInfo& info = opened.info;
   if (options.region) {
     try {
-      return bitmapOf(regionLazily(source, opened, *options.region), std::move(info));
+      return bitmapOf(regionLazily(source, opened, *options.region, false), std::move(info));
     } catch (const vips::VError&) {
       vips_error_clear();
       return std::unexpected(ImageIOError::decodeFailed);
@@ -555,25 +559,6 @@ std::expected<DecodedImage, ImageIOError> decodeSource(
   auto opened = openSource(source, options, maxPixelSizeFor);
   if (!opened) return std::unexpected(opened.error());
   return decodeOpened(source, options, std::move(*opened));
-}
-
-// The picture's colour bands with nothing of the source's header: no metadata fields and the
-// resolution an image made from memory has, so that the encoder writes what it writes for a bitmap. The
-// result's header is the caller's alone.
-VImage bareRGB(const VImage& colour) {
-  const VImage bands = colour.bands() == 3 ? colour : colour.extract_band(0, VImage::option()->set("n", 3));
-  VImage rgb = bands.copy(VImage::option()
-                              ->set("interpretation", VIPS_INTERPRETATION_sRGB)
-                              ->set("xres", 1.0)
-                              ->set("yres", 1.0)
-                              ->set("xoffset", 0)
-                              ->set("yoffset", 0));
-  gchar** fields = vips_image_get_fields(rgb.get_image());
-  for (gchar** field = fields; field != nullptr && *field != nullptr; ++field) {
-    vips_image_remove(rgb.get_image(), *field);
-  }
-  g_strfreev(fields);
-  return rgb;
 }
 
 // Opens `path` into `file` and `source` and sniffs its type.
@@ -706,9 +691,11 @@ std::expected<FittedImageSource, ImageIOError> FittedImageSource::open(
   auto opened = imagereader::openSource(impl->source, options, maxPixelSizeFor);
   if (!opened) return std::unexpected(opened.error());
   impl->opened = std::move(*opened);
-  if (imagereader::shrinksThroughVips(options, impl->opened)) {
+  if (options.region || imagereader::shrinksThroughVips(options, impl->opened)) {
     try {
-      impl->shrunk = imagereader::shrinkLazily(impl->source, impl->opened);
+      impl->shrunk = options.region
+                         ? imagereader::regionLazily(impl->source, impl->opened, *options.region, true)
+                         : imagereader::shrinkLazily(impl->source, impl->opened);
     } catch (const vips::VError&) {
       vips_error_clear();
       return std::unexpected(ImageIOError::decodeFailed);
@@ -741,11 +728,19 @@ std::expected<DecodedImage, ImageIOError> FittedImageSource::decode() {
 
 std::expected<std::vector<std::uint8_t>, ImageIOError> FittedImageSource::encodeJpeg(
     const ImageEncodeOptions& options) {
+  return encodeJpeg(options, nullptr);
+}
+
+std::expected<std::vector<std::uint8_t>, ImageIOError> FittedImageSource::encodeJpeg(
+    const ImageEncodeOptions& options, std::shared_ptr<const ImageRowColour> colour) {
   if (!streamsOpaque() || options.format != ImageEncodeFormat::jpeg) {
     return std::unexpected(ImageIOError::unsupported);
   }
   try {
-    return imageio::saveJpeg(imagereader::bareRGB(impl_->shrunk->colour), impl_->shrunk->icc, options,
+    const VImage rgb = imageio::bareRGB(impl_->shrunk->colour);
+    if (!colour) return imageio::saveJpeg(rgb, impl_->shrunk->icc, options, ImageIOError::decodeFailed);
+    // The colour step's pixels are sRGB: a bitmap it corrects has no profile.
+    return imageio::saveJpeg(imageio::withRowColour(rgb, std::move(colour)), {}, options,
                              ImageIOError::decodeFailed);
   } catch (const vips::VError&) {
     vips_error_clear();

@@ -13,6 +13,7 @@
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageIOError.hpp"
 #include "Platform/ImageIO/ImageInfo.hpp"
+#include "Platform/ImageIO/ImageRowColour.hpp"
 
 namespace kelmora {
 
@@ -104,9 +105,10 @@ class ImageReader {
 
 // One file opened for a conversion fitted into bounds: its header and metadata are read once, then its
 // first frame is either decoded into a bitmap (decode, as ImageReader::decode with the same options and
-// chooser gives it) or, where libvips shrinks it while it loads, decoded, resized and written as a JPEG
-// in one pipeline (encodeJpeg), so the compression of each strip overlaps the decode of the next and no
-// bitmap of the picture is ever held. Use from one thread; call decode or encodeJpeg once.
+// chooser gives it) or, where libvips shrinks it while it loads (or cuts `options.region` out of it),
+// decoded, resized and written as a JPEG in one pipeline (encodeJpeg), so the compression of each strip
+// overlaps the decode of the next and no bitmap of the picture is ever held. Use from one thread; call
+// decode or encodeJpeg once.
 class FittedImageSource {
  public:
   // The file opened as ImageReader::decode(path, options, maxPixelSizeFor) opens it, with its errors.
@@ -131,6 +133,12 @@ class FittedImageSource {
   // ImageEncoder::encode(*decode()->bitmap, options) gives, without the bitmap. decodeFailed when the
   // pixels fail to decode on the way, encodeFailed when the metadata writer refuses.
   std::expected<std::vector<std::uint8_t>, ImageIOError> encodeJpeg(const ImageEncodeOptions& options);
+  // As encodeJpeg, with `colour` run on the decoded rows as they come, on libvips' threads beside the
+  // decode and the encoder: byte for byte the file ImageEncoder::encode gives for the bitmap decode()
+  // gives after `colour` made a new bitmap of it (without a profile, in the layout `colour` takes),
+  // never held whole. decodeFailed also when `colour` fails. An empty `colour` is encodeJpeg(options).
+  std::expected<std::vector<std::uint8_t>, ImageIOError> encodeJpeg(
+      const ImageEncodeOptions& options, std::shared_ptr<const ImageRowColour> colour);
 
  private:
   struct Impl;

@@ -7,6 +7,7 @@
 
 #include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/VipsBitmapBridge.hpp"
+#include "Platform/ImageIO/VipsJpegSave.hpp"
 
 namespace kelmora {
 namespace {
@@ -113,37 +114,44 @@ ImageBitmapRef ImageTransform::applyOrientation(const ImageBitmapRef& bitmap, in
   return turned ? *turned : bitmap;
 }
 
+namespace {
+
+// The bitmap's bands resized to exactly width x height, still to be computed: its premultiplied BGRA
+// (BGR alone for an opaque bitmap, whose alpha stays 255) in the bitmap's channel order. The bitmap
+// must outlive the result.
+VImage resizedLazily(const ImageBitmap& bitmap, std::int32_t width, std::int32_t height) {
+  // Resampling does not care about channel order, so the premultiplied BGRA rows go in as they are.
+  VImage source = imageio::premultipliedBGRAView(bitmap).copy(
+      VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
+  // An opaque bitmap's alpha is 255 before and after (libvips' integer kernels sum to exactly one), so
+  // only its three colours need the horizontal filter and the alpha is set afterwards.
+  const bool opaque = !bitmap.hasAlpha();
+  const double hscale = static_cast<double>(width) / bitmap.width();
+  const double vscale = static_cast<double>(height) / bitmap.height();
+  VImage resized;
+  if (opaque && hscale < 1.0 && vscale < 1.0) {
+    resized = reduceOpaque(source, hscale, vscale);
+  } else {
+    if (opaque) source = source.extract_band(0, VImage::option()->set("n", 3));
+    resized =
+        source.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+  }
+  // Rounding inside libvips can leave a side one pixel off; the caller asked for an exact size.
+  if (resized.width() != width || resized.height() != height) {
+    resized = resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+  }
+  return resized;
+}
+
+}  // namespace
+
 std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBitmap& bitmap,
                                                                    std::int32_t width, std::int32_t height) {
   if (!validSide(width) || !validSide(height)) return std::unexpected(ImageIOError::tooLarge);
   imageio::ensureStarted();
   try {
-    // Resampling does not care about channel order, so the premultiplied BGRA rows go in as they are.
-    VImage source =
-        VImage::new_from_memory(const_cast<std::uint8_t*>(bitmap.pixels().data()),
-                                bitmap.stride() * static_cast<std::size_t>(bitmap.height()),
-                                static_cast<int>(bitmap.stride() / 4), bitmap.height(), 4, VIPS_FORMAT_UCHAR);
-    if (bitmap.stride() != static_cast<std::size_t>(bitmap.width()) * 4) {
-      source = source.crop(0, 0, bitmap.width(), bitmap.height());
-    }
-    source = source.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_MULTIBAND));
-    // An opaque bitmap's alpha is 255 before and after (libvips' integer kernels sum to exactly one), so
-    // only its three colours need the horizontal filter and the alpha is set afterwards.
     const bool opaque = !bitmap.hasAlpha();
-    const double hscale = static_cast<double>(width) / bitmap.width();
-    const double vscale = static_cast<double>(height) / bitmap.height();
-    VImage resized;
-    if (opaque && hscale < 1.0 && vscale < 1.0) {
-      resized = reduceOpaque(source, hscale, vscale);
-    } else {
-      if (opaque) source = source.extract_band(0, VImage::option()->set("n", 3));
-      resized =
-          source.resize(hscale, VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
-    }
-    // Rounding inside libvips can leave a side one pixel off; the caller asked for an exact size.
-    if (resized.width() != width || resized.height() != height) {
-      resized = resized.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    }
+    VImage resized = resizedLazily(bitmap, width, height);
     if (opaque) resized = resized.bandjoin_const({255.0});
     if (resized.bands() != 4 || resized.format() != VIPS_FORMAT_UCHAR)
       return std::unexpected(ImageIOError::decodeFailed);
@@ -154,6 +162,22 @@ std::expected<ImageBitmapRef, ImageIOError> ImageTransform::resize(const ImageBi
         width, height, static_cast<std::size_t>(width) * 4,
         imageio::writeRGBA8(resized, bitmap.hasAlpha() ? clampToAlpha : nullptr), copyOf(bitmap.iccProfile()),
         bitmap.hasAlpha());
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::unexpected(ImageIOError::decodeFailed);
+  }
+}
+
+std::expected<std::vector<std::uint8_t>, ImageIOError> ImageTransform::resizeToJpeg(
+    const ImageBitmap& bitmap, std::int32_t width, std::int32_t height, const ImageEncodeOptions& options) {
+  if (bitmap.hasAlpha() || options.format != ImageEncodeFormat::jpeg)
+    return std::unexpected(ImageIOError::unsupported);
+  if (!validSide(width) || !validSide(height)) return std::unexpected(ImageIOError::tooLarge);
+  imageio::ensureStarted();
+  try {
+    const VImage bgr = resizedLazily(bitmap, width, height);
+    const VImage rgb = VImage::bandjoin({bgr.extract_band(2), bgr.extract_band(1), bgr.extract_band(0)});
+    return imageio::saveJpeg(imageio::bareRGB(rgb), bitmap.iccProfile(), options, ImageIOError::decodeFailed);
   } catch (const vips::VError&) {
     vips_error_clear();
     return std::unexpected(ImageIOError::decodeFailed);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/ImageIO/ImageEncoder.hpp"
 #include "Platform/ImageIO/ImageIOError.hpp"
 #include "Platform/ImageIO/RgbaRaster.hpp"
 
@@ -28,6 +29,14 @@ class ImageTransform {
   // fails.
   static std::expected<ImageBitmapRef, ImageIOError> resize(const ImageBitmap& bitmap, std::int32_t width,
                                                             std::int32_t height);
+
+  // For an opaque bitmap: the JPEG ImageEncoder::encode gives for resize(bitmap, width, height), byte for
+  // byte, written as the resize makes its strips (the compression of each beside the resampling of the
+  // next, on libvips' threads) and without the resized bitmap. unsupported for a bitmap with alpha or
+  // another format; tooLarge as resize; decodeFailed when libvips fails, encodeFailed when the
+  // metadata writer refuses.
+  static std::expected<std::vector<std::uint8_t>, ImageIOError> resizeToJpeg(
+      const ImageBitmap& bitmap, std::int32_t width, std::int32_t height, const ImageEncodeOptions& options);
 
   // The bitmap turned upright from EXIF orientation `orientation` (2 to 8; 1 and invalid values give
   // the bitmap itself): orientations 5 to 8 swap width and height. For sources whose own decoder does

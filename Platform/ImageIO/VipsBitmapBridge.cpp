@@ -207,7 +207,7 @@ std::vector<std::uint8_t> straightRGBA(const ImageBitmap& bitmap) {
   return rgba;
 }
 
-VImage premultipliedRGBView(const ImageBitmap& bitmap) {
+VImage premultipliedBGRAView(const ImageBitmap& bitmap) {
   VImage bgra =
       VImage::new_from_memory(const_cast<std::uint8_t*>(bitmap.pixels().data()),
                               bitmap.stride() * static_cast<std::size_t>(bitmap.height()),
@@ -215,8 +215,29 @@ VImage premultipliedRGBView(const ImageBitmap& bitmap) {
   if (bitmap.stride() != static_cast<std::size_t>(bitmap.width()) * 4) {
     bgra = bgra.crop(0, 0, bitmap.width(), bitmap.height());
   }
+  return bgra;
+}
+
+VImage premultipliedRGBView(const ImageBitmap& bitmap) {
+  const VImage bgra = premultipliedBGRAView(bitmap);
   VImage rgb = VImage::bandjoin({bgra.extract_band(2), bgra.extract_band(1), bgra.extract_band(0)});
   return rgb.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+VImage bareRGB(const VImage& colour) {
+  const VImage bands = colour.bands() == 3 ? colour : colour.extract_band(0, VImage::option()->set("n", 3));
+  VImage rgb = bands.copy(VImage::option()
+                              ->set("interpretation", VIPS_INTERPRETATION_sRGB)
+                              ->set("xres", 1.0)
+                              ->set("yres", 1.0)
+                              ->set("xoffset", 0)
+                              ->set("yoffset", 0));
+  gchar** fields = vips_image_get_fields(rgb.get_image());
+  for (gchar** field = fields; field != nullptr && *field != nullptr; ++field) {
+    vips_image_remove(rgb.get_image(), *field);
+  }
+  g_strfreev(fields);
+  return rgb;
 }
 
 VImage wrapPixels(std::span<const std::uint8_t> pixels, int width, int height, int bands) {

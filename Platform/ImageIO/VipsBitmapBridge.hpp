@@ -41,6 +41,10 @@ void straightRGBARow(const std::uint8_t* bgra, std::uint8_t* rgba, std::size_t p
 // One row of premultiplied BGRA pixels as R, G, B bytes, alpha dropped: for an opaque bitmap its
 // colours, for a translucent one the colours as composited over black.
 void premultipliedRGBRow(const std::uint8_t* bgra, std::uint8_t* rgb, std::size_t pixels);
+// The bitmap's own premultiplied BGRA rows as a 4-band vips image read where they lie (no copy); the
+// bitmap must outlive every image made from it.
+vips::VImage premultipliedBGRAView(const ImageBitmap& bitmap);
+
 // The same colours as a 3-band sRGB-interpreted vips image that reads the bitmap where it lies, band by
 // band as libvips asks for strips: no whole-size copy. The bitmap must outlive every image made from it.
 // Its header is the caller's alone (see setOwnIccProfile).
@@ -59,6 +63,11 @@ void setOwnIccProfile(vips::VImage& image, std::span<const std::uint8_t> icc);
 
 // The image's "icc-profile-data", empty when it has none.
 std::vector<std::uint8_t> iccProfileOf(const vips::VImage& image);
+
+// The picture's first three colour bands, sRGB-interpreted, with nothing of the source's header: no
+// metadata fields and the resolution an image made from memory has, so that the encoder writes what it
+// writes for a bitmap of the same pixels. The result's header is the caller's alone.
+vips::VImage bareRGB(const vips::VImage& colour);
 
 // The built-in sRGB profile of libvips (lcms2-made, the same on every machine).
 const std::vector<std::uint8_t>& builtInSRGBProfile();

@@ -396,6 +396,59 @@ TEST_F(ImageConvertEngineTest, ConvertingAFileGivesWhatItsDecodedBitmapConvertsT
   }
 }
 
+// A picture resized as it is compressed (one pipeline, no scaled bitmap between) must be the file its
+// scaled bitmap gives: same bytes and result, with or without a profile and metadata, reduced a little or
+// a lot, on either resampling road, also once transparency is flattened.
+TEST_F(ImageConvertEngineTest, ScalingAsItCompressesGivesTheFileOfTheScaledBitmap) {
+  auto profiled = [](const ImageBitmapRef& image) {
+    std::vector<std::uint8_t> pixels(image->pixels().begin(), image->pixels().end());
+    return *ImageBitmap::fromPremultipliedBGRA(image->width(), image->height(), image->stride(),
+                                               std::move(pixels), wideGamutProfile(), false);
+  };
+  struct Case {
+    const char* name;
+    ImageBitmapRef image;
+    std::int64_t maxWidth, maxHeight;
+    bool metadata;
+  };
+  const Case cases[] = {
+      {"reduced", testing::patternBitmap(600, 400), 160, 160, true},
+      {"reducedALittle", testing::patternBitmap(600, 400), 599, 599, true},
+      {"onlyOneSideBounded", testing::patternBitmap(301, 999), 1000, 500, false},
+      {"withAProfile", profiled(testing::patternBitmap(640, 480)), 200, 200, true},
+      {"transparent", testing::patternBitmap(600, 400, true), 160, 160, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = settings(ImageConvertOutputFormat::jpeg);
+    s.qualityStrategy = ImageConvertQualityStrategy::custom;
+    s.customQuality = 0.85;
+    s.maxWidth = c.maxWidth;
+    s.maxHeight = c.maxHeight;
+    s.includeMetadata = s.includeKelmoraAttributes = c.metadata;
+    auto j = job(c.image, s, "photo.jpg");
+    j.kelmoraAttributes = {{"Team", "Blue"}};
+    j.destinationDirectory = dir.path() / ("scaled" + std::to_string(n++));
+    std::filesystem::create_directory(j.destinationDirectory);
+    Phases phases;
+    auto r = Engine::convert(j, never, phases.callback());
+    ASSERT_TRUE(r.outputURL) << (r.error ? rawValue(*r.error) : "");
+    EXPECT_EQ(phases.seen, (std::vector<P>{P::scaling, P::compressing, P::saving}));
+    // The scaled bitmap through the one encoding the engine makes of it.
+    const std::uint8_t level = s.jpegBackgroundWhite ? 255 : 0;
+    const ImageBitmapRef prepared =
+        c.image->hasAlpha() ? ImageTransform::flatten(*c.image, RgbColor{level, level, level}) : c.image;
+    const auto scaled = Engine::scale(prepared, c.maxWidth, c.maxHeight);
+    EXPECT_EQ(r.pixelWidth, scaled->width());
+    EXPECT_EQ(r.pixelHeight, scaled->height());
+    const auto expected = Engine::encodeOnce(scaled, s.format, 0.85, s, nullptr, j.kelmoraAttributes);
+    ASSERT_TRUE(expected);
+    const auto written = testing::readFile(*r.outputURL);
+    EXPECT_TRUE(written == *expected) << written.size() << " bytes against " << expected->size();
+  }
+}
+
 TEST_F(ImageConvertEngineTest, ConvertingAFileStopsAtEachCancellationPoint) {
   testing::writeTaggedJPEG(dir / "photo.jpg", 600, 400, 1);
   auto s = settings(ImageConvertOutputFormat::jpeg);

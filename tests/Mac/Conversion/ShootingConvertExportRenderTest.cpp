@@ -3,7 +3,8 @@
 // cancelled render that still hands over an image, bounded renders that hold the full photo or
 // come out smaller than the bounds they were made for, RAW photos that convert as their small
 // embedded preview instead of developed at the sensor's size with their white balance and crop, and
-// RAW photos written at 8 bits per channel where the format and settings keep 16.
+// RAW photos written at 8 bits per channel where the format and settings keep 16, and edited photos
+// that convert to other bytes when they stream from their file than when their render is converted.
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,11 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/ImageTransform.hpp"
+#include "Shared/Conversion/ImageConvertBenchmarkProbe.hpp"
 #include "Shared/Crop/PhotoCropDisplaySize.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "tests/Mac/Conversion/ConversionTestTools.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/ImageIO/DngFixture.hpp"
@@ -463,6 +467,163 @@ TEST_F(ShootingRenderTest, RawPhotosKeepSixteenBitsWhereTheFormatAndSettingsAllo
     const auto decoded = ImageReader::decode(*written);
     ASSERT_TRUE(decoded);
     EXPECT_LE(meanDeltaE(*decoded->bitmap, *reference), 1.0) << "the picture JPEG shows";
+  }
+}
+
+// A handed-over photo converted as it streams (decode, edits and compression in one pipeline) must be
+// the file its render and the engine give: same bytes, result, phases and timed steps, for every edit
+// that streams; photos whose edits or settings do not stream take the render's road untouched.
+TEST_F(ShootingRenderTest, EditedPhotosStreamedToTheirFileGiveTheFileTheirRenderGives) {
+  const auto gradient = fixtures.convert(
+      {"-size", "1200x800", "radial-gradient:rgb(220,120,60)-rgb(40,90,180)"}, "gradient.jpg");
+  const fs::path turned =
+      fixtures.convert({"-size", "800x1200", "gradient:rgb(200,60,90)-rgb(60,200,120)"}, "turned.jpg");
+  fixtures.exiftool({"-Orientation#=6"}, turned);
+  const fs::path profiled = fixtures.write("srgb.icc", ImageTransform::sRGBProfile());
+  const fs::path tagged =
+      fixtures.convert({gradient.string(), "-profile", profiled.string()}, "profiled.jpg");
+
+  ShootingDevelopSettings look;
+  look.exposure = 0.3;
+  look.contrast = 12;
+  look.saturation = 10;
+  ShootingDevelopSettings mixed = look;
+  mixed.hsl[ShootingHSLChannel::red].hue = 40;
+  mixed.hsl[ShootingHSLChannel::blue].saturation = -30;
+  ShootingDevelopSettings local = look;
+  local.highlights = -40;
+  const auto centre = PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0);
+  const auto offCentre = PhotoCropGeometry::edges(0.1, 0.3, 0.6, 0.8, 0, 0);
+  const ShootingRenderedWhiteBalance warm{40, 10};
+  enum class Variant { bounded, unbounded, sizeLimit, png };
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::optional<PhotoCropGeometry> crop;
+    std::optional<ShootingRenderedWhiteBalance> balance;
+    std::optional<ShootingDevelopSettings> develop;
+    Variant variant;
+    bool streams;
+  };
+  const Case cases[] = {
+      {"balanceDevelopAndCrop", gradient, centre, warm, look, Variant::bounded, true},
+      {"balanceAndOffCentreCrop", gradient, offCentre, warm, std::nullopt, Variant::bounded, true},
+      {"developWithoutCrop", gradient, std::nullopt, std::nullopt, look, Variant::bounded, true},
+      {"colourMixAtFullSize", gradient, centre, warm, mixed, Variant::bounded, true},
+      {"cropAlone", gradient, offCentre, std::nullopt, std::nullopt, Variant::bounded, true},
+      {"turnedPhoto", turned, offCentre, warm, look, Variant::bounded, true},
+      {"profileWithBalance", tagged, centre, warm, look, Variant::bounded, true},
+      {"profileWithDevelopAlone", tagged, centre, std::nullopt, look, Variant::bounded, false},
+      {"highlightsReadTheNeighbourhood", gradient, centre, warm, local, Variant::bounded, false},
+      {"straightenedCrop", gradient, PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 3, 0), warm, look,
+       Variant::bounded, false},
+      {"sizeLimit", gradient, centre, warm, look, Variant::sizeLimit, false},
+      {"png", gradient, centre, warm, look, Variant::png, false},
+      {"fullSize", gradient, centre, warm, look, Variant::unbounded, false},
+  };
+  std::vector<std::string> ids;
+  int n = 0;
+  for (const Case& c : cases) {
+    ids.push_back(commit("edited-" + std::to_string(n), "IMG_" + std::to_string(1000 + n) + ".jpg", c.file));
+    const std::string& id = ids.back();
+    ++n;
+    if (c.crop) {
+      ASSERT_TRUE(h.store->edits().setCrop(placed.sessionID, id, *c.crop));
+    }
+    if (c.balance) {
+      ASSERT_TRUE(h.store->edits().setPhotoRenderedWhiteBalance(placed.sessionID, id, *c.balance));
+    }
+    if (c.develop) {
+      ASSERT_TRUE(h.store->edits().setDevelopSettings(placed.sessionID, id, *c.develop));
+    }
+  }
+  ASSERT_TRUE(open());
+
+  using Reported = std::tuple<Phase, std::optional<std::int64_t>, std::optional<std::int64_t>>;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ImageConvertSettings settings;
+    settings.format =
+        c.variant == Variant::png ? ImageConvertOutputFormat::png : ImageConvertOutputFormat::jpeg;
+    settings.qualityStrategy = ImageConvertQualityStrategy::custom;
+    settings.customQuality = 0.85;
+    settings.maxWidth = settings.maxHeight = 300;
+    if (c.variant == Variant::unbounded) settings.maxWidth = settings.maxHeight = std::nullopt;
+    if (c.variant == Variant::sizeLimit) {
+      settings.sizeLimitEnabled = true;
+      settings.sizeLimitValue = 40;
+    }
+    ShootingConvertExportRender photos(h.model);
+    bool streamed = false;
+    auto run = [&](bool streaming) {
+      const fs::path out = h.sandbox.tmpDir() / ("out-" + std::to_string(i) + (streaming ? "s" : "r"));
+      fs::create_directories(out);
+      const std::string name = std::string("converted.") + std::string(pathExtension(settings.format));
+      ImageConvertJobSource::StreamedConvert stream;
+      if (streaming) {
+        stream = [&, inner = photos.makeStreamedConvert(ids[i], settings)](
+                     const ImageConvertEngine::Job& job, const std::function<bool()>& isCancelled,
+                     const ImageConvertPhaseCallback& onPhase) -> std::optional<ImageConvertEngine::Result> {
+          if (!inner) return std::nullopt;
+          auto result = inner(job, isCancelled, onPhase);
+          streamed = result.has_value();
+          return result;
+        };
+      }
+      auto job = ImageConvertJobSource::shooting(
+          ids[i], name, std::nullopt, nullptr, name, out, settings, {{"Team", "Blue"}},
+          photos.convertExportSourceProperties(ids[i]), std::nullopt,
+          photos.makeRender(ids[i], settings.maxWidth, settings.maxHeight),
+          photos.makeDeepRender(ids[i], settings.maxWidth, settings.maxHeight), std::move(stream));
+      std::vector<Reported> phases;
+      std::vector<std::string> steps;
+      ImageConvertBenchmarkProbe::setOnEvent(
+          [&](const ImageConvertBenchmarkProbe::Event& e) { steps.push_back(e.phase); });
+      auto result =
+          job.build([] { return false; },
+                    [&](Phase p, auto attempt, auto most) { phases.emplace_back(p, attempt, most); });
+      ImageConvertBenchmarkProbe::clearOnEvent();
+      EXPECT_TRUE(result.outputURL) << (result.error ? rawValue(*result.error) : "");
+      auto bytes = result.outputURL ? testing::readFile(*result.outputURL) : std::vector<std::uint8_t>{};
+      if (result.outputURL) result.outputURL = result.outputURL->filename();
+      return std::tuple{result, phases, steps, bytes};
+    };
+    const auto [streamResult, streamPhases, streamSteps, streamBytes] = run(true);
+    const auto [renderResult, renderPhases, renderSteps, renderBytes] = run(false);
+    EXPECT_EQ(streamed, c.streams);
+    EXPECT_EQ(streamResult, renderResult);
+    EXPECT_EQ(streamPhases, renderPhases);
+    EXPECT_EQ(streamSteps, renderSteps) << "the engine's timed steps";
+    EXPECT_FALSE(streamBytes.empty());
+    EXPECT_TRUE(streamBytes == renderBytes) << streamBytes.size() << " bytes against " << renderBytes.size();
+  }
+
+  // Cancelled at any of its polls, a streamed job writes nothing and says it was cancelled.
+  ImageConvertSettings settings;
+  settings.format = ImageConvertOutputFormat::jpeg;
+  settings.maxWidth = settings.maxHeight = 300;
+  ShootingConvertExportRender photos(h.model);
+  const auto stream = photos.makeStreamedConvert(ids[0], settings);
+  ASSERT_TRUE(stream);
+  const fs::path out = h.sandbox.tmpDir() / "cancelled";
+  fs::create_directories(out);
+  ImageConvertEngine::Job job;
+  job.sourceFilename = "converted.jpg";
+  job.destinationDirectory = out;
+  job.settings = settings;
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE(point);
+    int polls = 0;
+    const auto result = stream(job, [&] { return ++polls >= point; }, {});
+    ASSERT_TRUE(result);
+    if (!result->error) {
+      EXPECT_EQ(testing::folderNames(out), std::vector<std::string>{"converted.jpg"});
+      break;
+    }
+    EXPECT_EQ(result->error, ImageConvertError::cancelled);
+    EXPECT_TRUE(testing::folderNames(out).empty());
+    ASSERT_LT(point, 12);
   }
 }
 
