@@ -41,12 +41,14 @@ struct AssembledWindow : WorkspaceShootingFixture {
 
   // Runs the window's refreshes and the main queue until `done` holds.
   template <class P>
-  bool until(P done) {
-    return settle([&] {
-      window->refreshNow();
-      QApplication::processEvents();
-      return done();
-    });
+  bool until(P done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    return settle(
+        [&] {
+          window->refreshNow();
+          QApplication::processEvents();
+          return done();
+        },
+        limit);
   }
   // Opens `shooting` in the shooting section and waits for its workspace.
   bool openShooting(const UUID& shooting) {
