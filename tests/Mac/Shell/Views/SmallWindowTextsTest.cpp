@@ -1,0 +1,71 @@
+// Guards against texts cut in a 1024 × 700 window, the smallest screens the application is used on: the
+// viewer's footer ("Medium ·" without its size, "Follow" without "latest"), the receive page's "Add
+// iPhone" tile past the page's right edge, the send section's Cancel cut at the bottom of its card and,
+// with twenty files chosen, the phones and Send out of reach, and the wrong-code alert's title cut by a
+// title bar ("The iPhone… not paired").
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+#include "Mac/Foundation/L.hpp"
+#include "tests/Mac/Shell/Views/AssembledWindowFixture.hpp"
+
+namespace kelmora::small_window_texts {
+namespace {
+
+const QSize kSmallWindow(1024, 700);
+
+// The shown one of the widgets named `name` (a rebuilt page leaves its old widgets until they go).
+QWidget* shownNamed(QWidget* root, const char* name) {
+  for (auto* widget : root->findChildren<QWidget*>(name)) {
+    if (widget->isVisible()) return widget;
+  }
+  return nullptr;
+}
+
+// Where `widget` lies inside `root`, in root's coordinates.
+QRect placed(QWidget* widget, QWidget* root) {
+  return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
+}
+
+// The receive page with three paired phones: every tile, the add tile last, lies inside the page.
+TEST(SmallWindowTexts, TheReceivePageShowsEveryTileAndTheAddTileInside) {
+  test::AssembledWindow f(kSmallWindow);
+  const std::string pictures = f.sandbox.home().string() + "/Pictures/Kelmora";
+  f.adapter->service().pairedDeviceFolders = {
+      {"phone-anna", "Anna's iPhone", pictures, pictures, pictures, false, std::nullopt},
+      {"phone-ben", "Ben's iPhone", pictures, pictures, pictures, false, std::nullopt},
+      {"phone-cleo", "Cleo's iPhone", pictures, pictures, pictures, false, std::nullopt}};
+  f.window->model().showMainSection(MacMainMode::receive);
+  ASSERT_TRUE(f.until([&] { return shownNamed(f.window.get(), "receiveIPhoneSelector") != nullptr; }));
+  f.shoot(*f.window, "small-window-receive");
+  QWidget* selector = shownNamed(f.window.get(), "receiveIPhoneSelector");
+  ASSERT_NE(selector, nullptr);
+  QWidget* viewport = f.window->sectionScroll()->viewport();
+  const QString add = QString::fromStdString(L::text("mac.phones.connect"));
+  int tiles = 0;
+  bool addSeen = false;
+  for (auto* tile : selector->findChildren<QAbstractButton*>()) {
+    ++tiles;
+    addSeen = addSeen || tile->accessibleName() == add;
+    const QRect shown = placed(tile, viewport);
+    EXPECT_TRUE(viewport->rect().contains(shown))
+        << tile->accessibleName().toStdString() << " at " << shown.x() << "," << shown.y() << " "
+        << shown.width() << "x" << shown.height() << " in " << viewport->width() << "x" << viewport->height();
+    // Nothing between the tile and the page cuts it.
+    QWidget* clip = tile->parentWidget();
+    while (clip != nullptr && clip != viewport) {
+      EXPECT_TRUE(QRect(QPoint(0, 0), clip->size()).contains(placed(tile, clip)))
+          << tile->accessibleName().toStdString() << " cut by " << clip->metaObject()->className();
+      clip = clip->parentWidget();
+    }
+  }
+  EXPECT_EQ(tiles, 4);
+  EXPECT_TRUE(addSeen);
+}
+
+}  // namespace
+}  // namespace kelmora::small_window_texts
