@@ -5,6 +5,7 @@
 // title bar ("The iPhone… not paired").
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -65,6 +66,25 @@ TEST(SmallWindowTexts, TheReceivePageShowsEveryTileAndTheAddTileInside) {
   }
   EXPECT_EQ(tiles, 4);
   EXPECT_TRUE(addSeen);
+}
+
+// The wrong-code alert is wide enough for its whole title beside a title bar's icon and buttons: a box
+// as narrow as its texts had the window manager cut its title to "The iPhone… not paired".
+TEST(SmallWindowTexts, TheWrongCodeAlertHasRoomForItsWholeTitle) {
+  test::AssembledWindow f(kSmallWindow);
+  f.window->model().showMainSection(MacMainMode::receive);
+  f.window->model().pairingFailure.set("Anna's iPhone");
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(f.until([&] { return (box = f.shownAlert()) != nullptr; }));
+  EXPECT_EQ(box->windowTitle().toStdString(), L::text("mac.pairing.failed_title"));
+  QFont bold = box->font();
+  bold.setBold(true);
+  // The title in bold beside a title bar's icon and three buttons, each about a line and a half square.
+  const int lineHeight = QFontMetrics(bold).height();
+  EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 6 * lineHeight)
+      << box->width();
+  f.shoot(*box, "small-window-wrong-code-alert");
+  box->accept();
 }
 
 }  // namespace
