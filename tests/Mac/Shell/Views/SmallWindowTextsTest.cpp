@@ -32,6 +32,40 @@ QRect placed(QWidget* widget, QWidget* root) {
   return {widget->mapTo(root, QPoint(0, 0)), widget->size()};
 }
 
+// The viewer's footer shows each of its texts whole: a row that cannot hold them all moves its
+// navigation to the second row instead of cutting "JPEG · 60 × 40" and "Follow latest".
+TEST(SmallWindowTexts, TheViewerFooterShowsItsTextsWhole) {
+  test::AssembledWindow f(kSmallWindow);
+  ASSERT_TRUE(f.openShooting(f.shootingID));
+  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  QWidget* host = nullptr;
+  ASSERT_TRUE(f.until([&] {
+    host = f.window->workspaceHost();
+    auto* resolution = host ? qobject_cast<QLabel*>(shownNamed(host, "viewerResolution")) : nullptr;
+    return resolution != nullptr && resolution->text().contains(QChar(0x00D7));
+  }));
+  f.shoot(*f.window, "small-window-viewer-footer");
+  QWidget* footer = shownNamed(host, "viewerFooter");
+  ASSERT_NE(footer, nullptr);
+  for (const char* name :
+       {"viewerFit", "viewerHundred", "viewerResolution", "viewerFollowLatest", "viewerPrevious",
+        "viewerPosition", "viewerNext", "viewerPresentation", "viewerNativeRawStatus"}) {
+    QWidget* widget = shownNamed(footer, name);
+    ASSERT_NE(widget, nullptr) << name;
+    EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " is cut";
+    EXPECT_TRUE(footer->rect().contains(placed(widget, footer))) << name << " lies outside the footer";
+  }
+  // No two controls overlap.
+  std::vector<QRect> taken;
+  for (auto* widget : footer->findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->parentWidget() == nullptr || widget->objectName().isEmpty()) continue;
+    if (widget->objectName() == "viewerNavigation") continue;
+    const QRect at = placed(widget, footer);
+    for (const QRect& other : taken) EXPECT_FALSE(at.intersects(other)) << widget->objectName().toStdString();
+    taken.push_back(at);
+  }
+}
+
 // The receive page with three paired phones: every tile, the add tile last, lies inside the page.
 TEST(SmallWindowTexts, TheReceivePageShowsEveryTileAndTheAddTileInside) {
   test::AssembledWindow f(kSmallWindow);
