@@ -4,6 +4,7 @@
 // with twenty files chosen, the phones and Send out of reach, and the wrong-code alert's title cut by a
 // title bar ("The iPhone… not paired").
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -100,6 +101,32 @@ TEST(SmallWindowTexts, TheReceivePageShowsEveryTileAndTheAddTileInside) {
   }
   EXPECT_EQ(tiles, 4);
   EXPECT_TRUE(addSeen);
+}
+
+// The receive page's secondary lines keep the page's own secondary colour when the page is built as the
+// user comes back from a section that disables the page's area (the shooting workspace): they were drawn
+// in the disabled grey, (209,209,209) on (239,239,239), until the page was next rebuilt.
+TEST(SmallWindowTexts, TheReceivePageBuiltOnTheWayBackFromAShootingDrawsItsSecondaryLinesReadably) {
+  test::AssembledWindow f(kSmallWindow);
+  ASSERT_TRUE(f.openShooting(f.shootingID));
+  ASSERT_FALSE(f.window->sectionScroll()->isEnabled()) << "the workspace disables the section area";
+  QAction* receive = f.menuAction(QKeySequence(Qt::CTRL | Qt::Key_1));
+  ASSERT_NE(receive, nullptr);
+  receive->trigger();
+  QLabel* empty = nullptr;
+  // The window refreshes by itself, as it does for the user: a refresh forced here would rebuild the
+  // page once more, now enabled, and hide what the user saw.
+  ASSERT_TRUE(test::settle([&] {
+    empty = qobject_cast<QLabel*>(shownNamed(f.window.get(), "receiveEmptyState"));
+    return empty != nullptr && f.window->sectionScroll()->isEnabled();
+  }));
+  f.shoot(*f.window, "small-window-receive-after-shooting");
+  QColor expected = f.window->sectionScroll()->palette().color(QPalette::Active, QPalette::WindowText);
+  expected.setAlphaF(0.62);
+  const QColor shown = empty->palette().color(QPalette::Active, QPalette::WindowText);
+  EXPECT_EQ(shown, expected) << shown.name(QColor::HexArgb).toStdString() << " where "
+                             << expected.name(QColor::HexArgb).toStdString() << " belongs";
+  EXPECT_TRUE(empty->isEnabled());
 }
 
 // The wrong-code alert is wide enough for its whole title beside a title bar's icon and buttons: a box
