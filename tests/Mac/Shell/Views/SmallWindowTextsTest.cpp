@@ -14,6 +14,7 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "tests/Mac/Shell/Views/AssembledWindowFixture.hpp"
+#include "tests/Support/ImageIO/RawChartFixture.hpp"
 
 namespace kelmora::small_window_texts {
 namespace {
@@ -37,33 +38,48 @@ QRect placed(QWidget* widget, QWidget* root) {
 // navigation to the second row instead of cutting "JPEG · 60 × 40" and "Follow latest".
 TEST(SmallWindowTexts, TheViewerFooterShowsItsTextsWhole) {
   test::AssembledWindow f(kSmallWindow);
+  // A RAW photo's size is worded the longest ("Medium · 1536 × 1024", "Thumbnail · …").
+  const auto dng = f.sandbox.tmpDir() / "IMG_0006.dng";
+  ASSERT_TRUE(kelmora::testing::writeRawChart(dng, {}));
+  const std::string raw = f.commit("f", "IMG_0006.dng", dng);
+  f.adapter->live().publishLiveShootingStatus();
   ASSERT_TRUE(f.openShooting(f.shootingID));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
-  QWidget* host = nullptr;
-  ASSERT_TRUE(f.until([&] {
-    host = f.window->workspaceHost();
-    auto* resolution = host ? qobject_cast<QLabel*>(shownNamed(host, "viewerResolution")) : nullptr;
-    return resolution != nullptr && resolution->text().contains(QChar(0x00D7));
-  }));
-  f.shoot(*f.window, "small-window-viewer-footer");
-  QWidget* footer = shownNamed(host, "viewerFooter");
-  ASSERT_NE(footer, nullptr);
-  for (const char* name :
-       {"viewerFit", "viewerHundred", "viewerResolution", "viewerFollowLatest", "viewerPrevious",
-        "viewerPosition", "viewerNext", "viewerPresentation", "viewerNativeRawStatus"}) {
-    QWidget* widget = shownNamed(footer, name);
-    ASSERT_NE(widget, nullptr) << name;
-    EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " is cut";
-    EXPECT_TRUE(footer->rect().contains(placed(widget, footer))) << name << " lies outside the footer";
-  }
-  // No two controls overlap.
-  std::vector<QRect> taken;
-  for (auto* widget : footer->findChildren<QWidget*>()) {
-    if (!widget->isVisible() || widget->parentWidget() == nullptr || widget->objectName().isEmpty()) continue;
-    if (widget->objectName() == "viewerNavigation") continue;
-    const QRect at = placed(widget, footer);
-    for (const QRect& other : taken) EXPECT_FALSE(at.intersects(other)) << widget->objectName().toStdString();
-    taken.push_back(at);
+  for (const auto& [name, photo] : {std::pair{"jpeg", f.photoIDs[0]}, std::pair{"raw", raw}}) {
+    f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+    QWidget* host = nullptr;
+    QLabel* resolution = nullptr;
+    ASSERT_TRUE(f.until([&] {
+      host = f.window->workspaceHost();
+      resolution = host ? qobject_cast<QLabel*>(shownNamed(host, "viewerResolution")) : nullptr;
+      // The size of this photo, not of the one before it, once nothing more loads for it (the text of a
+      // larger bitmap on its way is longer and passes).
+      return resolution != nullptr && resolution->text().contains(QChar(0x00D7)) &&
+             resolution->text().startsWith("JPEG") == (std::string_view(name) == "jpeg") &&
+             !resolution->text().contains(QString::fromUtf8("l\u00e4dt"));
+    })) << name;
+    f.shoot(*f.window, std::string("small-window-viewer-footer-") + name);
+    QWidget* footer = shownNamed(host, "viewerFooter");
+    ASSERT_NE(footer, nullptr);
+    for (const char* object :
+         {"viewerFit", "viewerHundred", "viewerResolution", "viewerFollowLatest", "viewerPrevious",
+          "viewerPosition", "viewerNext", "viewerPresentation", "viewerNativeRawStatus"}) {
+      QWidget* widget = shownNamed(footer, object);
+      ASSERT_NE(widget, nullptr) << name << ": " << object;
+      EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << ": " << object << " is cut";
+      EXPECT_TRUE(footer->rect().contains(placed(widget, footer)))
+          << name << ": " << object << " lies outside the footer";
+    }
+    // No two controls overlap.
+    std::vector<QRect> taken;
+    for (auto* widget : footer->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->objectName().isEmpty() ||
+          widget->objectName() == "viewerNavigation")
+        continue;
+      const QRect at = placed(widget, footer);
+      for (const QRect& other : taken)
+        EXPECT_FALSE(at.intersects(other)) << name << ": " << widget->objectName().toStdString();
+      taken.push_back(at);
+    }
   }
 }
 
