@@ -96,6 +96,16 @@ bool ImageConvertBatchController::containsShootingItems() const {
   return std::any_of(items->begin(), items->end(), [](const auto& i) { return i.origin.fromShooting; });
 }
 
+std::vector<std::string> ImageConvertBatchController::unconvertedNames() const {
+  std::vector<std::string> names;
+  if (!*isRunning) return names;
+  for (const ListedItem& item : *items) {
+    if (item.status == ImageConvertItemStatus::pending || item.status == ImageConvertItemStatus::converting)
+      names.push_back(item.url.filename().string());
+  }
+  return names;
+}
+
 void ImageConvertBatchController::addURLs(const std::vector<std::filesystem::path>& urls) {
   importNotice.set(std::nullopt);
   const std::uint64_t generation = ++addGeneration_;

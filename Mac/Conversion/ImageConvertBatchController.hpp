@@ -118,6 +118,10 @@ class ImageConvertBatchController : public ObservableObject,
   std::shared_ptr<ImageConvertFinderRevealing> finderReveal = std::make_shared<ImageConvertFinderReveal>();
 
   bool containsShootingItems() const;
+  // While a run is active, the file names of the listed items it has not converted yet (waiting, or being
+  // converted now), in list order: what a quit leaves unconverted, as the list is not kept for the next
+  // start. Empty outside a run.
+  std::vector<std::string> unconvertedNames() const;
 
   // The list thumbnail of a listed item from the bounded cache. On a miss it is made again and
   // nothing is returned now: a shooting photo's from the workspace's small image (synchronously, no

@@ -104,8 +104,9 @@ void ShootingFileImportPresenter::showArrivals() {
   for (const auto& [sessionID, photo] : photos) {
     const auto url = services_->originalURL(sessionID, photo.committedName);
     if (!url) continue;
-    // Imported photos join the filmstrip without taking the selection: the user is looking elsewhere.
-    shown.push_back({photo.photoID, *url, photo.filename, photo.groupID, false, "",
+    // No wish of the import's own: the workspace selects an imported photo only when nothing is
+    // selected, so a first import is shown and a photo the user is looking at stays on screen.
+    shown.push_back({photo.photoID, *url, photo.filename, photo.groupID, std::nullopt, "",
                      photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds});
   }
   if (!shown.empty()) services_->presentLiveOriginals(std::move(shown));

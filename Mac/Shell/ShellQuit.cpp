@@ -16,6 +16,8 @@ namespace {
 // How often a quit that goes ahead looks whether its work has ended. The work reports its end on the main
 // queue, which this check shares, so it never sees a piece half ended.
 constexpr auto kEndedCheck = std::chrono::milliseconds(50);
+// How many unconverted images the question names before it counts the rest.
+constexpr std::size_t kNamedUnconverted = 3;
 
 const Logger& quitLog() {
   static const Logger log("app.kelmora", "shell");
@@ -90,7 +92,11 @@ std::vector<ShellQuit::Work> ShellQuit::running() const {
   return running;
 }
 
-std::string ShellQuit::question(const std::vector<Work>& work) {
+std::vector<std::string> ShellQuit::unconvertedImages() const {
+  return conversion_ ? conversion_->unconvertedNames() : std::vector<std::string>{};
+}
+
+std::string ShellQuit::question(const std::vector<Work>& work, const std::vector<std::string>& unconverted) {
   std::string named;
   // Only what the running work makes is promised: a conversion keeps images, not copied photos.
   std::vector<std::string> kept;
@@ -100,7 +106,18 @@ std::string ShellQuit::question(const std::vector<Work>& work) {
     std::string keeps = L::text(quitWorkNames(piece).kept);
     if (std::ranges::find(kept, keeps) == kept.end()) kept.push_back(std::move(keeps));
   }
-  return L::format("mac.quit.message", {named, listed(kept)});
+  std::string text = L::format("mac.quit.message", {named, listed(kept)});
+  if (unconverted.empty()) return text;
+  // A few names, then how many more: a long list would make the question a page.
+  std::string names;
+  if (unconverted.size() <= kNamedUnconverted) {
+    names = listed(unconverted);
+  } else {
+    for (std::size_t i = 0; i < kNamedUnconverted; ++i) names += (i == 0 ? "" : ", ") + unconverted[i];
+    names = L::format("mac.quit.not_converted.more",
+                      {names, static_cast<std::int64_t>(unconverted.size() - kNamedUnconverted)});
+  }
+  return text + " " + L::format("mac.quit.not_converted", {names});
 }
 
 void ShellQuit::endWorkThenFinish() {

@@ -35,8 +35,12 @@ class ShellQuit {
 
   // What runs now, each kind once, in the order above; empty when a quit can be immediate.
   std::vector<Work> running() const;
-  // The question's text naming `work`, from the string catalog.
-  static std::string question(const std::vector<Work>& work);
+  // The images a quit now leaves unconverted, by file name: the conversion's list is not kept for the
+  // next start, so the question names them.
+  std::vector<std::string> unconvertedImages() const;
+  // The question's text naming `work` and, when given, the images left unconverted, from the catalog.
+  static std::string question(const std::vector<Work>& work,
+                              const std::vector<std::string>& unconverted = {});
   // Ends every piece of work (see above) and calls `finish` on the main queue once none runs: at once
   // when nothing runs. Later calls only wait for the first.
   void endWorkThenFinish();

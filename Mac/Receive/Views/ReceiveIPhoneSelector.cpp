@@ -1,11 +1,9 @@
 #include "Mac/Receive/Views/ReceiveIPhoneSelector.hpp"
 
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Mac/Foundation/Views/ShootingWrappingHStack.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 
@@ -25,15 +23,12 @@ ReceiveIPhoneSelector::ReceiveIPhoneSelector(const std::vector<DashboardDeviceIt
   QLabel* title = plainLabel(catalogText("mac.devices.section"), this);
   styleFont(title, 1.1, true);
   column->addWidget(title);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setFixedHeight(68);
-  auto* strip = new QWidget;
-  auto* tiles = new QHBoxLayout(strip);
+  // The tiles wrap to a further row where the page ends: a strip that scrolls sideways without a scroll
+  // bar hides the last tiles (the add tile among them) from a mouse, which has no sideways wheel.
+  auto* strip = new QWidget(this);
+  strip->setObjectName("receiveIPhoneTiles");
+  auto* tiles = new ShootingWrappingHStack(10, strip);
   tiles->setContentsMargins(0, 1, 0, 1);
-  tiles->setSpacing(10);
   for (const auto& item : items) {
     tiles->addWidget(new ReceiveDeviceTile(item.name, selected && *selected == item.id, item.connected(),
                                            !item.paired, item.awaitingAllowance, [select, id = item.id] {
@@ -41,10 +36,7 @@ ReceiveIPhoneSelector::ReceiveIPhoneSelector(const std::vector<DashboardDeviceIt
                                            }));
   }
   tiles->addWidget(new AddDeviceTile(std::move(onConnect)));
-  tiles->addStretch(1);
-  scroll->setWidget(strip);
-  scroll->setWidgetResizable(true);
-  column->addWidget(scroll);
+  column->addWidget(strip);
 }
 
 }  // namespace kelmora

@@ -36,8 +36,15 @@ QColor secondaryColor(const QPalette& palette) {
 }
 
 void makeSecondary(QLabel* label) {
+  // Each colour group from its own text colour: a label made inside a disabled parent (the window's
+  // section area while another section is shown) reads the disabled grey as its current colour, and
+  // that grey set for every group stayed on the page, faint, once the parent was enabled again.
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, secondaryColor(palette));
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    QColor color = palette.color(group, QPalette::WindowText);
+    color.setAlphaF(0.62);
+    palette.setColor(group, QPalette::WindowText, color);
+  }
   label->setPalette(palette);
 }
 

@@ -35,6 +35,9 @@ namespace {
 
 using State = MacToIPhoneSendState;
 
+// Whole file rows the selected-files card shows before its list scrolls.
+constexpr int kFileRowsShown = 3;
+
 // The colours of the section's messages: a refused drop or a vanished phone, and a send that failed.
 QColor sendNoticeColor() {
   return {0xd9, 0x7a, 0x00};
@@ -328,9 +331,23 @@ void MacToIPhoneSendSection::buildFilesCard(QWidget* content, QVBoxLayout* colum
   summaryBlock->addWidget(summary_);
   summaryBlock->addWidget(breakdown_);
   files->addLayout(summaryBlock);
-  fileRows_ = new QVBoxLayout;
+  // The rows scroll inside the card once there are more than a few: a long list otherwise pushes the
+  // phones and Send below the window's lower edge.
+  fileList_ = new QScrollArea(filesCard_);
+  fileList_->setObjectName("selectedFileList");
+  fileList_->setFrameShape(QFrame::NoFrame);
+  fileList_->setWidgetResizable(true);
+  fileList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fileList_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* rows = new QWidget(fileList_);
+  fileRows_ = new QVBoxLayout(rows);
+  fileRows_->setContentsMargins(0, 0, 0, 0);
   fileRows_->setSpacing(6);
-  files->addLayout(fileRows_);
+  fileList_->setWidget(rows);
+  // The card shows through the list, only the rows draw (a scroll area fills what it is given).
+  fileList_->viewport()->setAutoFillBackground(false);
+  rows->setAutoFillBackground(false);
+  files->addWidget(fileList_);
   column->addWidget(filesCard_);
 }
 
@@ -523,6 +540,17 @@ void MacToIPhoneSendSection::refreshFiles(bool running) {
     line->addWidget(remove, 0, Qt::AlignVCenter);
     fileRows_->addWidget(row);
   }
+  // As tall as the rows, up to three and a half of them: the half row shows that the list scrolls.
+  int height = 0;
+  int rowHeight = 0;
+  for (int i = 0; i < fileRows_->count(); ++i) {
+    if (QWidget* row = fileRows_->itemAt(i)->widget()) {
+      rowHeight = row->sizeHint().height();
+      height += rowHeight + (i > 0 ? fileRows_->spacing() : 0);
+    }
+  }
+  const int most = kFileRowsShown * (rowHeight + fileRows_->spacing()) + rowHeight / 2;
+  fileList_->setFixedHeight(std::min(height, most));
 }
 
 void MacToIPhoneSendSection::refreshPhones(bool running) {

@@ -92,6 +92,7 @@ class MacToIPhoneSendSection : public QWidget {
   QPushButton* clear_ = nullptr;
   QLabel* summary_ = nullptr;
   QLabel* breakdown_ = nullptr;
+  QScrollArea* fileList_ = nullptr;
   QVBoxLayout* fileRows_ = nullptr;
   std::string shownFiles_;  // what the file rows were built from
 

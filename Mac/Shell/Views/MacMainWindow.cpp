@@ -924,6 +924,7 @@ void MacMainWindow::refreshSheets() {
       "pairingFailedAlert", m.pairingFailure->has_value(),
       [&]() -> QDialog* {
         auto* alert = new QMessageBox(this);
+        keepRoomForTitle(*alert);
         alert->setIcon(QMessageBox::Warning);
         alert->setWindowTitle(text("mac.pairing.failed_title"));
         // The words name the phone as it called itself: plain text.

@@ -43,7 +43,7 @@ QMessageBox* QuitQuestion::makeQuestion(QWidget* parent) {
   box->setObjectName("quitQuestion");
   box->setIcon(QMessageBox::Warning);
   box->setText(toQString(L::text("mac.quit.title")));
-  box->setInformativeText(toQString(ShellQuit::question(quit_.running())));
+  box->setInformativeText(toQString(ShellQuit::question(quit_.running(), quit_.unconvertedImages())));
   box->setTextFormat(Qt::PlainText);
   QPushButton* anyway =
       box->addButton(toQString(L::text("mac.quit.quit_anyway")), QMessageBox::DestructiveRole);

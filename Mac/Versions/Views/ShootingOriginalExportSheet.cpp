@@ -433,8 +433,11 @@ void ShootingOriginalExportSheet::showAlerts() {
   }
   if (*m.showCompletionAlert) {
     m.showCompletionAlert = false;
+    // After a run there is nothing more to do in the sheet: it goes now, and the message stands over the
+    // window the sheet was over, where the user goes on (not over a dialog that only waits to close).
+    QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
     auto* box = new QMessageBox(QMessageBox::Information, text("shooting.export.originals.done.title"),
-                                QString::fromStdString(*m.completionMessage), QMessageBox::NoButton, this);
+                                QString::fromStdString(*m.completionMessage), QMessageBox::NoButton, over);
     keepRoomForTitle(*box);
     box->setObjectName("exportDoneAlert");
     box->setTextFormat(Qt::PlainText);
@@ -442,15 +445,15 @@ void ShootingOriginalExportSheet::showAlerts() {
     if (revealURL) {
       QPushButton* show = box->addButton(text("shooting.export.originals.reveal"), QMessageBox::AcceptRole);
       show->setObjectName("reveal");
-      connect(show, &QPushButton::clicked, this, [this, url = *revealURL] {
-        if (reveal_) reveal_(url);
+      // The sheet is gone by the time the button is used: the reveal goes with the button.
+      connect(show, &QPushButton::clicked, box, [reveal = reveal_, url = *revealURL] {
+        if (reveal) reveal(url);
       });
     }
     box->addButton(text("shooting.export.originals.close"), QMessageBox::RejectRole)->setObjectName("close");
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    // Either button ends the sheet: after a run there is nothing more to do in it.
-    connect(box, &QMessageBox::finished, this, [this] { accept(); });
+    box->setWindowModality(over != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    accept();
     box->open();
   }
 }

@@ -26,8 +26,9 @@ class ShootingOriginalExportModel;
 // The window-modal sheet that copies the chosen photos' originals into a folder: destination, the
 // attributes that make the names (tick and drag to reorder), separator, numbering and start, a preview
 // of the first 200 names, and while the run goes on a progress overlay with its cancel. Everything it
-// shows lives in the model; the sheet closes from the completion alert or its cancel button. Main
-// queue only. The sheet holds the model; `reveal` shows a file or folder in the file manager.
+// shows lives in the model; the sheet closes when a run completes (its message then stands over the
+// sheet's window, or alone without one) or from its cancel button. Main queue only. The sheet holds the
+// model; `reveal` shows a file or folder in the file manager.
 class ShootingOriginalExportSheet : public QDialog {
  public:
   ShootingOriginalExportSheet(std::shared_ptr<ShootingOriginalExportModel> model,

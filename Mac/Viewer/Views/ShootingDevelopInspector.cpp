@@ -23,6 +23,7 @@
 #include "Mac/Foundation/Views/InterfaceFonts.hpp"
 #include "Mac/Foundation/Views/ShootingWrappingHStack.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
+#include "Mac/Viewer/Views/ShootingClippingLabels.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
@@ -90,11 +91,6 @@ QString capitalised(std::string_view raw) {
   QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
   if (!text.isEmpty()) text[0] = text[0].toUpper();
   return text;
-}
-
-// "Shadows clipped 3%": the fraction rounded to whole percent, halves away from zero.
-QString clippingLabel(const QString& title, double fraction) {
-  return title + QStringLiteral(" ") + QString::number(std::llround(fraction * 100)) + QStringLiteral("%");
 }
 
 std::string formatted(const char* format, double value) {
@@ -320,21 +316,13 @@ QWidget* ShootingDevelopInspector::buildHistogramBlock() {
   histogramView_ = new DevelopHistogramView(block);
   column->addWidget(histogramView_);
 
-  auto* clips = new QWidget(block);
-  auto* clipRow = new QHBoxLayout(clips);
-  clipRow->setContentsMargins(0, 0, 0, 0);
-  clipRow->setSpacing(10);
-  shadowClip_ = new QLabel(clips);
-  highlightClip_ = new QLabel(clips);
-  for (auto* label : {shadowClip_, highlightClip_}) {
-    label->setFont(InterfaceFonts::caption(font()));
+  clips_ = new ShootingClippingLabels(catalog("shooting.develop.clip.shadows"),
+                                      catalog("shooting.develop.clip.highlights"), block);
+  clips_->setFont(InterfaceFonts::caption(font()));
+  for (QLabel* label : {clips_->shadows(), clips_->highlights()}) {
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    clipRow->addWidget(label);
   }
-  clipRow->addStretch(1);
-  column->addWidget(clips);
+  column->addWidget(clips_);
   showHistogram();
   return block;
 }
@@ -736,10 +724,7 @@ void ShootingDevelopInspector::showHistogram() {
   histogramView_->setHistogram(histogram_, histogramMode_ == HistogramMode::luminance
                                                ? DevelopHistogramView::Mode::luminance
                                                : DevelopHistogramView::Mode::rgb);
-  shadowClip_->setText(
-      clippingLabel(catalog("shooting.develop.clip.shadows"), histogram_.shadowClipFraction()));
-  highlightClip_->setText(
-      clippingLabel(catalog("shooting.develop.clip.highlights"), histogram_.highlightClipFraction()));
+  clips_->setFractions(histogram_.shadowClipFraction(), histogram_.highlightClipFraction());
   for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
     if (modeButtons_[i]) modeButtons_[i]->setChecked((i == 0) == (histogramMode_ == HistogramMode::rgb));
   }

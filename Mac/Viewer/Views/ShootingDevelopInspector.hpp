@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace kelmora {
 
+class ShootingClippingLabels;
 struct ShootingInspectorState;
 
 // The histogram drawing: each curve filled at 35 % over the control background, scaled to its own
@@ -103,8 +104,7 @@ class ShootingDevelopInspector : public QWidget {
   QPushButton* resetAllButton() const { return resetAll_; }
   QToolButton* histogramModeButton(HistogramMode mode) const;
   DevelopHistogramView* histogramView() const { return histogramView_; }
-  QLabel* shadowClipLabel() const { return shadowClip_; }
-  QLabel* highlightClipLabel() const { return highlightClip_; }
+  ShootingClippingLabels* clippingLabels() const { return clips_; }
   QWidget* editingContent(int section) const;
 
   // The stored profile; a text that names none reads as the default.
@@ -175,8 +175,7 @@ class ShootingDevelopInspector : public QWidget {
   QPushButton* autoButton_ = nullptr;
   QPushButton* resetAll_ = nullptr;
   DevelopHistogramView* histogramView_ = nullptr;
-  QLabel* shadowClip_ = nullptr;
-  QLabel* highlightClip_ = nullptr;
+  ShootingClippingLabels* clips_ = nullptr;
   QTimer* histogramTimer_ = nullptr;
   QPointer<QObject> lifetime_;
 };

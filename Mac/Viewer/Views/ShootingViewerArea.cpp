@@ -23,6 +23,7 @@
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingDepthSection.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
+#include "Mac/Viewer/Views/ShootingViewerFooterLayout.hpp"
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
@@ -267,9 +268,15 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   }
   controls->addStretch(1);
   controls->addSpacing(8);
-  controls->addWidget(previous_);
-  controls->addWidget(position_);
-  controls->addWidget(next_);
+  auto* navigation = new QWidget(footer);
+  navigation->setObjectName("viewerNavigation");
+  auto* steps = new QHBoxLayout(navigation);
+  steps->setContentsMargins(0, 0, 0, 0);
+  steps->setSpacing(12);
+  steps->addWidget(previous_);
+  steps->addWidget(position_);
+  steps->addWidget(next_);
+  controls->addWidget(navigation);
   lines->addLayout(controls);
   presentation_ = new QPushButton(footer);
   presentation_->setObjectName("viewerPresentation");
@@ -283,6 +290,18 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   lastLine->addWidget(nativeRawStatus_);
   lastLine->addStretch(1);
   lines->addLayout(lastLine);
+  // A narrow viewer (a window of 1024 points beside the filmstrip and the inspector) cannot hold the
+  // first row whole: its navigation moves to a later row rather than cutting the texts before it.
+  auto* navigationLine = new QHBoxLayout;
+  navigationLine->setSpacing(12);
+  navigationLine->addStretch(1);
+  lines->addLayout(navigationLine);
+  new ShootingViewerFooterLayout(
+      *footer,
+      {{controls, {fitButton_, hundredButton_, resolution_, zoomOut_, zoomIn_, followLatest_}},
+       {lastLine, {presentation_, nativeRawStatus_}},
+       {navigationLine, {}}},
+      *navigation);
   nativeRawTick_ = new QTimer(this);
   nativeRawTick_->setInterval(100);
   connect(nativeRawTick_, &QTimer::timeout, this, [this] { refreshNativeRawStatus(); });

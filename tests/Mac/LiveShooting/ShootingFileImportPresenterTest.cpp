@@ -210,7 +210,8 @@ void StoreImports::presentLiveOriginals(std::vector<LiveOriginalArrival> arrival
   ++f_.handOvers;
   for (const auto& arrival : arrivals) {
     EXPECT_TRUE(fs::exists(arrival.fileURL));
-    EXPECT_EQ(arrival.select, std::optional<bool>(false)) << "an import never takes the selection";
+    EXPECT_EQ(arrival.select, std::nullopt) << "the workspace's rule for a manual batch decides";
+    EXPECT_EQ(arrival.sourceIdentity, "") << "an import is a manual batch, never a live capture";
     f_.presented.push_back(arrival.photoID);
   }
 }

@@ -491,106 +491,160 @@ TEST(MacToIPhoneSendSection, AChangedKeyOfAnUnpairedPhoneCanBeForgottenWhereTheM
   EXPECT_NE(**pinned, KelmoraTLS::Fingerprint{}) << "the key the phone presents now is trusted";
 }
 
-// The send road of the assembled window (its model feeding the send model the phones discovery lists, as
-// the application wires them), with twenty files chosen in a window of the smallest height: a phone that
-// went and came back is no longer said to be gone, and a send started below the long list shows its card
-// and Cancel without the user scrolling to find them.
-TEST(MacToIPhoneSendSection, InTheWindowAPhoneBackIsNotSaidGoneAndASendBelowManyFilesComesIntoView) {
+// The send section in the assembled window (its model fed the phones discovery lists, as the application
+// wires them), one phone online, at a size of the test's choosing.
+struct SendWindowRoad {
   test::XdgSandbox sandbox;
   TlsIdentity phoneIdentity = testing::makeSelfSignedP256("Ann's phone");
   ReceivingPhone::Script script;
-  script.answer = ReceivingPhone::Answer::silence;
-  auto phone = ReceivingPhone::start(phoneIdentity, script);
-  ASSERT_TRUE(phone);
-  auto discoveryService = std::make_unique<MacIPhoneDiscoveryService>(
-      "0A1B2C3D-0000-4000-8000-00000000C0DE", [](ServiceBrowser::EventHandler) {
-        return std::expected<std::unique_ptr<ServiceBrowser>, ServiceDiscoveryError>(
-            std::unexpected(ServiceDiscoveryError{}));
-      });
-  MacIPhoneDiscoveryService& discovery = *discoveryService;
-  auto discoveryAdapter = std::make_shared<IPhoneDiscoveryShellAdapter>(std::move(discoveryService));
-  auto sendAdapter = std::make_shared<IPhoneSendShellAdapter>(*discoveryAdapter);
-  MacToIPhoneSendService& model = *sendAdapter->sendModel();
+  std::unique_ptr<ReceivingPhone> phone;
+  MacIPhoneDiscoveryService* discovery = nullptr;
+  std::shared_ptr<IPhoneDiscoveryShellAdapter> discoveryAdapter;
+  std::shared_ptr<IPhoneSendShellAdapter> sendAdapter;
   PlaceholderReceiver receiver;
-  auto defaults = std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "send-road.json",
-                                             Defaults::Options{.autoFlushDelay = std::nullopt});
-  defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
-  MacMainWindowModel::Environment environment;
-  environment.defaults = defaults;
-  environment.reveal = [] {};
-  MacMainWindow window(receiver, discoveryAdapter, sendAdapter, std::move(environment));
-  window.resize(900, 560);
-  window.show();
-  window.model().mainMode.set(MacMainMode::send);
-  window.refreshNow();
-  settleSection();
-  auto* section = window.findChild<MacToIPhoneSendSection*>("sendToIPhoneSection");
-  ASSERT_NE(section, nullptr);
-
-  const MacIPhoneDiscoveryService::BrowseResult online{
-      {"Kelmora (Ann)", "_kelmora._tcp", "local", "127.0.0.1", phone->port(), 0},
-      {{"i", script.installationID}, {"pmin", "10"}, {"pmax", "10"}, {"plat", "ios"}}};
-  discovery.applyBrowseResults({online});
-  settleSection();
+  std::shared_ptr<Defaults> defaults =
+      std::make_shared<Defaults>("app.kelmora", sandbox.configHome() / "send-road.json",
+                                 Defaults::Options{.autoFlushDelay = std::nullopt});
+  std::unique_ptr<MacMainWindow> window;
+  MacToIPhoneSendSection* section = nullptr;
   test::TempDir files{"kelmora-send-road"};
-  QList<QUrl> urls;
-  for (int i = 1; i <= 20; ++i) {
-    const auto path = files / ("IMG_" + std::to_string(1000 + i) + ".jpg");
-    std::ofstream(path, std::ios::binary) << std::string(20'000, 'x');
-    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  MacIPhoneDiscoveryService::BrowseResult online;
+
+  explicit SendWindowRoad(QSize size) {
+    script.answer = ReceivingPhone::Answer::silence;
+    phone = ReceivingPhone::start(phoneIdentity, script);
+    EXPECT_TRUE(phone);
+    if (!phone) return;
+    auto discoveryService = std::make_unique<MacIPhoneDiscoveryService>(
+        "0A1B2C3D-0000-4000-8000-00000000C0DE", [](ServiceBrowser::EventHandler) {
+          return std::expected<std::unique_ptr<ServiceBrowser>, ServiceDiscoveryError>(
+              std::unexpected(ServiceDiscoveryError{}));
+        });
+    discovery = discoveryService.get();
+    discoveryAdapter = std::make_shared<IPhoneDiscoveryShellAdapter>(std::move(discoveryService));
+    sendAdapter = std::make_shared<IPhoneSendShellAdapter>(*discoveryAdapter);
+    defaults->setBool("kelmoraMacDisplayNameConfirmed", true);
+    MacMainWindowModel::Environment environment;
+    environment.defaults = defaults;
+    environment.reveal = [] {};
+    window = std::make_unique<MacMainWindow>(receiver, discoveryAdapter, sendAdapter, std::move(environment));
+    window->resize(size);
+    window->show();
+    window->model().mainMode.set(MacMainMode::send);
+    window->refreshNow();
+    settleSection();
+    section = window->findChild<MacToIPhoneSendSection*>("sendToIPhoneSection");
+    EXPECT_NE(section, nullptr);
+    online = {{"Kelmora (Ann)", "_kelmora._tcp", "local", "127.0.0.1", phone->port(), 0},
+              {{"i", script.installationID}, {"pmin", "10"}, {"pmax", "10"}, {"plat", "ios"}}};
+    discovery->applyBrowseResults({online});
+    settleSection();
   }
-  QMimeData dropped;
-  dropped.setUrls(urls);
-  ASSERT_TRUE(section->ingestDrop(dropped));
-  settleSection();
-  ASSERT_EQ(model.files().size(), 20u);
-  const auto row = [&]() -> SendToIPhonePeerRow* {
+
+  MacToIPhoneSendService& model() { return *sendAdapter->sendModel(); }
+  // Drops `count` files of 20 kB on the section.
+  bool dropFiles(int count) {
+    QList<QUrl> urls;
+    for (int i = 1; i <= count; ++i) {
+      const auto path = files / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+      std::ofstream(path, std::ios::binary) << std::string(20'000, 'x');
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    }
+    QMimeData dropped;
+    dropped.setUrls(urls);
+    const bool taken = section->ingestDrop(dropped);
+    settleSection();
+    return taken;
+  }
+  SendToIPhonePeerRow* row() {
     for (auto* button : section->findChildren<QAbstractButton*>())
       if (auto* peer = dynamic_cast<SendToIPhonePeerRow*>(button); peer && peer->isVisibleTo(section))
         return peer;
     return nullptr;
-  };
-  auto* unavailable = section->findChild<QLabel*>("phoneUnavailable");
-  ASSERT_NE(row(), nullptr);
-  row()->click();
+  }
+  // The widget named `name` lies wholly inside what the window shows of the section now.
+  bool inView(const char* name) {
+    auto* widget = section->findChild<QWidget*>(name);
+    return widget != nullptr && inView(widget);
+  }
+  bool inView(QWidget* widget) {
+    if (!widget->isVisibleTo(section)) return false;
+    for (QWidget* clip = widget->parentWidget(); clip != nullptr; clip = clip->parentWidget()) {
+      const QRect shown(widget->mapTo(clip, QPoint(0, 0)), widget->size());
+      if (!QRect(QPoint(0, 0), clip->size()).contains(shown)) return false;
+      if (clip == window.get()) break;
+    }
+    return true;
+  }
+};
+
+// With twenty files chosen in a window of the smallest height, a phone that went and came back is no
+// longer said to be gone, and a send started below the long list shows its card and Cancel without the
+// user scrolling to find them.
+TEST(MacToIPhoneSendSection, InTheWindowAPhoneBackIsNotSaidGoneAndASendBelowManyFilesComesIntoView) {
+  SendWindowRoad road(QSize(900, 560));
+  ASSERT_NE(road.section, nullptr);
+  ASSERT_TRUE(road.dropFiles(20));
+  ASSERT_EQ(road.model().files().size(), 20u);
+  auto* unavailable = road.section->findChild<QLabel*>("phoneUnavailable");
+  ASSERT_NE(road.row(), nullptr);
+  road.row()->click();
   settleSection();
-  ASSERT_EQ(model.selectedPhoneID(), script.installationID);
+  ASSERT_EQ(road.model().selectedPhoneID(), road.script.installationID);
 
   // The phone leaves the network: its choice goes, and the section says why.
-  discovery.applyBrowseResults({});
+  road.discovery->applyBrowseResults({});
   settleSection();
-  EXPECT_FALSE(model.selectedPhoneID());
-  EXPECT_TRUE(unavailable->isVisibleTo(section));
+  EXPECT_FALSE(road.model().selectedPhoneID());
+  EXPECT_TRUE(unavailable->isVisibleTo(road.section));
   EXPECT_EQ(unavailable->text().toStdString(), L::text("mac.send_to_iphone.phone_unavailable"));
   // It is back: saying it is gone would now be wrong; the user chooses it again.
-  discovery.applyBrowseResults({online});
+  road.discovery->applyBrowseResults({road.online});
   settleSection();
-  EXPECT_FALSE(unavailable->isVisibleTo(section)) << "a phone listed again is still said to be gone";
-  EXPECT_FALSE(model.selectedPhoneID()) << "nothing the user did not choose becomes the target";
-  ASSERT_NE(row(), nullptr);
-  row()->click();
+  EXPECT_FALSE(unavailable->isVisibleTo(road.section)) << "a phone listed again is still said to be gone";
+  EXPECT_FALSE(road.model().selectedPhoneID()) << "nothing the user did not choose becomes the target";
+  ASSERT_NE(road.row(), nullptr);
+  road.row()->click();
   settleSection();
 
-  auto* scroll = section->findChild<QScrollArea*>();
-  ASSERT_NE(scroll, nullptr);
-  const auto inView = [&](const char* name) {
-    auto* widget = section->findChild<QWidget*>(name);
-    if (widget == nullptr || !widget->isVisibleTo(section)) return false;
-    const QRect shown(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
-    return scroll->viewport()->rect().contains(shown);
-  };
-  ASSERT_FALSE(inView("send")) << "the window is tall enough for all files; the case shows nothing";
-  section->findChild<QPushButton*>("send")->click();
-  ASSERT_TRUE(MainQueue::runUntil([&] { return model.state() == State::waitingForAcceptance; }, 10s));
+  road.section->findChild<QPushButton*>("send")->click();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return road.model().state() == State::waitingForAcceptance; }, 10s));
   settleSection();
-  EXPECT_TRUE(inView("transferStatus")) << "the send's card opened out of sight";
-  EXPECT_TRUE(inView("cancelSend")) << "Cancel opened out of sight";
-  photograph(window, "send-section-many-files-running");
-  QTest::mouseClick(section->findChild<QPushButton*>("cancelSend"), Qt::LeftButton);
+  EXPECT_TRUE(road.inView("transferStatus")) << "the send's card opened out of sight";
+  EXPECT_TRUE(road.inView("cancelSend")) << "Cancel opened out of sight";
+  photograph(*road.window, "send-section-many-files-running");
+  QTest::mouseClick(road.section->findChild<QPushButton*>("cancelSend"), Qt::LeftButton);
   settleSection();
-  EXPECT_EQ(model.state(), State::cancelled);
-  EXPECT_TRUE(inView("sendResult"));
-  EXPECT_TRUE(inView("send"));
+  EXPECT_EQ(road.model().state(), State::cancelled);
+  EXPECT_TRUE(road.inView("sendResult"));
+  EXPECT_TRUE(road.inView("send"));
+}
+
+// In a 1024 × 700 window with twenty files chosen, the phone to send to and Send stay in reach without
+// scrolling past the list, and the started send's card shows Cancel whole.
+TEST(MacToIPhoneSendSection, InASmallWindowThePhonesSendAndCancelStayInReachOfManyFiles) {
+  SendWindowRoad road(QSize(1024, 700));
+  ASSERT_NE(road.section, nullptr);
+  ASSERT_TRUE(road.dropFiles(20));
+  ASSERT_EQ(road.model().files().size(), 20u);
+  photograph(*road.window, "send-section-small-window-many-files");
+  ASSERT_NE(road.row(), nullptr);
+  EXPECT_TRUE(road.inView(road.row())) << "the phone list is below the fold";
+  EXPECT_TRUE(road.inView("send")) << "Send is below the fold";
+  road.row()->click();
+  settleSection();
+  road.section->findChild<QPushButton*>("send")->click();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return road.model().state() == State::waitingForAcceptance; }, 10s));
+  settleSection();
+  photograph(*road.window, "send-section-small-window-started");
+  EXPECT_TRUE(road.inView("transferStatus"));
+  auto* cancel = road.section->findChild<QPushButton*>("cancelSend");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(road.inView(cancel)) << "Cancel is cut";
+  EXPECT_GE(cancel->height(), cancel->sizeHint().height()) << "Cancel is cut at the bottom";
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  settleSection();
+  EXPECT_EQ(road.model().state(), State::cancelled);
 }
 
 }  // namespace

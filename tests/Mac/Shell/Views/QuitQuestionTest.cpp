@@ -3,7 +3,8 @@
 // whose default quits, a "Keep Working" that stops the work anyway, a quit that ends before the import
 // has recorded its finished copies, and a question asked when nothing runs; and against a Quit Anyway
 // during a conversion that looks as if nothing happened (the window left showing the run, with its
-// Cancel, while the image being encoded finishes) or that speaks of copied photos.
+// Cancel, while the image being encoded finishes), that speaks of copied photos, or that does not say
+// which images a quit leaves unconverted (the list is empty at the next start).
 #include "Mac/Shell/Views/QuitQuestion.hpp"
 
 #include <QAbstractButton>
@@ -189,10 +190,16 @@ TEST(QuitQuestion, QuitDuringAConversionHidesTheWindowsAtOnceAndKeepsTheImagesCo
   road.chooseQuit();
   QMessageBox* box = road.question->openQuestion();
   ASSERT_NE(box, nullptr) << "the quit asks while the conversion runs";
-  // The conversion's own words: what it keeps is images, not copied photos or received files.
+  // The conversion's own words: what it keeps is images, not copied photos or received files; and, as
+  // its list is not kept for the next start, which images it leaves unconverted (the one being written
+  // and the one waiting).
   EXPECT_EQ(box->informativeText().toStdString(),
             L::format("mac.quit.message",
-                      {L::text("mac.quit.work.conversion"), L::text("mac.quit.kept.conversion")}));
+                      {L::text("mac.quit.work.conversion"), L::text("mac.quit.kept.conversion")}) +
+                " " +
+                L::format("mac.quit.not_converted",
+                          {L::format("mac.quit.kept.last",
+                                     {std::string("image1.jpg"), std::string("image2.jpg")})}));
   test::saveScreenshot(*box, "quit-question-conversion");
   ASSERT_NE(road.button("quitAnyway"), nullptr);
   road.button("quitAnyway")->click();
@@ -216,6 +223,7 @@ TEST(QuitQuestion, TheQuestionNamesWhatEachRunningPieceKeeps) {
   struct Case {
     std::vector<Work> work;
     std::string expected;
+    std::vector<std::string> unconverted = {};
   };
   const Case cases[] = {
       {{Work::importOrTransfer},
@@ -225,8 +233,23 @@ TEST(QuitQuestion, TheQuestionNamesWhatEachRunningPieceKeeps) {
       {{Work::importOrTransfer, Work::conversion, Work::arrivingFile},
        "Still running: an import or transfer, a conversion, a file arriving from a phone. Quitting stops it; "
        "photos already copied, images already converted and files already received are kept."},
+      {{Work::conversion},
+       "Still running: a conversion. Quitting stops it; images already converted are kept. Not converted, "
+       "and "
+       "not listed again at the next start: a.jpg.",
+       {"a.jpg"}},
+      {{Work::conversion},
+       "Still running: a conversion. Quitting stops it; images already converted are kept. Not converted, "
+       "and "
+       "not listed again at the next start: a.jpg, b.heic and c.png.",
+       {"a.jpg", "b.heic", "c.png"}},
+      {{Work::conversion},
+       "Still running: a conversion. Quitting stops it; images already converted are kept. Not converted, "
+       "and "
+       "not listed again at the next start: a.jpg, b.heic, c.png and 2 more.",
+       {"a.jpg", "b.heic", "c.png", "d.tif", "e.jpg"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ShellQuit::question(c.work), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(ShellQuit::question(c.work, c.unconverted), c.expected);
 }
 
 TEST(QuitQuestion, WithNothingRunningTheQuitGoesAheadWithoutAQuestion) {

@@ -200,6 +200,8 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
     settle();
     auto* sheet = window.findChild<ShootingOriginalExportSheet*>();
     if (!sheet) throw std::runtime_error("no sheet");
+    // Kept once closed (a completed run closes it), so that a test may still read its model.
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     return *sheet;
   }
   static void settle() {
@@ -335,8 +337,10 @@ TEST_F(ShootingOriginalExportLibraryTest, TwoHundredOriginalsWithHostileValuesAr
             (std::vector<UUID>{client, set}));
 
   EXPECT_EQ(*model.completedCount, 240);
-  auto* alert = sheet.findChild<QMessageBox*>("exportDoneAlert");
+  EXPECT_FALSE(sheet.isVisible()) << "the completed run left its sheet open under the message";
+  auto* alert = window.findChild<QMessageBox*>("exportDoneAlert");
   ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
   EXPECT_EQ(alert->text().toStdString(),
             L::format("shooting.export.originals.done.message", {std::int64_t{240}, out.string()}));
   EXPECT_EQ(differing(plan), "");
@@ -379,7 +383,7 @@ TEST_F(ShootingOriginalExportLibraryTest, NamesTakenDuringTheRunFailWithTheirLin
   for (std::size_t i = 0; i < lines.size(); ++i)
     EXPECT_EQ(lines[i], plan.files[i + 1].destinationFileName + ": " +
                             L::text("shooting.export.originals.error.exists"));
-  EXPECT_EQ(sheet.findChild<QMessageBox*>("exportDoneAlert")->text().toStdString(), message);
+  EXPECT_EQ(window.findChild<QMessageBox*>("exportDoneAlert")->text().toStdString(), message);
   std::string theirs;
   for (std::size_t i = 1; i < plan.files.size(); ++i) {
     EXPECT_EQ(contents(out / plan.files[i].destinationFileName), "taken " + std::to_string(i));

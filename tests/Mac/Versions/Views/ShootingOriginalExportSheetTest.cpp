@@ -201,8 +201,13 @@ TEST_F(ShootingOriginalExportSheetTest, ARunShowsProgressThenTheCompletionAlertT
     copy();
     settle();
   }
-  EXPECT_FALSE(overlay->isVisible());
-  auto* alert = view->findChild<QMessageBox*>("exportDoneAlert");
+  // The sheet closes as its run completes; its message stands alone (this sheet is over no window).
+  EXPECT_EQ(view->result(), QDialog::Accepted);
+  EXPECT_FALSE(view->isVisible());
+  QMessageBox* alert = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->objectName() == "exportDoneAlert" && top->isVisible()) alert = qobject_cast<QMessageBox*>(top);
+  }
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->text().toStdString(),
             L::format("shooting.export.originals.done.message", {std::int64_t{2}, (dir / "out").string()}));
@@ -210,8 +215,6 @@ TEST_F(ShootingOriginalExportSheetTest, ARunShowsProgressThenTheCompletionAlertT
   alert->findChild<QPushButton*>("reveal")->click();
   settle();
   EXPECT_EQ(revealed, std::vector<fs::path>{dir / "out" / "Anna_Studio_002.heic"});
-  EXPECT_EQ(view->result(), QDialog::Accepted);
-  EXPECT_FALSE(view->isVisible());
 }
 
 TEST_F(ShootingOriginalExportSheetTest, ARefusalShowsTheFailureAlertAndTheSheetStays) {

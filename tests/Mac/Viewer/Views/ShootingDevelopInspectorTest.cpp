@@ -184,7 +184,7 @@ TEST_F(ShootingDevelopInspectorTest, TheHistogramFollowsTheLastSelectionOnly) {
   EXPECT_LE(panel->histogramComputations() - computedBefore, 2);  // B, and B's new preview at most
   const auto shown = panel->histogramView()->histogram();
   EXPECT_GT(shown.sampleCount, 0);
-  EXPECT_TRUE(panel->shadowClipLabel()->text().endsWith("%"));
+  EXPECT_TRUE(panel->clippingLabels()->shadowsText().endsWith("%"));
   for (auto* flag : {&inspector->state().sections.color, &inspector->state().sections.mixer}) *flag = true;
   select("a.jpg");
   ASSERT_TRUE(runUntil([&] {
