@@ -1,6 +1,19 @@
-# Our own code builds warning-free; third-party headers come in as SYSTEM includes.
+# Our own code builds warning-free; third-party headers come in as SYSTEM includes. A warning stops the
+# project's own builds; a distribution's build, with a compiler or flags of its own that may warn where ours
+# do not, turns that off with -DKELMORA_WERROR=OFF and still sees every warning.
+option(KELMORA_WERROR "Stop the build at a compiler warning in the project's code" ON)
 function(kelmora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(KELMORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ (12 to 14) takes the move out of `std::string(a) + "b"` for a copy of the short-string buffer
+      # past the string's end, which its length rules out, and reports it under -Warray-bounds wherever
+      # its inlining at -O2 or -Os reaches one. The warning is still shown, where a genuine one would be,
+      # but it does not stop the build.
+      target_compile_options(${target} PRIVATE -Wno-error=array-bounds)
+    endif()
+  endif()
   if(KELMORA_SANITIZE STREQUAL "thread")
     # Warnings g++ 12 gives wrongly or to no use under -fsanitize=thread; the plain build keeps them all.
     target_compile_options(${target} PRIVATE

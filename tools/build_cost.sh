@@ -104,8 +104,10 @@ pass() {
   eval "${name}_build_cpu=$build_cpu"
   if [[ $name == cold && -f "$clone/build/.ninja_log" ]]; then
     echo "cold   costliest steps (seconds, output):"
+    # The last stage reads all it is given: one that stopped after twelve lines (head) would leave sort
+    # writing into a closed pipe, and its SIGPIPE, under pipefail, would end the script here.
     awk -F'\t' 'NR > 1 { printf "%.1f\t%s\n", ($2 - $1) / 1000, $4 }' "$clone/build/.ninja_log" |
-      sort -rn | head -n 12 | sed 's/^/         /'
+      sort -rn | awk 'NR <= 12 { print "         " $0 }'
   fi
   if [[ -f "$clone/build/.ninja_log" ]]; then
     awk -F'\t' -v name="$name" 'NR > 1 { t = ($2 - $1) / 1000; all += t; if ($4 ~ /^tests\//) tst += t }

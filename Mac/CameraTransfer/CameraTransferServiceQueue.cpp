@@ -431,14 +431,15 @@ void CameraTransferService::finishCommit(std::shared_ptr<CommitContext> context)
     std::filesystem::remove(*context->url, error);
   }
   ledger().failClaim(context->identity, context->destinationMacID, context->destinationID, "invalid file");
-  // The move picks a free name itself, so a failed move leaves no file of this photo to look at.
+  // Told by what is at the final place, first what is missing there: the move claims its name itself, so
+  // a move that failed left nothing there and is told as a missing file.
   std::string reason = "sizeMismatch";
-  if (!context->moved) {
-    reason = "moveFailed";
-  } else if (!exists) {
+  if (!exists) {
     reason = "finalMissing";
   } else if (!context->readable) {
     reason = "unreadable";
+  } else if (context->size >= 1 && (expected < 1 || context->size == expected)) {
+    reason = "moveFailed";
   }
   if (ownJob) {
     // A file that never verifies would otherwise be fetched every two seconds for ever.

@@ -128,7 +128,9 @@ std::vector<std::string> draggedIDs(const std::string& photoID, const std::vecto
 namespace FilmstripReorderPayload {
 
 std::string typeIdentifier() {
-  return std::string(AppBrand::reverseDomainIdentifier) + ".filmstrip-reorder";
+  std::string type(AppBrand::reverseDomainIdentifier);
+  type += ".filmstrip-reorder";
+  return type;
 }
 
 std::string data(const std::vector<std::string>& ids) {

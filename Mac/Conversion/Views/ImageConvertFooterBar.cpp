@@ -55,6 +55,56 @@ QString headlineText(const ImageConvertFooterResult& r) {
 
 }  // namespace
 
+// The row is chosen anew at every width it is given, so the status area can give way before the buttons
+// beside it do: the label never asks for the width of its text, and the row's narrowest is the button's.
+class ImageConvertFooterBar::FolderRow : public QWidget {
+ public:
+  FolderRow(QPushButton* finder, QLabel* label, QWidget* parent)
+      : QWidget(parent),
+        finder_(finder),
+        label_(label),
+        layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    setObjectName("folderRow");
+    layout_->setContentsMargins(0, 0, 0, 0);
+    finder_->setParent(this);
+    label_->setParent(this);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout_->addWidget(finder_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout_->addWidget(label_, 1, Qt::AlignVCenter);
+    arrange();
+  }
+
+  void setText(const QString& text) {
+    text_ = text;
+    arrange();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    arrange();
+  }
+
+ private:
+  static constexpr int rowSpacing = 8;
+  static constexpr int columnSpacing = 2;
+
+  void arrange() {
+    const QFontMetrics metrics = label_->fontMetrics();
+    const int button = finder_->isVisibleTo(this) ? finder_->sizeHint().width() + rowSpacing : 0;
+    const bool fits = button + metrics.horizontalAdvance(text_) <= width();
+    layout_->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    layout_->setSpacing(fits ? rowSpacing : columnSpacing);
+    layout_->setAlignment(label_, fits ? Qt::AlignVCenter : Qt::AlignLeft);
+    label_->setText(fits ? text_ : metrics.elidedText(text_, Qt::ElideMiddle, width()));
+  }
+
+  QPushButton* finder_;
+  QLabel* label_;
+  QBoxLayout* layout_;
+  QString text_;
+};
+
 ImageConvertFooterBar::ImageConvertFooterBar(ImageConvertSessionStore& session,
                                              ImageConvertProfilesStore& profiles, Actions actions,
                                              QWidget* parent)
@@ -104,17 +154,12 @@ ImageConvertFooterBar::ImageConvertFooterBar(ImageConvertSessionStore& session,
   resultColumn->setSpacing(3);
   headline_ = line(result, "resultHeadline", 0.95);
   headline_->setWordWrap(true);
-  folderRow_ = new QWidget(result);
-  auto* folderLine = new QHBoxLayout(folderRow_);
-  folderLine->setContentsMargins(0, 0, 0, 0);
-  folderLine->setSpacing(8);
-  finder_ = new QPushButton(T::text("image_convert.finish.reveal_finder"), folderRow_);
+  finder_ = new QPushButton(T::text("image_convert.finish.reveal_finder"), result);
   finder_->setObjectName("revealInFileManager");
   connect(finder_, &QPushButton::clicked, this,
           [this] { session_.batch()->revealCompletedOutputsInFinder(); });
-  folder_ = line(folderRow_, "folderLabel", 0.85, true);
-  folderLine->addWidget(finder_);
-  folderLine->addWidget(folder_, 1);
+  folder_ = line(result, "folderLabel", 0.85, true);
+  folderRow_ = new FolderRow(finder_, folder_, result);
   revealMessage_ = line(result, "revealMessage", 0.85, true);
   revealMessage_->setWordWrap(true);
   resultSummary_ = line(result, "resultSummary", 0.8, true);
@@ -188,11 +233,10 @@ void ImageConvertFooterBar::refresh(std::int64_t selectedCount, bool choosingFol
       const auto folderLine = r.folderLine();
       folder_->setVisible(folderLine.kind != ImageConvertFooterResult::FolderLine::Kind::none);
       if (folderLine.kind == ImageConvertFooterResult::FolderLine::Kind::single) {
-        const QString display = QString::fromStdString(folderLine.display);
-        folder_->setText(folder_->fontMetrics().elidedText(display, Qt::ElideMiddle, 420));
+        folderRow_->setText(QString::fromStdString(folderLine.display));
         folder_->setToolTip(plainToolTip(QString::fromStdString(folderLine.fullPath)));
       } else {
-        folder_->setText(T::text("image_convert.footer.multiple_folders"));
+        folderRow_->setText(T::text("image_convert.footer.multiple_folders"));
         folder_->setToolTip({});
       }
       revealMessage_->setVisible(batch.finderRevealMessage->has_value());

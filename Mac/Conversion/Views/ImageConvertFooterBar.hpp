@@ -38,6 +38,10 @@ class ImageConvertFooterBar : public QWidget {
   QPushButton* finderButton() const { return finder_; }
 
  private:
+  // The file-manager button and the folder label: side by side when the label fits beside the button
+  // whole, else the label under the button, shortened in the middle to the width there is.
+  class FolderRow;
+
   ImageConvertSessionStore& session_;
   ImageConvertProfilesStore& profiles_;
   QStackedWidget* status_;
@@ -47,7 +51,7 @@ class ImageConvertFooterBar : public QWidget {
   QLabel* imageOf_;
   QLabel* currentFile_;
   QLabel* headline_;
-  QWidget* folderRow_;
+  FolderRow* folderRow_;
   QPushButton* finder_;
   QLabel* folder_;
   QLabel* revealMessage_;

@@ -1,6 +1,7 @@
 #include "Mac/Conversion/Views/ImageConvertInspectorParts.hpp"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -10,6 +11,30 @@
 namespace kelmora {
 
 namespace T = ImageConvertViewTexts;
+
+namespace {
+
+// The inspector's symbols: the desktop theme's icon of the same meaning where the theme has one, else the
+// style's own, which every machine has; a name not listed gives a null icon.
+QIcon sectionSymbol(std::string_view name, const QStyle& style) {
+  struct Symbol {
+    std::string_view name;
+    const char* themeName;
+    QStyle::StandardPixmap standard;
+  };
+  static constexpr Symbol symbols[] = {
+      {"square.and.arrow.up", "document-export", QStyle::SP_ArrowUp},
+      {"bookmark", "bookmark-new", QStyle::SP_DialogSaveButton},
+  };
+  for (const Symbol& symbol : symbols) {
+    if (symbol.name != name) continue;
+    const QString themeName = QString::fromLatin1(symbol.themeName);
+    return QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName) : style.standardIcon(symbol.standard);
+  }
+  return {};
+}
+
+}  // namespace
 
 ImageConvertLabeledRow::ImageConvertLabeledRow(const QString& title, QWidget* content,
                                                const ImageConvertExportLayout& layout, QWidget* parent)
@@ -44,19 +69,38 @@ QLabel* makeImageConvertSectionTitle(const QString& title, QWidget* parent) {
   return label;
 }
 
-ImageConvertExportSectionHeader::ImageConvertExportSectionHeader(const QString& title, bool showsSaveProfile,
+ImageConvertExportSectionHeader::ImageConvertExportSectionHeader(const QString& title,
+                                                                 std::optional<std::string_view> systemImage,
+                                                                 bool showsSaveProfile,
                                                                  std::function<void()> onSaveProfile,
                                                                  QWidget* parent)
     : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  row->addWidget(makeImageConvertSectionTitle(title, this));
+  QLabel* heading = makeImageConvertSectionTitle(title, this);
+  if (systemImage) {
+    // Symbol and title always stand together, the symbol as tall as the title's letters.
+    auto* label = new QWidget(this);
+    auto* pair = new QHBoxLayout(label);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(6);
+    symbol_ = new QLabel(label);
+    symbol_->setObjectName("sectionSymbol");
+    const int side = heading->fontMetrics().height();
+    symbol_->setPixmap(sectionSymbol(*systemImage, *style()).pixmap(QSize(side, side), devicePixelRatioF()));
+    heading->setParent(label);
+    pair->addWidget(symbol_);
+    pair->addWidget(heading);
+    row->addWidget(label);
+  } else {
+    row->addWidget(heading);
+  }
   row->addStretch(1);
   if (showsSaveProfile && onSaveProfile) {
     save_ = new QPushButton(T::text("image_convert.profile.save_button"), this);
     save_->setObjectName("saveProfile");
-    save_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    save_->setIcon(sectionSymbol("bookmark", *style()));
     save_->setToolTip(T::text("image_convert.profile.save"));
     QObject::connect(save_, &QPushButton::clicked, this, [action = std::move(onSaveProfile)] { action(); });
     row->addWidget(save_);

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "Mac/Conversion/Views/ImageConvertExportLayout.hpp"
 
@@ -35,13 +37,19 @@ class ImageConvertSectionDivider : public QFrame {
 
 class ImageConvertExportSectionHeader : public QWidget {
  public:
-  // The save button exists only when `showsSaveProfile` and an action are both given.
-  ImageConvertExportSectionHeader(const QString& title, bool showsSaveProfile,
-                                  std::function<void()> onSaveProfile, QWidget* parent = nullptr);
+  // The title is shown with the icon of `systemImage` ("square.and.arrow.up") before it when one is
+  // named, as plain text when none is. The save button exists only when `showsSaveProfile` and an action
+  // are both given.
+  ImageConvertExportSectionHeader(const QString& title, std::optional<std::string_view> systemImage,
+                                  bool showsSaveProfile, std::function<void()> onSaveProfile,
+                                  QWidget* parent = nullptr);
   void setBusy(bool busy);
   QPushButton* saveButton() const { return save_; }
+  // The icon before the title; null when the header names no symbol.
+  QLabel* symbol() const { return symbol_; }
 
  private:
+  QLabel* symbol_ = nullptr;
   QPushButton* save_ = nullptr;
 };
 

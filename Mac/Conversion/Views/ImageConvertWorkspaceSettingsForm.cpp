@@ -24,7 +24,8 @@ ImageConvertWorkspaceSettingsForm::ImageConvertWorkspaceSettingsForm(ImageConver
   // Sections keep the section layout's spacing wherever the form is placed.
   column->setSpacing(ImageConvertExportLayout::workspace().sectionSpacing);
   header_ = new ImageConvertExportSectionHeader(
-      T::text("image_convert.section.export"), true, [this] { showSaveSheet(); }, this);
+      T::text("image_convert.section.export"), "square.and.arrow.up", true, [this] { showSaveSheet(); },
+      this);
   column->addWidget(header_);
 
   auto* primary = new QWidget(this);

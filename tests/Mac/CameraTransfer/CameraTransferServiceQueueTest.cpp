@@ -354,6 +354,25 @@ TEST_F(CameraTransferQueueTest, FileGoneAfterItsMoveFailsTheCommitAsFinalMissing
   EXPECT_EQ(harness.acquisitions, harness.releases);
 }
 
+// The move into the folder fails (an I/O error): nothing of the photo is at the final place, so the
+// commit is told as a missing file, the first of the reasons, and the photo is fetched again.
+TEST_F(CameraTransferQueueTest, AMoveThatFailsIsToldAsAMissingFile) {
+  beginWithCamera();
+  test::LogCapture log;
+  const auto final = harness.destination() / "IMG_0001.JPG";
+  test::ScopedFileFault refuse({FileOperation::rename, EIO, final.string(), 0, 1});
+  shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+  EXPECT_FALSE(std::filesystem::exists(final));
+  EXPECT_TRUE(harness.received.empty());
+  EXPECT_EQ(job("img_0001.jpg").state, State::queued);
+  const auto rows = harness.ledger->records(test::kCameraSession);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].status, ShootingPhotoTransferState::failed);
+  EXPECT_EQ(linesWith(log, "ICBG", "reason=finalMissing"), 1);
+  EXPECT_EQ(linesWith(log, "ICBG", "reason=moveFailed"), 0);
+  EXPECT_EQ(harness.acquisitions, harness.releases);
+}
+
 TEST_F(CameraTransferQueueTest, EndFinishesAtTheThreeSecondCheckAndNotesTheIndex) {
   beginWithCamera();
   shoot(scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));

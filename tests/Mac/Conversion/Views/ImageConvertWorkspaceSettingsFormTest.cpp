@@ -318,10 +318,37 @@ TEST(ImageConvertLabeledRow, TheSheetLayoutIsTheDefault) {
                              ImageConvertExportLayout::sheet());
   EXPECT_EQ(row.label()->maximumWidth(), 128);
   EXPECT_TRUE(row.label()->wordWrap());
-  ImageConvertExportSectionHeader withoutAction("Export", true, {});
+  ImageConvertExportSectionHeader withoutAction("Export", std::nullopt, true, {});
   EXPECT_EQ(withoutAction.saveButton(), nullptr);
-  ImageConvertExportSectionHeader hidden("Export", false, [] {});
+  ImageConvertExportSectionHeader hidden("Export", std::nullopt, false, [] {});
   EXPECT_EQ(hidden.saveButton(), nullptr);
+}
+
+// A header without a symbol shows its title as plain text; the form's export header shows its symbol
+// before the title, on a machine with no icon theme too.
+TEST_F(ImageConvertWorkspaceSettingsFormTest, TheExportHeaderShowsItsSymbolBeforeItsTitle) {
+  ImageConvertExportSectionHeader plain("Export", std::nullopt, false, {});
+  EXPECT_EQ(plain.symbol(), nullptr);
+  EXPECT_EQ(plain.findChildren<QLabel*>().size(), 1);
+
+  auto* symbol = child<QLabel>("sectionSymbol");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_TRUE(symbol->isVisible());
+  EXPECT_FALSE(symbol->pixmap().isNull());
+  QLabel* title = nullptr;
+  for (QLabel* label : symbol->parentWidget()->findChildren<QLabel*>()) {
+    if (label != symbol) title = label;
+  }
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text().toStdString(), L::text("image_convert.section.export"));
+  EXPECT_LT(symbol->mapTo(form.get(), QPoint(symbol->width(), 0)).x(),
+            title->mapTo(form.get(), QPoint(0, 0)).x());
+  EXPECT_NEAR(symbol->mapTo(form.get(), symbol->rect().center()).y(),
+              title->mapTo(form.get(), title->rect().center()).y(), 2);
+  auto* save = child<QPushButton>("saveProfile");
+  ASSERT_NE(save, nullptr);
+  EXPECT_FALSE(save->icon().isNull());
+  testing::saveScreenshot(*form, "convert-settings-header");
 }
 
 }  // namespace

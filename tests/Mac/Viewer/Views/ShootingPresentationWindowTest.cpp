@@ -5,6 +5,7 @@
 // viewer_two_screens (offscreen platform with two screens) and skip elsewhere.
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -251,56 +252,81 @@ class ShootingPresentationPanelTest : public ViewerAreaHarness {
   }
 };
 
+// The styles the panel is laid out in: the program's own, and a style sheet of the user's (`kelmora
+// -stylesheet FILE`, which Qt reads for every application) that gives labels a font of other metrics. A
+// value's three lines are measured in the font it is drawn in, which it takes from a style sheet only once
+// polished: measured before, the larger font showed two lines and a half.
+struct PanelStyle {
+  const char* name;
+  const char* applicationStyleSheet;
+};
+
+constexpr PanelStyle panelStyles[] = {
+    {"own", ""},
+    {"user-sheet", "QLabel { font-size: 20px; }"},
+};
+
 TEST_F(ShootingPresentationPanelTest, ManyValuesScrollAndLongValuesWrapWithinTheColumn) {
-  ShootingPresentationWindow window(assembly->model(), defaults);
-  window.show();
-  settle();
+  for (const PanelStyle& style : panelStyles) {
+    SCOPED_TRACE(style.name);
+    qApp->setStyleSheet(style.applicationStyleSheet);
+    const std::string shot = std::string("presentation-panel-") + style.name;
+    {
+      ShootingPresentationWindow window(assembly->model(), defaults);
+      window.show();
+      settle();
 
-  publish(0.66);
-  ASSERT_TRUE(window.panelBesideImage());
-  QScrollArea& column = *window.attributePanel();
-  ASSERT_TRUE(column.isVisible());
-  EXPECT_EQ(column.width(), 168);
-  EXPECT_EQ(column.height(), window.height());
-  const auto labels = values(column);
-  ASSERT_EQ(labels.size(), 24u) << "the unassigned row shows nothing";
-  const int line = labels[0]->fontMetrics().lineSpacing();
-  for (QLabel* label : labels) {
-    EXPECT_LE(label->mapTo(column.viewport(), QPoint(label->width(), 0)).x(), column.viewport()->width())
-        << label->text().toStdString() << " runs past the column";
+      publish(0.66);
+      ASSERT_TRUE(window.panelBesideImage());
+      QScrollArea& column = *window.attributePanel();
+      ASSERT_TRUE(column.isVisible());
+      EXPECT_EQ(column.width(), 168);
+      EXPECT_EQ(column.height(), window.height());
+      const auto labels = values(column);
+      ASSERT_EQ(labels.size(), 24u) << "the unassigned row shows nothing";
+      const int line = labels[0]->fontMetrics().lineSpacing();
+      for (QLabel* label : labels) {
+        EXPECT_LE(label->mapTo(column.viewport(), QPoint(label->width(), 0)).x(), column.viewport()->width())
+            << label->text().toStdString() << " runs past the column";
+      }
+      QLabel* wrapped = labels[1];
+      EXPECT_GT(wrapped->height(), line) << "a long value wraps";
+      EXPECT_LE(wrapped->height(), 3 * line + 2);
+      EXPECT_GE(labels[2]->height(), 3 * line) << "five lines show three whole";
+      EXPECT_LE(labels[2]->height(), 3 * line + 2) << "five lines are cut at three";
+      // Too many for the window: the column scrolls, with its indicator, down to the last value.
+      QScrollBar& down = *column.verticalScrollBar();
+      EXPECT_GT(down.maximum(), 0);
+      EXPECT_TRUE(down.isVisible());
+      EXPECT_FALSE(inView(column, *labels.back()));
+      down.setValue(down.maximum());
+      settle();
+      EXPECT_TRUE(inView(column, *labels.back()));
+      saveScreenshot(window.grab().toImage(), shot + "-beside.png");
+
+      publish(1.5);
+      ASSERT_FALSE(window.panelBesideImage());
+      QScrollArea& row = *window.attributePanel();
+      EXPECT_EQ(row.width(), window.width());
+      EXPECT_LT(row.height(), window.height() / 4);
+      // Wider than the window: the row scrolls sideways, without an indicator, to the last value.
+      QScrollBar& across = *row.horizontalScrollBar();
+      EXPECT_GT(across.maximum(), 0);
+      EXPECT_FALSE(across.isVisible());
+      EXPECT_FALSE(row.verticalScrollBar()->isVisible());
+      const auto rowLabels = values(row);
+      ASSERT_EQ(rowLabels.size(), 24u);
+      EXPECT_FALSE(inView(row, *rowLabels.back()));
+      across.setValue(across.maximum());
+      settle();
+      EXPECT_TRUE(inView(row, *rowLabels.back()));
+      const int rowLine = rowLabels[2]->fontMetrics().lineSpacing();
+      EXPECT_GE(rowLabels[2]->height(), 3 * rowLine);
+      EXPECT_LE(rowLabels[2]->height(), 3 * rowLine + 2);
+      saveScreenshot(window.grab().toImage(), shot + "-above.png");
+    }
+    qApp->setStyleSheet("");
   }
-  QLabel* wrapped = labels[1];
-  EXPECT_GT(wrapped->height(), line) << "a long value wraps";
-  EXPECT_LE(wrapped->height(), 3 * line + 2);
-  EXPECT_LE(labels[2]->height(), 3 * line + 2) << "five lines are cut at three";
-  // Too many for the window: the column scrolls, with its indicator, down to the last value.
-  QScrollBar& down = *column.verticalScrollBar();
-  EXPECT_GT(down.maximum(), 0);
-  EXPECT_TRUE(down.isVisible());
-  EXPECT_FALSE(inView(column, *labels.back()));
-  down.setValue(down.maximum());
-  settle();
-  EXPECT_TRUE(inView(column, *labels.back()));
-  saveScreenshot(window.grab().toImage(), "presentation-panel-beside.png");
-
-  publish(1.5);
-  ASSERT_FALSE(window.panelBesideImage());
-  QScrollArea& row = *window.attributePanel();
-  EXPECT_EQ(row.width(), window.width());
-  EXPECT_LT(row.height(), window.height() / 4);
-  // Wider than the window: the row scrolls sideways, without an indicator, to the last value.
-  QScrollBar& across = *row.horizontalScrollBar();
-  EXPECT_GT(across.maximum(), 0);
-  EXPECT_FALSE(across.isVisible());
-  EXPECT_FALSE(row.verticalScrollBar()->isVisible());
-  const auto rowLabels = values(row);
-  ASSERT_EQ(rowLabels.size(), 24u);
-  EXPECT_FALSE(inView(row, *rowLabels.back()));
-  across.setValue(across.maximum());
-  settle();
-  EXPECT_TRUE(inView(row, *rowLabels.back()));
-  EXPECT_LE(rowLabels[2]->height(), 3 * rowLabels[2]->fontMetrics().lineSpacing() + 2);
-  saveScreenshot(window.grab().toImage(), "presentation-panel-above.png");
 }
 
 }  // namespace
