@@ -23,7 +23,10 @@ ImageConvertAdvancedOptionsSection::ImageConvertAdvancedOptionsSection(ImageConv
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(layout.rowSpacing);
-  column->addWidget(makeImageConvertSectionTitle(T::text("image_convert.additional.title"), this));
+  auto* heading = new ImageConvertInspectorSectionTitle(T::text("image_convert.additional.title"),
+                                                        "slider.horizontal.3", this);
+  heading->setObjectName("advancedTitle");
+  column->addWidget(heading);
 
   color_ = new QComboBox;
   color_->setObjectName("colorProfile");

@@ -25,6 +25,7 @@ QIcon sectionSymbol(std::string_view name, const QStyle& style) {
   static constexpr Symbol symbols[] = {
       {"square.and.arrow.up", "document-export", QStyle::SP_ArrowUp},
       {"bookmark", "bookmark-new", QStyle::SP_DialogSaveButton},
+      {"slider.horizontal.3", "configure", QStyle::SP_FileDialogDetailedView},
   };
   for (const Symbol& symbol : symbols) {
     if (symbol.name != name) continue;
@@ -69,6 +70,24 @@ QLabel* makeImageConvertSectionTitle(const QString& title, QWidget* parent) {
   return label;
 }
 
+ImageConvertInspectorSectionTitle::ImageConvertInspectorSectionTitle(const QString& title,
+                                                                     std::string_view systemImage,
+                                                                     QWidget* parent)
+    : QWidget(parent) {
+  auto* pair = new QHBoxLayout(this);
+  pair->setContentsMargins(0, 0, 0, 0);
+  pair->setSpacing(6);
+  symbol_ = new QLabel(this);
+  symbol_->setObjectName("sectionSymbol");
+  title_ = makeImageConvertSectionTitle(title, this);
+  // The symbol stands as tall as the title's letters.
+  const int side = title_->fontMetrics().height();
+  symbol_->setPixmap(sectionSymbol(systemImage, *style()).pixmap(QSize(side, side), devicePixelRatioF()));
+  pair->addWidget(symbol_);
+  pair->addWidget(title_);
+  pair->addStretch(1);
+}
+
 ImageConvertExportSectionHeader::ImageConvertExportSectionHeader(const QString& title,
                                                                  std::optional<std::string_view> systemImage,
                                                                  bool showsSaveProfile,
@@ -78,23 +97,12 @@ ImageConvertExportSectionHeader::ImageConvertExportSectionHeader(const QString& 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  QLabel* heading = makeImageConvertSectionTitle(title, this);
   if (systemImage) {
-    // Symbol and title always stand together, the symbol as tall as the title's letters.
-    auto* label = new QWidget(this);
-    auto* pair = new QHBoxLayout(label);
-    pair->setContentsMargins(0, 0, 0, 0);
-    pair->setSpacing(6);
-    symbol_ = new QLabel(label);
-    symbol_->setObjectName("sectionSymbol");
-    const int side = heading->fontMetrics().height();
-    symbol_->setPixmap(sectionSymbol(*systemImage, *style()).pixmap(QSize(side, side), devicePixelRatioF()));
-    heading->setParent(label);
-    pair->addWidget(symbol_);
-    pair->addWidget(heading);
-    row->addWidget(label);
-  } else {
+    auto* heading = new ImageConvertInspectorSectionTitle(title, *systemImage, this);
+    symbol_ = heading->symbol();
     row->addWidget(heading);
+  } else {
+    row->addWidget(makeImageConvertSectionTitle(title, this));
   }
   row->addStretch(1);
   if (showsSaveProfile && onSaveProfile) {

@@ -56,4 +56,18 @@ class ImageConvertExportSectionHeader : public QWidget {
 // The section title in the headline font.
 QLabel* makeImageConvertSectionTitle(const QString& title, QWidget* parent = nullptr);
 
+// A section's heading: the title in the headline font with the icon of `systemImage` before it, the two
+// always shown together. A symbol the inspector does not know leaves the icon empty, never the title.
+class ImageConvertInspectorSectionTitle : public QWidget {
+ public:
+  ImageConvertInspectorSectionTitle(const QString& title, std::string_view systemImage,
+                                    QWidget* parent = nullptr);
+  QLabel* symbol() const { return symbol_; }
+  QLabel* title() const { return title_; }
+
+ private:
+  QLabel* symbol_ = nullptr;
+  QLabel* title_ = nullptr;
+};
+
 }  // namespace kelmora

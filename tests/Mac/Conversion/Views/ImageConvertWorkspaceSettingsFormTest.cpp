@@ -351,5 +351,19 @@ TEST_F(ImageConvertWorkspaceSettingsFormTest, TheExportHeaderShowsItsSymbolBefor
   testing::saveScreenshot(*form, "convert-settings-header");
 }
 
+// The advanced options' heading was plain text: its symbol stands before its title, as tall as it.
+TEST_F(ImageConvertWorkspaceSettingsFormTest, TheAdvancedOptionsTitleShowsItsSymbolBeforeItsTitle) {
+  auto* heading = child<ImageConvertInspectorSectionTitle>("advancedTitle");
+  ASSERT_NE(heading, nullptr);
+  ASSERT_NE(heading->symbol(), nullptr);
+  EXPECT_TRUE(heading->symbol()->isVisible());
+  EXPECT_FALSE(heading->symbol()->pixmap().isNull());
+  EXPECT_EQ(heading->title()->text().toStdString(), L::text("image_convert.additional.title"));
+  EXPECT_LT(heading->symbol()->mapTo(form.get(), QPoint(heading->symbol()->width(), 0)).x(),
+            heading->title()->mapTo(form.get(), QPoint(0, 0)).x());
+  EXPECT_NEAR(heading->symbol()->mapTo(form.get(), heading->symbol()->rect().center()).y(),
+              heading->title()->mapTo(form.get(), heading->title()->rect().center()).y(), 2);
+}
+
 }  // namespace
 }  // namespace kelmora
