@@ -7,7 +7,7 @@
 
 namespace kelmora {
 
-// The freedesktop Trash (trash specification 1.0) of one file or folder, reached through FileSystem's
+// The freedesktop Trash (version 1.0 of its layout) of one file or folder, reached through FileSystem's
 // moveToTrash and trashFor. An item always goes to a Trash on its own file system, so the move is one
 // rename, never a copy: the home Trash ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash) when the item lies
 // where that Trash lies, else its volume's, in the volume's top folder: "$topdir/.Trash/$uid" when an
