@@ -13,6 +13,7 @@
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
+#include "Platform/Log/Logger.hpp"
 
 namespace kelmora {
 namespace {
@@ -117,6 +118,19 @@ std::string trashedName(const std::string& name, int index) {
 
 constexpr int kMaxNameAttempts = 10000;
 
+const Logger& trashLog() {
+  static const Logger logger("app.kelmora", "trash");
+  return logger;
+}
+
+// Takes back the info file of an item that did not move; the caller reports the move's own error. An info
+// file that cannot be taken back names nothing in "files", which a Trash reader passes over, and its name
+// is never claimed again, so it is logged and left.
+void discardInfo(const fs::path& infoFile) {
+  if (auto removed = FileSystem::remove(infoFile); !removed)
+    trashLog().error("TRASH info file not taken back", {logPublic("error", toString(removed.error()))});
+}
+
 }  // namespace
 
 std::expected<FreedesktopTrash::Place, FileSystemError> FreedesktopTrash::placeFor(const fs::path& path) {
@@ -175,18 +189,17 @@ std::expected<fs::path, FileSystemError> FreedesktopTrash::move(const fs::path& 
     auto written = claimed->write(info);
     if (written) written = claimed->sync();
     if (written) written = claimed->close();
+    // The info file is what tells a file manager where to restore the item: its name is made durable
+    // before the item moves, so a crash never leaves a trashed item that nothing says how to restore.
+    if (written) written = FileSystem::syncDirectory(place->trash / "info");
     if (!written) {
-      (void)FileSystem::remove(infoFile);
+      discardInfo(infoFile);
       return std::unexpected(written.error());
     }
     const fs::path inTrash = place->trash / "files" / candidate;
     auto moved = FileSystem::moveNoReplace(path, inTrash);
-    if (moved) {
-      // The info file is what tells a file manager where to restore the item: its name made durable too.
-      (void)FileSystem::syncDirectory(place->trash / "info");
-      return inTrash;
-    }
-    (void)FileSystem::remove(infoFile);
+    if (moved) return inTrash;
+    discardInfo(infoFile);
     if (moved.error() != FileSystemError::exists) return std::unexpected(moved.error());
   }
   return std::unexpected(FileSystemError::exists);

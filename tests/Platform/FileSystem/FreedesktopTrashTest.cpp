@@ -94,6 +94,14 @@ TEST(FreedesktopTrash, ARefusingOrMissingTrashLeavesTheItemAndNothingElse) {
   }
   EXPECT_EQ(readFile(folder / "a.jpg"), "photo");
   EXPECT_TRUE(fs::is_empty(sandbox.dataHome() / "Trash" / "info"));
+  {
+    // The info folder not made durable (its file's own sync let through): the item stays where it is,
+    // where it used to move with an info file a crash could lose.
+    test::ScopedFileFault unsynced({FileOperation::fsync, EIO, "/Trash/info", 1, 1});
+    EXPECT_EQ(FileSystem::moveToTrash(folder).error(), FileSystemError::io);
+  }
+  EXPECT_EQ(readFile(folder / "a.jpg"), "photo");
+  EXPECT_TRUE(fs::is_empty(sandbox.dataHome() / "Trash" / "info"));
   EXPECT_EQ(FileSystem::moveToTrash(fs::path(sandbox.home() / "gone")).error(), FileSystemError::notFound);
 }
 
