@@ -1,7 +1,12 @@
 // How fast the receiver takes files from phones over TLS 1.3 on loopback into a folder: one phone and
 // eight phones sending 1 GiB in 8 MiB and in 64 MiB files to the real receiver (pairing, headers, chunks,
 // the file writer with its fsync of each file and its folder, the history journal, acknowledgements).
-// The phones run in this process, so ours pays for both ends of every link.
+// The phones run in this process, so ours pays for both ends of every link. Each phone's connection
+// runs on a thread of its own, as each plain client below writes from its own thread and as a phone is
+// a device of its own: phones sharing the receiver's I/O threads (two phones and their receiving ends
+// on each thread with 4 processors) made the kernel zero a fresh page for nearly every 32 KiB the phones
+// sent, a tenth of the process's processor time that no receiver pays. The receiver's connections stay
+// on its own threads, one per processor.
 //
 // Each figure stands beside the same work without the receiver, measured in the same run on the same
 // processors (pin the program with taskset; the processor count it may use is printed):
@@ -165,6 +170,7 @@ struct ReceiverRig {
       phoneOptions.deviceID = "BENCH-PHONE-" + std::to_string(i);
       phoneOptions.deviceName = "Bench " + std::to_string(i);
       phoneOptions.chunkSize = 1 << 20;
+      phoneOptions.ownIoThread = true;  // as each plain client writes from a thread of its own
       auto phone = ScriptedPhone::connect({"127.0.0.1", *service->advertisedServicePort()}, phoneOptions);
       if (!MainQueue::runUntil([&] { return phone->isReady(); }, 10s))
         throw std::runtime_error("no connection");

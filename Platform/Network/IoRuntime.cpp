@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct Runtime {
   std::vector<std::thread> threads;
   std::atomic<std::size_t> next{0};
 
+  std::mutex ownMutex;  // guards the three below
+  std::vector<std::unique_ptr<Lane>> ownLanes;
+  std::vector<Lane*> freeOwnLanes;
+  std::vector<std::thread> ownThreads;
+  bool stopping = false;
+
   Runtime() {
     // OpenSSL frees its tables from an exit handler. Ours must run before it (exit handlers run in
     // reverse order), or a connection torn down on an I/O thread during exit touches freed state.
@@ -49,10 +56,42 @@ struct Runtime {
     return lanes[next.fetch_add(1, std::memory_order_relaxed) % lanes.size()]->io;
   }
 
+  std::shared_ptr<asio::io_context> leaseOwnContext() {
+    std::lock_guard lock(ownMutex);
+    if (stopping) {
+      return {std::shared_ptr<asio::io_context>{}, &nextContext()};  // exiting: no new threads
+    }
+    Lane* lane = nullptr;
+    if (freeOwnLanes.empty()) {
+      lane = ownLanes.emplace_back(std::make_unique<Lane>()).get();
+      ownThreads.emplace_back([context = &lane->io] { context->run(); });
+    } else {
+      lane = freeOwnLanes.back();
+      freeOwnLanes.pop_back();
+    }
+    // The runtime is never destroyed, so the lease may name it to hand the lane back.
+    return {&lane->io, [this, lane](asio::io_context*) {
+              std::lock_guard lock(ownMutex);
+              freeOwnLanes.push_back(lane);
+            }};
+  }
+
   // At exit the handlers still queued are dropped (the process is going); the one running finishes.
   void stopAtExit() {
     for (auto& lane : lanes) {
       lane->io.stop();
+    }
+    {
+      // A handler finishing on a leased thread may hand its lease back, which takes the lock: the
+      // threads are joined outside it.
+      std::lock_guard lock(ownMutex);
+      stopping = true;
+      for (auto& lane : ownLanes) {
+        lane->io.stop();
+      }
+      threads.insert(threads.end(), std::make_move_iterator(ownThreads.begin()),
+                     std::make_move_iterator(ownThreads.end()));
+      ownThreads.clear();
     }
     for (auto& thread : threads) {
       if (thread.get_id() == std::this_thread::get_id()) {
@@ -81,6 +120,10 @@ Runtime* ioRuntime() {
 
 asio::io_context& ioContext() {
   return ioRuntime()->nextContext();
+}
+
+std::shared_ptr<asio::io_context> ownContext() {
+  return ioRuntime()->leaseOwnContext();
 }
 
 bool isEndOfStream(const asio::error_code& code) {

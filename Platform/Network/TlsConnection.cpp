@@ -193,9 +193,11 @@ NetworkEndpoint endpointFrom(const asio::ip::tcp::endpoint& endpoint) {
   return {address.to_string(), endpoint.port()};
 }
 
-TlsConnection::Impl::Impl(std::shared_ptr<TlsParameters::Impl> parameters_, NetworkEndpoint target_)
+TlsConnection::Impl::Impl(std::shared_ptr<TlsParameters::Impl> parameters_, NetworkEndpoint target_,
+                          IoThread thread)
     : parameters(std::move(parameters_)),
-      strand(asio::make_strand(network_detail::ioContext())),
+      ownThread(thread == IoThread::own ? network_detail::ownContext() : nullptr),
+      strand(asio::make_strand(ownThread ? *ownThread : network_detail::ioContext())),
       socket(strand),
       deadline(strand),
       resolver(strand),
@@ -887,8 +889,10 @@ void TlsConnection::Impl::deliver(std::function<void()> work) {
   });
 }
 
-std::shared_ptr<TlsConnection> TlsConnection::makeClient(NetworkEndpoint endpoint, TlsParameters parameters) {
-  return std::make_shared<TlsConnection>(std::make_shared<Impl>(parameters.impl(), std::move(endpoint)));
+std::shared_ptr<TlsConnection> TlsConnection::makeClient(NetworkEndpoint endpoint, TlsParameters parameters,
+                                                         IoThread thread) {
+  return std::make_shared<TlsConnection>(
+      std::make_shared<Impl>(parameters.impl(), std::move(endpoint), thread));
 }
 
 TlsConnection::TlsConnection(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -41,8 +41,15 @@ class TlsConnection {
   // Called once the bytes were handed to the kernel, or with the error that prevented it.
   using SendCompletion = std::function<void(std::optional<NetworkError> error)>;
 
+  // Where a client's I/O runs: on the layer's threads (one per processor, shared by every connection),
+  // or on a thread no other connection uses while this one lives, for a stand-in of a device of its own
+  // such as a scripted phone: sockets written from one thread make the kernel zero a fresh page for
+  // nearly every 32 KiB they send, which a separate device never pays.
+  enum class IoThread { shared, own };
+
   // A client connection to `endpoint`; nothing happens before `start`.
-  static std::shared_ptr<TlsConnection> makeClient(NetworkEndpoint endpoint, TlsParameters parameters);
+  static std::shared_ptr<TlsConnection> makeClient(NetworkEndpoint endpoint, TlsParameters parameters,
+                                                   IoThread thread = IoThread::shared);
 
   ~TlsConnection();
   TlsConnection(const TlsConnection&) = delete;

@@ -25,8 +25,8 @@ namespace kelmora {
 struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   using Strand = asio::strand<asio::io_context::executor_type>;
 
-  // A client connection to `target`.
-  Impl(std::shared_ptr<TlsParameters::Impl> parameters, NetworkEndpoint target);
+  // A client connection to `target`, on the layer's shared threads or on a thread of its own.
+  Impl(std::shared_ptr<TlsParameters::Impl> parameters, NetworkEndpoint target, IoThread thread);
   // A server connection over an accepted socket.
   Impl(std::shared_ptr<TlsParameters::Impl> parameters, asio::ip::tcp::socket socket);
   ~Impl();
@@ -90,6 +90,7 @@ struct TlsConnection::Impl : std::enable_shared_from_this<TlsConnection::Impl> {
   std::size_t readLimit() const;
 
   std::shared_ptr<TlsParameters::Impl> parameters;
+  std::shared_ptr<asio::io_context> ownThread;  // the lease of a thread of its own; outlives the strand
   Strand strand;
   asio::ip::tcp::socket socket;
   SocketInput socketInput;  // outlives `ssl`, whose BIO points at it (freed in the destructor's body)

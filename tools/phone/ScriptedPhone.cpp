@@ -89,7 +89,9 @@ void ScriptedPhone::start(NetworkEndpoint endpoint) {
     markClosed(parameters.error());
     return;
   }
-  connection_ = TlsConnection::makeClient(std::move(endpoint), *parameters);
+  connection_ = TlsConnection::makeClient(
+      std::move(endpoint), *parameters,
+      options_.ownIoThread ? TlsConnection::IoThread::own : TlsConnection::IoThread::shared);
   connection_->setStateHandler([weak](const ConnectionState& state) {
     auto self = weak.lock();
     if (!self) return;

@@ -87,6 +87,10 @@ class ScriptedPhone : public std::enable_shared_from_this<ScriptedPhone> {
     // group, attribute selection, pending values). Unset, a store in memory that lives with the phone; a
     // test that restarts a phone hands the same store to the next one.
     std::shared_ptr<KeyValueStore> mirrorStore;
+    // The connection's I/O on a thread no other connection of the process uses, as a phone is a device
+    // of its own: for benches that count both ends of every link, so the phones' sends cost what a
+    // plain client's do on its own thread.
+    bool ownIoThread = false;
   };
 
   // What the computer last pushed about live shootings, as this phone mirrors it. Every map is keyed by

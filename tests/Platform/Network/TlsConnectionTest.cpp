@@ -13,10 +13,13 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "Platform/Network/TlsListener.hpp"
 #include "tests/Support/Network/ChildProcess.hpp"
@@ -48,28 +51,48 @@ struct Pair {
 
   testing::TestQueue& queue() { return server->queue(); }
 
+  // The network threads that handed each end's callbacks to the queue.
+  std::mutex threadsMutex;
+  std::set<std::thread::id> clientThreads;
+  std::set<std::thread::id> serverThreads;
+
   // `beforeServerStart` sees the accepted end before it starts (for what must be set before).
   bool open(const std::string& host = "127.0.0.1",
-            const std::function<void(TlsConnection&)>& beforeServerStart = {}) {
+            const std::function<void(TlsConnection&)>& beforeServerStart = {},
+            TlsConnection::IoThread clientThread = TlsConnection::IoThread::shared) {
     server = LoopbackServer::make(host);
     if (!server) {
       return false;
     }
-    client =
-        TlsConnection::makeClient(server->endpoint(), testing::acceptingClientParameters(&leafSeenByClient));
+    client = TlsConnection::makeClient(server->endpoint(),
+                                       testing::acceptingClientParameters(&leafSeenByClient), clientThread);
     client->setStateHandler([this](const ConnectionState& state) { clientStates.push_back(state); });
-    client->start(queue().executor());
+    client->start(noting(clientThreads));
     accepted = server->accept();
     if (!accepted) {
       return false;
     }
     accepted->setStateHandler([this](const ConnectionState& state) { serverStates.push_back(state); });
     if (beforeServerStart) beforeServerStart(*accepted);
-    accepted->start(queue().executor());
+    accepted->start(noting(serverThreads));
     auto sawReady = [](const std::vector<ConnectionState>& states) {
       return !states.empty() && states.back().kind == Kind::ready;
     };
     return queue().runUntil([&] { return sawReady(clientStates) && sawReady(serverStates); });
+  }
+
+  CallbackExecutor noting(std::set<std::thread::id>& threads) {
+    return [this, &threads, executor = queue().executor()](std::function<void()> work) {
+      {
+        std::lock_guard lock(threadsMutex);
+        threads.insert(std::this_thread::get_id());
+      }
+      executor(std::move(work));
+    };
+  }
+  std::set<std::thread::id> threadsOf(const std::set<std::thread::id>& threads) {
+    std::lock_guard lock(threadsMutex);
+    return threads;
   }
 };
 
@@ -86,6 +109,42 @@ TEST(TlsConnection, NegotiatesTls13AndShowsTheServerLeafToTheClientVerifier) {
   EXPECT_EQ(pair.clientStates[1].kind, Kind::ready);
   EXPECT_EQ(pair.client->remoteEndpoint(), pair.server->endpoint());
   EXPECT_EQ(pair.accepted->localEndpoint(), pair.server->endpoint());
+}
+
+// A client on a thread of its own (a scripted phone's, standing for a device of its own) shares that
+// thread with no other connection, the other end of its own link included, and moves its bytes as any.
+TEST(TlsConnection, AClientOnAThreadOfItsOwnSharesItWithNoOtherConnection) {
+  Pair first;
+  Pair second;
+  Pair shared;
+  ASSERT_TRUE(first.open("127.0.0.1", {}, TlsConnection::IoThread::own));
+  ASSERT_TRUE(second.open("127.0.0.1", {}, TlsConnection::IoThread::own));
+  ASSERT_TRUE(shared.open());
+  const auto up = patternBytes(3 << 20, 5);
+  const auto down = patternBytes(1 << 20, 77);
+  for (Pair* pair : {&first, &second}) {
+    testing::SendTally upTally;
+    testing::SendTally downTally;
+    testing::sendInPieces(*pair->client, up, 1 << 20, upTally);
+    testing::sendInPieces(*pair->accepted, down, 64 * 1024, downTally);
+    EXPECT_EQ(testing::receiveBytes(*pair->accepted, pair->queue(), up.size(), 1, 256 * 1024), up);
+    EXPECT_EQ(testing::receiveBytes(*pair->client, pair->queue(), down.size(), 1, 256 * 1024), down);
+    ASSERT_TRUE(pair->queue().runUntil([&] { return upTally.done() && downTally.done(); }));
+    EXPECT_FALSE(upTally.failed || downTally.failed);
+  }
+
+  const auto firstThreads = first.threadsOf(first.clientThreads);
+  const auto secondThreads = second.threadsOf(second.clientThreads);
+  ASSERT_EQ(firstThreads.size(), 1u) << "one thread carries the connection";
+  ASSERT_EQ(secondThreads.size(), 1u);
+  EXPECT_NE(*firstThreads.begin(), *secondThreads.begin());
+  std::set<std::thread::id> others = shared.threadsOf(shared.clientThreads);
+  for (Pair* pair : {&first, &second, &shared}) {
+    const auto serverThreads = pair->threadsOf(pair->serverThreads);
+    others.insert(serverThreads.begin(), serverThreads.end());
+  }
+  EXPECT_FALSE(others.contains(*firstThreads.begin()));
+  EXPECT_FALSE(others.contains(*secondThreads.begin()));
 }
 
 struct SplitCase {
