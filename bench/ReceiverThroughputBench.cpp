@@ -230,12 +230,23 @@ struct ProcessorTime : bench::BenchProcessorTime {
   }
 };
 
+// Every figure here is taken after one unmeasured pass of its own work, its files then deleted. This
+// machine's kernel hands the process memory it has not used lately only after zeroing it, and gets
+// back the memory of deleted files within seconds: without the pass, whichever figure set itself up
+// the longest (the phones pair first) paid for zeroing a good part of 1 GiB of file pages that the
+// others found ready.
 std::size_t iterationCounter = 0;  // names each pass's files apart, so none passes for a resend
 
 void receiver(benchmark::State& state, std::size_t phoneCount, std::size_t size) {
   ReceiverRig rig(phoneCount);
   const std::filesystem::path folder = *rig.service->effectiveSaveDirectory;
   ProcessorTime processor;
+  // One pass unmeasured, as every figure here takes: see `warmUp`.
+  if (!rig.sendAll(size, std::to_string(++iterationCounter))) {
+    state.SkipWithError("files were not acknowledged");
+    return;
+  }
+  emptyFolder(folder);
   for (auto _ : state) {
     processor.begin();
     const bool sent = rig.sendAll(size, std::to_string(++iterationCounter));
@@ -274,9 +285,7 @@ void fsyncWriters(benchmark::State& state, std::size_t writerCount, std::size_t 
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const std::vector<std::uint8_t>& bytes = fileBytes(size);
   const std::size_t perWriter = totalBytes / size / writerCount;
-  ProcessorTime processor;
-  for (auto _ : state) {
-    processor.begin();
+  auto pass = [&] {
     std::atomic<bool> failed = false;
     std::vector<std::thread> writers;
     for (std::size_t w = 0; w < writerCount; ++w) {
@@ -288,6 +297,14 @@ void fsyncWriters(benchmark::State& state, std::size_t writerCount, std::size_t 
       });
     }
     for (auto& writer : writers) writer.join();
+    return !failed;
+  };
+  ProcessorTime processor;
+  const bool warm = pass();  // unmeasured, see iterationCounter
+  emptyFolder(folder);
+  for (auto _ : state) {
+    processor.begin();
+    const bool failed = !warm || !pass();
     processor.end();
     if (failed) {
       state.SkipWithError("a durable write failed");
@@ -384,19 +401,25 @@ void tlsWriters(benchmark::State& state, std::size_t count, std::size_t size) {
   for (std::size_t i = 0; i < count; ++i) pairs.push_back(std::make_unique<bench::PlainTlsPair>(identity));
   const std::vector<std::uint8_t> chunk(fileBytes().begin(), fileBytes().begin() + (1 << 20));
   const std::size_t perLink = totalBytes / size / count * size;
-  ProcessorTime processor;
-  for (auto _ : state) {
-    const std::string pass = std::to_string(++iterationCounter);
-    processor.begin();
+  auto pass = [&] {
+    const std::string name = std::to_string(++iterationCounter);
     std::atomic<bool> failed = false;
     std::vector<std::thread> senders;
     for (std::size_t i = 0; i < count; ++i) {
       senders.emplace_back([&, i] {
-        DurableFiles files(folder, folderFd, size, "IMG_" + pass + "_" + std::to_string(i));
+        DurableFiles files(folder, folderFd, size, "IMG_" + name + "_" + std::to_string(i));
         if (!pairs[i]->transfer(chunk, perLink, [&](auto block) { return files.take(block); })) failed = true;
       });
     }
     for (auto& sender : senders) sender.join();
+    return !failed;
+  };
+  ProcessorTime processor;
+  const bool warm = pass();  // unmeasured, see iterationCounter
+  emptyFolder(folder);
+  for (auto _ : state) {
+    processor.begin();
+    const bool failed = !warm || !pass();
     processor.end();
     if (failed) {
       state.SkipWithError("a link or a durable write failed");
