@@ -531,8 +531,12 @@ void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const 
   (void)view_.newRevisionUnlocked(sessionID);
   ShootingSelectionRepair::stripDanglingSelection(*held);
   // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved. Not so for
-  // a batch that also owed the record after its journal: the journaled photos are still to be written.
-  if (!batch.plain && !batch.owedAfterJournal && !foreignJournals_.contains(sessionID) && !wasUnsaved) {
+  // a batch that also owed the record after its journal: the journaled photos are still to be written,
+  // and the shooting's time goes back to theirs, which the record and its journal hold.
+  if (batch.plain || foreignJournals_.contains(sessionID)) return;
+  if (batch.owedAfterJournal) {
+    held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
+  } else if (!wasUnsaved) {
     held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
     view_.unsavedUnlocked().erase(sessionID);
   }

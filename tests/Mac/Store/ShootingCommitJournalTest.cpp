@@ -182,6 +182,10 @@ TEST_F(CommitJournalTest, AFailedLineFallsBackToAWholeWriteAndARefusedCommitLeav
     EXPECT_FALSE(fs::exists(journal(root)));
 
     ASSERT_TRUE(commit("IMG_3"));
+    // The refused commit comes a second later, so that the shooting's time, which goes back with it,
+    // differs from the one it would keep.
+    const Date third = store.session(sessionID)->updatedAt;
+    while (Date::now().wholeSeconds() <= third) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     {
       test::ScopedFileFault failing(lineFault);
       test::ScopedFileFault recordFails({FileOperation::rename, EIO, "shooting.json", 0, 1});
