@@ -92,7 +92,14 @@ TEST(SmallWindowTexts, TheReceivePageShowsEveryTileAndTheAddTileInside) {
       {"phone-ben", "Ben's iPhone", pictures, pictures, pictures, false, std::nullopt},
       {"phone-cleo", "Cleo's iPhone", pictures, pictures, pictures, false, std::nullopt}};
   f.window->model().showMainSection(MacMainMode::receive);
-  ASSERT_TRUE(f.until([&] { return shownNamed(f.window.get(), "receiveIPhoneSelector") != nullptr; }));
+  // The page built once the phones were paired (one built before them may still be the shown one).
+  ASSERT_TRUE(f.until([&] {
+    QWidget* shown = shownNamed(f.window.get(), "receiveIPhoneSelector");
+    if (shown == nullptr) return false;
+    for (auto* tile : shown->findChildren<QAbstractButton*>())
+      if (tile->accessibleName().contains("Cleo")) return true;
+    return false;
+  }));
   f.shoot(*f.window, "small-window-receive");
   QWidget* selector = shownNamed(f.window.get(), "receiveIPhoneSelector");
   ASSERT_NE(selector, nullptr);
