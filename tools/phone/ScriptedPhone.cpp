@@ -112,7 +112,10 @@ void ScriptedPhone::start(NetworkEndpoint endpoint) {
         break;
     }
   });
-  connection_->start(callbacksOn(DispatchQueue::serial("app.kelmora.phone")));
+  // With a thread of its own the phone's callbacks run there while its queue is idle, as a phone's own
+  // network thread would take its answers, rather than waking another thread for each.
+  const auto queue = DispatchQueue::serial("app.kelmora.phone");
+  connection_->start(options_.ownIoThread ? callbacksHereOrOn(queue) : callbacksOn(queue));
   receiveNext();
 }
 

@@ -888,39 +888,45 @@ TEST(ReceiverTransfer, CraftedNamesNeverWriteOutsideTheSaveFolder) {
 }
 
 TEST(ReceiverTransfer, BothHalvesOfALivePhotoFromTheScriptedPhoneShareOneNumber) {
-  Receiver receiver;
-  ScriptedPhone::Options options;
-  options.deviceID = "PHONE-R";
-  options.deviceName = "Rosa";
-  auto phone = ScriptedPhone::connect({"127.0.0.1", receiver.port()}, options);
-  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->isReady(); }, 10s));
-  phone->sendHello(false);
-  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::helloAck); }, 5s));
-  phone->sendPairRequest(phone->pairingCode().value_or(""));
-  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::pairResult); }, 5s));
-  ASSERT_TRUE(phone->pairingToken());
+  // Also with the phone on an I/O thread of its own, as the receiving bench runs its phones.
+  for (const bool ownIoThread : {false, true}) {
+    SCOPED_TRACE(ownIoThread ? "own I/O thread" : "shared I/O threads");
+    Receiver receiver;
+    ScriptedPhone::Options options;
+    options.ownIoThread = ownIoThread;
+    options.deviceID = "PHONE-R";
+    options.deviceName = "Rosa";
+    auto phone = ScriptedPhone::connect({"127.0.0.1", receiver.port()}, options);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return phone->isReady(); }, 10s));
+    phone->sendHello(false);
+    ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::helloAck); }, 5s));
+    phone->sendPairRequest(phone->pairingCode().value_or(""));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return phone->has(MessageType::pairResult); }, 5s));
+    ASSERT_TRUE(phone->pairingToken());
 
-  // A video of number 1 is there already, so the pair may not take 1 for its still either.
-  std::ofstream(receiver.folder() / "Event_001.MOV") << "older";
-  const auto still = bytesOf(4000, 11);
-  const auto video = bytesOf(9000, 12);
-  auto stillHeader = phone->makeHeader("IMG_0042.HEIC", MediaKind::livePhoto, still.size());
-  auto videoHeader = phone->makeHeader("IMG_0042.MOV", MediaKind::livePhoto, video.size());
-  for (auto* header : {&stillHeader, &videoHeader}) {
-    header->namePrefix = "Event";
-    header->sequenceNumber = 42;
-    header->livePhotoPairID = "PAIR-1";
+    // A video of number 1 is there already, so the pair may not take 1 for its still either.
+    std::ofstream(receiver.folder() / "Event_001.MOV") << "older";
+    const auto still = bytesOf(4000, 11);
+    const auto video = bytesOf(9000, 12);
+    auto stillHeader = phone->makeHeader("IMG_0042.HEIC", MediaKind::livePhoto, still.size());
+    auto videoHeader = phone->makeHeader("IMG_0042.MOV", MediaKind::livePhoto, video.size());
+    for (auto* header : {&stillHeader, &videoHeader}) {
+      header->namePrefix = "Event";
+      header->sequenceNumber = 42;
+      header->livePhotoPairID = "PAIR-1";
+    }
+    ASSERT_TRUE(phone->sendFile(stillHeader, still));
+    ASSERT_TRUE(phone->sendFile(videoHeader, video));
+    ASSERT_TRUE(
+        MainQueue::runUntil([&] { return phone->receivedCount(MessageType::transferAck) == 2; }, 10s));
+    auto first = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
+    auto second = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
+    ASSERT_TRUE(first && first->savedPath && second && second->savedPath);
+    EXPECT_EQ(std::filesystem::path(*first->savedPath).filename(), "Event_002.HEIC");
+    EXPECT_EQ(std::filesystem::path(*second->savedPath).filename(), "Event_002.MOV");
+    EXPECT_EQ(readAll(*second->savedPath), video);
+    phone->close();
   }
-  ASSERT_TRUE(phone->sendFile(stillHeader, still));
-  ASSERT_TRUE(phone->sendFile(videoHeader, video));
-  ASSERT_TRUE(MainQueue::runUntil([&] { return phone->receivedCount(MessageType::transferAck) == 2; }, 10s));
-  auto first = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
-  auto second = ScriptedPhone::decode<TransferAckPayload>(*phone->take(MessageType::transferAck));
-  ASSERT_TRUE(first && first->savedPath && second && second->savedPath);
-  EXPECT_EQ(std::filesystem::path(*first->savedPath).filename(), "Event_002.HEIC");
-  EXPECT_EQ(std::filesystem::path(*second->savedPath).filename(), "Event_002.MOV");
-  EXPECT_EQ(readAll(*second->savedPath), video);
-  phone->close();
 }
 
 // A disk that fills up at any point of a file: the file gets exactly one answer, a refusal naming it
