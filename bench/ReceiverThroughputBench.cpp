@@ -237,22 +237,20 @@ struct ProcessorTime : bench::BenchProcessorTime {
 // others found ready.
 std::size_t iterationCounter = 0;  // names each pass's files apart, so none passes for a resend
 
-void receiver(benchmark::State& state, std::size_t phoneCount, std::size_t size) {
-  ReceiverRig rig(phoneCount);
-  const std::filesystem::path folder = *rig.service->effectiveSaveDirectory;
+// Runs `pass` (true: every file of 1 GiB made durable) once unmeasured, then once per iteration measured,
+// deleting its files after each; reports the processor time per GiB and the bytes moved.
+template <class Pass>
+void measurePasses(benchmark::State& state, const std::filesystem::path& folder, Pass pass,
+                   const char* failure) {
   ProcessorTime processor;
-  // One pass unmeasured, as every figure here takes: see `warmUp`.
-  if (!rig.sendAll(size, std::to_string(++iterationCounter))) {
-    state.SkipWithError("files were not acknowledged");
-    return;
-  }
+  const bool warm = pass();  // see iterationCounter
   emptyFolder(folder);
   for (auto _ : state) {
     processor.begin();
-    const bool sent = rig.sendAll(size, std::to_string(++iterationCounter));
+    const bool passed = warm && pass();
     processor.end();
-    if (!sent) {
-      state.SkipWithError("files were not acknowledged");
+    if (!passed) {
+      state.SkipWithError(failure);
       break;
     }
     state.PauseTiming();
@@ -261,6 +259,13 @@ void receiver(benchmark::State& state, std::size_t phoneCount, std::size_t size)
   }
   processor.report(state);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
+}
+
+void receiver(benchmark::State& state, std::size_t phoneCount, std::size_t size) {
+  ReceiverRig rig(phoneCount);
+  measurePasses(
+      state, *rig.service->effectiveSaveDirectory,
+      [&] { return rig.sendAll(size, std::to_string(++iterationCounter)); }, "files were not acknowledged");
 }
 
 // One file as the receiver makes it durable: written in 1 MiB blocks, the file synced, its folder synced.
@@ -299,24 +304,8 @@ void fsyncWriters(benchmark::State& state, std::size_t writerCount, std::size_t 
     for (auto& writer : writers) writer.join();
     return !failed;
   };
-  ProcessorTime processor;
-  const bool warm = pass();  // unmeasured, see iterationCounter
-  emptyFolder(folder);
-  for (auto _ : state) {
-    processor.begin();
-    const bool failed = !warm || !pass();
-    processor.end();
-    if (failed) {
-      state.SkipWithError("a durable write failed");
-      break;
-    }
-    state.PauseTiming();
-    emptyFolder(folder);
-    state.ResumeTiming();
-  }
+  measurePasses(state, folder, pass, "a durable write failed");
   ::close(folderFd);
-  processor.report(state);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
 }
 
 std::string& linkSuite() {
@@ -414,24 +403,8 @@ void tlsWriters(benchmark::State& state, std::size_t count, std::size_t size) {
     for (auto& sender : senders) sender.join();
     return !failed;
   };
-  ProcessorTime processor;
-  const bool warm = pass();  // unmeasured, see iterationCounter
-  emptyFolder(folder);
-  for (auto _ : state) {
-    processor.begin();
-    const bool failed = !warm || !pass();
-    processor.end();
-    if (failed) {
-      state.SkipWithError("a link or a durable write failed");
-      break;
-    }
-    state.PauseTiming();
-    emptyFolder(folder);
-    state.ResumeTiming();
-  }
+  measurePasses(state, folder, pass, "a link or a durable write failed");
   ::close(folderFd);
-  processor.report(state);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes));
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -533,13 +533,9 @@ void ShootingRecordWriter::takeBackCommitsUnlocked(const UUID& sessionID, const 
   // Only commits, all taken back: the record is again the one on disk, so nothing is unsaved. Not so for
   // a batch that also owed the record after its journal: the journaled photos are still to be written,
   // and the shooting's time goes back to theirs, which the record and its journal hold.
-  if (batch.plain || foreignJournals_.contains(sessionID)) return;
-  if (batch.owedAfterJournal) {
-    held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
-  } else if (!wasUnsaved) {
-    held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
-    view_.unsavedUnlocked().erase(sessionID);
-  }
+  if (batch.plain || foreignJournals_.contains(sessionID) || (wasUnsaved && !batch.owedAfterJournal)) return;
+  held->updatedAt = batch.rollbacks.front().previousUpdatedAt;
+  if (!batch.owedAfterJournal) view_.unsavedUnlocked().erase(sessionID);
 }
 
 ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(const UUID& sessionID) {
