@@ -16,14 +16,10 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.parkedFolderFilmstrip.reset();
   model.parts().resetViewerForShootingOpen();
   model.parts().resetThumbnails();
-  model.filmstrip.set({});
-  model.filmstripItems.set({});
-  model.selectedPhotoID = std::nullopt;
-  model.selectedPhotoIDs.set({});
-  model.selectionAnchorID.reset();
+  model.selection().emptyStrip();
   model.latestReceivedPhotoID = std::nullopt;
   model.latestPreviewURL = std::nullopt;
-  model.followLatest = true;
+  model.selection().setFollowLatest(true);
   model.reviewingLiveSessionID = std::nullopt;
   model.liveReviewTitle = std::nullopt;
   model.reviewFilter = ShootingReviewFilter::all;

@@ -133,6 +133,7 @@ class ImageCaptureBackgroundShootingService final
   ImageCaptureBackgroundShootingService& operator=(const ImageCaptureBackgroundShootingService&) = delete;
 
   // ---- Published state (main queue; set() publishes) ----
+  // A value marked with a topic is that topic's to write and const here: ask the topic to change it.
   Published<std::optional<ShootingSessionWire>> session{*this};
   // The USB camera path as the camera transfer service last reported it: what it can do, whether the
   // companion's relay is up, and how many files the camera's last complete catalog held.
@@ -151,12 +152,12 @@ class ImageCaptureBackgroundShootingService final
   Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors{*this};
   Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons{*this};
   Published<std::optional<std::filesystem::path>> latestPreviewURL{*this};
-  Published<std::vector<std::filesystem::path>> filmstrip{*this};
-  Published<std::vector<ShootingFilmstripItem>> filmstripItems{*this};
+  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};            // selection()
+  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};  // selection()
   Published<std::int64_t> comparisonExcludedVideos{*this, 0};
   Published<std::int64_t> liveOriginalCount{*this, 0};
   Published<LiveGroupBrowseFilter> liveGroupBrowse{*this, LiveGroupBrowseFilter::all()};
-  Published<ShootingFilmstripSort> filmstripSort{*this, ShootingFilmstripSort::manual};
+  const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};  // filters()
   Published<bool> liveGroupBrowseEnabled{*this, false};
   Published<LiveShootingAttributeBrowseFilter> attributeBrowse{*this};
   Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog{*this};
@@ -170,10 +171,10 @@ class ImageCaptureBackgroundShootingService final
   Published<std::string> destinationLabel{*this};
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   Published<std::string> cameraStatusTitle{*this};
-  Published<std::optional<std::string>> selectedPhotoID{*this};
-  Published<std::set<std::string>> selectedPhotoIDs{*this};
+  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};  // selection()
+  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};     // selection()
   Published<std::optional<std::string>> latestReceivedPhotoID{*this};
-  Published<bool> followLatest{*this, true};
+  const Published<bool>& followLatest{followLatest_};  // selection()
   Published<bool> workspaceSuppressed{*this, false};
 
   // The session's progress for the header and the main window: "shooting.mac.received" with the
@@ -185,7 +186,6 @@ class ImageCaptureBackgroundShootingService final
   void setAdvanceAfterRating(bool value);
 
   // ---- Plain state the components read ----
-  std::optional<std::string> selectionAnchorID;
   bool blocksFollowLatestNavigation = false;
   bool applyingUndo() const { return applyingUndo_; }
   std::int64_t workspaceGeneration() const { return workspaceGeneration_; }
@@ -303,6 +303,13 @@ class ImageCaptureBackgroundShootingService final
   Components components_;
   std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
   Published<bool> advanceAfterRating_{*this, false};
+  // The values a topic owns, handed writable to that topic alone (see the public names above).
+  Published<std::vector<std::filesystem::path>> filmstrip_{*this};
+  Published<std::vector<ShootingFilmstripItem>> filmstripItems_{*this};
+  Published<std::optional<std::string>> selectedPhotoID_{*this};
+  Published<std::set<std::string>> selectedPhotoIDs_{*this};
+  Published<bool> followLatest_{*this, true};
+  Published<ShootingFilmstripSort> filmstripSort_{*this, ShootingFilmstripSort::manual};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;

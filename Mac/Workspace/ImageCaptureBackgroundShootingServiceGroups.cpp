@@ -29,7 +29,7 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
       }
     }
   }
-  filmstripItems = std::move(items);
+  selection_.showItems(std::move(items));
   syncGroupBrowseFromAttributeFilter();
 }
 
@@ -101,7 +101,7 @@ void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::
     }
   }
   if (!changed) return;
-  filmstripItems = std::move(items);
+  selection_.showItems(std::move(items));
   selection().reconcileSelection(previous);
 }
 
@@ -117,7 +117,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     }
   }
   if (!matched) return;
-  filmstripItems = std::move(items);
+  selection_.showItems(std::move(items));
   const auto& latest = latestReceivedPhotoID.value();
   if (followLatest.value() && selectedPhotoIDs->size() < 2 && latest && assignments.contains(*latest) &&
       filters_.item(*latest)) {
@@ -126,9 +126,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     if (const auto* entry = filters_.item(id);
         entry && filters().passesFilmstripFilters(entry, std::nullopt)) {
       const std::string path = entry->path;
-      selectedPhotoIDs = std::set<std::string>{id};
-      selectionAnchorID = id;
-      selection().beginViewerSelection(id, path);
+      selection_.adoptPhoto(id, path);
     }
     return;
   }

@@ -60,9 +60,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
       const std::string id = shown->id;
       const std::string path = shown->path;
       selection_.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
-      selectedPhotoIDs = std::set<std::string>{id};
-      selectionAnchorID = id;
-      selection().beginViewerSelection(id, path);
+      selection_.adoptPhoto(id, path);
     }
   }
   if (onStatusChanged) onStatusChanged();
@@ -180,7 +178,7 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
     restoreMovedAccess(current[each.at].id, current[each.at].path, each.review.movedBookmark);
   }
   if (!changes) return;
-  filmstripItems.updateInPlace([&](std::vector<ShootingFilmstripItem>& items) {
+  selection_.reviseItemsInPlace([&](std::vector<ShootingFilmstripItem>& items) {
     for (const auto& each : reviewed) apply(items[each.at], each.review);
   });
 }

@@ -54,6 +54,38 @@ void assignPublished(ShootingWorkspaceViewer& viewer, const Published<T>& publis
                      std::type_identity_t<T> value) {
   viewer.assign(published, std::move(value));
 }
+// The model's values a topic owns are written by that topic alone, so such a write goes to it.
+template <class T>
+void assignPublished(ShootingWorkspaceSelection& selection, const Published<T>& published,
+                     std::type_identity_t<T> value) {
+  selection.assign(published, std::move(value));
+}
+template <class T>
+void assignPublished(ShootingWorkspaceFilters& filters, const Published<T>& published,
+                     std::type_identity_t<T> value) {
+  filters.assign(published, std::move(value));
+}
+
+// Where a key path of each owner reads its value (a topic's values are the model's), who writes it, and
+// whether it is a component's, whose write tells the model's observers first.
+#define KELMORA_WORKSPACE_KEY_HOLDER_model(w) (w).model()
+#define KELMORA_WORKSPACE_KEY_HOLDER_selection(w) (w).model()
+#define KELMORA_WORKSPACE_KEY_HOLDER_filters(w) (w).model()
+#define KELMORA_WORKSPACE_KEY_HOLDER_edits(w) (w).edits()
+#define KELMORA_WORKSPACE_KEY_HOLDER_viewer(w) (w).viewer()
+#define KELMORA_WORKSPACE_KEY_HOLDER_removal(w) (w).removal()
+#define KELMORA_WORKSPACE_KEY_WRITER_model(w) *(w).model()
+#define KELMORA_WORKSPACE_KEY_WRITER_selection(w) (w).model()->selection()
+#define KELMORA_WORKSPACE_KEY_WRITER_filters(w) (w).model()->filters()
+#define KELMORA_WORKSPACE_KEY_WRITER_edits(w) *(w).edits()
+#define KELMORA_WORKSPACE_KEY_WRITER_viewer(w) *(w).viewer()
+#define KELMORA_WORKSPACE_KEY_WRITER_removal(w) *(w).removal()
+#define KELMORA_WORKSPACE_KEY_COMPONENT_model false
+#define KELMORA_WORKSPACE_KEY_COMPONENT_selection false
+#define KELMORA_WORKSPACE_KEY_COMPONENT_filters false
+#define KELMORA_WORKSPACE_KEY_COMPONENT_edits true
+#define KELMORA_WORKSPACE_KEY_COMPONENT_viewer true
+#define KELMORA_WORKSPACE_KEY_COMPONENT_removal true
 
 using CropMap = std::map<std::string, PhotoCropGeometry>;
 using CursorMap = std::map<std::string, PhotoSelectionCursor>;
@@ -64,7 +96,7 @@ using Attributes = std::vector<LiveShootingAttribute>;
 using Versions = std::vector<ShootingPhotoVersion>;
 using OptionalText = std::optional<std::string>;
 
-// name, type, owner (model, edits, viewer, removal)
+// name, type, owner (model, selection, filters, edits, viewer, removal)
 #define KELMORA_WORKSPACE_KEY_PATHS(X)                                        \
   X(availability, ImageCaptureAvailability, model)                            \
   X(transferringCount, std::int64_t, model)                                   \
@@ -74,9 +106,9 @@ using OptionalText = std::optional<std::string>;
   X(liveSelections, PhotoSelectionMap, model)                                 \
   X(liveSelectionCursors, CursorMap, model)                                   \
   X(liveSelectionComparisons, ComparisonMap, model)                           \
-  X(filmstripItems, Items, model)                                             \
+  X(filmstripItems, Items, selection)                                         \
   X(liveGroupBrowse, LiveGroupBrowseFilter, model)                            \
-  X(filmstripSort, ShootingFilmstripSort, model)                              \
+  X(filmstripSort, ShootingFilmstripSort, filters)                            \
   X(liveGroupBrowseEnabled, bool, model)                                      \
   X(attributeBrowse, LiveShootingAttributeBrowseFilter, model)                \
   X(liveAttributeCatalog, Attributes, model)                                  \
@@ -91,10 +123,10 @@ using OptionalText = std::optional<std::string>;
   X(shootingPreviewBalance, std::optional<ShootingWhiteBalance>, edits)       \
   X(shootingPreviewCommitShowsBusy, bool, edits)                              \
   X(liveReviewTitle, OptionalText, model)                                     \
-  X(selectedPhotoID, OptionalText, model)                                     \
-  X(selectedPhotoIDs, IDSet, model)                                           \
+  X(selectedPhotoID, OptionalText, selection)                                 \
+  X(selectedPhotoIDs, IDSet, selection)                                       \
   X(latestReceivedPhotoID, OptionalText, model)                               \
-  X(followLatest, bool, model)                                                \
+  X(followLatest, bool, selection)                                            \
   X(destinationLabel, std::string, model)                                     \
   X(largePreview, std::optional<ShootingDisplayImage>, viewer)                \
   X(inspectionPreview, std::optional<ShootingDisplayImage>, viewer)           \
@@ -116,16 +148,37 @@ using OptionalText = std::optional<std::string>;
   X(lightroomVersionPickCandidates, Versions, removal)                        \
   X(diagnosticFileCount, std::int64_t, model)
 
-#define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                               \
-  inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \
-      #name_,                                                                                          \
-      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& { return w.owner_()->name_; }, \
-      [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
-        if constexpr (std::string_view(#owner_) != "model") w.model()->objectWillChange().send();      \
-        assignPublished(*w.owner_(), w.owner_()->name_, std::move(value));                             \
+#define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                              \
+  inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                             \
+      #name_,                                                                                         \
+      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& {                             \
+        return KELMORA_WORKSPACE_KEY_HOLDER_##owner_(w)->name_;                                       \
+      },                                                                                              \
+      [](ShootingWorkspaceAssembly& w, type_ value) {                                                 \
+        if constexpr (KELMORA_WORKSPACE_KEY_COMPONENT_##owner_) w.model()->objectWillChange().send(); \
+        assignPublished(KELMORA_WORKSPACE_KEY_WRITER_##owner_(w),                                     \
+                        KELMORA_WORKSPACE_KEY_HOLDER_##owner_(w)->name_, std::move(value));           \
       }};
 KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_PATH
+#undef KELMORA_WORKSPACE_KEY_HOLDER_model
+#undef KELMORA_WORKSPACE_KEY_HOLDER_selection
+#undef KELMORA_WORKSPACE_KEY_HOLDER_filters
+#undef KELMORA_WORKSPACE_KEY_HOLDER_edits
+#undef KELMORA_WORKSPACE_KEY_HOLDER_viewer
+#undef KELMORA_WORKSPACE_KEY_HOLDER_removal
+#undef KELMORA_WORKSPACE_KEY_WRITER_model
+#undef KELMORA_WORKSPACE_KEY_WRITER_selection
+#undef KELMORA_WORKSPACE_KEY_WRITER_filters
+#undef KELMORA_WORKSPACE_KEY_WRITER_edits
+#undef KELMORA_WORKSPACE_KEY_WRITER_viewer
+#undef KELMORA_WORKSPACE_KEY_WRITER_removal
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_model
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_selection
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_filters
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_edits
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_viewer
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_removal
 
 // The model keeps this one behind its setter, which also writes the user default.
 inline constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{

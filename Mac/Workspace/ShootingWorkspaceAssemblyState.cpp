@@ -63,7 +63,7 @@ void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
                                                 const std::function<void(ShootingFilmstripItem&)>& change) {
   const auto& items = m.filmstripItems.value();
   if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; })) return;
-  m.filmstripItems.update([&](std::vector<ShootingFilmstripItem>& all) {
+  m.selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
     for (auto& item : all) {
       if (item.id == id) change(item);
     }

@@ -78,22 +78,22 @@ void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.parts->resetThumbnails();
   if (liveHistory) {
     view_.parts->showViewerThumbnailOnly();
-    view_.filmstrip = std::vector<std::filesystem::path>{};
-    view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+    view_.selection.showFiles({});
+    view_.selection.showItems({});
     view_.cameraMetadataHydratedIDs.clear();
-    view_.selectedPhotoID = std::nullopt;
-    view_.selectedPhotoIDs = std::set<std::string>{};
-    view_.followLatest = false;
+    view_.selection.dropPrimary();
+    view_.selection.dropSelected();
+    view_.selection.setFollowLatest(false);
     return;
   }
   view_.captureIdentityByClaim.clear();
-  view_.filmstrip = std::vector<std::filesystem::path>{};
-  view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+  view_.selection.showFiles({});
+  view_.selection.showItems({});
   view_.cameraMetadataHydratedIDs.clear();
-  view_.selectedPhotoID = std::nullopt;
+  view_.selection.dropPrimary();
   view_.latestReceivedPhotoID = std::nullopt;
   view_.latestPreviewURL = std::nullopt;
-  view_.followLatest = false;
+  view_.selection.setFollowLatest(false);
   view_.parts->clearViewerSelection();
   view_.reviewFilter = ShootingReviewFilter::all;
 }
@@ -104,9 +104,9 @@ void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
   for (const auto& shown : layout.items) shownIDs.push_back(shown.id);
   const auto initial = ShootingOpenSelectionPolicy::initialPhotoID(shownIDs);
   if (!initial) {
-    view_.selectedPhotoIDs = std::set<std::string>{};
-    view_.selectionAnchorID.reset();
-    view_.selectedPhotoID = std::nullopt;
+    view_.selection.dropSelected();
+    view_.selection.dropAnchor();
+    view_.selection.dropPrimary();
     // Nothing to show: the viewer must not keep the previous shooting's picture or tier.
     if (liveHistory) {
       view_.parts->clearViewerSelection();
@@ -117,9 +117,7 @@ void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
   const auto& first = *std::find_if(layout.items.begin(), layout.items.end(),
                                     [&](const auto& shown) { return shown.id == *initial; });
   view_.selection.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
-  view_.selectedPhotoIDs = std::set<std::string>{first.id};
-  view_.selectionAnchorID = first.id;
-  view_.selection.beginViewerSelection(first.id, first.path);
+  view_.selection.adoptPhoto(first.id, first.path);
 }
 
 bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& shooting,
@@ -131,7 +129,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   if (view_.host.isCompletedReview()) view_.session = std::nullopt;
   ++view_.workspaceGeneration;
   view_.reviewingLiveSessionID = shooting.sessionID;
-  view_.filmstripSort = ShootingFilmstripSort::manual;
+  view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
   if (view_.session.value() && !view_.parkedFolderFilmstrip)
     view_.parkedFolderFilmstrip = view_.filmstripItems.value();
@@ -173,8 +171,8 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   }
   std::vector<std::pair<std::string, std::filesystem::path>> hydration;
   for (const auto& entry : items) hydration.emplace_back(entry.id, entry.path);
-  view_.filmstrip = std::move(urls);
-  view_.filmstripItems = std::move(items);
+  view_.selection.showFiles(std::move(urls));
+  view_.selection.showItems(std::move(items));
   if (!hydration.empty()) view_.parts->scheduleFilmstripPixelMetaHydration(hydration);
   view_.liveOriginalCount = static_cast<std::int64_t>(view_.filmstripItems->size());
   selectFirstVisiblePhoto(true);
@@ -190,7 +188,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
 void ShootingWorkspaceHistory::dismissLiveHistory() {
   view_.parts->stopExternalEdits();
   view_.reviewingLiveSessionID = std::nullopt;
-  view_.filmstripSort = ShootingFilmstripSort::manual;
+  view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.liveReviewTitle = std::nullopt;
   view_.liveSelections = PhotoSelectionMap{};
   view_.liveSelectionCursors = std::map<std::string, PhotoSelectionCursor>{};
@@ -210,26 +208,24 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
   if (view_.parkedFolderFilmstrip) {
     auto parked = std::move(*view_.parkedFolderFilmstrip);
     view_.parkedFolderFilmstrip.reset();
-    view_.filmstrip = urlsOf(parked);
-    view_.filmstripItems = parked;
+    view_.selection.showFiles(urlsOf(parked));
+    view_.selection.showItems(parked);
     view_.liveOriginalCount = 0;
     view_.workspaceSuppressed = true;
     view_.workspaceMachine.close();
     if (!parked.empty()) {
       const auto& last = parked.back();
-      view_.selectedPhotoIDs = std::set<std::string>{last.id};
-      view_.selectionAnchorID = last.id;
-      view_.selection.beginViewerSelection(last.id, last.path);
+      view_.selection.adoptPhoto(last.id, last.path);
     }
     return;
   }
   view_.workspaceMachine.close();
   if (!view_.session.value()) {
-    view_.filmstrip = std::vector<std::filesystem::path>{};
-    view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+    view_.selection.showFiles({});
+    view_.selection.showItems({});
     view_.cameraMetadataHydratedIDs.clear();
-    view_.selectedPhotoID = std::nullopt;
-    view_.selectedPhotoIDs = std::set<std::string>{};
+    view_.selection.dropPrimary();
+    view_.selection.dropSelected();
     view_.parts->clearViewerSelection();
   }
 }
@@ -273,9 +269,9 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
     entry.byteCount = row.sourceFileSize.value_or(0);
     items.push_back(std::move(entry));
   }
-  view_.filmstrip = urlsOf(items);
-  view_.filmstripItems = std::move(items);
-  view_.followLatest = false;
+  view_.selection.showFiles(urlsOf(items));
+  view_.selection.showItems(std::move(items));
+  view_.selection.setFollowLatest(false);
   selectFirstVisiblePhoto(false);
   view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
   view_.parts->pumpFitPrefetch();
@@ -294,16 +290,16 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
   view_.host.runReviewFolderRelease();
   view_.workspaceMachine.close();
   view_.session = std::nullopt;
-  view_.filmstrip = std::vector<std::filesystem::path>{};
-  view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
+  view_.selection.showFiles({});
+  view_.selection.showItems({});
   view_.cameraMetadataHydratedIDs.clear();
-  view_.selectedPhotoID = std::nullopt;
-  view_.selectedPhotoIDs = std::set<std::string>{};
-  view_.selectionAnchorID.reset();
+  view_.selection.dropPrimary();
+  view_.selection.dropSelected();
+  view_.selection.dropAnchor();
   view_.latestReceivedPhotoID = std::nullopt;
   view_.latestPreviewURL = std::nullopt;
   view_.parts->clearViewerSelection();
-  view_.followLatest = true;
+  view_.selection.setFollowLatest(true);
   if (view_.onStatusChanged) view_.onStatusChanged();
 }
 

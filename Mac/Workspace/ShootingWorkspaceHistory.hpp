@@ -72,23 +72,19 @@ class ShootingWorkspaceHistory {
   };
 
   // The model's values an opening and a closing set (nearly all the shown shooting's state), the
-  // counters it moves on, its collaborators from the model's environment and its other topics.
+  // counters it moves on, its collaborators from the model's environment and its other topics. The
+  // strip, the selection and the sort it asks of their owners, the selection and the filters.
   struct View {
     Published<std::optional<ShootingSessionWire>>& session;
     Published<std::optional<UUID>>& reviewingLiveSessionID;
     Published<std::optional<std::string>>& liveReviewTitle;
     Published<std::string>& destinationLabel;
     Published<bool>& workspaceSuppressed;
-    Published<std::vector<std::filesystem::path>>& filmstrip;
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<std::int64_t>& liveOriginalCount;
-    Published<ShootingFilmstripSort>& filmstripSort;
-    Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::set<std::string>>& selectedPhotoIDs;
-    std::optional<std::string>& selectionAnchorID;
+    const Published<std::optional<std::string>>& selectedPhotoID;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    Published<bool>& followLatest;
     Published<ShootingReviewFilter>& reviewFilter;
     Published<PhotoSelectionSlice>& selectionFilter;
     Published<PhotoSelectionMap>& liveSelections;
@@ -119,7 +115,7 @@ class ShootingWorkspaceHistory {
     ShootingWorkspaceMachine& workspaceMachine;
     ShootingPresentationMirror& presentationMirror;
     const std::shared_ptr<ShootingWorkspaceParts>& parts;
-    const ShootingWorkspaceFilters& filters;
+    ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;
     Host& host;
   };

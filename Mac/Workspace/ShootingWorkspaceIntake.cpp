@@ -91,7 +91,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   view_.latestPreviewURL = url;
   view_.host.icbg("SHOOT UI received photo id=" + photoID);
   if (listed && std::find(view_.filmstrip->begin(), view_.filmstrip->end(), url) == view_.filmstrip->end()) {
-    view_.filmstrip.update([&](auto& urls) { urls.push_back(url); });
+    view_.selection.reviseFiles([&](auto& urls) { urls.push_back(url); });
   }
 
   const ShootingReviewRecord review = view_.host.reviewRecord(photoID, path);
@@ -103,7 +103,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   target.path = path;
   target.takeMarks(review);
   view_.host.restoreMovedAccess(photoID, path, review.movedBookmark);
-  view_.filmstripItems = std::move(items);
+  view_.selection.showItems(std::move(items));
 
   std::string captureIdentity = record.sourcePhotoIdentity;
   if (auto mapped = view_.captureIdentityByClaim.find(record.sourcePhotoIdentity);
@@ -120,9 +120,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
     view_.host.alignAttributeBrowseForFollowLatest(photoID);
     if (const auto* listedItem = view_.filters.item(photoID);
         listedItem && view_.filters.passesFilmstripFilters(listedItem, std::nullopt)) {
-      view_.selectedPhotoIDs = std::set<std::string>{photoID};
-      view_.selectionAnchorID = photoID;
-      view_.selection.beginViewerSelection(photoID, path);
+      view_.selection.adoptPhoto(photoID, path);
     }
   }
   if (listed) {
@@ -180,7 +178,7 @@ void ShootingWorkspaceIntake::listNewArrivals(std::vector<LiveOriginalArrival>& 
     if (listedURLs.insert(arrival.fileURL.string()).second) newURLs.push_back(arrival.fileURL);
   }
   if (!newURLs.empty()) {
-    view_.filmstrip.update([&](auto& urls) { urls.insert(urls.end(), newURLs.begin(), newURLs.end()); });
+    view_.selection.reviseFiles([&](auto& urls) { urls.insert(urls.end(), newURLs.begin(), newURLs.end()); });
   }
 }
 
@@ -271,7 +269,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   const std::optional<std::size_t> chosen = chosenArrival(arrivals);
 
   if (!sessionIsRunning(view_.session.value())) view_.liveGroupBrowseEnabled = true;
-  view_.filmstripItems.update([&](auto& items) {
+  view_.selection.reviseItems([&](auto& items) {
     items.insert(items.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   });
@@ -282,9 +280,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   if (chosen) {
     const LiveOriginalArrival& arrival = arrivals[*chosen];
     view_.host.alignAttributeBrowseForFollowLatest(arrival.photoID);
-    view_.selectedPhotoIDs = std::set<std::string>{arrival.photoID};
-    view_.selectionAnchorID = arrival.photoID;
-    view_.selection.beginViewerSelection(arrival.photoID, arrival.fileURL.string());
+    view_.selection.adoptPhoto(arrival.photoID, arrival.fileURL.string());
   }
   for (const auto& arrival : arrivals) {
     view_.parts->requestThumbnail(arrival.photoID, arrival.fileURL,

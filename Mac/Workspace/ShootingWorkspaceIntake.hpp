@@ -60,19 +60,19 @@ class ShootingWorkspaceIntake {
     virtual std::shared_ptr<void> intakeOwner() = 0;
   };
 
-  // The model's values the intake reads, and those it sets.
+  // The model's values the intake reads, and those it sets. The strip and the selection are the
+  // selection's: an arrival is listed, and takes the selection, by asking it.
   struct View {
     const Published<std::optional<ShootingSessionWire>>& session;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
     const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
-    Published<std::vector<std::filesystem::path>>& filmstrip;
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    const Published<std::vector<std::filesystem::path>>& filmstrip;
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;
     std::map<std::string, std::string>& captureIdentityByClaim;
     const Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::set<std::string>>& selectedPhotoIDs;
-    std::optional<std::string>& selectionAnchorID;
+    const Published<std::set<std::string>>& selectedPhotoIDs;
     const Published<bool>& followLatest;
     const bool& blocksFollowLatestNavigation;
     Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;

@@ -69,7 +69,7 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
   EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:1");
   deliver(receipt("usb:2", "/p/2.jpg"));
   EXPECT_EQ(h.model->selectedPhotoIDs.value(), std::set<std::string>{"usb:2"});
-  h.model->selectedPhotoIDs = std::set<std::string>{"usb:1", "usb:2"};
+  h.model->selection().keepSelected(std::set<std::string>{"usb:1", "usb:2"});
   deliver(receipt("usb:3", "/p/3.jpg"));
   EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:2");
   ASSERT_FALSE(h.thumbRequests.empty());
@@ -77,7 +77,7 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
 }
 
 TEST_F(Intake, PhonePhotoIsSelectedOnlyWhenNothingIs) {
-  h.model->followLatest = false;
+  h.model->selection().setFollowLatest(false);
   deliver(receipt("phone-asset-1", "/p/1.heic", ShootingTransport::foreground));
   EXPECT_EQ(h.model->selectedPhotoID.value(), "phone-asset-1");
   deliver(receipt("phone-asset-2", "/p/2.heic", ShootingTransport::foreground));

@@ -73,7 +73,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   EXPECT_EQ(released, 1);
   EXPECT_EQ(statusCalls, 2);
 
-  m.selectedPhotoID = "gone";
+  m.selection().notePrimaryShown("gone");
   m.presentWorkspace();
   EXPECT_EQ(m.workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(wire.sessionID));
   EXPECT_TRUE(h.viewerShown.empty());  // the selected photo left the filmstrip meanwhile

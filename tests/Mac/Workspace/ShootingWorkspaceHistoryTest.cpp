@@ -176,7 +176,7 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   EXPECT_EQ(storedOrder(), moved);
 
   // A date sort takes no drops.
-  m.filmstripSort = ShootingFilmstripSort::addedAscending;
+  m.filters().setFilmstripSort(ShootingFilmstripSort::addedAscending);
   m.order().reorderVisibleFilmstrip({committed[0]}, std::nullopt);
   EXPECT_EQ(storedOrder(), moved);
 }

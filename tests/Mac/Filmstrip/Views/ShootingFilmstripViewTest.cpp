@@ -290,7 +290,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       attribute.values.push_back(value);
     }
     const std::string key = attribute.attributeID.string();
-    model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+    model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
@@ -483,11 +483,11 @@ TEST_F(ShootingFilmstripViewTest, RefusesForeignDateSortedCrossGroupAndBadDrops)
     EXPECT_FALSE(strip().dropPlacement()) << c.name;
   }
 
-  model().filmstripSort.set(ShootingFilmstripSort::captureAscending);
+  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);
   pump();
   EXPECT_FALSE(strip().canReorder());
   EXPECT_FALSE(drag("p0005", cellPoint("p0001", 0.25), true));
-  model().filmstripSort.set(ShootingFilmstripSort::manual);
+  model().filters().setFilmstripSort(ShootingFilmstripSort::manual);
   pump();
 
   groupByAttribute();
@@ -675,7 +675,7 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   const auto cached = thumbnails().bitmapCache().count();
   std::size_t published = 0;
   auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
-  model().filmstripSort.set(ShootingFilmstripSort::captureDescending);
+  model().filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
   pump();
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
@@ -772,7 +772,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
 TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
   place(FilmstripPlacement::leading, 1);
   const fs::path originals = library / "Shootings" / placed.sessionID.string() / "Originals";
-  model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
     items[0].path = (originals / "IMG_0000.CR3").string();  // RAW, and no such file
     items[1].versionCount = 3;
     items[2].mediaType = ShootingMediaType::livePhoto;
@@ -812,7 +812,7 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
 // does now, helps with the key that does the same, and is found by assistive tools.
 TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) {
   place(FilmstripPlacement::leading, 1);
-  model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
+  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const auto keys = ShootingReviewKeyLabels::current(
       [](std::uint16_t code) { return ShootingReviewKeyCaps::typedCharacter(code); });
@@ -946,7 +946,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
        {1, 5}},
       {"thumbnail failed",
        [&] {
-         model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+         model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
            for (auto& item : items)
              if (item.id == ids[2].id) item.thumbFailed = true;
          });
@@ -968,7 +968,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
 // read), never by the store's internal name its path ends in.
 TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
   place(FilmstripPlacement::leading, 1);
-  model().filmstripItems.update(
+  model().selection().reviseItems(
       [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = "DSC_4711.NEF"; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const std::string id = strip().items()[0].id;
@@ -994,7 +994,7 @@ TEST_F(ShootingFilmstripViewTest, ACellsTooltipShowsThePhonesNameAsItStands) {
   place(FilmstripPlacement::leading, 1);
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   for (const std::string name : {"<b>x</b>", "<img src=/usr/share/pixmaps/debian-logo.png>x.jpg"}) {
-    model().filmstripItems.update(
+    model().selection().reviseItems(
         [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = name; });
     const std::string id = strip().items()[0].id;
     const QPoint at = cellPoint(id).toPoint();
@@ -1107,7 +1107,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   pump();
   // A sort change brings the selected photo back into view.
   bar()->setValue(0);
-  model().filmstripSort.set(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
+  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1210")));
   // A new place reveals it on the next turn.
@@ -1136,7 +1136,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
 
 TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesTheFilters) {
   // The pixel sizes known up front, so no cell changes length while the strip glides.
-  model().filmstripItems.update([](std::vector<ShootingFilmstripItem>& items) {
+  model().selection().reviseItems([](std::vector<ShootingFilmstripItem>& items) {
     for (auto& item : items) {
       const QSize size = QImageReader(QString::fromStdString(item.path)).size();
       item.pixelWidth = size.width();
@@ -1145,13 +1145,13 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   });
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
-  model().followLatest.set(false);
+  model().selection().setFollowLatest(false);
   model().latestReceivedPhotoID.set("p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
-  model().followLatest.set(true);
+  model().selection().setFollowLatest(true);
   model().latestReceivedPhotoID.set("p1000");
   pump();
   ASSERT_TRUE(strip().gliding());

@@ -52,7 +52,7 @@ class ShootingInspectorTest : public test::ShootingInspectorHarness {
                                       std::optional<UUID> value) {
       assigned.emplace_back(photos, value);
       // As the receiver does: the opened shooting changes and the filmstrip shows it.
-      model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+      model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
         for (auto& item : items) {
           if (!photos.contains(item.id)) continue;
           if (value) {
