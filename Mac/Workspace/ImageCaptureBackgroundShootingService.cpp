@@ -190,6 +190,14 @@ LiveShootingStore& ImageCaptureBackgroundShootingService::store() const {
   return environment_.store ? *environment_.store : LiveShootingStore::shared();
 }
 
+std::optional<ShootingWorkspaceIntake::StoredArrivals> ImageCaptureBackgroundShootingService::storedArrivals(
+    const UUID& shootingID, const std::set<std::string>& photoIDs) const {
+  auto slice = store().sessionPhotos(shootingID, photoIDs);
+  if (!slice) return std::nullopt;
+  return ShootingWorkspaceIntake::StoredArrivals{std::move(slice->photos), std::move(slice->photoAttributes),
+                                                 std::move(slice->attributes)};
+}
+
 std::string ImageCaptureBackgroundShootingService::transferredLabel() const {
   if (sessionTotal.value() < 1) return L::format("shooting.mac.received", {receivedCount.value()});
   return L::format("shooting.progress.fraction", {receivedCount.value(), sessionTotal.value()});

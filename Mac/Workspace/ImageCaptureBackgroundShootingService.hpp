@@ -285,6 +285,8 @@ class ImageCaptureBackgroundShootingService final
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
   void parkFolderReceipt(const ShootingTransferRecord& record) override;
   void publishProgress(const std::optional<std::string>& commitIdentity) override;
+  std::optional<ShootingWorkspaceIntake::StoredArrivals> storedArrivals(
+      const UUID& shootingID, const std::set<std::string>& photoIDs) const override;
   std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
   std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }
   void runReviewFolderRelease() override;

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
@@ -194,11 +193,11 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceIntake::arrivalItems(
   // the batch as the shooting grows.
   std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
   if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
-  std::optional<LiveShootingStore::ShootingPhotoSlice> stored;
+  std::optional<StoredArrivals> stored;
   if (shootingID) {
     std::set<std::string> ids;
     for (const auto& arrival : arrivals) ids.insert(arrival.photoID);
-    stored = view_.host.store().sessionPhotos(*shootingID, ids);
+    stored = view_.host.storedArrivals(*shootingID, ids);
   }
   std::map<std::string, const LiveShootingPhoto*> storedPhotos;
   if (stored) {

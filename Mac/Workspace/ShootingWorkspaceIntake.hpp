@@ -16,12 +16,12 @@
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
+#include "Shared/Session/LiveShootingPhoto.hpp"
 #include "Shared/Transfer/LiveOriginalArrival.hpp"
 #include "Shared/Versions/ShootingReviewRecord.hpp"
 
 namespace kelmora {
 
-class LiveShootingStore;
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceParts;
 class ShootingWorkspaceSelection;
@@ -38,8 +38,17 @@ struct ShootingTransferLedgerAccess;
 // model; the values in its View and its Host are the model's and outlive it.
 class ShootingWorkspaceIntake {
  public:
+  // What the store holds of arriving photos: their records in the shooting's order, their capture
+  // attributes and the shooting's attribute catalog.
+  struct StoredArrivals {
+    std::vector<LiveShootingPhoto> photos;
+    std::map<std::string, LiveShootingPhotoAttributeMap> photoAttributes;
+    std::optional<std::vector<LiveShootingAttribute>> attributes;
+  };
+
   // What the intake asks of the model: the review records and moved-folder access of a photo, a new
-  // item's defaults, the store, the progress and the parked folder filmstrip of a review.
+  // item's defaults, the one read it makes of the shootings' store, the progress and the parked folder
+  // filmstrip of a review.
   class Host {
    public:
     virtual ~Host() = default;
@@ -48,7 +57,10 @@ class ShootingWorkspaceIntake {
                                     const std::optional<std::vector<std::uint8_t>>& bookmark) = 0;
     virtual ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const = 0;
     virtual const ShootingDisplayImage& placeholderThumbnail() const = 0;
-    virtual LiveShootingStore& store() const = 0;
+    // The stored records of `photoIDs` in the shooting `shootingID`, with its attribute catalog; none
+    // when the store does not hold the shooting.
+    virtual std::optional<StoredArrivals> storedArrivals(const UUID& shootingID,
+                                                         const std::set<std::string>& photoIDs) const = 0;
     virtual std::int64_t intakeThumbGeneration() const = 0;
     // A folder receipt that arrived while a library shooting is reviewed: kept for the folder's
     // filmstrip, which comes back when the review ends.
