@@ -22,7 +22,7 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.selection().setFollowLatest(true);
   model.reviewingLiveSessionID = std::nullopt;
   model.liveReviewTitle = std::nullopt;
-  model.reviewFilter = ShootingReviewFilter::all;
+  model.filters().resetReviewFilter();
   // The shooting reviewed before may have left its browse filters on: the new session's photos carry
   // no group or attribute yet, and would be hidden.
   model.liveGroupBrowseEnabled = false;

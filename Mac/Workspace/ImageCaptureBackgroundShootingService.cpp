@@ -1,7 +1,5 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -15,17 +13,6 @@ namespace kelmora {
 namespace {
 
 constexpr std::string_view kSubsystem = "app.kelmora";
-
-// A map of texts to texts, or empty when the stored value is anything else.
-std::map<std::string, std::string> groupingModesFrom(const std::optional<nlohmann::json>& stored) {
-  std::map<std::string, std::string> modes;
-  if (!stored || !stored->is_object()) return modes;
-  for (const auto& [key, value] : stored->items()) {
-    if (!value.is_string()) return {};
-    modes.emplace(key, value.get<std::string>());
-  }
-  return modes;
-}
 
 // The parts hold the flags and the ledger by reference: a missing one is an empty stand-in.
 ShootingWorkspaceEnvironment withStandIns(ShootingWorkspaceEnvironment environment) {
@@ -49,18 +36,18 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
       log_(std::string(kSubsystem), "Shooting"),
       icbgLog_(std::string(kSubsystem), "ICBG"),
       filters_({.filmstripItems = filmstripItems,
-                .reviewFilter = reviewFilter,
-                .selectionFilter = selectionFilter,
+                .reviewFilter = reviewFilter_,
+                .selectionFilter = selectionFilter_,
                 .attributeBrowse = attributeBrowse,
                 .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
                 .liveGroupBrowse = liveGroupBrowse,
                 .liveAttributeCatalog = liveAttributeCatalog,
                 .reviewingLiveSessionID = reviewingLiveSessionID,
                 .filmstripSort = filmstripSort_,
-                .filmstripGroupingModes = filmstripGroupingModes,
-                .liveSelections = liveSelections,
-                .liveSelectionCursors = liveSelectionCursors,
-                .liveSelectionComparisons = liveSelectionComparisons,
+                .filmstripGroupingModes = filmstripGroupingModes_,
+                .liveSelections = liveSelections_,
+                .liveSelectionCursors = liveSelectionCursors_,
+                .liveSelectionComparisons = liveSelectionComparisons_,
                 .defaults = environment_.defaults,
                 .selection = selection_}),
       selection_({.filmstrip = filmstrip_,
@@ -93,7 +80,7 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
       intake_(intakeView()) {
   // Resolved here, before any part reads the defaults through its view.
   advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
-  filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
+  filters_.restoreGroupingModes();
 }
 
 ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyView() {
@@ -107,11 +94,6 @@ ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyVie
           .selectedPhotoID = selectedPhotoID,
           .latestReceivedPhotoID = latestReceivedPhotoID,
           .latestPreviewURL = latestPreviewURL,
-          .reviewFilter = reviewFilter,
-          .selectionFilter = selectionFilter,
-          .liveSelections = liveSelections,
-          .liveSelectionCursors = liveSelectionCursors,
-          .liveSelectionComparisons = liveSelectionComparisons,
           .photoCrops = photoCrops,
           .liveGroupBrowse = liveGroupBrowse,
           .liveGroupBrowseEnabled = liveGroupBrowseEnabled,

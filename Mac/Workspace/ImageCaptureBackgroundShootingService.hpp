@@ -146,11 +146,13 @@ class ImageCaptureBackgroundShootingService final
   Published<std::int64_t> sessionTotal{*this, 0};
   Published<std::int64_t> sessionQueued{*this, 0};
   Published<std::int64_t> sessionRemaining{*this, 0};
-  Published<ShootingReviewFilter> reviewFilter{*this, ShootingReviewFilter::all};
-  Published<PhotoSelectionSlice> selectionFilter{*this, PhotoSelectionSlice::all};
-  Published<PhotoSelectionMap> liveSelections{*this};
-  Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors{*this};
-  Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons{*this};
+  const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};       // filters()
+  const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};  // filters()
+  const Published<PhotoSelectionMap>& liveSelections{liveSelections_};      // filters()
+  const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{
+      liveSelectionCursors_};  // filters()
+  const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
+      liveSelectionComparisons_};  // filters()
   Published<std::optional<std::filesystem::path>> latestPreviewURL{*this};
   const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};            // selection()
   const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};  // selection()
@@ -162,7 +164,8 @@ class ImageCaptureBackgroundShootingService final
   Published<LiveShootingAttributeBrowseFilter> attributeBrowse{*this};
   Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog{*this};
   Published<std::optional<UUID>> reviewingLiveSessionID{*this};
-  Published<std::map<std::string, std::string>> filmstripGroupingModes{*this};
+  const Published<std::map<std::string, std::string>>& filmstripGroupingModes{
+      filmstripGroupingModes_};  // filters()
   Published<std::optional<std::string>> liveReviewTitle{*this};
   Published<std::map<std::string, PhotoCropGeometry>> photoCrops{*this};
   Published<std::vector<StandardizationReference>> referenceCatalog{*this};
@@ -312,6 +315,12 @@ class ImageCaptureBackgroundShootingService final
   Published<std::set<std::string>> selectedPhotoIDs_{*this};
   Published<bool> followLatest_{*this, true};
   Published<ShootingFilmstripSort> filmstripSort_{*this, ShootingFilmstripSort::manual};
+  Published<ShootingReviewFilter> reviewFilter_{*this, ShootingReviewFilter::all};
+  Published<PhotoSelectionSlice> selectionFilter_{*this, PhotoSelectionSlice::all};
+  Published<PhotoSelectionMap> liveSelections_{*this};
+  Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors_{*this};
+  Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons_{*this};
+  Published<std::map<std::string, std::string>> filmstripGroupingModes_{*this};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;

@@ -101,11 +101,11 @@ using OptionalText = std::optional<std::string>;
   X(availability, ImageCaptureAvailability, model)                            \
   X(transferringCount, std::int64_t, model)                                   \
   X(errorCount, std::int64_t, model)                                          \
-  X(reviewFilter, ShootingReviewFilter, model)                                \
-  X(selectionFilter, PhotoSelectionSlice, model)                              \
-  X(liveSelections, PhotoSelectionMap, model)                                 \
-  X(liveSelectionCursors, CursorMap, model)                                   \
-  X(liveSelectionComparisons, ComparisonMap, model)                           \
+  X(reviewFilter, ShootingReviewFilter, filters)                              \
+  X(selectionFilter, PhotoSelectionSlice, filters)                            \
+  X(liveSelections, PhotoSelectionMap, filters)                               \
+  X(liveSelectionCursors, CursorMap, filters)                                 \
+  X(liveSelectionComparisons, ComparisonMap, filters)                         \
   X(filmstripItems, Items, selection)                                         \
   X(liveGroupBrowse, LiveGroupBrowseFilter, model)                            \
   X(filmstripSort, ShootingFilmstripSort, filters)                            \

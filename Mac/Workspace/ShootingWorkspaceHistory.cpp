@@ -95,7 +95,7 @@ void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.latestPreviewURL = std::nullopt;
   view_.selection.setFollowLatest(false);
   view_.parts->clearViewerSelection();
-  view_.reviewFilter = ShootingReviewFilter::all;
+  view_.filters.resetReviewFilter();
 }
 
 void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
@@ -136,12 +136,11 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   resetViewerForShooting(true);
 
   view_.liveReviewTitle = shooting.name;
-  view_.selectionFilter = PhotoSelectionSlice::all;
-  view_.liveSelections = shooting.selections.value_or(PhotoSelectionMap{});
-  view_.liveSelectionCursors =
-      shooting.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{});
-  view_.liveSelectionComparisons =
-      shooting.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{});
+  view_.filters.resetSelectionFilter();
+  view_.filters.showSelectionWorkspace(
+      {shooting.selections.value_or(PhotoSelectionMap{}),
+       shooting.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{}),
+       shooting.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{})});
   view_.photoCrops = shooting.crops.value_or(std::map<std::string, PhotoCropGeometry>{});
   reloadReferenceSelection(shooting.sessionID);
   if (shooting.edits) {
@@ -190,14 +189,12 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
   view_.reviewingLiveSessionID = std::nullopt;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.liveReviewTitle = std::nullopt;
-  view_.liveSelections = PhotoSelectionMap{};
-  view_.liveSelectionCursors = std::map<std::string, PhotoSelectionCursor>{};
-  view_.liveSelectionComparisons = std::map<std::string, PhotoComparisonDefinition>{};
+  view_.filters.showSelectionWorkspace({});
   view_.photoCrops = std::map<std::string, PhotoCropGeometry>{};
   view_.referenceCatalog = std::vector<StandardizationReference>{};
   view_.selectedReferenceIDs = std::vector<UUID>{};
   view_.activeReferenceID = std::nullopt;
-  view_.selectionFilter = PhotoSelectionSlice::all;
+  view_.filters.resetSelectionFilter();
   view_.liveGroupBrowseEnabled = false;
   view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
   view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();

@@ -85,11 +85,6 @@ class ShootingWorkspaceHistory {
     const Published<std::optional<std::string>>& selectedPhotoID;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    Published<ShootingReviewFilter>& reviewFilter;
-    Published<PhotoSelectionSlice>& selectionFilter;
-    Published<PhotoSelectionMap>& liveSelections;
-    Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors;
-    Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons;
     Published<std::map<std::string, PhotoCropGeometry>>& photoCrops;
     Published<LiveGroupBrowseFilter>& liveGroupBrowse;
     Published<bool>& liveGroupBrowseEnabled;
