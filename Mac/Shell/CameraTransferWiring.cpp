@@ -17,11 +17,9 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.parts().resetViewerForShootingOpen();
   model.parts().resetThumbnails();
   model.selection().emptyStrip();
-  model.latestReceivedPhotoID = std::nullopt;
-  model.latestPreviewURL = std::nullopt;
+  model.intake().forgetLatest();
   model.selection().setFollowLatest(true);
-  model.reviewingLiveSessionID = std::nullopt;
-  model.liveReviewTitle = std::nullopt;
+  model.history().forgetLibraryReview();
   model.filters().resetReviewFilter();
   // The shooting reviewed before may have left its browse filters on: the new session's photos carry
   // no group or attribute yet, and would be hidden.

@@ -152,32 +152,32 @@ class ImageCaptureBackgroundShootingService final
   const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{
       liveSelectionCursors_};  // filters()
   const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
-      liveSelectionComparisons_};  // filters()
-  Published<std::optional<std::filesystem::path>> latestPreviewURL{*this};
-  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};            // selection()
-  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};  // selection()
+      liveSelectionComparisons_};                                                              // filters()
+  const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};  // intake()
+  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};                  // selection()
+  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};        // selection()
   Published<std::int64_t> comparisonExcludedVideos{*this, 0};
-  Published<std::int64_t> liveOriginalCount{*this, 0};
+  const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};  // intake()
   Published<LiveGroupBrowseFilter> liveGroupBrowse{*this, LiveGroupBrowseFilter::all()};
   const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};  // filters()
   Published<bool> liveGroupBrowseEnabled{*this, false};
   Published<LiveShootingAttributeBrowseFilter> attributeBrowse{*this};
   Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog{*this};
-  Published<std::optional<UUID>> reviewingLiveSessionID{*this};
+  const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};  // history()
   const Published<std::map<std::string, std::string>>& filmstripGroupingModes{
-      filmstripGroupingModes_};  // filters()
-  Published<std::optional<std::string>> liveReviewTitle{*this};
-  Published<std::map<std::string, PhotoCropGeometry>> photoCrops{*this};
-  Published<std::vector<StandardizationReference>> referenceCatalog{*this};
-  Published<std::vector<UUID>> selectedReferenceIDs{*this};
-  Published<std::optional<UUID>> activeReferenceID{*this};
+      filmstripGroupingModes_};                                                                 // filters()
+  const Published<std::optional<std::string>>& liveReviewTitle{liveReviewTitle_};               // history()
+  const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops{photoCrops_};           // history()
+  const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};  // history()
+  const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};              // history()
+  const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};                  // history()
   Published<std::string> destinationLabel{*this};
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   Published<std::string> cameraStatusTitle{*this};
-  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};  // selection()
-  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};     // selection()
-  Published<std::optional<std::string>> latestReceivedPhotoID{*this};
-  const Published<bool>& followLatest{followLatest_};  // selection()
+  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};              // selection()
+  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};                 // selection()
+  const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};  // intake()
+  const Published<bool>& followLatest{followLatest_};                                          // selection()
   Published<bool> workspaceSuppressed{*this, false};
 
   // The session's progress for the header and the main window: "shooting.mac.received" with the
@@ -291,6 +291,15 @@ class ImageCaptureBackgroundShootingService final
   std::optional<ShootingWorkspaceIntake::StoredArrivals> storedArrivals(
       const UUID& shootingID, const std::set<std::string>& photoIDs) const override;
   std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
+  void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) override {
+    liveAttributeCatalog = std::move(catalog);
+  }
+  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled = true; }
+  void showSession(std::optional<ShootingSessionWire> shown) override { session = std::move(shown); }
+  void showDestinationLabel(std::string label) override { destinationLabel = std::move(label); }
+  void noteWorkspaceSuppressed() override { workspaceSuppressed = true; }
+  void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) override;
+  void closeLiveBrowse() override;
   std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }
   void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
@@ -321,6 +330,15 @@ class ImageCaptureBackgroundShootingService final
   Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors_{*this};
   Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons_{*this};
   Published<std::map<std::string, std::string>> filmstripGroupingModes_{*this};
+  Published<std::optional<UUID>> reviewingLiveSessionID_{*this};
+  Published<std::optional<std::string>> liveReviewTitle_{*this};
+  Published<std::map<std::string, PhotoCropGeometry>> photoCrops_{*this};
+  Published<std::vector<StandardizationReference>> referenceCatalog_{*this};
+  Published<std::vector<UUID>> selectedReferenceIDs_{*this};
+  Published<std::optional<UUID>> activeReferenceID_{*this};
+  Published<std::optional<std::string>> latestReceivedPhotoID_{*this};
+  Published<std::optional<std::filesystem::path>> latestPreviewURL_{*this};
+  Published<std::int64_t> liveOriginalCount_{*this, 0};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;

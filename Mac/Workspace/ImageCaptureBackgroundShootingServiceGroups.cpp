@@ -33,6 +33,20 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
   syncGroupBrowseFromAttributeFilter();
 }
 
+void ImageCaptureBackgroundShootingService::openLiveBrowse(std::vector<LiveShootingAttribute> catalog) {
+  liveGroupBrowse = LiveGroupBrowseFilter::all();
+  liveGroupBrowseEnabled = true;
+  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog = std::move(catalog);
+}
+
+void ImageCaptureBackgroundShootingService::closeLiveBrowse() {
+  liveGroupBrowseEnabled = false;
+  liveGroupBrowse = LiveGroupBrowseFilter::all();
+  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+}
+
 void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
   const auto previous = filters().visiblePhotoIDs();
   filter.sanitize(liveAttributeCatalog.value());

@@ -150,7 +150,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {
         auto m = s->model.lock();
-        if (m) PublishedWrite::setIfChanged(m->photoCrops, crops);
+        if (m) m->history().adoptEditedCrops(crops);
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.

@@ -61,6 +61,16 @@ void assignPublished(ShootingWorkspaceSelection& selection, const Published<T>& 
   selection.assign(published, std::move(value));
 }
 template <class T>
+void assignPublished(ShootingWorkspaceHistory& history, const Published<T>& published,
+                     std::type_identity_t<T> value) {
+  history.assign(published, std::move(value));
+}
+template <class T>
+void assignPublished(ShootingWorkspaceIntake& intake, const Published<T>& published,
+                     std::type_identity_t<T> value) {
+  intake.assign(published, std::move(value));
+}
+template <class T>
 void assignPublished(ShootingWorkspaceFilters& filters, const Published<T>& published,
                      std::type_identity_t<T> value) {
   filters.assign(published, std::move(value));
@@ -71,18 +81,24 @@ void assignPublished(ShootingWorkspaceFilters& filters, const Published<T>& publ
 #define KELMORA_WORKSPACE_KEY_HOLDER_model(w) (w).model()
 #define KELMORA_WORKSPACE_KEY_HOLDER_selection(w) (w).model()
 #define KELMORA_WORKSPACE_KEY_HOLDER_filters(w) (w).model()
+#define KELMORA_WORKSPACE_KEY_HOLDER_intake(w) (w).model()
+#define KELMORA_WORKSPACE_KEY_HOLDER_history(w) (w).model()
 #define KELMORA_WORKSPACE_KEY_HOLDER_edits(w) (w).edits()
 #define KELMORA_WORKSPACE_KEY_HOLDER_viewer(w) (w).viewer()
 #define KELMORA_WORKSPACE_KEY_HOLDER_removal(w) (w).removal()
 #define KELMORA_WORKSPACE_KEY_WRITER_model(w) *(w).model()
 #define KELMORA_WORKSPACE_KEY_WRITER_selection(w) (w).model()->selection()
 #define KELMORA_WORKSPACE_KEY_WRITER_filters(w) (w).model()->filters()
+#define KELMORA_WORKSPACE_KEY_WRITER_intake(w) (w).model()->intake()
+#define KELMORA_WORKSPACE_KEY_WRITER_history(w) (w).model()->history()
 #define KELMORA_WORKSPACE_KEY_WRITER_edits(w) *(w).edits()
 #define KELMORA_WORKSPACE_KEY_WRITER_viewer(w) *(w).viewer()
 #define KELMORA_WORKSPACE_KEY_WRITER_removal(w) *(w).removal()
 #define KELMORA_WORKSPACE_KEY_COMPONENT_model false
 #define KELMORA_WORKSPACE_KEY_COMPONENT_selection false
 #define KELMORA_WORKSPACE_KEY_COMPONENT_filters false
+#define KELMORA_WORKSPACE_KEY_COMPONENT_intake false
+#define KELMORA_WORKSPACE_KEY_COMPONENT_history false
 #define KELMORA_WORKSPACE_KEY_COMPONENT_edits true
 #define KELMORA_WORKSPACE_KEY_COMPONENT_viewer true
 #define KELMORA_WORKSPACE_KEY_COMPONENT_removal true
@@ -96,7 +112,7 @@ using Attributes = std::vector<LiveShootingAttribute>;
 using Versions = std::vector<ShootingPhotoVersion>;
 using OptionalText = std::optional<std::string>;
 
-// name, type, owner (model, selection, filters, edits, viewer, removal)
+// name, type, owner (model, selection, filters, history, intake, edits, viewer, removal)
 #define KELMORA_WORKSPACE_KEY_PATHS(X)                                        \
   X(availability, ImageCaptureAvailability, model)                            \
   X(transferringCount, std::int64_t, model)                                   \
@@ -112,7 +128,7 @@ using OptionalText = std::optional<std::string>;
   X(liveGroupBrowseEnabled, bool, model)                                      \
   X(attributeBrowse, LiveShootingAttributeBrowseFilter, model)                \
   X(liveAttributeCatalog, Attributes, model)                                  \
-  X(reviewingLiveSessionID, std::optional<UUID>, model)                       \
+  X(reviewingLiveSessionID, std::optional<UUID>, history)                     \
   X(whiteBalanceRevision, std::int64_t, edits)                                \
   X(whiteBalanceProgress, std::optional<ShootingWhiteBalanceProgress>, edits) \
   X(whiteBalanceProgressShown, bool, edits)                                   \
@@ -122,10 +138,10 @@ using OptionalText = std::optional<std::string>;
   X(shootingPreviewActive, bool, edits)                                       \
   X(shootingPreviewBalance, std::optional<ShootingWhiteBalance>, edits)       \
   X(shootingPreviewCommitShowsBusy, bool, edits)                              \
-  X(liveReviewTitle, OptionalText, model)                                     \
+  X(liveReviewTitle, OptionalText, history)                                   \
   X(selectedPhotoID, OptionalText, selection)                                 \
   X(selectedPhotoIDs, IDSet, selection)                                       \
-  X(latestReceivedPhotoID, OptionalText, model)                               \
+  X(latestReceivedPhotoID, OptionalText, intake)                              \
   X(followLatest, bool, selection)                                            \
   X(destinationLabel, std::string, model)                                     \
   X(largePreview, std::optional<ShootingDisplayImage>, viewer)                \
@@ -138,7 +154,7 @@ using OptionalText = std::optional<std::string>;
   X(depthPreviewID, OptionalText, edits)                                      \
   X(depthAperture, float, edits)                                              \
   X(depthInteractionStatus, KelmoraDepthInteractionStatus, edits)             \
-  X(photoCrops, CropMap, model)                                               \
+  X(photoCrops, CropMap, history)                                             \
   X(workspaceSuppressed, bool, model)                                         \
   X(session, std::optional<ShootingSessionWire>, model)                       \
   X(lastExternalEditMessage, OptionalText, removal)                           \
@@ -164,18 +180,24 @@ KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_HOLDER_model
 #undef KELMORA_WORKSPACE_KEY_HOLDER_selection
 #undef KELMORA_WORKSPACE_KEY_HOLDER_filters
+#undef KELMORA_WORKSPACE_KEY_HOLDER_intake
+#undef KELMORA_WORKSPACE_KEY_HOLDER_history
 #undef KELMORA_WORKSPACE_KEY_HOLDER_edits
 #undef KELMORA_WORKSPACE_KEY_HOLDER_viewer
 #undef KELMORA_WORKSPACE_KEY_HOLDER_removal
 #undef KELMORA_WORKSPACE_KEY_WRITER_model
 #undef KELMORA_WORKSPACE_KEY_WRITER_selection
 #undef KELMORA_WORKSPACE_KEY_WRITER_filters
+#undef KELMORA_WORKSPACE_KEY_WRITER_intake
+#undef KELMORA_WORKSPACE_KEY_WRITER_history
 #undef KELMORA_WORKSPACE_KEY_WRITER_edits
 #undef KELMORA_WORKSPACE_KEY_WRITER_viewer
 #undef KELMORA_WORKSPACE_KEY_WRITER_removal
 #undef KELMORA_WORKSPACE_KEY_COMPONENT_model
 #undef KELMORA_WORKSPACE_KEY_COMPONENT_selection
 #undef KELMORA_WORKSPACE_KEY_COMPONENT_filters
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_intake
+#undef KELMORA_WORKSPACE_KEY_COMPONENT_history
 #undef KELMORA_WORKSPACE_KEY_COMPONENT_edits
 #undef KELMORA_WORKSPACE_KEY_COMPONENT_viewer
 #undef KELMORA_WORKSPACE_KEY_COMPONENT_removal

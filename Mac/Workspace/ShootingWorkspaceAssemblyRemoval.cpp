@@ -113,8 +113,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
                          const std::optional<std::string>& path) override {
     auto m = s_->model.lock();
     if (!m) return;
-    m->latestReceivedPhotoID = id;
-    m->latestPreviewURL = path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
+    m->intake().noteLatest(id, path ? std::optional<std::filesystem::path>(*path) : std::nullopt);
   }
   void onLivePhotoRecordsChanged() override {
     auto m = s_->model.lock();

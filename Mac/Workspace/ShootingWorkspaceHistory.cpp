@@ -14,10 +14,12 @@
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
@@ -91,8 +93,7 @@ void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.selection.showItems({});
   view_.cameraMetadataHydratedIDs.clear();
   view_.selection.dropPrimary();
-  view_.latestReceivedPhotoID = std::nullopt;
-  view_.latestPreviewURL = std::nullopt;
+  view_.intake.forgetLatest();
   view_.selection.setFollowLatest(false);
   view_.parts->clearViewerSelection();
   view_.filters.resetReviewFilter();
@@ -126,7 +127,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
     if (view_.onHistoryOpenBlocked) view_.onHistoryOpenBlocked();
     return false;
   }
-  if (view_.host.isCompletedReview()) view_.session = std::nullopt;
+  if (view_.host.isCompletedReview()) view_.host.showSession(std::nullopt);
   ++view_.workspaceGeneration;
   view_.reviewingLiveSessionID = shooting.sessionID;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
@@ -147,13 +148,10 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
     for (const auto& [photoID, edit] : *shooting.edits)
       view_.depthEdits[photoID] = KelmoraDepthEdit::from(edit);
   }
-  view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
-  view_.liveGroupBrowseEnabled = true;
-  view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
   auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  view_.liveAttributeCatalog = std::move(catalog);
+  view_.host.openLiveBrowse(std::move(catalog));
 
   std::vector<ShootingFilmstripItem> items;
   std::vector<std::filesystem::path> urls;
@@ -173,7 +171,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   view_.selection.showFiles(std::move(urls));
   view_.selection.showItems(std::move(items));
   if (!hydration.empty()) view_.parts->scheduleFilmstripPixelMetaHydration(hydration);
-  view_.liveOriginalCount = static_cast<std::int64_t>(view_.filmstripItems->size());
+  view_.intake.setLiveOriginalCount(static_cast<std::int64_t>(view_.filmstripItems->size()));
   selectFirstVisiblePhoto(true);
   view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
   view_.parts->pumpFitPrefetch();
@@ -195,10 +193,7 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
   view_.selectedReferenceIDs = std::vector<UUID>{};
   view_.activeReferenceID = std::nullopt;
   view_.filters.resetSelectionFilter();
-  view_.liveGroupBrowseEnabled = false;
-  view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
-  view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
-  view_.liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+  view_.host.closeLiveBrowse();
   view_.presentationMirror.closeForShootingExit();
   view_.parts->releaseViewerResources("dismissLiveHistory");
 
@@ -207,8 +202,8 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
     view_.parkedFolderFilmstrip.reset();
     view_.selection.showFiles(urlsOf(parked));
     view_.selection.showItems(parked);
-    view_.liveOriginalCount = 0;
-    view_.workspaceSuppressed = true;
+    view_.intake.setLiveOriginalCount(0);
+    view_.host.noteWorkspaceSuppressed();
     view_.workspaceMachine.close();
     if (!parked.empty()) {
       const auto& last = parked.back();
@@ -235,12 +230,12 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
   ++view_.workspaceGeneration;
   view_.parts->stopExternalEdits();
   view_.host.runReviewFolderRelease();
-  view_.session =
-      ShootingSessionWire{record.sessionID,         record.startedAt,        record.sourceDeviceID,
-                          record.sourceDisplayName, record.destinationMacID, record.destinationID,
-                          record.subfolder,         record.filenamePrefix,   ShootingSessionState::completed};
+  view_.host.showSession(ShootingSessionWire{record.sessionID, record.startedAt, record.sourceDeviceID,
+                                             record.sourceDisplayName, record.destinationMacID,
+                                             record.destinationID, record.subfolder, record.filenamePrefix,
+                                             ShootingSessionState::completed});
   resetViewerForShooting(false);
-  view_.destinationLabel = record.destinationDisplay;
+  view_.host.showDestinationLabel(record.destinationDisplay);
 
   std::vector<ShootingTransferRecord> records;
   for (auto& row : view_.ledger.records(record.sessionID)) {
@@ -286,15 +281,14 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
   view_.parts->releaseViewerResources("dismissCompletedReview");
   view_.host.runReviewFolderRelease();
   view_.workspaceMachine.close();
-  view_.session = std::nullopt;
+  view_.host.showSession(std::nullopt);
   view_.selection.showFiles({});
   view_.selection.showItems({});
   view_.cameraMetadataHydratedIDs.clear();
   view_.selection.dropPrimary();
   view_.selection.dropSelected();
   view_.selection.dropAnchor();
-  view_.latestReceivedPhotoID = std::nullopt;
-  view_.latestPreviewURL = std::nullopt;
+  view_.intake.forgetLatest();
   view_.parts->clearViewerSelection();
   view_.selection.setFollowLatest(true);
   if (view_.onStatusChanged) view_.onStatusChanged();
@@ -331,6 +325,29 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
   if (const auto& current = view_.session.value(); current && kept.contains(current->sessionID)) {
     dismissCompletedReview();
   }
+}
+
+void ShootingWorkspaceHistory::forgetLibraryReview() {
+  view_.reviewingLiveSessionID = std::nullopt;
+  view_.liveReviewTitle = std::nullopt;
+}
+
+void ShootingWorkspaceHistory::adoptEditedCrops(const std::map<std::string, PhotoCropGeometry>& crops) {
+  PublishedWrite::setIfChanged(view_.photoCrops, crops);
+}
+
+void ShootingWorkspaceHistory::assign(const Published<std::optional<UUID>>& value, std::optional<UUID> id) {
+  if (&value == &view_.reviewingLiveSessionID) view_.reviewingLiveSessionID = id;
+}
+
+void ShootingWorkspaceHistory::assign(const Published<std::optional<std::string>>& value,
+                                      std::optional<std::string> title) {
+  if (&value == &view_.liveReviewTitle) view_.liveReviewTitle = std::move(title);
+}
+
+void ShootingWorkspaceHistory::assign(const Published<std::map<std::string, PhotoCropGeometry>>& value,
+                                      std::map<std::string, PhotoCropGeometry> crops) {
+  if (&value == &view_.photoCrops) view_.photoCrops = std::move(crops);
 }
 
 void ShootingWorkspaceHistory::reloadReferenceSelection(const std::optional<UUID>& sessionID) {

@@ -29,6 +29,7 @@ class ShootingDeletionTombstone;
 class ShootingPresentationMirror;
 class ShootingSessionIndex;
 class ShootingWorkspaceFilters;
+class ShootingWorkspaceIntake;
 class ShootingWorkspaceMachine;
 class ShootingWorkspaceParts;
 class ShootingWorkspaceSelection;
@@ -69,27 +70,27 @@ class ShootingWorkspaceHistory {
     // The shared placeholder thumbnail of new items.
     virtual const ShootingDisplayImage& placeholderThumbnail() const = 0;
     virtual LiveShootingStore& store() const = 0;
+    // The model's own values an opening and a closing change: the session shown (a completed one
+    // opens, and goes again), the review's destination label, the parked folder session coming back
+    // hidden, and the group and attribute browsing of a library shooting (its catalog, or none).
+    virtual void showSession(std::optional<ShootingSessionWire> session) = 0;
+    virtual void showDestinationLabel(std::string label) = 0;
+    virtual void noteWorkspaceSuppressed() = 0;
+    virtual void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) = 0;
+    virtual void closeLiveBrowse() = 0;
   };
 
   // The model's values an opening and a closing set (nearly all the shown shooting's state), the
-  // counters it moves on, its collaborators from the model's environment and its other topics. The
-  // strip, the selection and the sort it asks of their owners, the selection and the filters.
+  // counters it moves on, its collaborators from the model's environment and its other topics. It owns
+  // the shown shooting's identity, title, crops and reference selection; the strip, the selection, the
+  // filters, the latest arrival and the model's own values it asks of their owners.
   struct View {
-    Published<std::optional<ShootingSessionWire>>& session;
+    const Published<std::optional<ShootingSessionWire>>& session;
     Published<std::optional<UUID>>& reviewingLiveSessionID;
     Published<std::optional<std::string>>& liveReviewTitle;
-    Published<std::string>& destinationLabel;
-    Published<bool>& workspaceSuppressed;
     const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    Published<std::int64_t>& liveOriginalCount;
     const Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::optional<std::string>>& latestReceivedPhotoID;
-    Published<std::optional<std::filesystem::path>>& latestPreviewURL;
     Published<std::map<std::string, PhotoCropGeometry>>& photoCrops;
-    Published<LiveGroupBrowseFilter>& liveGroupBrowse;
-    Published<bool>& liveGroupBrowseEnabled;
-    Published<LiveShootingAttributeBrowseFilter>& attributeBrowse;
-    Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
     Published<std::vector<StandardizationReference>>& referenceCatalog;
     Published<std::vector<UUID>>& selectedReferenceIDs;
     Published<std::optional<UUID>>& activeReferenceID;
@@ -112,6 +113,7 @@ class ShootingWorkspaceHistory {
     const std::shared_ptr<ShootingWorkspaceParts>& parts;
     ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;
+    ShootingWorkspaceIntake& intake;
     Host& host;
   };
 
@@ -124,6 +126,18 @@ class ShootingWorkspaceHistory {
   bool canDeleteSession(const ShootingSessionRecord& record) const;
   void removeSessionsFromHistory(const std::set<UUID>& sessionIDs);
   void reloadReferenceSelection(const std::optional<UUID>& sessionID);
+
+  // ---- What the others ask of the owner ----
+  // A new camera session shows no library shooting: the reviewed shooting's identity and title go,
+  // and nothing else of it is closed here.
+  void forgetLibraryReview();
+  // The edits changed the shown shooting's crops (published only when they differ).
+  void adoptEditedCrops(const std::map<std::string, PhotoCropGeometry>& crops);
+  // A write by name (the window's key paths) of one of the values above, set as it is given.
+  void assign(const Published<std::optional<UUID>>& value, std::optional<UUID> id);
+  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> title);
+  void assign(const Published<std::map<std::string, PhotoCropGeometry>>& value,
+              std::map<std::string, PhotoCropGeometry> crops);
 
  private:
   void resetViewerForShooting(bool liveHistory);

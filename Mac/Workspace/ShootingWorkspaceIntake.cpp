@@ -129,6 +129,12 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
 }
 
+void ShootingWorkspaceIntake::noteLatest(const std::optional<std::string>& id,
+                                         const std::optional<std::filesystem::path>& url) {
+  view_.latestReceivedPhotoID = id;
+  view_.latestPreviewURL = url;
+}
+
 void ShootingWorkspaceIntake::replayReceivedReceipts(const UUID& sessionID) {
   for (const auto& record : view_.ledger.records(sessionID)) {
     if (record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) continue;
@@ -202,7 +208,7 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceIntake::arrivalItems(
   std::map<std::string, const LiveShootingPhoto*> storedPhotos;
   if (stored) {
     for (const auto& photo : stored->photos) storedPhotos.emplace(photo.photoID, &photo);
-    view_.liveAttributeCatalog = sortedCatalog(stored->attributes);
+    view_.host.showAttributeCatalog(sortedCatalog(stored->attributes));
   }
 
   std::vector<ShootingFilmstripItem> entries;
@@ -267,7 +273,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   std::vector<ShootingFilmstripItem> entries = arrivalItems(arrivals);
   const std::optional<std::size_t> chosen = chosenArrival(arrivals);
 
-  if (!sessionIsRunning(view_.session.value())) view_.liveGroupBrowseEnabled = true;
+  if (!sessionIsRunning(view_.session.value())) view_.host.enableLiveGroupBrowse();
   view_.selection.reviseItems([&](auto& items) {
     items.insert(items.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));

@@ -67,13 +67,18 @@ class ShootingWorkspaceIntake {
     virtual void parkFolderReceipt(const ShootingTransferRecord& record) = 0;
     virtual void publishProgress(const std::optional<std::string>& commitIdentity) = 0;
     virtual bool alignAttributeBrowseForFollowLatest(const std::string& photoID) = 0;
+    // The model's group and attribute browsing: the catalog of the shooting the photos arrive in, and
+    // the group browse turned on for live photos shown outside a running session.
+    virtual void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) = 0;
+    virtual void enableLiveGroupBrowse() = 0;
     virtual void icbg(std::string_view line) const = 0;
     // The model, for work moved to a later main-queue turn to hold weakly.
     virtual std::shared_ptr<void> intakeOwner() = 0;
   };
 
-  // The model's values the intake reads, and those it sets. The strip and the selection are the
-  // selection's: an arrival is listed, and takes the selection, by asking it.
+  // The model's values the intake reads, and those it owns and sets: the latest arrival and the count
+  // of live originals. The strip and the selection are the selection's: an arrival is listed, and
+  // takes the selection, by asking it; the attribute catalog and the group browse are the model's.
   struct View {
     const Published<std::optional<ShootingSessionWire>>& session;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
@@ -87,8 +92,6 @@ class ShootingWorkspaceIntake {
     const Published<std::set<std::string>>& selectedPhotoIDs;
     const Published<bool>& followLatest;
     const bool& blocksFollowLatestNavigation;
-    Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
-    Published<bool>& liveGroupBrowseEnabled;
     Published<std::int64_t>& liveOriginalCount;
     const ShootingReviewFlagsAccess& reviewFlags;
     const ShootingTransferLedgerAccess& ledger;
@@ -105,6 +108,17 @@ class ShootingWorkspaceIntake {
                               bool updatesSelection);
   // Feeds a session's received receipts back into the filmstrip (a session starting again).
   void replayReceivedReceipts(const UUID& sessionID);
+  // ---- What the others ask of the owner ----
+  // The latest arrival is `id` with its preview `url` (a removal hands it on), or none.
+  void noteLatest(const std::optional<std::string>& id, const std::optional<std::filesystem::path>& url);
+  void forgetLatest() { noteLatest(std::nullopt, std::nullopt); }
+  // A shooting opens with `count` live originals listed, or closes (none).
+  void setLiveOriginalCount(std::int64_t count) { view_.liveOriginalCount = count; }
+  // A write by name (the window's key paths) of one of the values above, set as it is given.
+  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> id) {
+    if (&value == &view_.latestReceivedPhotoID) view_.latestReceivedPhotoID = std::move(id);
+  }
+
   // The filmstrip ID under which a committed photo belongs; may remember the claim as an alias.
   std::string logicalFilmstripIdentity(const std::string& claim, const std::string& path);
   // A live original the store committed (or an import): a new item, counted, maybe selected.

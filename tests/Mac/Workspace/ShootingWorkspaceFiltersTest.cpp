@@ -136,7 +136,7 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
 
 TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
   m.selection().setFollowLatest(true);
-  m.latestReceivedPhotoID = "p3";
+  m.intake().assign(m.latestReceivedPhotoID, "p3");
   m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);

@@ -148,7 +148,7 @@ TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
 
 TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
   m.selection().setFollowLatest(false);
-  m.latestReceivedPhotoID = "p3";
+  m.intake().assign(m.latestReceivedPhotoID, "p3");
   m.selection().resumeFollowLatest();
   EXPECT_TRUE(m.followLatest.value());
   EXPECT_EQ(m.selectedPhotoID.value(), "p3");

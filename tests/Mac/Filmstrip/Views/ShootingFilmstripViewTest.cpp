@@ -783,7 +783,8 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
     items[6].reject = true;
   });
   thumbnails().noteMissingOriginal((originals / "IMG_0000.CR3").string());
-  model().photoCrops.set({{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
+  model().history().assign(model().photoCrops,
+                           {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
   click("p0001");
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[3]), "\u25B6 1:15");
@@ -1146,13 +1147,13 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
   model().selection().setFollowLatest(false);
-  model().latestReceivedPhotoID.set("p0900");
+  model().intake().assign(model().latestReceivedPhotoID, "p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
   model().selection().setFollowLatest(true);
-  model().latestReceivedPhotoID.set("p1000");
+  model().intake().assign(model().latestReceivedPhotoID, "p1000");
   pump();
   ASSERT_TRUE(strip().gliding());
   const int midway = bar()->value();
@@ -1169,7 +1170,7 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   model().filters().updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
-  model().latestReceivedPhotoID.set("p1500");
+  model().intake().assign(model().latestReceivedPhotoID, "p1500");
   pump();
   EXPECT_FALSE(strip().gliding());
   EXPECT_EQ(bar()->value(), held);
