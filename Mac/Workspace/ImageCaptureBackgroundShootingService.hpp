@@ -62,7 +62,8 @@ class ShootingDeletionTombstone;
 class ShootingSessionIndex;
 class UndoManager;
 
-// The one observable model behind the shooting workspace: the photos shown (`filmstripItems`, stored
+// The workspace model (also named ShootingWorkspaceModel, Mac/Workspace/ShootingWorkspaceModel.hpp): the
+// one observable model behind the shooting workspace: the photos shown (`filmstripItems`, stored
 // order), the selection (`selectedPhotoIDs`, primary `selectedPhotoID`, anchor), review and selection
 // filters, group and attribute browsing, sort and grouping, the manual order, and which shooting is shown
 // (the running save-to-folder `session`, a library shooting under review, or a completed session).
@@ -84,35 +85,50 @@ class UndoManager;
 // intake of received photos are types of their own, made with the model and handed the published values
 // each reads and sets; callers reach them by name (`model.selection().selectOnlyPhoto(…)`). The model
 // answers the topics' few questions (review records, store, undo) through the private hosts below; the
-// presentation and the group browsing stay here. Where each member named on the model's topics lives:
+// presentation and the group browsing stay here.
+//
+// One writer per published value: a value a topic owns is const here (marked with the topic below) and
+// handed writable to that topic alone; everyone else reads it and asks the topic by a named call. The
+// values left unmarked are the model's own. Where each member named on the model's topics lives, and
+// which values each topic owns (ShootingWorkspaceModelRoutingTest holds this table to the headers):
 //
 //   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
 //                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
 //                applyFilmstripSelection applyRemovalSelection reconcileSelection inspectFilmstrip
 //                selectionTargets selectRelative resumeFollowLatest beginViewerSelection
-//                reprioritizeWhiteBalanceQueue; the filmstrip viewport: viewportFirst viewportCount
-//                noteFilmstripViewport noteFilmstripViewportAroundSelection
+//                reprioritizeWhiteBalanceQueue adoptPhoto adoptVisiblePhoto keepSelected
+//                notePrimaryShown dropPrimary dropSelected dropAnchor setFollowLatest showFiles
+//                showItems reviseFiles reviseItems reviseItemsInPlace emptyStrip selectionAnchorID
+//                viewportFirst viewportCount noteFilmstripViewport noteFilmstripViewportAroundSelection
 //                syncFilmstripViewportFromScrollOffset filmstripScrollViewportTrusted
 //                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
 //                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
 //                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
+//                owns: filmstrip filmstripItems selectedPhotoID selectedPhotoIDs followLatest
 //   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
 //                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
-//                updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
+//                setFilmstripSort updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
+//                resetReviewFilter resetSelectionFilter showSelectionWorkspace restoreGroupingModes
 //                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
 //                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
-//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates;
-//                ShootingWorkspaceMarks::selectionAfterRange
+//                owns: filmstripSort reviewFilter selectionFilter liveSelections liveSelectionCursors
+//                liveSelectionComparisons filmstripGroupingModes
+//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates
+//                selectionAfterRange
 //   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
-//                originalExportSources; ShootingWorkspaceOrder::dropStaysInOneGroup
+//                originalExportSources dropStaysInOneGroup
 //   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
 //                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
+//                forgetLibraryReview adoptEditedCrops
+//                owns: reviewingLiveSessionID liveReviewTitle photoCrops referenceCatalog
+//                selectedReferenceIDs activeReferenceID
 //   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
-//                presentLiveOriginal presentLiveOriginals
-//   the model    the published values, presentWorkspace suppressWorkspace presentBegunSession,
-//                reviewRecord reviewAliases refreshReviews, the group and attribute browsing
-//                (syncLiveAttributes setAttributeBrowse setLiveGroupBrowse applyLiveGroupAssignment
-//                applyAttributeAssignments alignAttributeBrowseForFollowLatest), registerUndo
+//                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
+//                owns: latestReceivedPhotoID latestPreviewURL liveOriginalCount
+//   the model    presentWorkspace suppressWorkspace presentBegunSession reviewRecord reviewAliases
+//                refreshReviews syncLiveAttributes setAttributeBrowse setLiveGroupBrowse
+//                applyLiveGroupAssignment applyAttributeAssignments alignAttributeBrowseForFollowLatest
+//                registerUndo
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
