@@ -7,6 +7,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 
 namespace kelmora {
 
@@ -170,6 +171,34 @@ std::optional<ShootingWorkspaceIntake::StoredArrivals> ImageCaptureBackgroundSho
                                                  std::move(slice->attributes)};
 }
 
+void ImageCaptureBackgroundShootingService::noteTransferProgress(const ShootingSessionProgress& progress) {
+  PublishedWrite::setIfChanged(receivedCount_, progress.received);
+  PublishedWrite::setIfChanged(transferringCount_, progress.transferring);
+  PublishedWrite::setIfChanged(errorCount_, progress.failed);
+  PublishedWrite::setIfChanged(sessionTotal_, progress.total);
+  PublishedWrite::setIfChanged(sessionQueued_, progress.queued);
+  PublishedWrite::setIfChanged(sessionRemaining_, progress.remaining);
+}
+
+void ImageCaptureBackgroundShootingService::noteCameraStatus(const ImageCaptureAvailability& shown,
+                                                             bool relayConnected, std::int64_t fileCount,
+                                                             const std::string& statusTitle) {
+  PublishedWrite::setIfChanged(availability_, shown);
+  PublishedWrite::setIfChanged(sourceRelayConnected_, relayConnected);
+  PublishedWrite::setIfChanged(diagnosticFileCount_, fileCount);
+  PublishedWrite::setIfChanged(cameraStatusTitle_, statusTitle);
+}
+
+void ImageCaptureBackgroundShootingService::noteDestinationLabel(const std::string& label) {
+  PublishedWrite::setIfChanged(destinationLabel_, label);
+}
+
+void ImageCaptureBackgroundShootingService::clearLiveBrowseForSession() {
+  liveGroupBrowseEnabled_ = false;
+  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog_ = std::vector<LiveShootingAttribute>{};
+}
+
 std::string ImageCaptureBackgroundShootingService::transferredLabel() const {
   if (sessionTotal.value() < 1) return L::format("shooting.mac.received", {receivedCount.value()});
   return L::format("shooting.progress.fraction", {receivedCount.value(), sessionTotal.value()});
@@ -275,12 +304,12 @@ void ImageCaptureBackgroundShootingService::publishProgress(
     }
   }
   progress.remaining = std::max<std::int64_t>(0, progress.total - progress.received - progress.failed);
-  receivedCount = progress.received;
-  transferringCount = progress.transferring;
-  errorCount = progress.failed;
-  sessionTotal = progress.total;
-  sessionQueued = progress.queued;
-  sessionRemaining = progress.remaining;
+  receivedCount_ = progress.received;
+  transferringCount_ = progress.transferring;
+  errorCount_ = progress.failed;
+  sessionTotal_ = progress.total;
+  sessionQueued_ = progress.queued;
+  sessionRemaining_ = progress.remaining;
   const std::string sessionText = current->sessionID.string();
   if (commitIdentity) {
     icbg("SHOOT PROGRESS COMMIT session=" + sessionText + " identity=" + *commitIdentity +

@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -150,18 +152,18 @@ class ImageCaptureBackgroundShootingService final
 
   // ---- Published state (main queue; set() publishes) ----
   // A value marked with a topic is that topic's to write and const here: ask the topic to change it.
-  Published<std::optional<ShootingSessionWire>> session{*this};
+  const Published<std::optional<ShootingSessionWire>>& session{session_};
   // The USB camera path as the camera transfer service last reported it: what it can do, whether the
   // companion's relay is up, and how many files the camera's last complete catalog held.
-  Published<ImageCaptureAvailability> availability{*this};
-  Published<bool> sourceRelayConnected{*this, false};
-  Published<std::int64_t> diagnosticFileCount{*this, 0};
-  Published<std::int64_t> receivedCount{*this, 0};
-  Published<std::int64_t> transferringCount{*this, 0};
-  Published<std::int64_t> errorCount{*this, 0};
-  Published<std::int64_t> sessionTotal{*this, 0};
-  Published<std::int64_t> sessionQueued{*this, 0};
-  Published<std::int64_t> sessionRemaining{*this, 0};
+  const Published<ImageCaptureAvailability>& availability{availability_};
+  const Published<bool>& sourceRelayConnected{sourceRelayConnected_};
+  const Published<std::int64_t>& diagnosticFileCount{diagnosticFileCount_};
+  const Published<std::int64_t>& receivedCount{receivedCount_};
+  const Published<std::int64_t>& transferringCount{transferringCount_};
+  const Published<std::int64_t>& errorCount{errorCount_};
+  const Published<std::int64_t>& sessionTotal{sessionTotal_};
+  const Published<std::int64_t>& sessionQueued{sessionQueued_};
+  const Published<std::int64_t>& sessionRemaining{sessionRemaining_};
   const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};       // filters()
   const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};  // filters()
   const Published<PhotoSelectionMap>& liveSelections{liveSelections_};      // filters()
@@ -172,13 +174,13 @@ class ImageCaptureBackgroundShootingService final
   const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};  // intake()
   const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};                  // selection()
   const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};        // selection()
-  Published<std::int64_t> comparisonExcludedVideos{*this, 0};
+  const Published<std::int64_t>& comparisonExcludedVideos{comparisonExcludedVideos_};
   const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};  // intake()
-  Published<LiveGroupBrowseFilter> liveGroupBrowse{*this, LiveGroupBrowseFilter::all()};
+  const Published<LiveGroupBrowseFilter>& liveGroupBrowse{liveGroupBrowse_};
   const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};  // filters()
-  Published<bool> liveGroupBrowseEnabled{*this, false};
-  Published<LiveShootingAttributeBrowseFilter> attributeBrowse{*this};
-  Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog{*this};
+  const Published<bool>& liveGroupBrowseEnabled{liveGroupBrowseEnabled_};
+  const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse{attributeBrowse_};
+  const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog{liveAttributeCatalog_};
   const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};  // history()
   const Published<std::map<std::string, std::string>>& filmstripGroupingModes{
       filmstripGroupingModes_};                                                                 // filters()
@@ -187,14 +189,33 @@ class ImageCaptureBackgroundShootingService final
   const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};  // history()
   const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};              // history()
   const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};                  // history()
-  Published<std::string> destinationLabel{*this};
+  const Published<std::string>& destinationLabel{destinationLabel_};
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
-  Published<std::string> cameraStatusTitle{*this};
+  const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
   const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};              // selection()
   const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};                 // selection()
   const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};  // intake()
   const Published<bool>& followLatest{followLatest_};                                          // selection()
-  Published<bool> workspaceSuppressed{*this, false};
+  const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
+
+  // ---- What the others ask of the model for its own values ----
+  // The session shown: the camera's or the receiver's, a completed one opened, or none.
+  void showSession(std::optional<ShootingSessionWire> shown) override { session_ = std::move(shown); }
+  // The counts the camera transfer service reports; each is published only when it changed.
+  void noteTransferProgress(const ShootingSessionProgress& progress);
+  // The camera path as the camera transfer service reports it; each is published only when it changed.
+  void noteCameraStatus(const ImageCaptureAvailability& shown, bool relayConnected, std::int64_t fileCount,
+                        const std::string& statusTitle);
+  // The session's destination as the camera service or a completed review names it; published only
+  // when it changed.
+  void noteDestinationLabel(const std::string& label);
+  // A new camera session's photos carry no group or attribute yet: the browse filters a shooting
+  // reviewed before left on go off, and its catalog goes, so they are not hidden.
+  void clearLiveBrowseForSession();
+  // A write by name (the window's key paths) of one of the model's own values, set as it is given;
+  // nothing for any other value (a topic's value is written by asking its topic).
+  template <class T>
+  void assign(const Published<T>& value, std::type_identity_t<T> given);
 
   // The session's progress for the header and the main window: "shooting.mac.received" with the
   // received count while no total is known, else "shooting.progress.fraction" (received of total).
@@ -308,12 +329,11 @@ class ImageCaptureBackgroundShootingService final
       const UUID& shootingID, const std::set<std::string>& photoIDs) const override;
   std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
   void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) override {
-    liveAttributeCatalog = std::move(catalog);
+    liveAttributeCatalog_ = std::move(catalog);
   }
-  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled = true; }
-  void showSession(std::optional<ShootingSessionWire> shown) override { session = std::move(shown); }
-  void showDestinationLabel(std::string label) override { destinationLabel = std::move(label); }
-  void noteWorkspaceSuppressed() override { workspaceSuppressed = true; }
+  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled_ = true; }
+  void showDestinationLabel(std::string label) override { destinationLabel_ = std::move(label); }
+  void noteWorkspaceSuppressed() override { workspaceSuppressed_ = true; }
   void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) override;
   void closeLiveBrowse() override;
   std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }
@@ -325,6 +345,13 @@ class ImageCaptureBackgroundShootingService final
                           const std::set<std::string>& ids) override;
   void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
                          const UUID& sessionID) override;
+  // The model's own values, for a write by name.
+  auto ownValues() {
+    return std::tie(session_, availability_, sourceRelayConnected_, diagnosticFileCount_, receivedCount_,
+                    transferringCount_, errorCount_, sessionTotal_, sessionQueued_, sessionRemaining_,
+                    comparisonExcludedVideos_, liveGroupBrowse_, liveGroupBrowseEnabled_, attributeBrowse_,
+                    liveAttributeCatalog_, destinationLabel_, cameraStatusTitle_, workspaceSuppressed_);
+  }
   // The history's and the intake's views of the values above, made for the constructor.
   ShootingWorkspaceHistory::View historyView();
   ShootingWorkspaceIntake::View intakeView();
@@ -333,6 +360,25 @@ class ImageCaptureBackgroundShootingService final
   Components components_;
   std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
   Published<bool> advanceAfterRating_{*this, false};
+  // The model's own values, written here alone (see the public names above).
+  Published<std::optional<ShootingSessionWire>> session_{*this};
+  Published<ImageCaptureAvailability> availability_{*this};
+  Published<bool> sourceRelayConnected_{*this, false};
+  Published<std::int64_t> diagnosticFileCount_{*this, 0};
+  Published<std::int64_t> receivedCount_{*this, 0};
+  Published<std::int64_t> transferringCount_{*this, 0};
+  Published<std::int64_t> errorCount_{*this, 0};
+  Published<std::int64_t> sessionTotal_{*this, 0};
+  Published<std::int64_t> sessionQueued_{*this, 0};
+  Published<std::int64_t> sessionRemaining_{*this, 0};
+  Published<std::int64_t> comparisonExcludedVideos_{*this, 0};
+  Published<LiveGroupBrowseFilter> liveGroupBrowse_{*this, LiveGroupBrowseFilter::all()};
+  Published<bool> liveGroupBrowseEnabled_{*this, false};
+  Published<LiveShootingAttributeBrowseFilter> attributeBrowse_{*this};
+  Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog_{*this};
+  Published<std::string> destinationLabel_{*this};
+  Published<std::string> cameraStatusTitle_{*this};
+  Published<bool> workspaceSuppressed_{*this, false};
   // The values a topic owns, handed writable to that topic alone (see the public names above).
   Published<std::vector<std::filesystem::path>> filmstrip_{*this};
   Published<std::vector<ShootingFilmstripItem>> filmstripItems_{*this};
@@ -375,6 +421,21 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceHistory history_;
   ShootingWorkspaceIntake intake_;
 };
+
+template <class T>
+void ImageCaptureBackgroundShootingService::assign(const Published<T>& value, std::type_identity_t<T> given) {
+  std::apply(
+      [&](auto&... own) {
+        (
+            [&](auto& candidate) {
+              if constexpr (std::is_same_v<std::remove_reference_t<decltype(candidate)>, Published<T>>) {
+                if (&candidate == &value) candidate = std::move(given);
+              }
+            }(own),
+            ...);
+      },
+      ownValues());
+}
 
 template <class S, class Capture, class Apply>
 void ImageCaptureBackgroundShootingService::registerUndo(const std::string& nameKey, S before,

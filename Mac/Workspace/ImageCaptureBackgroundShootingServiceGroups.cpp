@@ -16,7 +16,7 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
   auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  liveAttributeCatalog = catalog;
+  liveAttributeCatalog_ = catalog;
   auto sanitized = attributeBrowse.value();
   sanitized.sanitize(catalog);
   if (sanitized != attributeBrowse.value()) setAttributeBrowse(sanitized);
@@ -34,17 +34,17 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
 }
 
 void ImageCaptureBackgroundShootingService::openLiveBrowse(std::vector<LiveShootingAttribute> catalog) {
-  liveGroupBrowse = LiveGroupBrowseFilter::all();
-  liveGroupBrowseEnabled = true;
-  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
-  liveAttributeCatalog = std::move(catalog);
+  liveGroupBrowse_ = LiveGroupBrowseFilter::all();
+  liveGroupBrowseEnabled_ = true;
+  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog_ = std::move(catalog);
 }
 
 void ImageCaptureBackgroundShootingService::closeLiveBrowse() {
-  liveGroupBrowseEnabled = false;
-  liveGroupBrowse = LiveGroupBrowseFilter::all();
-  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
-  liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+  liveGroupBrowseEnabled_ = false;
+  liveGroupBrowse_ = LiveGroupBrowseFilter::all();
+  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog_ = std::vector<LiveShootingAttribute>{};
 }
 
 void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
@@ -54,7 +54,7 @@ void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttri
     syncGroupBrowseFromAttributeFilter();
     return;
   }
-  attributeBrowse = std::move(filter);
+  attributeBrowse_ = std::move(filter);
   syncGroupBrowseFromAttributeFilter();
   selection().reconcileSelection(previous);
   selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
@@ -70,20 +70,20 @@ void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter()
       target = LiveGroupBrowseFilter::group(*value->legacyGroupID);
     }
   }
-  if (!(target == liveGroupBrowse.value())) liveGroupBrowse = target;
+  if (!(target == liveGroupBrowse.value())) liveGroupBrowse_ = target;
 }
 
 void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBrowseFilter& filter) {
   const auto previous = filters().visiblePhotoIDs();
   if (filter == liveGroupBrowse.value()) return;
-  liveGroupBrowse = filter;
+  liveGroupBrowse_ = filter;
   if (const auto* legacy = legacyGroupAttribute()) {
     auto copy = attributeBrowse.value();
     const LiveShootingAttributeValue* mirror = filter.kind == LiveGroupBrowseFilter::Kind::group
                                                    ? legacy->valueForLegacyGroup(filter.groupID)
                                                    : nullptr;
     copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
-    PublishedWrite::setIfChanged(attributeBrowse, std::move(copy));
+    PublishedWrite::setIfChanged(attributeBrowse_, std::move(copy));
   }
   selection().reconcileSelection(previous);
 }
@@ -155,7 +155,7 @@ bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(
       liveAttributeCatalog.value(), LiveShootingPhotoAttributeMap{entry->attributeAssignments});
   candidate.sanitize(liveAttributeCatalog.value());
   if (candidate == attributeBrowse.value()) return false;
-  attributeBrowse = std::move(candidate);
+  attributeBrowse_ = std::move(candidate);
   syncGroupBrowseFromAttributeFilter();
   selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
   return true;

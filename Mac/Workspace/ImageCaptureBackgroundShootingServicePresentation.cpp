@@ -18,7 +18,7 @@ bool carriesMark(const ShootingReviewRecord& record) {
 void ImageCaptureBackgroundShootingService::suppressWorkspace() {
   if (workspaceSuppressed.value()) return;
   parts_->stopExternalEdits();
-  workspaceSuppressed = true;
+  workspaceSuppressed_ = true;
   workspaceMachine_.close();
   parts_->releaseViewerResources("suppressWorkspace");
   if (onStatusChanged) onStatusChanged();
@@ -26,7 +26,7 @@ void ImageCaptureBackgroundShootingService::suppressWorkspace() {
 
 void ImageCaptureBackgroundShootingService::presentWorkspace() {
   const bool wasSuppressed = workspaceSuppressed.value();
-  workspaceSuppressed = false;
+  workspaceSuppressed_ = false;
   if (wasSuppressed) {
     if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
     if (const auto& primary = selectedPhotoID.value()) {
@@ -47,7 +47,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
   const bool opening = workspaceSuppressed.value() || !current ||
                        workspaceMachine_.surface != ShootingWorkspaceMachine::Surface::of(current->sessionID);
   const bool hasSelection = selectedPhotoID.value() && filters_.item(*selectedPhotoID.value()) != nullptr;
-  workspaceSuppressed = false;
+  workspaceSuppressed_ = false;
   if (current) workspaceMachine_.open(current->sessionID);
   if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
     if (onStatusChanged) onStatusChanged();

@@ -54,7 +54,13 @@ void assignPublished(ShootingWorkspaceViewer& viewer, const Published<T>& publis
                      std::type_identity_t<T> value) {
   viewer.assign(published, std::move(value));
 }
-// The model's values a topic owns are written by that topic alone, so such a write goes to it.
+// The model's own values are const to everyone else, so such a write goes through the model; a
+// topic's are written by that topic alone, so such a write goes to it.
+template <class T>
+void assignPublished(ImageCaptureBackgroundShootingService& model, const Published<T>& published,
+                     std::type_identity_t<T> value) {
+  model.assign(published, std::move(value));
+}
 template <class T>
 void assignPublished(ShootingWorkspaceSelection& selection, const Published<T>& published,
                      std::type_identity_t<T> value) {

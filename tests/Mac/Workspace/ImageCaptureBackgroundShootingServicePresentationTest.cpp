@@ -62,7 +62,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  m.session = wire;
+  m.assign(m.session, wire);
 
   m.presentWorkspace();  // not suppressed: only the status
   EXPECT_EQ(statusCalls, 1);
@@ -85,19 +85,19 @@ TEST(WorkspacePresentation, HistoryOpensOnlyWhenNothingArrives) {
   EXPECT_FALSE(m.historyOpenBlocked());
   ShootingSessionWire wire;
   wire.state = ShootingSessionState::active;
-  m.session = wire;
+  m.assign(m.session, wire);
   EXPECT_FALSE(m.historyOpenBlocked());
-  m.transferringCount = 1;
+  m.assign(m.transferringCount, 1);
   EXPECT_TRUE(m.historyOpenBlocked());
-  m.transferringCount = 0;
+  m.assign(m.transferringCount, 0);
   m.transportState = ShootingTransportState::usbActive;
   EXPECT_TRUE(m.historyOpenBlocked());
   wire.state = ShootingSessionState::ending;
-  m.session = wire;
+  m.assign(m.session, wire);
   EXPECT_TRUE(m.historyOpenBlocked());
   EXPECT_FALSE(m.isCompletedReview());
   wire.state = ShootingSessionState::interrupted;
-  m.session = wire;
+  m.assign(m.session, wire);
   EXPECT_FALSE(m.historyOpenBlocked());
   EXPECT_TRUE(m.isCompletedReview());
 }

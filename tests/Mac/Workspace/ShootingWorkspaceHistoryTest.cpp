@@ -207,7 +207,7 @@ class Reviews : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    m.session = wire;
+    m.assign(m.session, wire);
   }
   ShootingTransferRecord row(const std::string& id, std::optional<double> at, std::optional<double> created,
                              ShootingPhotoTransferState status = ShootingPhotoTransferState::received) {

@@ -1,8 +1,8 @@
 // Guards the workspace model's routing table (the class comment of ImageCaptureBackgroundShootingService)
 // against going stale, and the one-writer rule against a writable reference creeping back: every member
 // the table lists must be declared in the header of the topic it names, every value a topic is said to
-// own must be the one its view holds writable and the one the model marks const for it, and no topic's
-// view may hold a value writable that the table does not give it.
+// own must be the one its view holds writable and the one the model marks const for it, no topic's view
+// may hold a value writable that the table does not give it, and the model hands out none writable.
 
 #include "Mac/Workspace/ShootingWorkspaceModel.hpp"
 
@@ -148,6 +148,17 @@ TEST(ShootingWorkspaceModelRoutingTest, EachOwnedValueIsWritableInItsOwnerAloneA
   for (const auto& [value, topic] : marked) {
     EXPECT_TRUE(owned.contains(value)) << value << " is marked for " << topic << "() but the table omits it";
   }
+}
+
+TEST(ShootingWorkspaceModelRoutingTest, TheModelHandsOutEveryPublishedValueConst) {
+  const std::string model = withoutComments(readSource(kModelHeader));
+  const auto open = model.find("class ImageCaptureBackgroundShootingService final");
+  const auto closed = model.find("\n private:", open);
+  ASSERT_NE(closed, std::string::npos);
+  const std::string members = model.substr(open, closed - open);
+  EXPECT_FALSE(std::regex_search(members, std::regex(R"(\n\s+Published<)")))
+      << "a published value of the model is public and writable";
+  EXPECT_TRUE(std::regex_search(members, std::regex(R"(const Published<[^;{]*>&\s+selectedPhotoIDs\{)")));
 }
 
 TEST(ShootingWorkspaceModelRoutingTest, TheFilmstripsViewOfTheModelHandsOutNoWritableValue) {

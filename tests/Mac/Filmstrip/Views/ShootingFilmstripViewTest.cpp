@@ -294,8 +294,8 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
-    model().liveAttributeCatalog.set({attribute});
-    model().liveGroupBrowseEnabled.set(true);
+    model().assign(model().liveAttributeCatalog, {attribute});
+    model().assign(model().liveGroupBrowseEnabled, true);
     pump();
   }
   // A menu's entries as the user sees them: text, or "-" for a divider, with "*" after a checked one and
@@ -735,11 +735,11 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   };
   const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look & Feel", 1),
                                                    attribute("Area", 1)};
-  model().liveGroupBrowseEnabled.set(false);
-  model().liveAttributeCatalog.set(catalog);
+  model().assign(model().liveGroupBrowseEnabled, false);
+  model().assign(model().liveAttributeCatalog, catalog);
   pump();
   EXPECT_FALSE(pane->groupingButton()->isVisible());  // only while browsing by group
-  model().liveGroupBrowseEnabled.set(true);
+  model().assign(model().liveGroupBrowseEnabled, true);
   pump();
   ASSERT_TRUE(pane->groupingButton()->isVisible());
   // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
@@ -760,7 +760,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
 
   // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
-  model().liveAttributeCatalog.set({});
+  model().assign(model().liveAttributeCatalog, {});
   inputs.openedLiveStatus.emplace();
   inputs.openedLiveStatus->attributes = {attribute("Table", 0)};
   pump();
@@ -1183,7 +1183,7 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
-  model().liveGroupBrowseEnabled.set(false);
+  model().assign(model().liveGroupBrowseEnabled, false);
   pump();
   // Fresh defaults: leading selected, two columns, the filter list under the controls.
   EXPECT_TRUE(pane->placementButton(FilmstripPlacement::leading)->isChecked());

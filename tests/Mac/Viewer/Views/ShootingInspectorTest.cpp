@@ -188,7 +188,7 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   const UUID a = UUID::random(), b = UUID::random();
   colour.values = {{a, "Warm", 1, Date::now(), std::nullopt},
                    {b, "Cold & Blue", 0, Date::now(), std::nullopt}};
-  model().liveAttributeCatalog.set({colour});
+  model().assign(model().liveAttributeCatalog, {colour});
   inputs.onAssignAttribute({ids["a.jpg"], ids["b.jpg"]}, colour.attributeID, a);
   assigned.clear();
   build();
