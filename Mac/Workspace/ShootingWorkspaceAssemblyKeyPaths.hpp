@@ -43,71 +43,55 @@ struct ShootingWorkspaceKeyPath {
 
 namespace ShootingWorkspaceKeyPaths {
 
-// A write by name is the property's own assignment, but the viewer's values are written only by the
-// viewer's part that owns each, so the viewer hands such a write on.
+// A write by name is the property's own assignment where its owner hands out the value writable (the
+// edits, the removal). The viewer's values are written only by the viewer's part that owns each, the
+// model's only by the model, and a topic's only by that topic: such an owner takes the write itself.
 template <class Owner, class T>
 void assignPublished(Owner&, Published<T>& published, std::type_identity_t<T> value) {
   published = std::move(value);
 }
-template <class T>
-void assignPublished(ShootingWorkspaceViewer& viewer, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  viewer.assign(published, std::move(value));
+template <class Owner, class T>
+requires requires(Owner& owner, const Published<T>& published, T value) {
+  owner.assign(published, std::move(value));
 }
-// The model's own values are const to everyone else, so such a write goes through the model; a
-// topic's are written by that topic alone, so such a write goes to it.
-template <class T>
-void assignPublished(ImageCaptureBackgroundShootingService& model, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  model.assign(published, std::move(value));
-}
-template <class T>
-void assignPublished(ShootingWorkspaceSelection& selection, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  selection.assign(published, std::move(value));
-}
-template <class T>
-void assignPublished(ShootingWorkspaceHistory& history, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  history.assign(published, std::move(value));
-}
-template <class T>
-void assignPublished(ShootingWorkspaceIntake& intake, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  intake.assign(published, std::move(value));
-}
-template <class T>
-void assignPublished(ShootingWorkspaceFilters& filters, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  filters.assign(published, std::move(value));
+void assignPublished(Owner& owner, const Published<T>& published, std::type_identity_t<T> value) {
+  owner.assign(published, std::move(value));
 }
 
-// Where a key path of each owner reads its value (a topic's values are the model's), who writes it, and
-// whether it is a component's, whose write tells the model's observers first.
-#define KELMORA_WORKSPACE_KEY_HOLDER_model(w) (w).model()
-#define KELMORA_WORKSPACE_KEY_HOLDER_selection(w) (w).model()
-#define KELMORA_WORKSPACE_KEY_HOLDER_filters(w) (w).model()
-#define KELMORA_WORKSPACE_KEY_HOLDER_intake(w) (w).model()
-#define KELMORA_WORKSPACE_KEY_HOLDER_history(w) (w).model()
-#define KELMORA_WORKSPACE_KEY_HOLDER_edits(w) (w).edits()
-#define KELMORA_WORKSPACE_KEY_HOLDER_viewer(w) (w).viewer()
-#define KELMORA_WORKSPACE_KEY_HOLDER_removal(w) (w).removal()
-#define KELMORA_WORKSPACE_KEY_WRITER_model(w) *(w).model()
-#define KELMORA_WORKSPACE_KEY_WRITER_selection(w) (w).model()->selection()
-#define KELMORA_WORKSPACE_KEY_WRITER_filters(w) (w).model()->filters()
-#define KELMORA_WORKSPACE_KEY_WRITER_intake(w) (w).model()->intake()
-#define KELMORA_WORKSPACE_KEY_WRITER_history(w) (w).model()->history()
-#define KELMORA_WORKSPACE_KEY_WRITER_edits(w) *(w).edits()
-#define KELMORA_WORKSPACE_KEY_WRITER_viewer(w) *(w).viewer()
-#define KELMORA_WORKSPACE_KEY_WRITER_removal(w) *(w).removal()
-#define KELMORA_WORKSPACE_KEY_COMPONENT_model false
-#define KELMORA_WORKSPACE_KEY_COMPONENT_selection false
-#define KELMORA_WORKSPACE_KEY_COMPONENT_filters false
-#define KELMORA_WORKSPACE_KEY_COMPONENT_intake false
-#define KELMORA_WORKSPACE_KEY_COMPONENT_history false
-#define KELMORA_WORKSPACE_KEY_COMPONENT_edits true
-#define KELMORA_WORKSPACE_KEY_COMPONENT_viewer true
-#define KELMORA_WORKSPACE_KEY_COMPONENT_removal true
+// Each owner of the table below: what holds its values (a topic's are the model's), who writes them,
+// and whether it is a component, whose write tells the model's observers first.
+namespace Owners {
+using W = ShootingWorkspaceAssembly;
+struct OfTheModel {
+  static auto& holder(const W& w) { return *w.model(); }
+  static constexpr bool component = false;
+};
+struct model : OfTheModel {
+  static auto& writer(W& w) { return *w.model(); }
+};
+struct selection : OfTheModel {
+  static auto& writer(W& w) { return w.model()->selection(); }
+};
+struct filters : OfTheModel {
+  static auto& writer(W& w) { return w.model()->filters(); }
+};
+struct history : OfTheModel {
+  static auto& writer(W& w) { return w.model()->history(); }
+};
+struct intake : OfTheModel {
+  static auto& writer(W& w) { return w.model()->intake(); }
+};
+// A component holds and writes its own values.
+template <auto Component>
+struct OfAComponent {
+  static auto& holder(const W& w) { return *(w.*Component)(); }
+  static auto& writer(W& w) { return holder(w); }
+  static constexpr bool component = true;
+};
+using edits = OfAComponent<&W::edits>;
+using viewer = OfAComponent<&W::viewer>;
+using removal = OfAComponent<&W::removal>;
+}  // namespace Owners
 
 using CropMap = std::map<std::string, PhotoCropGeometry>;
 using CursorMap = std::map<std::string, PhotoSelectionCursor>;
@@ -170,43 +154,18 @@ using OptionalText = std::optional<std::string>;
   X(lightroomVersionPickCandidates, Versions, removal)                        \
   X(diagnosticFileCount, std::int64_t, model)
 
-#define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                              \
-  inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                             \
-      #name_,                                                                                         \
-      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& {                             \
-        return KELMORA_WORKSPACE_KEY_HOLDER_##owner_(w)->name_;                                       \
-      },                                                                                              \
-      [](ShootingWorkspaceAssembly& w, type_ value) {                                                 \
-        if constexpr (KELMORA_WORKSPACE_KEY_COMPONENT_##owner_) w.model()->objectWillChange().send(); \
-        assignPublished(KELMORA_WORKSPACE_KEY_WRITER_##owner_(w),                                     \
-                        KELMORA_WORKSPACE_KEY_HOLDER_##owner_(w)->name_, std::move(value));           \
+#define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                               \
+  inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \
+      #name_,                                                                                          \
+      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& {                              \
+        return Owners::owner_::holder(w).name_;                                                        \
+      },                                                                                               \
+      [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
+        if constexpr (Owners::owner_::component) w.model()->objectWillChange().send();                 \
+        assignPublished(Owners::owner_::writer(w), Owners::owner_::holder(w).name_, std::move(value)); \
       }};
 KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_PATH
-#undef KELMORA_WORKSPACE_KEY_HOLDER_model
-#undef KELMORA_WORKSPACE_KEY_HOLDER_selection
-#undef KELMORA_WORKSPACE_KEY_HOLDER_filters
-#undef KELMORA_WORKSPACE_KEY_HOLDER_intake
-#undef KELMORA_WORKSPACE_KEY_HOLDER_history
-#undef KELMORA_WORKSPACE_KEY_HOLDER_edits
-#undef KELMORA_WORKSPACE_KEY_HOLDER_viewer
-#undef KELMORA_WORKSPACE_KEY_HOLDER_removal
-#undef KELMORA_WORKSPACE_KEY_WRITER_model
-#undef KELMORA_WORKSPACE_KEY_WRITER_selection
-#undef KELMORA_WORKSPACE_KEY_WRITER_filters
-#undef KELMORA_WORKSPACE_KEY_WRITER_intake
-#undef KELMORA_WORKSPACE_KEY_WRITER_history
-#undef KELMORA_WORKSPACE_KEY_WRITER_edits
-#undef KELMORA_WORKSPACE_KEY_WRITER_viewer
-#undef KELMORA_WORKSPACE_KEY_WRITER_removal
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_model
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_selection
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_filters
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_intake
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_history
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_edits
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_viewer
-#undef KELMORA_WORKSPACE_KEY_COMPONENT_removal
 
 // The model keeps this one behind its setter, which also writes the user default.
 inline constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{
