@@ -89,10 +89,11 @@ class UndoManager;
 // answers the topics' few questions (review records, store, undo) through the private hosts below; the
 // presentation and the group browsing stay here.
 //
-// One writer per published value: a value a topic owns is const here (marked with the topic below) and
-// handed writable to that topic alone; everyone else reads it and asks the topic by a named call. The
-// values left unmarked are the model's own. Where each member named on the model's topics lives, and
-// which values each topic owns (ShootingWorkspaceModelRoutingTest holds this table to the headers):
+// One writer per published value: a value a topic owns is const here (in that topic's section of the
+// published state) and handed writable to that topic alone; everyone else reads it and asks the topic by
+// a named call. The values of the first section are the model's own. Where each member named on the model's
+// topics lives, and which values each topic owns (ShootingWorkspaceModelRoutingTest holds this table to the
+// headers):
 //
 //   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
 //                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
@@ -151,7 +152,10 @@ class ImageCaptureBackgroundShootingService final
   ImageCaptureBackgroundShootingService& operator=(const ImageCaptureBackgroundShootingService&) = delete;
 
   // ---- Published state (main queue; set() publishes) ----
-  // A value marked with a topic is that topic's to write and const here: ask the topic to change it.
+  // Each value has one writer and is const here: the model itself, or the topic whose section holds it,
+  // which the others ask by a named call.
+
+  // Written by the model itself.
   const Published<std::optional<ShootingSessionWire>>& session{session_};
   // The USB camera path as the camera transfer service last reported it: what it can do, whether the
   // companion's relay is up, and how many files the camera's last complete catalog held.
@@ -164,39 +168,45 @@ class ImageCaptureBackgroundShootingService final
   const Published<std::int64_t>& sessionTotal{sessionTotal_};
   const Published<std::int64_t>& sessionQueued{sessionQueued_};
   const Published<std::int64_t>& sessionRemaining{sessionRemaining_};
-  const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};       // filters()
-  const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};  // filters()
-  const Published<PhotoSelectionMap>& liveSelections{liveSelections_};      // filters()
-  const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{
-      liveSelectionCursors_};  // filters()
-  const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
-      liveSelectionComparisons_};                                                              // filters()
-  const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};  // intake()
-  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};                  // selection()
-  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};        // selection()
   const Published<std::int64_t>& comparisonExcludedVideos{comparisonExcludedVideos_};
-  const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};  // intake()
   const Published<LiveGroupBrowseFilter>& liveGroupBrowse{liveGroupBrowse_};
-  const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};  // filters()
   const Published<bool>& liveGroupBrowseEnabled{liveGroupBrowseEnabled_};
   const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse{attributeBrowse_};
   const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog{liveAttributeCatalog_};
-  const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};  // history()
-  const Published<std::map<std::string, std::string>>& filmstripGroupingModes{
-      filmstripGroupingModes_};                                                                 // filters()
-  const Published<std::optional<std::string>>& liveReviewTitle{liveReviewTitle_};               // history()
-  const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops{photoCrops_};           // history()
-  const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};  // history()
-  const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};              // history()
-  const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};                  // history()
   const Published<std::string>& destinationLabel{destinationLabel_};
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
-  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};              // selection()
-  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};                 // selection()
-  const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};  // intake()
-  const Published<bool>& followLatest{followLatest_};                                          // selection()
   const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
+
+  // Written by selection().
+  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};
+  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};
+  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};
+  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};
+  const Published<bool>& followLatest{followLatest_};
+
+  // Written by filters().
+  const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};
+  const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};
+  const Published<PhotoSelectionMap>& liveSelections{liveSelections_};
+  const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{liveSelectionCursors_};
+  const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
+      liveSelectionComparisons_};
+  const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};
+  const Published<std::map<std::string, std::string>>& filmstripGroupingModes{filmstripGroupingModes_};
+
+  // Written by history().
+  const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};
+  const Published<std::optional<std::string>>& liveReviewTitle{liveReviewTitle_};
+  const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops{photoCrops_};
+  const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};
+  const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};
+  const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};
+
+  // Written by intake().
+  const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};
+  const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};
+  const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};
 
   // ---- What the others ask of the model for its own values ----
   // The session shown: the camera's or the receiver's, a completed one opened, or none.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -103,15 +104,26 @@ std::set<std::string> writableReferences(const std::string& header) {
   return names;
 }
 
-// The model's public values marked as a topic's: `const Published<…>& name{name_};  // topic()`.
-std::map<std::string, std::string> markedValues(const std::string& header) {
+// The model's public values in a topic's section of its published state ("// Written by topic()."), by
+// name, with the topic; the model's own section ("// Written by the model itself.") is left out.
+std::map<std::string, std::string> topicValues(const std::string& header) {
   std::map<std::string, std::string> owners;
-  const std::regex marked(R"(const Published<[^;{]*>&\s+(\w+)\{\s*(\w+)_\};\s*//\s*(\w+)\(\))");
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), marked); it != std::sregex_iterator();
-       ++it) {
-    EXPECT_EQ((*it)[1].str(), (*it)[2].str()) << "a marked value stands for its own storage";
-    owners[(*it)[1].str()] = (*it)[3].str();
+  const std::regex section(R"(^  // Written by (?:(\w+)\(\)|the model itself)\.$)");
+  const std::regex value(R"(const Published<[^;{]*>&\s+(\w+)\{\s*(\w+)_\};)");
+  std::optional<std::string> topic;  // none before the first section
+  std::istringstream lines(std::regex_replace(header, std::regex(R"(\{\n\s+)"), "{"));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, section)) {
+      topic = match[1].matched ? match[1].str() : std::string();
+    } else if (topic && line.find("// ----") != std::string::npos) {
+      break;
+    } else if (topic && std::regex_search(line, match, value)) {
+      EXPECT_EQ(match[1].str(), match[2].str()) << "a public value stands for its own storage";
+      if (!topic->empty()) owners[match[1].str()] = *topic;
+    }
   }
+  EXPECT_TRUE(topic) << "the published state is split in sections by writer";
   return owners;
 }
 
@@ -132,7 +144,7 @@ TEST(ShootingWorkspaceModelRoutingTest, EveryListedMemberIsDeclaredOnTheTopicItN
 TEST(ShootingWorkspaceModelRoutingTest, EachOwnedValueIsWritableInItsOwnerAloneAndConstOnTheModel) {
   const std::string model = readSource(kModelHeader);
   const auto rows = routingTable(model);
-  const auto marked = markedValues(model);
+  const auto marked = topicValues(model);
   std::set<std::string> owned;
   for (const auto& [topic, row] : rows) {
     if (topic == "model") continue;
@@ -142,11 +154,12 @@ TEST(ShootingWorkspaceModelRoutingTest, EachOwnedValueIsWritableInItsOwnerAloneA
       EXPECT_TRUE(owned.insert(value).second) << value << " has a second owner in " << topic << "()";
       const auto mark = marked.find(value);
       EXPECT_TRUE(mark != marked.end() && mark->second == topic)
-          << value << " is not marked const for " << topic << "() on the model";
+          << value << " is not in the section of " << topic << "() on the model";
     }
   }
   for (const auto& [value, topic] : marked) {
-    EXPECT_TRUE(owned.contains(value)) << value << " is marked for " << topic << "() but the table omits it";
+    EXPECT_TRUE(owned.contains(value))
+        << value << " is in the section of " << topic << "() but the table omits it";
   }
 }
 
