@@ -25,7 +25,7 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   // no group or attribute yet, and would be hidden.
   model.clearLiveBrowseForSession();
   model.setReviewFolderRelease(nullptr);
-  model.captureIdentityByClaim.clear();
+  model.intake().forgetCaptureIdentities();
   model.cameraMetadataHydratedIDs.clear();
   model.intake().replayReceivedReceipts(wire.sessionID);
 }
@@ -54,7 +54,7 @@ class ModelHost final : public CameraTransferService::Host {
     if (auto m = model_.lock()) m->noteDestinationLabel(label);
   }
   void noteCaptureIdentity(const std::string& claim, const std::string& captureID) override {
-    if (auto m = model_.lock()) m->captureIdentityByClaim[claim] = captureID;
+    if (auto m = model_.lock()) m->intake().noteCaptureIdentity(claim, captureID);
   }
   bool isDeletedShooting(const UUID& id) override { return ShootingDeletionTombstone::shared().contains(id); }
   // The status line and the transport the workspace shows follow the service.

@@ -127,6 +127,7 @@ class UndoManager;
 //                selectedReferenceIDs activeReferenceID
 //   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
 //                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
+//                captureIdentityByClaim noteCaptureIdentity forgetCaptureIdentities
 //                owns: latestReceivedPhotoID latestPreviewURL liveOriginalCount
 //   the model    presentWorkspace suppressWorkspace presentBegunSession reviewRecord reviewAliases
 //                refreshReviews syncLiveAttributes setAttributeBrowse setLiveGroupBrowse
@@ -245,7 +246,6 @@ class ImageCaptureBackgroundShootingService final
   std::map<std::string, KelmoraDepthEdit> depthEdits;
   std::map<std::string, bool> fileExistsCache;
   std::set<std::string> cameraMetadataHydratedIDs;
-  std::map<std::string, std::string> captureIdentityByClaim;  // claim -> capture identity
   ShootingTransportState transportState = ShootingTransportState::unavailable;
   std::optional<std::vector<ShootingFilmstripItem>> parkedFolderFilmstrip;
   const ShootingWorkspaceMachine& workspaceMachine() const { return workspaceMachine_; }
@@ -270,6 +270,7 @@ class ImageCaptureBackgroundShootingService final
   const ShootingWorkspaceHistory& history() const { return history_; }
   // The intake of received photos; presentLiveOriginals may be called from any thread.
   ShootingWorkspaceIntake& intake() { return intake_; }
+  const ShootingWorkspaceIntake& intake() const { return intake_; }
 
   // ---- Owner wiring ----
   LiveShootingStore& store() const override;
@@ -344,6 +345,8 @@ class ImageCaptureBackgroundShootingService final
   void enableLiveGroupBrowse() override { liveGroupBrowseEnabled_ = true; }
   void showDestinationLabel(std::string label) override { destinationLabel_ = std::move(label); }
   void noteWorkspaceSuppressed() override { workspaceSuppressed_ = true; }
+  void advanceWorkspaceGeneration() override { ++workspaceGeneration_; }
+  void advanceThumbGeneration() override { ++thumbGeneration_; }
   void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) override;
   void closeLiveBrowse() override;
   std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }

@@ -115,10 +115,11 @@ std::vector<std::string> ImageCaptureBackgroundShootingService::reviewAliases(co
     }
   };
   add(id);
-  if (auto capture = captureIdentityByClaim.find(id); capture != captureIdentityByClaim.end()) {
+  if (auto capture = intake_.captureIdentityByClaim().find(id);
+      capture != intake_.captureIdentityByClaim().end()) {
     add(capture->second);
   }
-  for (const auto& [claim, capture] : captureIdentityByClaim) {
+  for (const auto& [claim, capture] : intake_.captureIdentityByClaim()) {
     if (capture == id) {
       add(claim);
       break;

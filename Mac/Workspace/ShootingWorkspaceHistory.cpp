@@ -76,7 +76,7 @@ std::vector<std::filesystem::path> urlsOf(const std::vector<ShootingFilmstripIte
 void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.parts->resetViewerForShootingOpen();
   view_.fileExistsCache.clear();
-  ++view_.thumbGeneration;
+  view_.host.advanceThumbGeneration();
   view_.parts->resetThumbnails();
   if (liveHistory) {
     view_.parts->showViewerThumbnailOnly();
@@ -88,7 +88,7 @@ void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
     view_.selection.setFollowLatest(false);
     return;
   }
-  view_.captureIdentityByClaim.clear();
+  view_.intake.forgetCaptureIdentities();
   view_.selection.showFiles({});
   view_.selection.showItems({});
   view_.cameraMetadataHydratedIDs.clear();
@@ -128,7 +128,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
     return false;
   }
   if (view_.host.isCompletedReview()) view_.host.showSession(std::nullopt);
-  ++view_.workspaceGeneration;
+  view_.host.advanceWorkspaceGeneration();
   view_.reviewingLiveSessionID = shooting.sessionID;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
@@ -227,7 +227,7 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
     if (view_.onHistoryOpenBlocked) view_.onHistoryOpenBlocked();
     return false;
   }
-  ++view_.workspaceGeneration;
+  view_.host.advanceWorkspaceGeneration();
   view_.parts->stopExternalEdits();
   view_.host.runReviewFolderRelease();
   view_.host.showSession(ShootingSessionWire{record.sessionID, record.startedAt, record.sourceDeviceID,

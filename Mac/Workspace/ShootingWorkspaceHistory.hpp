@@ -76,6 +76,9 @@ class ShootingWorkspaceHistory {
     virtual void showSession(std::optional<ShootingSessionWire> session) = 0;
     virtual void showDestinationLabel(std::string label) = 0;
     virtual void noteWorkspaceSuppressed() = 0;
+    // An opening moves the model's generations on: late work of the shooting shown before is dropped.
+    virtual void advanceWorkspaceGeneration() = 0;
+    virtual void advanceThumbGeneration() = 0;
     virtual void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) = 0;
     virtual void closeLiveBrowse() = 0;
   };
@@ -97,10 +100,7 @@ class ShootingWorkspaceHistory {
     std::map<std::string, KelmoraDepthEdit>& depthEdits;
     std::map<std::string, bool>& fileExistsCache;
     std::set<std::string>& cameraMetadataHydratedIDs;
-    std::map<std::string, std::string>& captureIdentityByClaim;
     std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
-    std::int64_t& workspaceGeneration;
-    std::int64_t& thumbGeneration;
     const std::function<void()>& onStatusChanged;
     const std::function<void()>& onHistoryOpenBlocked;
     const ShootingReviewFlagsAccess& reviewFlags;

@@ -49,7 +49,7 @@ void applyStoredPhoto(ShootingFilmstripItem& entry, const LiveShootingPhoto& pho
 
 std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string& claim,
                                                               const std::string& path) {
-  if (auto mapped = view_.captureIdentityByClaim.find(claim); mapped != view_.captureIdentityByClaim.end()) {
+  if (auto mapped = captureIdentityByClaim_.find(claim); mapped != captureIdentityByClaim_.end()) {
     return mapped->second;
   }
   const auto& items = view_.filmstripItems.value();
@@ -58,7 +58,7 @@ std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string&
   }
   for (const auto& item : items) {
     if (item.path == path) {
-      view_.captureIdentityByClaim[claim] = item.id;
+      captureIdentityByClaim_[claim] = item.id;
       return item.id;
     }
   }
@@ -105,8 +105,8 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   view_.selection.showItems(std::move(items));
 
   std::string captureIdentity = record.sourcePhotoIdentity;
-  if (auto mapped = view_.captureIdentityByClaim.find(record.sourcePhotoIdentity);
-      mapped != view_.captureIdentityByClaim.end()) {
+  if (auto mapped = captureIdentityByClaim_.find(record.sourcePhotoIdentity);
+      mapped != captureIdentityByClaim_.end()) {
     captureIdentity = mapped->second;
   }
   const bool fromPhone =

@@ -87,7 +87,6 @@ class ShootingWorkspaceIntake {
     const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    std::map<std::string, std::string>& captureIdentityByClaim;
     const Published<std::optional<std::string>>& selectedPhotoID;
     const Published<std::set<std::string>>& selectedPhotoIDs;
     const Published<bool>& followLatest;
@@ -114,6 +113,13 @@ class ShootingWorkspaceIntake {
   void forgetLatest() { noteLatest(std::nullopt, std::nullopt); }
   // A shooting opens with `count` live originals listed, or closes (none).
   void setLiveOriginalCount(std::int64_t count) { view_.liveOriginalCount = count; }
+  // The capture identity of a claim (a network receipt names its photo by its claim), kept by the
+  // intake alone: the camera service notes one, a new session or an opened review forgets them all.
+  const std::map<std::string, std::string>& captureIdentityByClaim() const { return captureIdentityByClaim_; }
+  void noteCaptureIdentity(const std::string& claim, const std::string& captureID) {
+    captureIdentityByClaim_[claim] = captureID;
+  }
+  void forgetCaptureIdentities() { captureIdentityByClaim_.clear(); }
   // A write by name (the window's key paths) of one of the values above, set as it is given.
   void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> id) {
     if (&value == &view_.latestReceivedPhotoID) view_.latestReceivedPhotoID = std::move(id);
@@ -143,6 +149,7 @@ class ShootingWorkspaceIntake {
   void applyReview(ShootingFilmstripItem& item);
 
   View view_;
+  std::map<std::string, std::string> captureIdentityByClaim_;  // claim -> capture identity
 };
 
 }  // namespace kelmora

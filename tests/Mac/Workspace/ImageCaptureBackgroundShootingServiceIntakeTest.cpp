@@ -58,7 +58,7 @@ TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
 
 TEST_F(Intake, MarksStoredUnderAnotherAliasShowOnArrival) {
   h.flags.records["usb:7"].pick = true;  // marked under the claim, received under a capture identity
-  h.model->captureIdentityByClaim["usb:7"] = "cap-7";
+  h.model->intake().noteCaptureIdentity("usb:7", "cap-7");
   deliver(receipt("usb:7", "/photos/b.jpg"));
   EXPECT_EQ(h.ids(), std::vector<std::string>{"cap-7"});
   EXPECT_TRUE(h.item("cap-7").pick);

@@ -16,7 +16,9 @@ using test::WorkspaceHarness;
 TEST(WorkspacePresentation, AliasesComeInFixedPriorityAndTheFirstMarkedWins) {
   WorkspaceHarness h;
   auto& m = *h.model;
-  m.captureIdentityByClaim = {{"claim-b", "photo"}, {"claim-a", "photo"}, {"photo", "capture"}};
+  m.intake().noteCaptureIdentity("claim-b", "photo");
+  m.intake().noteCaptureIdentity("claim-a", "photo");
+  m.intake().noteCaptureIdentity("photo", "capture");
   ShootingTransferRecord row;
   row.status = ShootingPhotoTransferState::received;
   row.destinationPath = "/p/photo.jpg";

@@ -41,7 +41,7 @@ TEST_F(Marks, PickTogglesOverTheTargetsAndKeepsRatingAndColour) {
 }
 
 TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
-  h.model->captureIdentityByClaim["claim-p4"] = "p4";
+  h.model->intake().noteCaptureIdentity("claim-p4", "p4");
   h.model->marks().applyReject({"p4"});
   EXPECT_TRUE(h.flags.records["p4"].reject);
   EXPECT_TRUE(h.flags.records["claim-p4"].reject);
