@@ -13,7 +13,7 @@ namespace {
 void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, const ShootingSessionWire& wire) {
   model.suppressWorkspace();
   model.presentationMirror().closeForShootingExit();
-  model.parkedFolderFilmstrip.reset();
+  model.history().dropParkedFolderFilmstrip();
   model.parts().resetViewerForShootingOpen();
   model.parts().resetThumbnails();
   model.selection().emptyStrip();
@@ -26,7 +26,6 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.clearLiveBrowseForSession();
   model.setReviewFolderRelease(nullptr);
   model.intake().forgetCaptureIdentities();
-  model.cameraMetadataHydratedIDs.clear();
   model.intake().replayReceivedReceipts(wire.sessionID);
 }
 

@@ -122,7 +122,8 @@ class UndoManager;
 //                originalExportSources dropStaysInOneGroup
 //   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
 //                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
-//                forgetLibraryReview adoptEditedCrops
+//                forgetLibraryReview adoptEditedCrops depthEdits parkedFolderFilmstrip
+//                parkFolderFilmstrip parkFolderReceipt dropParkedFolderFilmstrip
 //                owns: reviewingLiveSessionID liveReviewTitle photoCrops referenceCatalog
 //                selectedReferenceIDs activeReferenceID
 //   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
@@ -243,11 +244,7 @@ class ImageCaptureBackgroundShootingService final
   // The thumbnail generation: the thumbnails component's when it is wired (one counter for the
   // workspace), else the model's own, advanced when a shooting opens.
   std::int64_t thumbGeneration() const { return parts_->thumbGeneration().value_or(thumbGeneration_); }
-  std::map<std::string, KelmoraDepthEdit> depthEdits;
-  std::map<std::string, bool> fileExistsCache;
-  std::set<std::string> cameraMetadataHydratedIDs;
   ShootingTransportState transportState = ShootingTransportState::unavailable;
-  std::optional<std::vector<ShootingFilmstripItem>> parkedFolderFilmstrip;
   const ShootingWorkspaceMachine& workspaceMachine() const { return workspaceMachine_; }
   ShootingPresentationMirror& presentationMirror() { return presentationMirror_; }
   // Folder access kept for photos moved elsewhere, by filmstrip ID; only ever added to.
@@ -334,7 +331,9 @@ class ImageCaptureBackgroundShootingService final
   Defaults& defaults() const;
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
-  void parkFolderReceipt(const ShootingTransferRecord& record) override;
+  void parkFolderReceipt(const ShootingTransferRecord& record) override {
+    history_.parkFolderReceipt(record);
+  }
   void publishProgress(const std::optional<std::string>& commitIdentity) override;
   std::optional<ShootingWorkspaceIntake::StoredArrivals> storedArrivals(
       const UUID& shootingID, const std::set<std::string>& photoIDs) const override;

@@ -88,22 +88,6 @@ bool ImageCaptureBackgroundShootingService::isCompletedReview() const {
                      current->state == ShootingSessionState::interrupted);
 }
 
-void ImageCaptureBackgroundShootingService::parkFolderReceipt(const ShootingTransferRecord& record) {
-  if (!parkedFolderFilmstrip) return;
-  auto& parked = *parkedFolderFilmstrip;
-  auto byID = std::find_if(parked.begin(), parked.end(),
-                           [&](const auto& item) { return item.id == record.sourcePhotoIdentity; });
-  if (byID != parked.end()) {
-    byID->path = record.destinationPath;
-    return;
-  }
-  if (std::any_of(parked.begin(), parked.end(),
-                  [&](const auto& item) { return item.path == record.destinationPath; })) {
-    return;
-  }
-  parked.push_back(newIntakeItem(record.sourcePhotoIdentity, record.destinationPath));
-}
-
 std::vector<std::string> ImageCaptureBackgroundShootingService::reviewAliases(const std::string& id,
                                                                               const std::string& path) const {
   // A fixed order, so the marks shown never depend on the order of a hash or of set iteration when two

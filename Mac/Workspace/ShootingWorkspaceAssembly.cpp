@@ -145,7 +145,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
         auto e = s->edits.lock();
         auto m = s->model.lock();
         if (!e || !m || e->photoCrops.value() == crops) return;
-        e->adoptShootingEdits(crops, m->depthEdits);
+        e->adoptShootingEdits(crops, m->history().depthEdits());
       }));
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {

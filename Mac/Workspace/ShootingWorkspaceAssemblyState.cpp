@@ -73,7 +73,6 @@ void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
 bool ShootingWorkspaceAssemblyState::photoFileExists(const std::string& path) {
   std::error_code error;
   const bool exists = !path.empty() && std::filesystem::exists(path, error);
-  if (auto m = model.lock()) m->fileExistsCache[path] = exists;
   if (auto t = thumbnails.lock()) {
     if (exists) {
       t->forgetMissingOriginal(path);

@@ -75,14 +75,12 @@ std::vector<std::filesystem::path> urlsOf(const std::vector<ShootingFilmstripIte
 
 void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.parts->resetViewerForShootingOpen();
-  view_.fileExistsCache.clear();
   view_.host.advanceThumbGeneration();
   view_.parts->resetThumbnails();
   if (liveHistory) {
     view_.parts->showViewerThumbnailOnly();
     view_.selection.showFiles({});
     view_.selection.showItems({});
-    view_.cameraMetadataHydratedIDs.clear();
     view_.selection.dropPrimary();
     view_.selection.dropSelected();
     view_.selection.setFollowLatest(false);
@@ -91,7 +89,6 @@ void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.intake.forgetCaptureIdentities();
   view_.selection.showFiles({});
   view_.selection.showItems({});
-  view_.cameraMetadataHydratedIDs.clear();
   view_.selection.dropPrimary();
   view_.intake.forgetLatest();
   view_.selection.setFollowLatest(false);
@@ -132,8 +129,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   view_.reviewingLiveSessionID = shooting.sessionID;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
-  if (view_.session.value() && !view_.parkedFolderFilmstrip)
-    view_.parkedFolderFilmstrip = view_.filmstripItems.value();
+  if (view_.session.value() && !parkedFolderFilmstrip_) parkFolderFilmstrip(view_.filmstripItems.value());
   resetViewerForShooting(true);
 
   view_.liveReviewTitle = shooting.name;
@@ -145,8 +141,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   view_.photoCrops = shooting.crops.value_or(std::map<std::string, PhotoCropGeometry>{});
   reloadReferenceSelection(shooting.sessionID);
   if (shooting.edits) {
-    for (const auto& [photoID, edit] : *shooting.edits)
-      view_.depthEdits[photoID] = KelmoraDepthEdit::from(edit);
+    for (const auto& [photoID, edit] : *shooting.edits) depthEdits_[photoID] = KelmoraDepthEdit::from(edit);
   }
   auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(catalog.begin(), catalog.end(),
@@ -197,9 +192,9 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
   view_.presentationMirror.closeForShootingExit();
   view_.parts->releaseViewerResources("dismissLiveHistory");
 
-  if (view_.parkedFolderFilmstrip) {
-    auto parked = std::move(*view_.parkedFolderFilmstrip);
-    view_.parkedFolderFilmstrip.reset();
+  if (parkedFolderFilmstrip_) {
+    auto parked = std::move(*parkedFolderFilmstrip_);
+    parkedFolderFilmstrip_.reset();
     view_.selection.showFiles(urlsOf(parked));
     view_.selection.showItems(parked);
     view_.intake.setLiveOriginalCount(0);
@@ -215,7 +210,6 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
   if (!view_.session.value()) {
     view_.selection.showFiles({});
     view_.selection.showItems({});
-    view_.cameraMetadataHydratedIDs.clear();
     view_.selection.dropPrimary();
     view_.selection.dropSelected();
     view_.parts->clearViewerSelection();
@@ -284,7 +278,6 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
   view_.host.showSession(std::nullopt);
   view_.selection.showFiles({});
   view_.selection.showItems({});
-  view_.cameraMetadataHydratedIDs.clear();
   view_.selection.dropPrimary();
   view_.selection.dropSelected();
   view_.selection.dropAnchor();
@@ -325,6 +318,22 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
   if (const auto& current = view_.session.value(); current && kept.contains(current->sessionID)) {
     dismissCompletedReview();
   }
+}
+
+void ShootingWorkspaceHistory::parkFolderReceipt(const ShootingTransferRecord& record) {
+  if (!parkedFolderFilmstrip_) return;
+  auto& parked = *parkedFolderFilmstrip_;
+  auto byID = std::find_if(parked.begin(), parked.end(),
+                           [&](const auto& item) { return item.id == record.sourcePhotoIdentity; });
+  if (byID != parked.end()) {
+    byID->path = record.destinationPath;
+    return;
+  }
+  if (std::any_of(parked.begin(), parked.end(),
+                  [&](const auto& item) { return item.path == record.destinationPath; })) {
+    return;
+  }
+  parked.push_back(view_.host.newIntakeItem(record.sourcePhotoIdentity, record.destinationPath));
 }
 
 void ShootingWorkspaceHistory::forgetLibraryReview() {

@@ -14,9 +14,11 @@
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Attributes/LiveGroupBrowse.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
+#include "Shared/Depth/KelmoraDepthEdit.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
+#include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
 #include "Shared/Selection/PhotoSelectionSlice.hpp"
 #include "Shared/Selection/PhotoSelectionWorkspace.hpp"
 #include "Shared/Versions/ShootingColorTag.hpp"
@@ -33,7 +35,6 @@ class ShootingWorkspaceIntake;
 class ShootingWorkspaceMachine;
 class ShootingWorkspaceParts;
 class ShootingWorkspaceSelection;
-struct KelmoraDepthEdit;
 struct LiveShootingPhoto;
 struct LiveShootingSession;
 struct PhotoCropGeometry;
@@ -85,8 +86,9 @@ class ShootingWorkspaceHistory {
 
   // The model's values an opening and a closing set (nearly all the shown shooting's state), the
   // counters it moves on, its collaborators from the model's environment and its other topics. It owns
-  // the shown shooting's identity, title, crops and reference selection; the strip, the selection, the
-  // filters, the latest arrival and the model's own values it asks of their owners.
+  // the shown shooting's identity, title, crops and reference selection (and keeps the parked folder
+  // filmstrip and the depth edits itself); the strip, the selection, the filters, the latest arrival and
+  // the model's own values and counters it asks of their owners.
   struct View {
     const Published<std::optional<ShootingSessionWire>>& session;
     Published<std::optional<UUID>>& reviewingLiveSessionID;
@@ -97,10 +99,6 @@ class ShootingWorkspaceHistory {
     Published<std::vector<StandardizationReference>>& referenceCatalog;
     Published<std::vector<UUID>>& selectedReferenceIDs;
     Published<std::optional<UUID>>& activeReferenceID;
-    std::map<std::string, KelmoraDepthEdit>& depthEdits;
-    std::map<std::string, bool>& fileExistsCache;
-    std::set<std::string>& cameraMetadataHydratedIDs;
-    std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
     const std::function<void()>& onStatusChanged;
     const std::function<void()>& onHistoryOpenBlocked;
     const ShootingReviewFlagsAccess& reviewFlags;
@@ -127,7 +125,24 @@ class ShootingWorkspaceHistory {
   void removeSessionsFromHistory(const std::set<UUID>& sessionIDs);
   void reloadReferenceSelection(const std::optional<UUID>& sessionID);
 
+  // The depth edits of the library shootings opened, by photo ID, for the edits to adopt.
+  const std::map<std::string, KelmoraDepthEdit>& depthEdits() const { return depthEdits_; }
+  // The running folder session's filmstrip, kept while a library shooting shows and given back when it
+  // closes; none while nothing is parked.
+  const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip() const {
+    return parkedFolderFilmstrip_;
+  }
+
   // ---- What the others ask of the owner ----
+  // The folder session's filmstrip is parked as `items`, which its receipts then update.
+  void parkFolderFilmstrip(std::vector<ShootingFilmstripItem> items) {
+    parkedFolderFilmstrip_ = std::move(items);
+  }
+  // A receipt of the parked folder session: its item moves to the receipt's path, or a new one is
+  // listed, unless a parked item has that path already. Nothing while nothing is parked.
+  void parkFolderReceipt(const ShootingTransferRecord& record);
+  // A new camera session replaces the folder session: nothing is parked any more.
+  void dropParkedFolderFilmstrip() { parkedFolderFilmstrip_.reset(); }
   // A new camera session shows no library shooting: the reviewed shooting's identity and title go,
   // and nothing else of it is closed here.
   void forgetLibraryReview();
@@ -144,6 +159,8 @@ class ShootingWorkspaceHistory {
   void selectFirstVisiblePhoto(bool liveHistory);
 
   View view_;
+  std::map<std::string, KelmoraDepthEdit> depthEdits_;
+  std::optional<std::vector<ShootingFilmstripItem>> parkedFolderFilmstrip_;
 };
 
 }  // namespace kelmora

@@ -103,12 +103,12 @@ TEST_F(Intake, InterruptedOrOtherSessionsTakeNothing) {
 
 TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
   h.model->history().assign(h.model->reviewingLiveSessionID, UUID::random());
-  h.model->parkedFolderFilmstrip = std::vector<ShootingFilmstripItem>{};
+  h.model->history().parkFolderFilmstrip({});
   deliver(receipt("usb:1", "/p/1.jpg"));
   deliver(receipt("usb:1", "/p/1-moved.jpg"));
   EXPECT_TRUE(h.ids().empty());
-  ASSERT_EQ(h.model->parkedFolderFilmstrip->size(), 1u);
-  EXPECT_EQ(h.model->parkedFolderFilmstrip->front().path, "/p/1-moved.jpg");
+  ASSERT_EQ(h.model->history().parkedFolderFilmstrip()->size(), 1u);
+  EXPECT_EQ(h.model->history().parkedFolderFilmstrip()->front().path, "/p/1-moved.jpg");
   EXPECT_EQ(h.model->receivedCount.value(), 2);
 }
 
