@@ -56,7 +56,6 @@ class ShootingFilmstripModelView {
   virtual const Published<std::set<std::string>>& selectedPhotoIDs() const = 0;
   virtual const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops() const = 0;
   virtual const Published<ShootingFilmstripSort>& filmstripSort() const = 0;
-  virtual Published<ShootingFilmstripSort>& filmstripSort() = 0;
   virtual const Published<std::optional<UUID>>& reviewingLiveSessionID() const = 0;
   virtual const Published<bool>& liveGroupBrowseEnabled() const = 0;
   virtual const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog() const = 0;
@@ -82,6 +81,8 @@ class ShootingFilmstripModelView {
   virtual VisibleLayout visibleFilmstripLayout() const = 0;
   virtual FilmstripGroupingMode filmstripGroupingMode() const = 0;
   virtual void setFilmstripGroupingMode(const FilmstripGroupingMode& mode) = 0;
+  // The sort the user picked; the filters, which own it, publish it.
+  virtual void setFilmstripSort(ShootingFilmstripSort sort) = 0;
   virtual void updateReviewFilter(ShootingReviewFilter filter) = 0;
   virtual void clearReviewAndSelectionFilters() = 0;
 

@@ -13,28 +13,19 @@ namespace {
 void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, const ShootingSessionWire& wire) {
   model.suppressWorkspace();
   model.presentationMirror().closeForShootingExit();
-  model.parkedFolderFilmstrip.reset();
+  model.history().dropParkedFolderFilmstrip();
   model.parts().resetViewerForShootingOpen();
   model.parts().resetThumbnails();
-  model.filmstrip.set({});
-  model.filmstripItems.set({});
-  model.selectedPhotoID = std::nullopt;
-  model.selectedPhotoIDs.set({});
-  model.selectionAnchorID.reset();
-  model.latestReceivedPhotoID = std::nullopt;
-  model.latestPreviewURL = std::nullopt;
-  model.followLatest = true;
-  model.reviewingLiveSessionID = std::nullopt;
-  model.liveReviewTitle = std::nullopt;
-  model.reviewFilter = ShootingReviewFilter::all;
+  model.selection().emptyStrip();
+  model.intake().forgetLatest();
+  model.selection().setFollowLatest(true);
+  model.history().forgetLibraryReview();
+  model.filters().resetReviewFilter();
   // The shooting reviewed before may have left its browse filters on: the new session's photos carry
   // no group or attribute yet, and would be hidden.
-  model.liveGroupBrowseEnabled = false;
-  model.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
-  model.liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+  model.clearLiveBrowseForSession();
   model.setReviewFolderRelease(nullptr);
-  model.captureIdentityByClaim.clear();
-  model.cameraMetadataHydratedIDs.clear();
+  model.intake().forgetCaptureIdentities();
   model.intake().replayReceivedReceipts(wire.sessionID);
 }
 
@@ -47,7 +38,7 @@ class ModelHost final : public CameraTransferService::Host {
   std::weak_ptr<CameraTransferService> service;
 
   void publishSession(const std::optional<ShootingSessionWire>& wire) override {
-    if (auto m = model_.lock()) m->session = wire;
+    if (auto m = model_.lock()) m->showSession(wire);
   }
   void resetWorkspaceForSession(const ShootingSessionWire& wire) override {
     if (auto m = model_.lock()) kelmora::resetWorkspaceForSession(*m, wire);
@@ -56,20 +47,13 @@ class ModelHost final : public CameraTransferService::Host {
     if (auto m = model_.lock()) m->presentBegunSession();
   }
   void publishProgress(const ShootingSessionProgress& progress) override {
-    auto m = model_.lock();
-    if (!m) return;
-    if (m->receivedCount.value() != progress.received) m->receivedCount = progress.received;
-    if (m->transferringCount.value() != progress.transferring) m->transferringCount = progress.transferring;
-    if (m->errorCount.value() != progress.failed) m->errorCount = progress.failed;
-    if (m->sessionTotal.value() != progress.total) m->sessionTotal = progress.total;
-    if (m->sessionQueued.value() != progress.queued) m->sessionQueued = progress.queued;
-    if (m->sessionRemaining.value() != progress.remaining) m->sessionRemaining = progress.remaining;
+    if (auto m = model_.lock()) m->noteTransferProgress(progress);
   }
   void publishDestinationLabel(const std::string& label) override {
-    if (auto m = model_.lock(); m && m->destinationLabel.value() != label) m->destinationLabel = label;
+    if (auto m = model_.lock()) m->noteDestinationLabel(label);
   }
   void noteCaptureIdentity(const std::string& claim, const std::string& captureID) override {
-    if (auto m = model_.lock()) m->captureIdentityByClaim[claim] = captureID;
+    if (auto m = model_.lock()) m->intake().noteCaptureIdentity(claim, captureID);
   }
   bool isDeletedShooting(const UUID& id) override { return ShootingDeletionTombstone::shared().contains(id); }
   // The status line and the transport the workspace shows follow the service.
@@ -78,14 +62,9 @@ class ModelHost final : public CameraTransferService::Host {
     auto s = service.lock();
     if (!m || !s) return;
     m->transportState = s->transportState();
-    if (m->availability.value() != s->availability.value()) m->availability = s->availability.value();
-    if (m->sourceRelayConnected.value() != s->sourceRelayConnected())
-      m->sourceRelayConnected = s->sourceRelayConnected();
-    if (m->diagnosticFileCount.value() != s->diagnosticFileCount.value())
-      m->diagnosticFileCount = s->diagnosticFileCount.value();
     const std::string key = s->statusTitleKey();
-    const std::string title = key.empty() ? std::string() : L::text(key);
-    if (m->cameraStatusTitle.value() != title) m->cameraStatusTitle = title;
+    m->noteCameraStatus(s->availability.value(), s->sourceRelayConnected(), s->diagnosticFileCount.value(),
+                        key.empty() ? std::string() : L::text(key));
   }
 
  private:

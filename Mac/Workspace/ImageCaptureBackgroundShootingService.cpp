@@ -1,7 +1,5 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -9,23 +7,13 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
 #include "Platform/ImageIO/ImageBitmap.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 
 namespace kelmora {
 
 namespace {
 
 constexpr std::string_view kSubsystem = "app.kelmora";
-
-// A map of texts to texts, or empty when the stored value is anything else.
-std::map<std::string, std::string> groupingModesFrom(const std::optional<nlohmann::json>& stored) {
-  std::map<std::string, std::string> modes;
-  if (!stored || !stored->is_object()) return modes;
-  for (const auto& [key, value] : stored->items()) {
-    if (!value.is_string()) return {};
-    modes.emplace(key, value.get<std::string>());
-  }
-  return modes;
-}
 
 // The parts hold the flags and the ledger by reference: a missing one is an empty stand-in.
 ShootingWorkspaceEnvironment withStandIns(ShootingWorkspaceEnvironment environment) {
@@ -49,26 +37,26 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
       log_(std::string(kSubsystem), "Shooting"),
       icbgLog_(std::string(kSubsystem), "ICBG"),
       filters_({.filmstripItems = filmstripItems,
-                .reviewFilter = reviewFilter,
-                .selectionFilter = selectionFilter,
+                .reviewFilter = reviewFilter_,
+                .selectionFilter = selectionFilter_,
                 .attributeBrowse = attributeBrowse,
                 .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
                 .liveGroupBrowse = liveGroupBrowse,
                 .liveAttributeCatalog = liveAttributeCatalog,
                 .reviewingLiveSessionID = reviewingLiveSessionID,
-                .filmstripSort = filmstripSort,
-                .filmstripGroupingModes = filmstripGroupingModes,
-                .liveSelections = liveSelections,
-                .liveSelectionCursors = liveSelectionCursors,
-                .liveSelectionComparisons = liveSelectionComparisons,
+                .filmstripSort = filmstripSort_,
+                .filmstripGroupingModes = filmstripGroupingModes_,
+                .liveSelections = liveSelections_,
+                .liveSelectionCursors = liveSelectionCursors_,
+                .liveSelectionComparisons = liveSelectionComparisons_,
                 .defaults = environment_.defaults,
                 .selection = selection_}),
-      selection_({.filmstripItems = filmstripItems,
-                  .selectedPhotoID = selectedPhotoID,
-                  .selectedPhotoIDs = selectedPhotoIDs,
-                  .selectionAnchorID = selectionAnchorID,
+      selection_({.filmstrip = filmstrip_,
+                  .filmstripItems = filmstripItems_,
+                  .selectedPhotoID = selectedPhotoID_,
+                  .selectedPhotoIDs = selectedPhotoIDs_,
                   .latestReceivedPhotoID = latestReceivedPhotoID,
-                  .followLatest = followLatest,
+                  .followLatest = followLatest_,
                   .filters = filters_,
                   .parts = parts_,
                   .components = components_,
@@ -77,7 +65,6 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
       marks_({.filmstripItems = filmstripItems,
               .selectedPhotoIDs = selectedPhotoIDs,
               .selectedPhotoID = selectedPhotoID,
-              .selectionAnchorID = selectionAnchorID,
               .advanceAfterRating = advanceAfterRating_,
               .reviewFlags = *environment_.reviewFlags,
               .filters = filters_,
@@ -88,50 +75,25 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
               .filmstripSort = filmstripSort,
               .session = session,
               .filters = filters_,
+              .selection = selection_,
               .host = *this}),
       history_(historyView()),
       intake_(intakeView()) {
   // Resolved here, before any part reads the defaults through its view.
   advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
-  filmstripGroupingModes.set(groupingModesFrom(defaults().dictionary(WorkspaceDefaults::groupingModes.name)));
+  filters_.restoreGroupingModes();
 }
 
 ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyView() {
   return {.session = session,
-          .reviewingLiveSessionID = reviewingLiveSessionID,
-          .liveReviewTitle = liveReviewTitle,
-          .destinationLabel = destinationLabel,
-          .workspaceSuppressed = workspaceSuppressed,
-          .filmstrip = filmstrip,
+          .reviewingLiveSessionID = reviewingLiveSessionID_,
+          .liveReviewTitle = liveReviewTitle_,
           .filmstripItems = filmstripItems,
-          .liveOriginalCount = liveOriginalCount,
-          .filmstripSort = filmstripSort,
           .selectedPhotoID = selectedPhotoID,
-          .selectedPhotoIDs = selectedPhotoIDs,
-          .selectionAnchorID = selectionAnchorID,
-          .latestReceivedPhotoID = latestReceivedPhotoID,
-          .latestPreviewURL = latestPreviewURL,
-          .followLatest = followLatest,
-          .reviewFilter = reviewFilter,
-          .selectionFilter = selectionFilter,
-          .liveSelections = liveSelections,
-          .liveSelectionCursors = liveSelectionCursors,
-          .liveSelectionComparisons = liveSelectionComparisons,
-          .photoCrops = photoCrops,
-          .liveGroupBrowse = liveGroupBrowse,
-          .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
-          .attributeBrowse = attributeBrowse,
-          .liveAttributeCatalog = liveAttributeCatalog,
-          .referenceCatalog = referenceCatalog,
-          .selectedReferenceIDs = selectedReferenceIDs,
-          .activeReferenceID = activeReferenceID,
-          .depthEdits = depthEdits,
-          .fileExistsCache = fileExistsCache,
-          .cameraMetadataHydratedIDs = cameraMetadataHydratedIDs,
-          .captureIdentityByClaim = captureIdentityByClaim,
-          .parkedFolderFilmstrip = parkedFolderFilmstrip,
-          .workspaceGeneration = workspaceGeneration_,
-          .thumbGeneration = thumbGeneration_,
+          .photoCrops = photoCrops_,
+          .referenceCatalog = referenceCatalog_,
+          .selectedReferenceIDs = selectedReferenceIDs_,
+          .activeReferenceID = activeReferenceID_,
           .onStatusChanged = onStatusChanged,
           .onHistoryOpenBlocked = onHistoryOpenBlocked,
           .reviewFlags = *environment_.reviewFlags,
@@ -144,26 +106,23 @@ ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyVie
           .parts = parts_,
           .filters = filters_,
           .selection = selection_,
+          .intake = intake_,
           .host = *this};
 }
 
 ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView() {
   return {.session = session,
           .reviewingLiveSessionID = reviewingLiveSessionID,
-          .parkedFolderFilmstrip = parkedFolderFilmstrip,
+          .parkedFolderFilmstrip = history_.parkedFolderFilmstrip(),
           .filmstrip = filmstrip,
           .filmstripItems = filmstripItems,
-          .latestReceivedPhotoID = latestReceivedPhotoID,
-          .latestPreviewURL = latestPreviewURL,
-          .captureIdentityByClaim = captureIdentityByClaim,
+          .latestReceivedPhotoID = latestReceivedPhotoID_,
+          .latestPreviewURL = latestPreviewURL_,
           .selectedPhotoID = selectedPhotoID,
           .selectedPhotoIDs = selectedPhotoIDs,
-          .selectionAnchorID = selectionAnchorID,
           .followLatest = followLatest,
           .blocksFollowLatestNavigation = blocksFollowLatestNavigation,
-          .liveAttributeCatalog = liveAttributeCatalog,
-          .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
-          .liveOriginalCount = liveOriginalCount,
+          .liveOriginalCount = liveOriginalCount_,
           .reviewFlags = *environment_.reviewFlags,
           .ledger = *environment_.ledger,
           .filters = filters_,
@@ -194,6 +153,42 @@ Defaults& ImageCaptureBackgroundShootingService::defaults() const {
 
 LiveShootingStore& ImageCaptureBackgroundShootingService::store() const {
   return environment_.store ? *environment_.store : LiveShootingStore::shared();
+}
+
+std::optional<ShootingWorkspaceIntake::StoredArrivals> ImageCaptureBackgroundShootingService::storedArrivals(
+    const UUID& shootingID, const std::set<std::string>& photoIDs) const {
+  auto slice = store().sessionPhotos(shootingID, photoIDs);
+  if (!slice) return std::nullopt;
+  return ShootingWorkspaceIntake::StoredArrivals{std::move(slice->photos), std::move(slice->photoAttributes),
+                                                 std::move(slice->attributes)};
+}
+
+void ImageCaptureBackgroundShootingService::noteTransferProgress(const ShootingSessionProgress& progress) {
+  PublishedWrite::setIfChanged(receivedCount_, progress.received);
+  PublishedWrite::setIfChanged(transferringCount_, progress.transferring);
+  PublishedWrite::setIfChanged(errorCount_, progress.failed);
+  PublishedWrite::setIfChanged(sessionTotal_, progress.total);
+  PublishedWrite::setIfChanged(sessionQueued_, progress.queued);
+  PublishedWrite::setIfChanged(sessionRemaining_, progress.remaining);
+}
+
+void ImageCaptureBackgroundShootingService::noteCameraStatus(const ImageCaptureAvailability& shown,
+                                                             bool relayConnected, std::int64_t fileCount,
+                                                             const std::string& statusTitle) {
+  PublishedWrite::setIfChanged(availability_, shown);
+  PublishedWrite::setIfChanged(sourceRelayConnected_, relayConnected);
+  PublishedWrite::setIfChanged(diagnosticFileCount_, fileCount);
+  PublishedWrite::setIfChanged(cameraStatusTitle_, statusTitle);
+}
+
+void ImageCaptureBackgroundShootingService::noteDestinationLabel(const std::string& label) {
+  PublishedWrite::setIfChanged(destinationLabel_, label);
+}
+
+void ImageCaptureBackgroundShootingService::clearLiveBrowseForSession() {
+  liveGroupBrowseEnabled_ = false;
+  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog_ = std::vector<LiveShootingAttribute>{};
 }
 
 std::string ImageCaptureBackgroundShootingService::transferredLabel() const {
@@ -301,12 +296,12 @@ void ImageCaptureBackgroundShootingService::publishProgress(
     }
   }
   progress.remaining = std::max<std::int64_t>(0, progress.total - progress.received - progress.failed);
-  receivedCount = progress.received;
-  transferringCount = progress.transferring;
-  errorCount = progress.failed;
-  sessionTotal = progress.total;
-  sessionQueued = progress.queued;
-  sessionRemaining = progress.remaining;
+  receivedCount_ = progress.received;
+  transferringCount_ = progress.transferring;
+  errorCount_ = progress.failed;
+  sessionTotal_ = progress.total;
+  sessionQueued_ = progress.queued;
+  sessionRemaining_ = progress.remaining;
   const std::string sessionText = current->sessionID.string();
   if (commitIdentity) {
     icbg("SHOOT PROGRESS COMMIT session=" + sessionText + " identity=" + *commitIdentity +

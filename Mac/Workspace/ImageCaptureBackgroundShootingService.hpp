@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -62,7 +64,8 @@ class ShootingDeletionTombstone;
 class ShootingSessionIndex;
 class UndoManager;
 
-// The one observable model behind the shooting workspace: the photos shown (`filmstripItems`, stored
+// The workspace model (also named ShootingWorkspaceModel, Mac/Workspace/ShootingWorkspaceModel.hpp): the
+// one observable model behind the shooting workspace: the photos shown (`filmstripItems`, stored
 // order), the selection (`selectedPhotoIDs`, primary `selectedPhotoID`, anchor), review and selection
 // filters, group and attribute browsing, sort and grouping, the manual order, and which shooting is shown
 // (the running save-to-folder `session`, a library shooting under review, or a completed session).
@@ -84,35 +87,53 @@ class UndoManager;
 // intake of received photos are types of their own, made with the model and handed the published values
 // each reads and sets; callers reach them by name (`model.selection().selectOnlyPhoto(…)`). The model
 // answers the topics' few questions (review records, store, undo) through the private hosts below; the
-// presentation and the group browsing stay here. Where each member named on the model's topics lives:
+// presentation and the group browsing stay here.
+//
+// One writer per published value: a value a topic owns is const here (in that topic's section of the
+// published state) and handed writable to that topic alone; everyone else reads it and asks the topic by
+// a named call. The values of the first section are the model's own. Where each member named on the model's
+// topics lives, and which values each topic owns (ShootingWorkspaceModelRoutingTest holds this table to the
+// headers):
 //
 //   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
 //                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
 //                applyFilmstripSelection applyRemovalSelection reconcileSelection inspectFilmstrip
 //                selectionTargets selectRelative resumeFollowLatest beginViewerSelection
-//                reprioritizeWhiteBalanceQueue; the filmstrip viewport: viewportFirst viewportCount
-//                noteFilmstripViewport noteFilmstripViewportAroundSelection
+//                reprioritizeWhiteBalanceQueue adoptPhoto adoptVisiblePhoto keepSelected
+//                notePrimaryShown dropPrimary dropSelected dropAnchor setFollowLatest showFiles
+//                showItems reviseFiles reviseItems reviseItemsInPlace emptyStrip selectionAnchorID
+//                viewportFirst viewportCount noteFilmstripViewport noteFilmstripViewportAroundSelection
 //                syncFilmstripViewportFromScrollOffset filmstripScrollViewportTrusted
 //                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
 //                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
 //                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
+//                owns: filmstrip filmstripItems selectedPhotoID selectedPhotoIDs followLatest
 //   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
 //                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
-//                updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
+//                setFilmstripSort updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
+//                resetReviewFilter resetSelectionFilter showSelectionWorkspace restoreGroupingModes
 //                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
 //                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
-//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates;
-//                ShootingWorkspaceMarks::selectionAfterRange
+//                owns: filmstripSort reviewFilter selectionFilter liveSelections liveSelectionCursors
+//                liveSelectionComparisons filmstripGroupingModes
+//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates
+//                selectionAfterRange
 //   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
-//                originalExportSources; ShootingWorkspaceOrder::dropStaysInOneGroup
+//                originalExportSources dropStaysInOneGroup
 //   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
 //                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
+//                forgetLibraryReview adoptEditedCrops depthEdits parkedFolderFilmstrip
+//                parkFolderFilmstrip parkFolderReceipt dropParkedFolderFilmstrip
+//                owns: reviewingLiveSessionID liveReviewTitle photoCrops referenceCatalog
+//                selectedReferenceIDs activeReferenceID
 //   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
-//                presentLiveOriginal presentLiveOriginals
-//   the model    the published values, presentWorkspace suppressWorkspace presentBegunSession,
-//                reviewRecord reviewAliases refreshReviews, the group and attribute browsing
-//                (syncLiveAttributes setAttributeBrowse setLiveGroupBrowse applyLiveGroupAssignment
-//                applyAttributeAssignments alignAttributeBrowseForFollowLatest), registerUndo
+//                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
+//                captureIdentityByClaim noteCaptureIdentity forgetCaptureIdentities
+//                owns: latestReceivedPhotoID latestPreviewURL liveOriginalCount
+//   the model    presentWorkspace suppressWorkspace presentBegunSession reviewRecord reviewAliases
+//                refreshReviews syncLiveAttributes setAttributeBrowse setLiveGroupBrowse
+//                applyLiveGroupAssignment applyAttributeAssignments alignAttributeBrowseForFollowLatest
+//                registerUndo
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
@@ -133,48 +154,80 @@ class ImageCaptureBackgroundShootingService final
   ImageCaptureBackgroundShootingService& operator=(const ImageCaptureBackgroundShootingService&) = delete;
 
   // ---- Published state (main queue; set() publishes) ----
-  Published<std::optional<ShootingSessionWire>> session{*this};
+  // Each value has one writer and is const here: the model itself, or the topic whose section holds it,
+  // which the others ask by a named call.
+
+  // Written by the model itself.
+  const Published<std::optional<ShootingSessionWire>>& session{session_};
   // The USB camera path as the camera transfer service last reported it: what it can do, whether the
   // companion's relay is up, and how many files the camera's last complete catalog held.
-  Published<ImageCaptureAvailability> availability{*this};
-  Published<bool> sourceRelayConnected{*this, false};
-  Published<std::int64_t> diagnosticFileCount{*this, 0};
-  Published<std::int64_t> receivedCount{*this, 0};
-  Published<std::int64_t> transferringCount{*this, 0};
-  Published<std::int64_t> errorCount{*this, 0};
-  Published<std::int64_t> sessionTotal{*this, 0};
-  Published<std::int64_t> sessionQueued{*this, 0};
-  Published<std::int64_t> sessionRemaining{*this, 0};
-  Published<ShootingReviewFilter> reviewFilter{*this, ShootingReviewFilter::all};
-  Published<PhotoSelectionSlice> selectionFilter{*this, PhotoSelectionSlice::all};
-  Published<PhotoSelectionMap> liveSelections{*this};
-  Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors{*this};
-  Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons{*this};
-  Published<std::optional<std::filesystem::path>> latestPreviewURL{*this};
-  Published<std::vector<std::filesystem::path>> filmstrip{*this};
-  Published<std::vector<ShootingFilmstripItem>> filmstripItems{*this};
-  Published<std::int64_t> comparisonExcludedVideos{*this, 0};
-  Published<std::int64_t> liveOriginalCount{*this, 0};
-  Published<LiveGroupBrowseFilter> liveGroupBrowse{*this, LiveGroupBrowseFilter::all()};
-  Published<ShootingFilmstripSort> filmstripSort{*this, ShootingFilmstripSort::manual};
-  Published<bool> liveGroupBrowseEnabled{*this, false};
-  Published<LiveShootingAttributeBrowseFilter> attributeBrowse{*this};
-  Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog{*this};
-  Published<std::optional<UUID>> reviewingLiveSessionID{*this};
-  Published<std::map<std::string, std::string>> filmstripGroupingModes{*this};
-  Published<std::optional<std::string>> liveReviewTitle{*this};
-  Published<std::map<std::string, PhotoCropGeometry>> photoCrops{*this};
-  Published<std::vector<StandardizationReference>> referenceCatalog{*this};
-  Published<std::vector<UUID>> selectedReferenceIDs{*this};
-  Published<std::optional<UUID>> activeReferenceID{*this};
-  Published<std::string> destinationLabel{*this};
+  const Published<ImageCaptureAvailability>& availability{availability_};
+  const Published<bool>& sourceRelayConnected{sourceRelayConnected_};
+  const Published<std::int64_t>& diagnosticFileCount{diagnosticFileCount_};
+  const Published<std::int64_t>& receivedCount{receivedCount_};
+  const Published<std::int64_t>& transferringCount{transferringCount_};
+  const Published<std::int64_t>& errorCount{errorCount_};
+  const Published<std::int64_t>& sessionTotal{sessionTotal_};
+  const Published<std::int64_t>& sessionQueued{sessionQueued_};
+  const Published<std::int64_t>& sessionRemaining{sessionRemaining_};
+  const Published<std::int64_t>& comparisonExcludedVideos{comparisonExcludedVideos_};
+  const Published<LiveGroupBrowseFilter>& liveGroupBrowse{liveGroupBrowse_};
+  const Published<bool>& liveGroupBrowseEnabled{liveGroupBrowseEnabled_};
+  const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse{attributeBrowse_};
+  const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog{liveAttributeCatalog_};
+  const Published<std::string>& destinationLabel{destinationLabel_};
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
-  Published<std::string> cameraStatusTitle{*this};
-  Published<std::optional<std::string>> selectedPhotoID{*this};
-  Published<std::set<std::string>> selectedPhotoIDs{*this};
-  Published<std::optional<std::string>> latestReceivedPhotoID{*this};
-  Published<bool> followLatest{*this, true};
-  Published<bool> workspaceSuppressed{*this, false};
+  const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
+  const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
+
+  // Written by selection().
+  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};
+  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};
+  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};
+  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};
+  const Published<bool>& followLatest{followLatest_};
+
+  // Written by filters().
+  const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};
+  const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};
+  const Published<PhotoSelectionMap>& liveSelections{liveSelections_};
+  const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{liveSelectionCursors_};
+  const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
+      liveSelectionComparisons_};
+  const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};
+  const Published<std::map<std::string, std::string>>& filmstripGroupingModes{filmstripGroupingModes_};
+
+  // Written by history().
+  const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};
+  const Published<std::optional<std::string>>& liveReviewTitle{liveReviewTitle_};
+  const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops{photoCrops_};
+  const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};
+  const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};
+  const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};
+
+  // Written by intake().
+  const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};
+  const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};
+  const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};
+
+  // ---- What the others ask of the model for its own values ----
+  // The session shown: the camera's or the receiver's, a completed one opened, or none.
+  void showSession(std::optional<ShootingSessionWire> shown) override { session_ = std::move(shown); }
+  // The counts the camera transfer service reports; each is published only when it changed.
+  void noteTransferProgress(const ShootingSessionProgress& progress);
+  // The camera path as the camera transfer service reports it; each is published only when it changed.
+  void noteCameraStatus(const ImageCaptureAvailability& shown, bool relayConnected, std::int64_t fileCount,
+                        const std::string& statusTitle);
+  // The session's destination as the camera service or a completed review names it; published only
+  // when it changed.
+  void noteDestinationLabel(const std::string& label);
+  // A new camera session's photos carry no group or attribute yet: the browse filters a shooting
+  // reviewed before left on go off, and its catalog goes, so they are not hidden.
+  void clearLiveBrowseForSession();
+  // A write by name (the window's key paths) of one of the model's own values, set as it is given;
+  // nothing for any other value (a topic's value is written by asking its topic).
+  template <class T>
+  void assign(const Published<T>& value, std::type_identity_t<T> given);
 
   // The session's progress for the header and the main window: "shooting.mac.received" with the
   // received count while no total is known, else "shooting.progress.fraction" (received of total).
@@ -185,19 +238,13 @@ class ImageCaptureBackgroundShootingService final
   void setAdvanceAfterRating(bool value);
 
   // ---- Plain state the components read ----
-  std::optional<std::string> selectionAnchorID;
   bool blocksFollowLatestNavigation = false;
   bool applyingUndo() const { return applyingUndo_; }
   std::int64_t workspaceGeneration() const { return workspaceGeneration_; }
   // The thumbnail generation: the thumbnails component's when it is wired (one counter for the
   // workspace), else the model's own, advanced when a shooting opens.
   std::int64_t thumbGeneration() const { return parts_->thumbGeneration().value_or(thumbGeneration_); }
-  std::map<std::string, KelmoraDepthEdit> depthEdits;
-  std::map<std::string, bool> fileExistsCache;
-  std::set<std::string> cameraMetadataHydratedIDs;
-  std::map<std::string, std::string> captureIdentityByClaim;  // claim -> capture identity
   ShootingTransportState transportState = ShootingTransportState::unavailable;
-  std::optional<std::vector<ShootingFilmstripItem>> parkedFolderFilmstrip;
   const ShootingWorkspaceMachine& workspaceMachine() const { return workspaceMachine_; }
   ShootingPresentationMirror& presentationMirror() { return presentationMirror_; }
   // Folder access kept for photos moved elsewhere, by filmstrip ID; only ever added to.
@@ -220,6 +267,7 @@ class ImageCaptureBackgroundShootingService final
   const ShootingWorkspaceHistory& history() const { return history_; }
   // The intake of received photos; presentLiveOriginals may be called from any thread.
   ShootingWorkspaceIntake& intake() { return intake_; }
+  const ShootingWorkspaceIntake& intake() const { return intake_; }
 
   // ---- Owner wiring ----
   LiveShootingStore& store() const override;
@@ -283,9 +331,23 @@ class ImageCaptureBackgroundShootingService final
   Defaults& defaults() const;
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
-  void parkFolderReceipt(const ShootingTransferRecord& record) override;
+  void parkFolderReceipt(const ShootingTransferRecord& record) override {
+    history_.parkFolderReceipt(record);
+  }
   void publishProgress(const std::optional<std::string>& commitIdentity) override;
+  std::optional<ShootingWorkspaceIntake::StoredArrivals> storedArrivals(
+      const UUID& shootingID, const std::set<std::string>& photoIDs) const override;
   std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
+  void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) override {
+    liveAttributeCatalog_ = std::move(catalog);
+  }
+  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled_ = true; }
+  void showDestinationLabel(std::string label) override { destinationLabel_ = std::move(label); }
+  void noteWorkspaceSuppressed() override { workspaceSuppressed_ = true; }
+  void advanceWorkspaceGeneration() override { ++workspaceGeneration_; }
+  void advanceThumbGeneration() override { ++thumbGeneration_; }
+  void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) override;
+  void closeLiveBrowse() override;
   std::shared_ptr<void> intakeOwner() override { return shared_from_this(); }
   void runReviewFolderRelease() override;
   void syncGroupBrowseFromAttributeFilter();
@@ -295,6 +357,13 @@ class ImageCaptureBackgroundShootingService final
                           const std::set<std::string>& ids) override;
   void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
                          const UUID& sessionID) override;
+  // The model's own values, for a write by name.
+  auto ownValues() {
+    return std::tie(session_, availability_, sourceRelayConnected_, diagnosticFileCount_, receivedCount_,
+                    transferringCount_, errorCount_, sessionTotal_, sessionQueued_, sessionRemaining_,
+                    comparisonExcludedVideos_, liveGroupBrowse_, liveGroupBrowseEnabled_, attributeBrowse_,
+                    liveAttributeCatalog_, destinationLabel_, cameraStatusTitle_, workspaceSuppressed_);
+  }
   // The history's and the intake's views of the values above, made for the constructor.
   ShootingWorkspaceHistory::View historyView();
   ShootingWorkspaceIntake::View intakeView();
@@ -303,6 +372,47 @@ class ImageCaptureBackgroundShootingService final
   Components components_;
   std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
   Published<bool> advanceAfterRating_{*this, false};
+  // The model's own values, written here alone (see the public names above).
+  Published<std::optional<ShootingSessionWire>> session_{*this};
+  Published<ImageCaptureAvailability> availability_{*this};
+  Published<bool> sourceRelayConnected_{*this, false};
+  Published<std::int64_t> diagnosticFileCount_{*this, 0};
+  Published<std::int64_t> receivedCount_{*this, 0};
+  Published<std::int64_t> transferringCount_{*this, 0};
+  Published<std::int64_t> errorCount_{*this, 0};
+  Published<std::int64_t> sessionTotal_{*this, 0};
+  Published<std::int64_t> sessionQueued_{*this, 0};
+  Published<std::int64_t> sessionRemaining_{*this, 0};
+  Published<std::int64_t> comparisonExcludedVideos_{*this, 0};
+  Published<LiveGroupBrowseFilter> liveGroupBrowse_{*this, LiveGroupBrowseFilter::all()};
+  Published<bool> liveGroupBrowseEnabled_{*this, false};
+  Published<LiveShootingAttributeBrowseFilter> attributeBrowse_{*this};
+  Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog_{*this};
+  Published<std::string> destinationLabel_{*this};
+  Published<std::string> cameraStatusTitle_{*this};
+  Published<bool> workspaceSuppressed_{*this, false};
+  // The values a topic owns, handed writable to that topic alone (see the public names above).
+  Published<std::vector<std::filesystem::path>> filmstrip_{*this};
+  Published<std::vector<ShootingFilmstripItem>> filmstripItems_{*this};
+  Published<std::optional<std::string>> selectedPhotoID_{*this};
+  Published<std::set<std::string>> selectedPhotoIDs_{*this};
+  Published<bool> followLatest_{*this, true};
+  Published<ShootingFilmstripSort> filmstripSort_{*this, ShootingFilmstripSort::manual};
+  Published<ShootingReviewFilter> reviewFilter_{*this, ShootingReviewFilter::all};
+  Published<PhotoSelectionSlice> selectionFilter_{*this, PhotoSelectionSlice::all};
+  Published<PhotoSelectionMap> liveSelections_{*this};
+  Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors_{*this};
+  Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons_{*this};
+  Published<std::map<std::string, std::string>> filmstripGroupingModes_{*this};
+  Published<std::optional<UUID>> reviewingLiveSessionID_{*this};
+  Published<std::optional<std::string>> liveReviewTitle_{*this};
+  Published<std::map<std::string, PhotoCropGeometry>> photoCrops_{*this};
+  Published<std::vector<StandardizationReference>> referenceCatalog_{*this};
+  Published<std::vector<UUID>> selectedReferenceIDs_{*this};
+  Published<std::optional<UUID>> activeReferenceID_{*this};
+  Published<std::optional<std::string>> latestReceivedPhotoID_{*this};
+  Published<std::optional<std::filesystem::path>> latestPreviewURL_{*this};
+  Published<std::int64_t> liveOriginalCount_{*this, 0};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;
@@ -323,6 +433,21 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceHistory history_;
   ShootingWorkspaceIntake intake_;
 };
+
+template <class T>
+void ImageCaptureBackgroundShootingService::assign(const Published<T>& value, std::type_identity_t<T> given) {
+  std::apply(
+      [&](auto&... own) {
+        (
+            [&](auto& candidate) {
+              if constexpr (std::is_same_v<std::remove_reference_t<decltype(candidate)>, Published<T>>) {
+                if (&candidate == &value) candidate = std::move(given);
+              }
+            }(own),
+            ...);
+      },
+      ownValues());
+}
 
 template <class S, class Capture, class Apply>
 void ImageCaptureBackgroundShootingService::registerUndo(const std::string& nameKey, S before,

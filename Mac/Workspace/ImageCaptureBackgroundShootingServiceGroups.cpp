@@ -16,7 +16,7 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
   auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  liveAttributeCatalog = catalog;
+  liveAttributeCatalog_ = catalog;
   auto sanitized = attributeBrowse.value();
   sanitized.sanitize(catalog);
   if (sanitized != attributeBrowse.value()) setAttributeBrowse(sanitized);
@@ -29,8 +29,22 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
       }
     }
   }
-  filmstripItems = std::move(items);
+  selection_.showItems(std::move(items));
   syncGroupBrowseFromAttributeFilter();
+}
+
+void ImageCaptureBackgroundShootingService::openLiveBrowse(std::vector<LiveShootingAttribute> catalog) {
+  liveGroupBrowse_ = LiveGroupBrowseFilter::all();
+  liveGroupBrowseEnabled_ = true;
+  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog_ = std::move(catalog);
+}
+
+void ImageCaptureBackgroundShootingService::closeLiveBrowse() {
+  liveGroupBrowseEnabled_ = false;
+  liveGroupBrowse_ = LiveGroupBrowseFilter::all();
+  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog_ = std::vector<LiveShootingAttribute>{};
 }
 
 void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
@@ -40,7 +54,7 @@ void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttri
     syncGroupBrowseFromAttributeFilter();
     return;
   }
-  attributeBrowse = std::move(filter);
+  attributeBrowse_ = std::move(filter);
   syncGroupBrowseFromAttributeFilter();
   selection().reconcileSelection(previous);
   selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
@@ -56,20 +70,20 @@ void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter()
       target = LiveGroupBrowseFilter::group(*value->legacyGroupID);
     }
   }
-  if (!(target == liveGroupBrowse.value())) liveGroupBrowse = target;
+  if (!(target == liveGroupBrowse.value())) liveGroupBrowse_ = target;
 }
 
 void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBrowseFilter& filter) {
   const auto previous = filters().visiblePhotoIDs();
   if (filter == liveGroupBrowse.value()) return;
-  liveGroupBrowse = filter;
+  liveGroupBrowse_ = filter;
   if (const auto* legacy = legacyGroupAttribute()) {
     auto copy = attributeBrowse.value();
     const LiveShootingAttributeValue* mirror = filter.kind == LiveGroupBrowseFilter::Kind::group
                                                    ? legacy->valueForLegacyGroup(filter.groupID)
                                                    : nullptr;
     copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
-    PublishedWrite::setIfChanged(attributeBrowse, std::move(copy));
+    PublishedWrite::setIfChanged(attributeBrowse_, std::move(copy));
   }
   selection().reconcileSelection(previous);
 }
@@ -101,7 +115,7 @@ void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::
     }
   }
   if (!changed) return;
-  filmstripItems = std::move(items);
+  selection_.showItems(std::move(items));
   selection().reconcileSelection(previous);
 }
 
@@ -117,7 +131,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     }
   }
   if (!matched) return;
-  filmstripItems = std::move(items);
+  selection_.showItems(std::move(items));
   const auto& latest = latestReceivedPhotoID.value();
   if (followLatest.value() && selectedPhotoIDs->size() < 2 && latest && assignments.contains(*latest) &&
       filters_.item(*latest)) {
@@ -126,9 +140,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     if (const auto* entry = filters_.item(id);
         entry && filters().passesFilmstripFilters(entry, std::nullopt)) {
       const std::string path = entry->path;
-      selectedPhotoIDs = std::set<std::string>{id};
-      selectionAnchorID = id;
-      selection().beginViewerSelection(id, path);
+      selection_.adoptPhoto(id, path);
     }
     return;
   }
@@ -143,7 +155,7 @@ bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(
       liveAttributeCatalog.value(), LiveShootingPhotoAttributeMap{entry->attributeAssignments});
   candidate.sanitize(liveAttributeCatalog.value());
   if (candidate == attributeBrowse.value()) return false;
-  attributeBrowse = std::move(candidate);
+  attributeBrowse_ = std::move(candidate);
   syncGroupBrowseFromAttributeFilter();
   selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
   return true;

@@ -18,7 +18,7 @@ bool carriesMark(const ShootingReviewRecord& record) {
 void ImageCaptureBackgroundShootingService::suppressWorkspace() {
   if (workspaceSuppressed.value()) return;
   parts_->stopExternalEdits();
-  workspaceSuppressed = true;
+  workspaceSuppressed_ = true;
   workspaceMachine_.close();
   parts_->releaseViewerResources("suppressWorkspace");
   if (onStatusChanged) onStatusChanged();
@@ -26,7 +26,7 @@ void ImageCaptureBackgroundShootingService::suppressWorkspace() {
 
 void ImageCaptureBackgroundShootingService::presentWorkspace() {
   const bool wasSuppressed = workspaceSuppressed.value();
-  workspaceSuppressed = false;
+  workspaceSuppressed_ = false;
   if (wasSuppressed) {
     if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
     if (const auto& primary = selectedPhotoID.value()) {
@@ -47,7 +47,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
   const bool opening = workspaceSuppressed.value() || !current ||
                        workspaceMachine_.surface != ShootingWorkspaceMachine::Surface::of(current->sessionID);
   const bool hasSelection = selectedPhotoID.value() && filters_.item(*selectedPhotoID.value()) != nullptr;
-  workspaceSuppressed = false;
+  workspaceSuppressed_ = false;
   if (current) workspaceMachine_.open(current->sessionID);
   if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
     if (onStatusChanged) onStatusChanged();
@@ -60,9 +60,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
       const std::string id = shown->id;
       const std::string path = shown->path;
       selection_.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
-      selectedPhotoIDs = std::set<std::string>{id};
-      selectionAnchorID = id;
-      selection().beginViewerSelection(id, path);
+      selection_.adoptPhoto(id, path);
     }
   }
   if (onStatusChanged) onStatusChanged();
@@ -90,22 +88,6 @@ bool ImageCaptureBackgroundShootingService::isCompletedReview() const {
                      current->state == ShootingSessionState::interrupted);
 }
 
-void ImageCaptureBackgroundShootingService::parkFolderReceipt(const ShootingTransferRecord& record) {
-  if (!parkedFolderFilmstrip) return;
-  auto& parked = *parkedFolderFilmstrip;
-  auto byID = std::find_if(parked.begin(), parked.end(),
-                           [&](const auto& item) { return item.id == record.sourcePhotoIdentity; });
-  if (byID != parked.end()) {
-    byID->path = record.destinationPath;
-    return;
-  }
-  if (std::any_of(parked.begin(), parked.end(),
-                  [&](const auto& item) { return item.path == record.destinationPath; })) {
-    return;
-  }
-  parked.push_back(newIntakeItem(record.sourcePhotoIdentity, record.destinationPath));
-}
-
 std::vector<std::string> ImageCaptureBackgroundShootingService::reviewAliases(const std::string& id,
                                                                               const std::string& path) const {
   // A fixed order, so the marks shown never depend on the order of a hash or of set iteration when two
@@ -117,10 +99,11 @@ std::vector<std::string> ImageCaptureBackgroundShootingService::reviewAliases(co
     }
   };
   add(id);
-  if (auto capture = captureIdentityByClaim.find(id); capture != captureIdentityByClaim.end()) {
+  if (auto capture = intake_.captureIdentityByClaim().find(id);
+      capture != intake_.captureIdentityByClaim().end()) {
     add(capture->second);
   }
-  for (const auto& [claim, capture] : captureIdentityByClaim) {
+  for (const auto& [claim, capture] : intake_.captureIdentityByClaim()) {
     if (capture == id) {
       add(claim);
       break;
@@ -180,7 +163,7 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
     restoreMovedAccess(current[each.at].id, current[each.at].path, each.review.movedBookmark);
   }
   if (!changes) return;
-  filmstripItems.updateInPlace([&](std::vector<ShootingFilmstripItem>& items) {
+  selection_.reviseItemsInPlace([&](std::vector<ShootingFilmstripItem>& items) {
     for (const auto& each : reviewed) apply(items[each.at], each.review);
   });
 }

@@ -145,12 +145,12 @@ void ShootingWorkspaceAssembly::mirrorModel() {
         auto e = s->edits.lock();
         auto m = s->model.lock();
         if (!e || !m || e->photoCrops.value() == crops) return;
-        e->adoptShootingEdits(crops, m->depthEdits);
+        e->adoptShootingEdits(crops, m->history().depthEdits());
       }));
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {
         auto m = s->model.lock();
-        if (m) PublishedWrite::setIfChanged(m->photoCrops, crops);
+        if (m) m->history().adoptEditedCrops(crops);
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.

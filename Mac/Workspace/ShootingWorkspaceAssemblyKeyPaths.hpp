@@ -43,17 +43,55 @@ struct ShootingWorkspaceKeyPath {
 
 namespace ShootingWorkspaceKeyPaths {
 
-// A write by name is the property's own assignment, but the viewer's values are written only by the
-// viewer's part that owns each, so the viewer hands such a write on.
+// A write by name is the property's own assignment where its owner hands out the value writable (the
+// edits, the removal). The viewer's values are written only by the viewer's part that owns each, the
+// model's only by the model, and a topic's only by that topic: such an owner takes the write itself.
 template <class Owner, class T>
 void assignPublished(Owner&, Published<T>& published, std::type_identity_t<T> value) {
   published = std::move(value);
 }
-template <class T>
-void assignPublished(ShootingWorkspaceViewer& viewer, const Published<T>& published,
-                     std::type_identity_t<T> value) {
-  viewer.assign(published, std::move(value));
+template <class Owner, class T>
+requires requires(Owner& owner, const Published<T>& published, T value) {
+  owner.assign(published, std::move(value));
 }
+void assignPublished(Owner& owner, const Published<T>& published, std::type_identity_t<T> value) {
+  owner.assign(published, std::move(value));
+}
+
+// Each owner of the table below: what holds its values (a topic's are the model's), who writes them,
+// and whether it is a component, whose write tells the model's observers first.
+namespace Owners {
+using W = ShootingWorkspaceAssembly;
+struct OfTheModel {
+  static auto& holder(const W& w) { return *w.model(); }
+  static constexpr bool component = false;
+};
+struct model : OfTheModel {
+  static auto& writer(W& w) { return *w.model(); }
+};
+struct selection : OfTheModel {
+  static auto& writer(W& w) { return w.model()->selection(); }
+};
+struct filters : OfTheModel {
+  static auto& writer(W& w) { return w.model()->filters(); }
+};
+struct history : OfTheModel {
+  static auto& writer(W& w) { return w.model()->history(); }
+};
+struct intake : OfTheModel {
+  static auto& writer(W& w) { return w.model()->intake(); }
+};
+// A component holds and writes its own values.
+template <auto Component>
+struct OfAComponent {
+  static auto& holder(const W& w) { return *(w.*Component)(); }
+  static auto& writer(W& w) { return holder(w); }
+  static constexpr bool component = true;
+};
+using edits = OfAComponent<&W::edits>;
+using viewer = OfAComponent<&W::viewer>;
+using removal = OfAComponent<&W::removal>;
+}  // namespace Owners
 
 using CropMap = std::map<std::string, PhotoCropGeometry>;
 using CursorMap = std::map<std::string, PhotoSelectionCursor>;
@@ -64,23 +102,23 @@ using Attributes = std::vector<LiveShootingAttribute>;
 using Versions = std::vector<ShootingPhotoVersion>;
 using OptionalText = std::optional<std::string>;
 
-// name, type, owner (model, edits, viewer, removal)
+// name, type, owner (model, selection, filters, history, intake, edits, viewer, removal)
 #define KELMORA_WORKSPACE_KEY_PATHS(X)                                        \
   X(availability, ImageCaptureAvailability, model)                            \
   X(transferringCount, std::int64_t, model)                                   \
   X(errorCount, std::int64_t, model)                                          \
-  X(reviewFilter, ShootingReviewFilter, model)                                \
-  X(selectionFilter, PhotoSelectionSlice, model)                              \
-  X(liveSelections, PhotoSelectionMap, model)                                 \
-  X(liveSelectionCursors, CursorMap, model)                                   \
-  X(liveSelectionComparisons, ComparisonMap, model)                           \
-  X(filmstripItems, Items, model)                                             \
+  X(reviewFilter, ShootingReviewFilter, filters)                              \
+  X(selectionFilter, PhotoSelectionSlice, filters)                            \
+  X(liveSelections, PhotoSelectionMap, filters)                               \
+  X(liveSelectionCursors, CursorMap, filters)                                 \
+  X(liveSelectionComparisons, ComparisonMap, filters)                         \
+  X(filmstripItems, Items, selection)                                         \
   X(liveGroupBrowse, LiveGroupBrowseFilter, model)                            \
-  X(filmstripSort, ShootingFilmstripSort, model)                              \
+  X(filmstripSort, ShootingFilmstripSort, filters)                            \
   X(liveGroupBrowseEnabled, bool, model)                                      \
   X(attributeBrowse, LiveShootingAttributeBrowseFilter, model)                \
   X(liveAttributeCatalog, Attributes, model)                                  \
-  X(reviewingLiveSessionID, std::optional<UUID>, model)                       \
+  X(reviewingLiveSessionID, std::optional<UUID>, history)                     \
   X(whiteBalanceRevision, std::int64_t, edits)                                \
   X(whiteBalanceProgress, std::optional<ShootingWhiteBalanceProgress>, edits) \
   X(whiteBalanceProgressShown, bool, edits)                                   \
@@ -90,11 +128,11 @@ using OptionalText = std::optional<std::string>;
   X(shootingPreviewActive, bool, edits)                                       \
   X(shootingPreviewBalance, std::optional<ShootingWhiteBalance>, edits)       \
   X(shootingPreviewCommitShowsBusy, bool, edits)                              \
-  X(liveReviewTitle, OptionalText, model)                                     \
-  X(selectedPhotoID, OptionalText, model)                                     \
-  X(selectedPhotoIDs, IDSet, model)                                           \
-  X(latestReceivedPhotoID, OptionalText, model)                               \
-  X(followLatest, bool, model)                                                \
+  X(liveReviewTitle, OptionalText, history)                                   \
+  X(selectedPhotoID, OptionalText, selection)                                 \
+  X(selectedPhotoIDs, IDSet, selection)                                       \
+  X(latestReceivedPhotoID, OptionalText, intake)                              \
+  X(followLatest, bool, selection)                                            \
   X(destinationLabel, std::string, model)                                     \
   X(largePreview, std::optional<ShootingDisplayImage>, viewer)                \
   X(inspectionPreview, std::optional<ShootingDisplayImage>, viewer)           \
@@ -106,7 +144,7 @@ using OptionalText = std::optional<std::string>;
   X(depthPreviewID, OptionalText, edits)                                      \
   X(depthAperture, float, edits)                                              \
   X(depthInteractionStatus, KelmoraDepthInteractionStatus, edits)             \
-  X(photoCrops, CropMap, model)                                               \
+  X(photoCrops, CropMap, history)                                             \
   X(workspaceSuppressed, bool, model)                                         \
   X(session, std::optional<ShootingSessionWire>, model)                       \
   X(lastExternalEditMessage, OptionalText, removal)                           \
@@ -119,10 +157,12 @@ using OptionalText = std::optional<std::string>;
 #define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                               \
   inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \
       #name_,                                                                                          \
-      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& { return w.owner_()->name_; }, \
+      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& {                              \
+        return Owners::owner_::holder(w).name_;                                                        \
+      },                                                                                               \
       [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
-        if constexpr (std::string_view(#owner_) != "model") w.model()->objectWillChange().send();      \
-        assignPublished(*w.owner_(), w.owner_()->name_, std::move(value));                             \
+        if constexpr (Owners::owner_::component) w.model()->objectWillChange().send();                 \
+        assignPublished(Owners::owner_::writer(w), Owners::owner_::holder(w).name_, std::move(value)); \
       }};
 KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_PATH

@@ -101,7 +101,7 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
     auto held = s_->prepareDestination();
     if (!held) {
       m->setReviewFolderRelease(nullptr);
-      if (!m->isCompletedReview()) PublishedWrite::setIfChanged(m->destinationLabel, std::string());
+      if (!m->isCompletedReview()) m->noteDestinationLabel(std::string());
       return;
     }
     std::string label = held->url().string();
@@ -110,7 +110,7 @@ class ModelParts final : public ImageCaptureBackgroundShootingService::Parts {
         (label.size() == home.size() || label[home.size()] == '/'))
       label.replace(0, home.size(), "~");
     m->setReviewFolderRelease(std::move(held->release));
-    PublishedWrite::setIfChanged(m->destinationLabel, label);
+    m->noteDestinationLabel(label);
   }
 
   // ---- the edits ----

@@ -73,7 +73,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
     const auto& items = m->filmstripItems.value();
     if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; }))
       return false;
-    m->filmstripItems.update([&](std::vector<ShootingFilmstripItem>& all) {
+    m->selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
       const auto found =
           std::find_if(all.begin(), all.end(), [&](const auto& item) { return item.id == id; });
       change(*found);
@@ -83,10 +83,10 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   void removeFromFilmstrip(const std::set<std::string>& ids, const std::set<std::string>& paths) override {
     auto m = s_->model.lock();
     if (!m) return;
-    m->filmstripItems.update([&](std::vector<ShootingFilmstripItem>& all) {
+    m->selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
       std::erase_if(all, [&](const ShootingFilmstripItem& item) { return ids.contains(item.id); });
     });
-    m->filmstrip.update([&](std::vector<std::filesystem::path>& all) {
+    m->selection().reviseFiles([&](std::vector<std::filesystem::path>& all) {
       std::erase_if(all, [&](const std::filesystem::path& path) { return paths.contains(path.string()); });
     });
   }
@@ -113,8 +113,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
                          const std::optional<std::string>& path) override {
     auto m = s_->model.lock();
     if (!m) return;
-    m->latestReceivedPhotoID = id;
-    m->latestPreviewURL = path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
+    m->intake().noteLatest(id, path ? std::optional<std::filesystem::path>(*path) : std::nullopt);
   }
   void onLivePhotoRecordsChanged() override {
     auto m = s_->model.lock();

@@ -63,7 +63,7 @@ void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
                                                 const std::function<void(ShootingFilmstripItem&)>& change) {
   const auto& items = m.filmstripItems.value();
   if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; })) return;
-  m.filmstripItems.update([&](std::vector<ShootingFilmstripItem>& all) {
+  m.selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
     for (auto& item : all) {
       if (item.id == id) change(item);
     }
@@ -73,7 +73,6 @@ void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
 bool ShootingWorkspaceAssemblyState::photoFileExists(const std::string& path) {
   std::error_code error;
   const bool exists = !path.empty() && std::filesystem::exists(path, error);
-  if (auto m = model.lock()) m->fileExistsCache[path] = exists;
   if (auto t = thumbnails.lock()) {
     if (exists) {
       t->forgetMissingOriginal(path);

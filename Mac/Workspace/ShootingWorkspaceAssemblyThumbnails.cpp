@@ -59,7 +59,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     auto items = m->filmstripItems.value();
     bool changed = false;
     for (auto& item : items) changed = change(item) || changed;
-    if (changed) m->filmstripItems = std::move(items);
+    if (changed) m->selection().showItems(std::move(items));
     return true;
   }
   std::vector<std::string> visibleFilmstripIDs() override {

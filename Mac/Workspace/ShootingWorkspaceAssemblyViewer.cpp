@@ -51,7 +51,7 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
     return m ? m->selectedPhotoID.value() : std::nullopt;
   }
   void setSelectedPhotoID(const std::string& id) override {
-    if (auto m = s_->model.lock()) m->selectedPhotoID = id;
+    if (auto m = s_->model.lock()) m->selection().notePrimaryShown(id);
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();

@@ -48,7 +48,6 @@ class ShootingWorkspaceFilmstripModel final
     return model_.photoCrops;
   }
   const Published<ShootingFilmstripSort>& filmstripSort() const override { return model_.filmstripSort; }
-  Published<ShootingFilmstripSort>& filmstripSort() override { return model_.filmstripSort; }
   const Published<std::optional<UUID>>& reviewingLiveSessionID() const override {
     return model_.reviewingLiveSessionID;
   }
@@ -78,6 +77,7 @@ class ShootingWorkspaceFilmstripModel final
   void setFilmstripGroupingMode(const FilmstripGroupingMode& mode) override {
     model_.filters().setFilmstripGroupingMode(mode);
   }
+  void setFilmstripSort(ShootingFilmstripSort sort) override { model_.filters().setFilmstripSort(sort); }
   void updateReviewFilter(ShootingReviewFilter filter) override {
     model_.filters().updateReviewFilter(filter);
   }

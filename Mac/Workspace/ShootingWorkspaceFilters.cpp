@@ -18,6 +18,17 @@ namespace kelmora {
 
 namespace {
 
+// A map of texts to texts, or empty when the stored value is anything else.
+std::map<std::string, std::string> groupingModesFrom(const std::optional<nlohmann::json>& stored) {
+  std::map<std::string, std::string> modes;
+  if (!stored || !stored->is_object()) return modes;
+  for (const auto& [key, value] : stored->items()) {
+    if (!value.is_string()) return {};
+    modes.emplace(key, value.get<std::string>());
+  }
+  return modes;
+}
+
 std::optional<LiveShootingPhotoAttributeMap> mapOf(const ShootingFilmstripItem& item) {
   return LiveShootingPhotoAttributeMap{item.attributeAssignments};
 }
@@ -188,6 +199,17 @@ void ShootingWorkspaceFilters::setFilmstripGroupingMode(const FilmstripGroupingM
   modes[shown->string()] = mode.storageValue();
   view_.filmstripGroupingModes = modes;
   view_.defaults->setDictionary(WorkspaceDefaults::groupingModes.name, nlohmann::json(modes));
+}
+
+void ShootingWorkspaceFilters::restoreGroupingModes() {
+  view_.filmstripGroupingModes.set(
+      groupingModesFrom(view_.defaults->dictionary(WorkspaceDefaults::groupingModes.name)));
+}
+
+void ShootingWorkspaceFilters::showSelectionWorkspace(PhotoSelectionWorkspace workspace) {
+  view_.liveSelections = std::move(workspace.selections);
+  view_.liveSelectionCursors = std::move(workspace.cursors);
+  view_.liveSelectionComparisons = std::move(workspace.comparisons);
 }
 
 void ShootingWorkspaceFilters::updateReviewFilter(ShootingReviewFilter filter) {

@@ -45,8 +45,9 @@ class ShootingWorkspaceFilters {
     std::optional<FilmstripAttributeGroupingResult> grouping;
   };
 
-  // The model's values the filters read, and those they set: the two filters, the grouping modes and
-  // the selection workspace. `defaults` is the model's, resolved when the model is made.
+  // The model's values the filters read, and those they own and set: the two filters, the sort, the
+  // grouping modes and the selection workspace. `defaults` is the model's, resolved when the model is
+  // made.
   struct View {
     const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<ShootingReviewFilter>& reviewFilter;
@@ -56,7 +57,7 @@ class ShootingWorkspaceFilters {
     const Published<LiveGroupBrowseFilter>& liveGroupBrowse;
     const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
-    const Published<ShootingFilmstripSort>& filmstripSort;
+    Published<ShootingFilmstripSort>& filmstripSort;
     Published<std::map<std::string, std::string>>& filmstripGroupingModes;
     Published<PhotoSelectionMap>& liveSelections;
     Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors;
@@ -82,6 +83,36 @@ class ShootingWorkspaceFilters {
   FilmstripGroupingMode filmstripGroupingMode() const;
   // Kept per shown shooting and written to the user defaults; nothing while no library shooting shows.
   void setFilmstripGroupingMode(const FilmstripGroupingMode& mode);
+  // The sort the user picked, or manual when a shooting opens or closes.
+  void setFilmstripSort(ShootingFilmstripSort sort) { view_.filmstripSort = sort; }
+  // The grouping modes as the user defaults last kept them (the model is made).
+  void restoreGroupingModes();
+  // A shooting opens or closes: both filters show every photo again, and the selection workspace is
+  // the shooting's (empty on a close). Nothing is reconciled; the opening selects afresh.
+  void resetReviewFilter() { view_.reviewFilter = ShootingReviewFilter::all; }
+  void resetSelectionFilter() { view_.selectionFilter = PhotoSelectionSlice::all; }
+  void showSelectionWorkspace(PhotoSelectionWorkspace workspace);
+  // A write by name (the window's key paths) of one of the values above, set as it is given.
+  void assign(const Published<ShootingFilmstripSort>& value, ShootingFilmstripSort sort) {
+    if (&value == &view_.filmstripSort) setFilmstripSort(sort);
+  }
+  void assign(const Published<ShootingReviewFilter>& value, ShootingReviewFilter filter) {
+    if (&value == &view_.reviewFilter) view_.reviewFilter = filter;
+  }
+  void assign(const Published<PhotoSelectionSlice>& value, PhotoSelectionSlice slice) {
+    if (&value == &view_.selectionFilter) view_.selectionFilter = slice;
+  }
+  void assign(const Published<PhotoSelectionMap>& value, PhotoSelectionMap selections) {
+    if (&value == &view_.liveSelections) view_.liveSelections = std::move(selections);
+  }
+  void assign(const Published<std::map<std::string, PhotoSelectionCursor>>& value,
+              std::map<std::string, PhotoSelectionCursor> cursors) {
+    if (&value == &view_.liveSelectionCursors) view_.liveSelectionCursors = std::move(cursors);
+  }
+  void assign(const Published<std::map<std::string, PhotoComparisonDefinition>>& value,
+              std::map<std::string, PhotoComparisonDefinition> comparisons) {
+    if (&value == &view_.liveSelectionComparisons) view_.liveSelectionComparisons = std::move(comparisons);
+  }
   void updateReviewFilter(ShootingReviewFilter filter);
   void updateSelectionFilter(PhotoSelectionSlice slice);
   void clearReviewAndSelectionFilters();

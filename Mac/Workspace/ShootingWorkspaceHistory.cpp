@@ -14,10 +14,12 @@
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Observation/PublishedWrite.hpp"
 #include "Shared/Camera/ShootingCameraMetadata.hpp"
 #include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
@@ -73,29 +75,25 @@ std::vector<std::filesystem::path> urlsOf(const std::vector<ShootingFilmstripIte
 
 void ShootingWorkspaceHistory::resetViewerForShooting(bool liveHistory) {
   view_.parts->resetViewerForShootingOpen();
-  view_.fileExistsCache.clear();
-  ++view_.thumbGeneration;
+  view_.host.advanceThumbGeneration();
   view_.parts->resetThumbnails();
   if (liveHistory) {
     view_.parts->showViewerThumbnailOnly();
-    view_.filmstrip = std::vector<std::filesystem::path>{};
-    view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
-    view_.cameraMetadataHydratedIDs.clear();
-    view_.selectedPhotoID = std::nullopt;
-    view_.selectedPhotoIDs = std::set<std::string>{};
-    view_.followLatest = false;
+    view_.selection.showFiles({});
+    view_.selection.showItems({});
+    view_.selection.dropPrimary();
+    view_.selection.dropSelected();
+    view_.selection.setFollowLatest(false);
     return;
   }
-  view_.captureIdentityByClaim.clear();
-  view_.filmstrip = std::vector<std::filesystem::path>{};
-  view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
-  view_.cameraMetadataHydratedIDs.clear();
-  view_.selectedPhotoID = std::nullopt;
-  view_.latestReceivedPhotoID = std::nullopt;
-  view_.latestPreviewURL = std::nullopt;
-  view_.followLatest = false;
+  view_.intake.forgetCaptureIdentities();
+  view_.selection.showFiles({});
+  view_.selection.showItems({});
+  view_.selection.dropPrimary();
+  view_.intake.forgetLatest();
+  view_.selection.setFollowLatest(false);
   view_.parts->clearViewerSelection();
-  view_.reviewFilter = ShootingReviewFilter::all;
+  view_.filters.resetReviewFilter();
 }
 
 void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
@@ -104,9 +102,9 @@ void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
   for (const auto& shown : layout.items) shownIDs.push_back(shown.id);
   const auto initial = ShootingOpenSelectionPolicy::initialPhotoID(shownIDs);
   if (!initial) {
-    view_.selectedPhotoIDs = std::set<std::string>{};
-    view_.selectionAnchorID.reset();
-    view_.selectedPhotoID = std::nullopt;
+    view_.selection.dropSelected();
+    view_.selection.dropAnchor();
+    view_.selection.dropPrimary();
     // Nothing to show: the viewer must not keep the previous shooting's picture or tier.
     if (liveHistory) {
       view_.parts->clearViewerSelection();
@@ -117,9 +115,7 @@ void ShootingWorkspaceHistory::selectFirstVisiblePhoto(bool liveHistory) {
   const auto& first = *std::find_if(layout.items.begin(), layout.items.end(),
                                     [&](const auto& shown) { return shown.id == *initial; });
   view_.selection.selectionPrologue(FilmstripSelectionOrigin::shootingOpen, true);
-  view_.selectedPhotoIDs = std::set<std::string>{first.id};
-  view_.selectionAnchorID = first.id;
-  view_.selection.beginViewerSelection(first.id, first.path);
+  view_.selection.adoptPhoto(first.id, first.path);
 }
 
 bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& shooting,
@@ -128,35 +124,29 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
     if (view_.onHistoryOpenBlocked) view_.onHistoryOpenBlocked();
     return false;
   }
-  if (view_.host.isCompletedReview()) view_.session = std::nullopt;
-  ++view_.workspaceGeneration;
+  if (view_.host.isCompletedReview()) view_.host.showSession(std::nullopt);
+  view_.host.advanceWorkspaceGeneration();
   view_.reviewingLiveSessionID = shooting.sessionID;
-  view_.filmstripSort = ShootingFilmstripSort::manual;
+  view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
-  if (view_.session.value() && !view_.parkedFolderFilmstrip)
-    view_.parkedFolderFilmstrip = view_.filmstripItems.value();
+  if (view_.session.value() && !parkedFolderFilmstrip_) parkFolderFilmstrip(view_.filmstripItems.value());
   resetViewerForShooting(true);
 
   view_.liveReviewTitle = shooting.name;
-  view_.selectionFilter = PhotoSelectionSlice::all;
-  view_.liveSelections = shooting.selections.value_or(PhotoSelectionMap{});
-  view_.liveSelectionCursors =
-      shooting.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{});
-  view_.liveSelectionComparisons =
-      shooting.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{});
+  view_.filters.resetSelectionFilter();
+  view_.filters.showSelectionWorkspace(
+      {shooting.selections.value_or(PhotoSelectionMap{}),
+       shooting.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{}),
+       shooting.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{})});
   view_.photoCrops = shooting.crops.value_or(std::map<std::string, PhotoCropGeometry>{});
   reloadReferenceSelection(shooting.sessionID);
   if (shooting.edits) {
-    for (const auto& [photoID, edit] : *shooting.edits)
-      view_.depthEdits[photoID] = KelmoraDepthEdit::from(edit);
+    for (const auto& [photoID, edit] : *shooting.edits) depthEdits_[photoID] = KelmoraDepthEdit::from(edit);
   }
-  view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
-  view_.liveGroupBrowseEnabled = true;
-  view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
   auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  view_.liveAttributeCatalog = std::move(catalog);
+  view_.host.openLiveBrowse(std::move(catalog));
 
   std::vector<ShootingFilmstripItem> items;
   std::vector<std::filesystem::path> urls;
@@ -173,10 +163,10 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   }
   std::vector<std::pair<std::string, std::filesystem::path>> hydration;
   for (const auto& entry : items) hydration.emplace_back(entry.id, entry.path);
-  view_.filmstrip = std::move(urls);
-  view_.filmstripItems = std::move(items);
+  view_.selection.showFiles(std::move(urls));
+  view_.selection.showItems(std::move(items));
   if (!hydration.empty()) view_.parts->scheduleFilmstripPixelMetaHydration(hydration);
-  view_.liveOriginalCount = static_cast<std::int64_t>(view_.filmstripItems->size());
+  view_.intake.setLiveOriginalCount(static_cast<std::int64_t>(view_.filmstripItems->size()));
   selectFirstVisiblePhoto(true);
   view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
   view_.parts->pumpFitPrefetch();
@@ -190,46 +180,38 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
 void ShootingWorkspaceHistory::dismissLiveHistory() {
   view_.parts->stopExternalEdits();
   view_.reviewingLiveSessionID = std::nullopt;
-  view_.filmstripSort = ShootingFilmstripSort::manual;
+  view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.liveReviewTitle = std::nullopt;
-  view_.liveSelections = PhotoSelectionMap{};
-  view_.liveSelectionCursors = std::map<std::string, PhotoSelectionCursor>{};
-  view_.liveSelectionComparisons = std::map<std::string, PhotoComparisonDefinition>{};
+  view_.filters.showSelectionWorkspace({});
   view_.photoCrops = std::map<std::string, PhotoCropGeometry>{};
   view_.referenceCatalog = std::vector<StandardizationReference>{};
   view_.selectedReferenceIDs = std::vector<UUID>{};
   view_.activeReferenceID = std::nullopt;
-  view_.selectionFilter = PhotoSelectionSlice::all;
-  view_.liveGroupBrowseEnabled = false;
-  view_.liveGroupBrowse = LiveGroupBrowseFilter::all();
-  view_.attributeBrowse = LiveShootingAttributeBrowseFilter::none();
-  view_.liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
+  view_.filters.resetSelectionFilter();
+  view_.host.closeLiveBrowse();
   view_.presentationMirror.closeForShootingExit();
   view_.parts->releaseViewerResources("dismissLiveHistory");
 
-  if (view_.parkedFolderFilmstrip) {
-    auto parked = std::move(*view_.parkedFolderFilmstrip);
-    view_.parkedFolderFilmstrip.reset();
-    view_.filmstrip = urlsOf(parked);
-    view_.filmstripItems = parked;
-    view_.liveOriginalCount = 0;
-    view_.workspaceSuppressed = true;
+  if (parkedFolderFilmstrip_) {
+    auto parked = std::move(*parkedFolderFilmstrip_);
+    parkedFolderFilmstrip_.reset();
+    view_.selection.showFiles(urlsOf(parked));
+    view_.selection.showItems(parked);
+    view_.intake.setLiveOriginalCount(0);
+    view_.host.noteWorkspaceSuppressed();
     view_.workspaceMachine.close();
     if (!parked.empty()) {
       const auto& last = parked.back();
-      view_.selectedPhotoIDs = std::set<std::string>{last.id};
-      view_.selectionAnchorID = last.id;
-      view_.selection.beginViewerSelection(last.id, last.path);
+      view_.selection.adoptPhoto(last.id, last.path);
     }
     return;
   }
   view_.workspaceMachine.close();
   if (!view_.session.value()) {
-    view_.filmstrip = std::vector<std::filesystem::path>{};
-    view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
-    view_.cameraMetadataHydratedIDs.clear();
-    view_.selectedPhotoID = std::nullopt;
-    view_.selectedPhotoIDs = std::set<std::string>{};
+    view_.selection.showFiles({});
+    view_.selection.showItems({});
+    view_.selection.dropPrimary();
+    view_.selection.dropSelected();
     view_.parts->clearViewerSelection();
   }
 }
@@ -239,15 +221,15 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
     if (view_.onHistoryOpenBlocked) view_.onHistoryOpenBlocked();
     return false;
   }
-  ++view_.workspaceGeneration;
+  view_.host.advanceWorkspaceGeneration();
   view_.parts->stopExternalEdits();
   view_.host.runReviewFolderRelease();
-  view_.session =
-      ShootingSessionWire{record.sessionID,         record.startedAt,        record.sourceDeviceID,
-                          record.sourceDisplayName, record.destinationMacID, record.destinationID,
-                          record.subfolder,         record.filenamePrefix,   ShootingSessionState::completed};
+  view_.host.showSession(ShootingSessionWire{record.sessionID, record.startedAt, record.sourceDeviceID,
+                                             record.sourceDisplayName, record.destinationMacID,
+                                             record.destinationID, record.subfolder, record.filenamePrefix,
+                                             ShootingSessionState::completed});
   resetViewerForShooting(false);
-  view_.destinationLabel = record.destinationDisplay;
+  view_.host.showDestinationLabel(record.destinationDisplay);
 
   std::vector<ShootingTransferRecord> records;
   for (auto& row : view_.ledger.records(record.sessionID)) {
@@ -273,9 +255,9 @@ bool ShootingWorkspaceHistory::presentCompletedSession(const ShootingSessionReco
     entry.byteCount = row.sourceFileSize.value_or(0);
     items.push_back(std::move(entry));
   }
-  view_.filmstrip = urlsOf(items);
-  view_.filmstripItems = std::move(items);
-  view_.followLatest = false;
+  view_.selection.showFiles(urlsOf(items));
+  view_.selection.showItems(std::move(items));
+  view_.selection.setFollowLatest(false);
   selectFirstVisiblePhoto(false);
   view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
   view_.parts->pumpFitPrefetch();
@@ -293,17 +275,15 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
   view_.parts->releaseViewerResources("dismissCompletedReview");
   view_.host.runReviewFolderRelease();
   view_.workspaceMachine.close();
-  view_.session = std::nullopt;
-  view_.filmstrip = std::vector<std::filesystem::path>{};
-  view_.filmstripItems = std::vector<ShootingFilmstripItem>{};
-  view_.cameraMetadataHydratedIDs.clear();
-  view_.selectedPhotoID = std::nullopt;
-  view_.selectedPhotoIDs = std::set<std::string>{};
-  view_.selectionAnchorID.reset();
-  view_.latestReceivedPhotoID = std::nullopt;
-  view_.latestPreviewURL = std::nullopt;
+  view_.host.showSession(std::nullopt);
+  view_.selection.showFiles({});
+  view_.selection.showItems({});
+  view_.selection.dropPrimary();
+  view_.selection.dropSelected();
+  view_.selection.dropAnchor();
+  view_.intake.forgetLatest();
   view_.parts->clearViewerSelection();
-  view_.followLatest = true;
+  view_.selection.setFollowLatest(true);
   if (view_.onStatusChanged) view_.onStatusChanged();
 }
 
@@ -338,6 +318,45 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
   if (const auto& current = view_.session.value(); current && kept.contains(current->sessionID)) {
     dismissCompletedReview();
   }
+}
+
+void ShootingWorkspaceHistory::parkFolderReceipt(const ShootingTransferRecord& record) {
+  if (!parkedFolderFilmstrip_) return;
+  auto& parked = *parkedFolderFilmstrip_;
+  auto byID = std::find_if(parked.begin(), parked.end(),
+                           [&](const auto& item) { return item.id == record.sourcePhotoIdentity; });
+  if (byID != parked.end()) {
+    byID->path = record.destinationPath;
+    return;
+  }
+  if (std::any_of(parked.begin(), parked.end(),
+                  [&](const auto& item) { return item.path == record.destinationPath; })) {
+    return;
+  }
+  parked.push_back(view_.host.newIntakeItem(record.sourcePhotoIdentity, record.destinationPath));
+}
+
+void ShootingWorkspaceHistory::forgetLibraryReview() {
+  view_.reviewingLiveSessionID = std::nullopt;
+  view_.liveReviewTitle = std::nullopt;
+}
+
+void ShootingWorkspaceHistory::adoptEditedCrops(const std::map<std::string, PhotoCropGeometry>& crops) {
+  PublishedWrite::setIfChanged(view_.photoCrops, crops);
+}
+
+void ShootingWorkspaceHistory::assign(const Published<std::optional<UUID>>& value, std::optional<UUID> id) {
+  if (&value == &view_.reviewingLiveSessionID) view_.reviewingLiveSessionID = id;
+}
+
+void ShootingWorkspaceHistory::assign(const Published<std::optional<std::string>>& value,
+                                      std::optional<std::string> title) {
+  if (&value == &view_.liveReviewTitle) view_.liveReviewTitle = std::move(title);
+}
+
+void ShootingWorkspaceHistory::assign(const Published<std::map<std::string, PhotoCropGeometry>>& value,
+                                      std::map<std::string, PhotoCropGeometry> crops) {
+  if (&value == &view_.photoCrops) view_.photoCrops = std::move(crops);
 }
 
 void ShootingWorkspaceHistory::reloadReferenceSelection(const std::optional<UUID>& sessionID) {

@@ -14,9 +14,11 @@
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Attributes/LiveGroupBrowse.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
+#include "Shared/Depth/KelmoraDepthEdit.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
+#include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
 #include "Shared/Selection/PhotoSelectionSlice.hpp"
 #include "Shared/Selection/PhotoSelectionWorkspace.hpp"
 #include "Shared/Versions/ShootingColorTag.hpp"
@@ -29,10 +31,10 @@ class ShootingDeletionTombstone;
 class ShootingPresentationMirror;
 class ShootingSessionIndex;
 class ShootingWorkspaceFilters;
+class ShootingWorkspaceIntake;
 class ShootingWorkspaceMachine;
 class ShootingWorkspaceParts;
 class ShootingWorkspaceSelection;
-struct KelmoraDepthEdit;
 struct LiveShootingPhoto;
 struct LiveShootingSession;
 struct PhotoCropGeometry;
@@ -69,46 +71,34 @@ class ShootingWorkspaceHistory {
     // The shared placeholder thumbnail of new items.
     virtual const ShootingDisplayImage& placeholderThumbnail() const = 0;
     virtual LiveShootingStore& store() const = 0;
+    // The model's own values an opening and a closing change: the session shown (a completed one
+    // opens, and goes again), the review's destination label, the parked folder session coming back
+    // hidden, and the group and attribute browsing of a library shooting (its catalog, or none).
+    virtual void showSession(std::optional<ShootingSessionWire> session) = 0;
+    virtual void showDestinationLabel(std::string label) = 0;
+    virtual void noteWorkspaceSuppressed() = 0;
+    // An opening moves the model's generations on: late work of the shooting shown before is dropped.
+    virtual void advanceWorkspaceGeneration() = 0;
+    virtual void advanceThumbGeneration() = 0;
+    virtual void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) = 0;
+    virtual void closeLiveBrowse() = 0;
   };
 
   // The model's values an opening and a closing set (nearly all the shown shooting's state), the
-  // counters it moves on, its collaborators from the model's environment and its other topics.
+  // counters it moves on, its collaborators from the model's environment and its other topics. It owns
+  // the shown shooting's identity, title, crops and reference selection (and keeps the parked folder
+  // filmstrip and the depth edits itself); the strip, the selection, the filters, the latest arrival and
+  // the model's own values and counters it asks of their owners.
   struct View {
-    Published<std::optional<ShootingSessionWire>>& session;
+    const Published<std::optional<ShootingSessionWire>>& session;
     Published<std::optional<UUID>>& reviewingLiveSessionID;
     Published<std::optional<std::string>>& liveReviewTitle;
-    Published<std::string>& destinationLabel;
-    Published<bool>& workspaceSuppressed;
-    Published<std::vector<std::filesystem::path>>& filmstrip;
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    Published<std::int64_t>& liveOriginalCount;
-    Published<ShootingFilmstripSort>& filmstripSort;
-    Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::set<std::string>>& selectedPhotoIDs;
-    std::optional<std::string>& selectionAnchorID;
-    Published<std::optional<std::string>>& latestReceivedPhotoID;
-    Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    Published<bool>& followLatest;
-    Published<ShootingReviewFilter>& reviewFilter;
-    Published<PhotoSelectionSlice>& selectionFilter;
-    Published<PhotoSelectionMap>& liveSelections;
-    Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors;
-    Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons;
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    const Published<std::optional<std::string>>& selectedPhotoID;
     Published<std::map<std::string, PhotoCropGeometry>>& photoCrops;
-    Published<LiveGroupBrowseFilter>& liveGroupBrowse;
-    Published<bool>& liveGroupBrowseEnabled;
-    Published<LiveShootingAttributeBrowseFilter>& attributeBrowse;
-    Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
     Published<std::vector<StandardizationReference>>& referenceCatalog;
     Published<std::vector<UUID>>& selectedReferenceIDs;
     Published<std::optional<UUID>>& activeReferenceID;
-    std::map<std::string, KelmoraDepthEdit>& depthEdits;
-    std::map<std::string, bool>& fileExistsCache;
-    std::set<std::string>& cameraMetadataHydratedIDs;
-    std::map<std::string, std::string>& captureIdentityByClaim;
-    std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
-    std::int64_t& workspaceGeneration;
-    std::int64_t& thumbGeneration;
     const std::function<void()>& onStatusChanged;
     const std::function<void()>& onHistoryOpenBlocked;
     const ShootingReviewFlagsAccess& reviewFlags;
@@ -119,8 +109,9 @@ class ShootingWorkspaceHistory {
     ShootingWorkspaceMachine& workspaceMachine;
     ShootingPresentationMirror& presentationMirror;
     const std::shared_ptr<ShootingWorkspaceParts>& parts;
-    const ShootingWorkspaceFilters& filters;
+    ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;
+    ShootingWorkspaceIntake& intake;
     Host& host;
   };
 
@@ -134,11 +125,42 @@ class ShootingWorkspaceHistory {
   void removeSessionsFromHistory(const std::set<UUID>& sessionIDs);
   void reloadReferenceSelection(const std::optional<UUID>& sessionID);
 
+  // The depth edits of the library shootings opened, by photo ID, for the edits to adopt.
+  const std::map<std::string, KelmoraDepthEdit>& depthEdits() const { return depthEdits_; }
+  // The running folder session's filmstrip, kept while a library shooting shows and given back when it
+  // closes; none while nothing is parked.
+  const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip() const {
+    return parkedFolderFilmstrip_;
+  }
+
+  // ---- What the others ask of the owner ----
+  // The folder session's filmstrip is parked as `items`, which its receipts then update.
+  void parkFolderFilmstrip(std::vector<ShootingFilmstripItem> items) {
+    parkedFolderFilmstrip_ = std::move(items);
+  }
+  // A receipt of the parked folder session: its item moves to the receipt's path, or a new one is
+  // listed, unless a parked item has that path already. Nothing while nothing is parked.
+  void parkFolderReceipt(const ShootingTransferRecord& record);
+  // A new camera session replaces the folder session: nothing is parked any more.
+  void dropParkedFolderFilmstrip() { parkedFolderFilmstrip_.reset(); }
+  // A new camera session shows no library shooting: the reviewed shooting's identity and title go,
+  // and nothing else of it is closed here.
+  void forgetLibraryReview();
+  // The edits changed the shown shooting's crops (published only when they differ).
+  void adoptEditedCrops(const std::map<std::string, PhotoCropGeometry>& crops);
+  // A write by name (the window's key paths) of one of the values above, set as it is given.
+  void assign(const Published<std::optional<UUID>>& value, std::optional<UUID> id);
+  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> title);
+  void assign(const Published<std::map<std::string, PhotoCropGeometry>>& value,
+              std::map<std::string, PhotoCropGeometry> crops);
+
  private:
   void resetViewerForShooting(bool liveHistory);
   void selectFirstVisiblePhoto(bool liveHistory);
 
   View view_;
+  std::map<std::string, KelmoraDepthEdit> depthEdits_;
+  std::optional<std::vector<ShootingFilmstripItem>> parkedFolderFilmstrip_;
 };
 
 }  // namespace kelmora

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
@@ -50,7 +49,7 @@ void applyStoredPhoto(ShootingFilmstripItem& entry, const LiveShootingPhoto& pho
 
 std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string& claim,
                                                               const std::string& path) {
-  if (auto mapped = view_.captureIdentityByClaim.find(claim); mapped != view_.captureIdentityByClaim.end()) {
+  if (auto mapped = captureIdentityByClaim_.find(claim); mapped != captureIdentityByClaim_.end()) {
     return mapped->second;
   }
   const auto& items = view_.filmstripItems.value();
@@ -59,7 +58,7 @@ std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string&
   }
   for (const auto& item : items) {
     if (item.path == path) {
-      view_.captureIdentityByClaim[claim] = item.id;
+      captureIdentityByClaim_[claim] = item.id;
       return item.id;
     }
   }
@@ -91,7 +90,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   view_.latestPreviewURL = url;
   view_.host.icbg("SHOOT UI received photo id=" + photoID);
   if (listed && std::find(view_.filmstrip->begin(), view_.filmstrip->end(), url) == view_.filmstrip->end()) {
-    view_.filmstrip.update([&](auto& urls) { urls.push_back(url); });
+    view_.selection.reviseFiles([&](auto& urls) { urls.push_back(url); });
   }
 
   const ShootingReviewRecord review = view_.host.reviewRecord(photoID, path);
@@ -103,11 +102,11 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   target.path = path;
   target.takeMarks(review);
   view_.host.restoreMovedAccess(photoID, path, review.movedBookmark);
-  view_.filmstripItems = std::move(items);
+  view_.selection.showItems(std::move(items));
 
   std::string captureIdentity = record.sourcePhotoIdentity;
-  if (auto mapped = view_.captureIdentityByClaim.find(record.sourcePhotoIdentity);
-      mapped != view_.captureIdentityByClaim.end()) {
+  if (auto mapped = captureIdentityByClaim_.find(record.sourcePhotoIdentity);
+      mapped != captureIdentityByClaim_.end()) {
     captureIdentity = mapped->second;
   }
   const bool fromPhone =
@@ -120,9 +119,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
     view_.host.alignAttributeBrowseForFollowLatest(photoID);
     if (const auto* listedItem = view_.filters.item(photoID);
         listedItem && view_.filters.passesFilmstripFilters(listedItem, std::nullopt)) {
-      view_.selectedPhotoIDs = std::set<std::string>{photoID};
-      view_.selectionAnchorID = photoID;
-      view_.selection.beginViewerSelection(photoID, path);
+      view_.selection.adoptPhoto(photoID, path);
     }
   }
   if (listed) {
@@ -130,6 +127,12 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
                                   view_.host.intakeThumbGeneration());
   }
   if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
+}
+
+void ShootingWorkspaceIntake::noteLatest(const std::optional<std::string>& id,
+                                         const std::optional<std::filesystem::path>& url) {
+  view_.latestReceivedPhotoID = id;
+  view_.latestPreviewURL = url;
 }
 
 void ShootingWorkspaceIntake::replayReceivedReceipts(const UUID& sessionID) {
@@ -180,7 +183,7 @@ void ShootingWorkspaceIntake::listNewArrivals(std::vector<LiveOriginalArrival>& 
     if (listedURLs.insert(arrival.fileURL.string()).second) newURLs.push_back(arrival.fileURL);
   }
   if (!newURLs.empty()) {
-    view_.filmstrip.update([&](auto& urls) { urls.insert(urls.end(), newURLs.begin(), newURLs.end()); });
+    view_.selection.reviseFiles([&](auto& urls) { urls.insert(urls.end(), newURLs.begin(), newURLs.end()); });
   }
 }
 
@@ -196,16 +199,16 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceIntake::arrivalItems(
   // the batch as the shooting grows.
   std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
   if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
-  std::optional<LiveShootingStore::ShootingPhotoSlice> stored;
+  std::optional<StoredArrivals> stored;
   if (shootingID) {
     std::set<std::string> ids;
     for (const auto& arrival : arrivals) ids.insert(arrival.photoID);
-    stored = view_.host.store().sessionPhotos(*shootingID, ids);
+    stored = view_.host.storedArrivals(*shootingID, ids);
   }
   std::map<std::string, const LiveShootingPhoto*> storedPhotos;
   if (stored) {
     for (const auto& photo : stored->photos) storedPhotos.emplace(photo.photoID, &photo);
-    view_.liveAttributeCatalog = sortedCatalog(stored->attributes);
+    view_.host.showAttributeCatalog(sortedCatalog(stored->attributes));
   }
 
   std::vector<ShootingFilmstripItem> entries;
@@ -270,8 +273,8 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   std::vector<ShootingFilmstripItem> entries = arrivalItems(arrivals);
   const std::optional<std::size_t> chosen = chosenArrival(arrivals);
 
-  if (!sessionIsRunning(view_.session.value())) view_.liveGroupBrowseEnabled = true;
-  view_.filmstripItems.update([&](auto& items) {
+  if (!sessionIsRunning(view_.session.value())) view_.host.enableLiveGroupBrowse();
+  view_.selection.reviseItems([&](auto& items) {
     items.insert(items.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   });
@@ -282,9 +285,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   if (chosen) {
     const LiveOriginalArrival& arrival = arrivals[*chosen];
     view_.host.alignAttributeBrowseForFollowLatest(arrival.photoID);
-    view_.selectedPhotoIDs = std::set<std::string>{arrival.photoID};
-    view_.selectionAnchorID = arrival.photoID;
-    view_.selection.beginViewerSelection(arrival.photoID, arrival.fileURL.string());
+    view_.selection.adoptPhoto(arrival.photoID, arrival.fileURL.string());
   }
   for (const auto& arrival : arrivals) {
     view_.parts->requestThumbnail(arrival.photoID, arrival.fileURL,

@@ -16,12 +16,12 @@
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 #include "Shared/SaveToFolder/ShootingTransferRecords.hpp"
+#include "Shared/Session/LiveShootingPhoto.hpp"
 #include "Shared/Transfer/LiveOriginalArrival.hpp"
 #include "Shared/Versions/ShootingReviewRecord.hpp"
 
 namespace kelmora {
 
-class LiveShootingStore;
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceParts;
 class ShootingWorkspaceSelection;
@@ -38,8 +38,17 @@ struct ShootingTransferLedgerAccess;
 // model; the values in its View and its Host are the model's and outlive it.
 class ShootingWorkspaceIntake {
  public:
+  // What the store holds of arriving photos: their records in the shooting's order, their capture
+  // attributes and the shooting's attribute catalog.
+  struct StoredArrivals {
+    std::vector<LiveShootingPhoto> photos;
+    std::map<std::string, LiveShootingPhotoAttributeMap> photoAttributes;
+    std::optional<std::vector<LiveShootingAttribute>> attributes;
+  };
+
   // What the intake asks of the model: the review records and moved-folder access of a photo, a new
-  // item's defaults, the store, the progress and the parked folder filmstrip of a review.
+  // item's defaults, the one read it makes of the shootings' store, the progress and the parked folder
+  // filmstrip of a review.
   class Host {
    public:
     virtual ~Host() = default;
@@ -48,35 +57,40 @@ class ShootingWorkspaceIntake {
                                     const std::optional<std::vector<std::uint8_t>>& bookmark) = 0;
     virtual ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const = 0;
     virtual const ShootingDisplayImage& placeholderThumbnail() const = 0;
-    virtual LiveShootingStore& store() const = 0;
+    // The stored records of `photoIDs` in the shooting `shootingID`, with its attribute catalog; none
+    // when the store does not hold the shooting.
+    virtual std::optional<StoredArrivals> storedArrivals(const UUID& shootingID,
+                                                         const std::set<std::string>& photoIDs) const = 0;
     virtual std::int64_t intakeThumbGeneration() const = 0;
     // A folder receipt that arrived while a library shooting is reviewed: kept for the folder's
     // filmstrip, which comes back when the review ends.
     virtual void parkFolderReceipt(const ShootingTransferRecord& record) = 0;
     virtual void publishProgress(const std::optional<std::string>& commitIdentity) = 0;
     virtual bool alignAttributeBrowseForFollowLatest(const std::string& photoID) = 0;
+    // The model's group and attribute browsing: the catalog of the shooting the photos arrive in, and
+    // the group browse turned on for live photos shown outside a running session.
+    virtual void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) = 0;
+    virtual void enableLiveGroupBrowse() = 0;
     virtual void icbg(std::string_view line) const = 0;
     // The model, for work moved to a later main-queue turn to hold weakly.
     virtual std::shared_ptr<void> intakeOwner() = 0;
   };
 
-  // The model's values the intake reads, and those it sets.
+  // The model's values the intake reads, and those it owns and sets: the latest arrival and the count
+  // of live originals. The strip and the selection are the selection's: an arrival is listed, and
+  // takes the selection, by asking it; the attribute catalog and the group browse are the model's.
   struct View {
     const Published<std::optional<ShootingSessionWire>>& session;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
     const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
-    Published<std::vector<std::filesystem::path>>& filmstrip;
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    const Published<std::vector<std::filesystem::path>>& filmstrip;
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    std::map<std::string, std::string>& captureIdentityByClaim;
     const Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::set<std::string>>& selectedPhotoIDs;
-    std::optional<std::string>& selectionAnchorID;
+    const Published<std::set<std::string>>& selectedPhotoIDs;
     const Published<bool>& followLatest;
     const bool& blocksFollowLatestNavigation;
-    Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
-    Published<bool>& liveGroupBrowseEnabled;
     Published<std::int64_t>& liveOriginalCount;
     const ShootingReviewFlagsAccess& reviewFlags;
     const ShootingTransferLedgerAccess& ledger;
@@ -93,6 +107,24 @@ class ShootingWorkspaceIntake {
                               bool updatesSelection);
   // Feeds a session's received receipts back into the filmstrip (a session starting again).
   void replayReceivedReceipts(const UUID& sessionID);
+  // ---- What the others ask of the owner ----
+  // The latest arrival is `id` with its preview `url` (a removal hands it on), or none.
+  void noteLatest(const std::optional<std::string>& id, const std::optional<std::filesystem::path>& url);
+  void forgetLatest() { noteLatest(std::nullopt, std::nullopt); }
+  // A shooting opens with `count` live originals listed, or closes (none).
+  void setLiveOriginalCount(std::int64_t count) { view_.liveOriginalCount = count; }
+  // The capture identity of a claim (a network receipt names its photo by its claim), kept by the
+  // intake alone: the camera service notes one, a new session or an opened review forgets them all.
+  const std::map<std::string, std::string>& captureIdentityByClaim() const { return captureIdentityByClaim_; }
+  void noteCaptureIdentity(const std::string& claim, const std::string& captureID) {
+    captureIdentityByClaim_[claim] = captureID;
+  }
+  void forgetCaptureIdentities() { captureIdentityByClaim_.clear(); }
+  // A write by name (the window's key paths) of one of the values above, set as it is given.
+  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> id) {
+    if (&value == &view_.latestReceivedPhotoID) view_.latestReceivedPhotoID = std::move(id);
+  }
+
   // The filmstrip ID under which a committed photo belongs; may remember the claim as an alias.
   std::string logicalFilmstripIdentity(const std::string& claim, const std::string& path);
   // A live original the store committed (or an import): a new item, counted, maybe selected.
@@ -117,6 +149,7 @@ class ShootingWorkspaceIntake {
   void applyReview(ShootingFilmstripItem& item);
 
   View view_;
+  std::map<std::string, std::string> captureIdentityByClaim_;  // claim -> capture identity
 };
 
 }  // namespace kelmora

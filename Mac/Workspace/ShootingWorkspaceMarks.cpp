@@ -87,7 +87,7 @@ void ShootingWorkspaceMarks::noteContentModified(const std::set<std::string>& id
       matched = true;
     }
   }
-  if (matched) view_.filmstripItems = std::move(items);
+  if (matched) view_.selection.showItems(std::move(items));
 }
 
 namespace {
@@ -134,9 +134,7 @@ void ShootingWorkspaceMarks::finishReviewNavigation(const std::vector<std::strin
   if (advance) {
     if (auto next = nextAfterRange(previousVisible, acted, stillVisible)) {
       const std::string id = *next;
-      view_.selectedPhotoIDs = std::set<std::string>{id};
-      view_.selectionAnchorID = id;
-      view_.selection.focusPrimary(id);
+      view_.selection.adoptVisiblePhoto(id);
     } else {
       view_.selection.clearPhotoSelection();
     }
@@ -168,7 +166,7 @@ void ShootingWorkspaceMarks::finishReviewNavigation(const std::vector<std::strin
   }
   // A selection that stays as it was is not published again: each of its observers would redo its work
   // over the whole strip for the same photos.
-  if (kept != view_.selectedPhotoIDs.value()) view_.selectedPhotoIDs = kept;
+  if (kept != view_.selectedPhotoIDs.value()) view_.selection.keepSelected(kept);
   if (kept.empty()) {
     view_.selection.clearPhotoSelection();
     return;

@@ -50,13 +50,12 @@ class ShootingWorkspaceMarks {
                                     const std::set<std::string>& ids) = 0;
   };
 
-  // The model's values the marks read, and those they set: the items (their modification date) and
-  // the selection a navigation after a mark settles.
+  // The model's values the marks read. The items (their modification date) and the selection a
+  // navigation after a mark settles are the selection's, which the marks ask.
   struct View {
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    Published<std::set<std::string>>& selectedPhotoIDs;
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    const Published<std::set<std::string>>& selectedPhotoIDs;
     const Published<std::optional<std::string>>& selectedPhotoID;
-    std::optional<std::string>& selectionAnchorID;
     const Published<bool>& advanceAfterRating;
     const ShootingReviewFlagsAccess& reviewFlags;
     const ShootingWorkspaceFilters& filters;

@@ -8,6 +8,7 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 
 namespace kelmora {
@@ -94,7 +95,7 @@ void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::stri
   const auto photos = photoOrder(*stored);
   const auto newPhotos = ShootingFilmstripOrdering::writeVisibleOrder(photos, strip, newStrip);
   if (!view_.host.store().edits().reorderPhotos(*shootingID, newPhotos)) return;
-  view_.filmstripItems = reorderedItems(view_.filmstripItems.value(), newStrip);
+  view_.selection.showItems(reorderedItems(view_.filmstripItems.value(), newStrip));
   const UUID sessionID = *shootingID;
   view_.host.registerOrderUndo(FilmstripOrderUndoState{photos, strip}, sessionID);
 }
@@ -103,7 +104,7 @@ void ShootingWorkspaceOrder::restoreFilmstripOrder(const FilmstripOrderUndoState
                                                    const UUID& sessionID) {
   if (view_.reviewingLiveSessionID.value() != sessionID) return;
   if (!view_.host.store().edits().reorderPhotos(sessionID, state.photos)) return;
-  view_.filmstripItems = reorderedItems(view_.filmstripItems.value(), state.strip);
+  view_.selection.showItems(reorderedItems(view_.filmstripItems.value(), state.strip));
 }
 
 ShootingWorkspaceOrder::FilmstripOrderUndoState ShootingWorkspaceOrder::orderUndoState(

@@ -18,6 +18,7 @@ namespace kelmora {
 
 class LiveShootingStore;
 class ShootingWorkspaceFilters;
+class ShootingWorkspaceSelection;
 
 // The manual order of a library shooting's photos and the originals an export takes in that order. A
 // drag in the filmstrip moves a block of visible photos; the stored photo order and the filmstrip's
@@ -56,13 +57,15 @@ class ShootingWorkspaceOrder {
     virtual void registerOrderUndo(FilmstripOrderUndoState before, const UUID& sessionID) = 0;
   };
 
-  // The model's values the order reads, and the items it sets in their new order.
+  // The model's values the order reads; the items in their new order it hands to the selection, which
+  // owns them.
   struct View {
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
     const Published<ShootingFilmstripSort>& filmstripSort;
     const Published<std::optional<ShootingSessionWire>>& session;
     const ShootingWorkspaceFilters& filters;
+    ShootingWorkspaceSelection& selection;
     Host& host;
   };
 

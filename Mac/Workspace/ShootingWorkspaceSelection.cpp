@@ -32,8 +32,71 @@ void ShootingWorkspaceSelection::beginViewerSelection(const std::string& id, con
   view_.parts->beginViewerSelection(id, path);
 }
 
+void ShootingWorkspaceSelection::adoptPhoto(const std::string& id, const std::string& path) {
+  view_.selectedPhotoIDs = std::set<std::string>{id};
+  selectionAnchorID_ = id;
+  beginViewerSelection(id, path);
+}
+
+void ShootingWorkspaceSelection::adoptVisiblePhoto(const std::string& id) {
+  view_.selectedPhotoIDs = std::set<std::string>{id};
+  selectionAnchorID_ = id;
+  focusPrimary(id);
+}
+
+void ShootingWorkspaceSelection::keepSelected(std::set<std::string> ids) {
+  view_.selectedPhotoIDs = std::move(ids);
+}
+
+void ShootingWorkspaceSelection::notePrimaryShown(const std::string& id) {
+  view_.selectedPhotoID = id;
+}
+
+void ShootingWorkspaceSelection::dropPrimary() {
+  view_.selectedPhotoID = std::nullopt;
+}
+
+void ShootingWorkspaceSelection::dropSelected() {
+  view_.selectedPhotoIDs = std::set<std::string>{};
+}
+
+void ShootingWorkspaceSelection::dropAnchor() {
+  selectionAnchorID_.reset();
+}
+
+void ShootingWorkspaceSelection::setFollowLatest(bool follow) {
+  view_.followLatest = follow;
+}
+
+void ShootingWorkspaceSelection::emptyStrip() {
+  showFiles({});
+  showItems({});
+  dropPrimary();
+  dropSelected();
+  dropAnchor();
+}
+
+void ShootingWorkspaceSelection::assign(const Published<std::vector<ShootingFilmstripItem>>& value,
+                                        std::vector<ShootingFilmstripItem> items) {
+  if (&value == &view_.filmstripItems) showItems(std::move(items));
+}
+
+void ShootingWorkspaceSelection::assign(const Published<std::optional<std::string>>& value,
+                                        std::optional<std::string> id) {
+  if (&value == &view_.selectedPhotoID) view_.selectedPhotoID = std::move(id);
+}
+
+void ShootingWorkspaceSelection::assign(const Published<std::set<std::string>>& value,
+                                        std::set<std::string> ids) {
+  if (&value == &view_.selectedPhotoIDs) keepSelected(std::move(ids));
+}
+
+void ShootingWorkspaceSelection::assign(const Published<bool>& value, bool flag) {
+  if (&value == &view_.followLatest) setFollowLatest(flag);
+}
+
 ShootingFilmstripSelection ShootingWorkspaceSelection::currentSelection() const {
-  return {view_.selectedPhotoIDs.value(), view_.selectedPhotoID.value(), view_.selectionAnchorID};
+  return {view_.selectedPhotoIDs.value(), view_.selectedPhotoID.value(), selectionAnchorID_};
 }
 
 void ShootingWorkspaceSelection::selectionPrologue(FilmstripSelectionOrigin origin, bool ensureVisible) {
@@ -78,14 +141,13 @@ void ShootingWorkspaceSelection::extendVisibleSelection(std::int64_t step) {
   const auto visible = view_.filters.visiblePhotoIDs();
   if (visible.empty()) return;
   selectionPrologue(FilmstripSelectionOrigin::keyboardNavigation, true);
-  if (!view_.selectionAnchorID)
-    view_.selectionAnchorID = view_.selectedPhotoID.value().value_or(visible.front());
+  if (!selectionAnchorID_) selectionAnchorID_ = view_.selectedPhotoID.value().value_or(visible.front());
   const auto last = static_cast<std::int64_t>(visible.size()) - 1;
   const std::int64_t current =
       static_cast<std::int64_t>(indexOf(visible, view_.selectedPhotoID.value()).value_or(0));
   const std::int64_t target = std::clamp<std::int64_t>(current + step, 0, last);
   const std::int64_t anchor =
-      static_cast<std::int64_t>(indexOf(visible, view_.selectionAnchorID).value_or(current));
+      static_cast<std::int64_t>(indexOf(visible, selectionAnchorID_).value_or(current));
   const auto [low, high] = std::minmax(target, anchor);
   view_.selectedPhotoIDs = std::set<std::string>(visible.begin() + low, visible.begin() + high + 1);
   focusPrimary(visible[static_cast<std::size_t>(target)]);
@@ -96,13 +158,13 @@ void ShootingWorkspaceSelection::selectAllVisiblePhotos() {
   if (visible.empty()) return;
   view_.selectedPhotoIDs = std::set<std::string>(visible.begin(), visible.end());
   if (indexOf(visible, view_.selectedPhotoID.value())) return;
-  view_.selectionAnchorID = visible.front();
+  selectionAnchorID_ = visible.front();
   focusPrimary(visible.front());
 }
 
 void ShootingWorkspaceSelection::clearPhotoSelection() {
   view_.selectedPhotoIDs = std::set<std::string>{};
-  view_.selectionAnchorID.reset();
+  selectionAnchorID_.reset();
   view_.selectedPhotoID = std::nullopt;
   view_.parts->clearViewerSelection();
 }
@@ -121,7 +183,7 @@ void ShootingWorkspaceSelection::inspectFilmstrip(const std::string& id, const s
   filmstripEnsureVisiblePendingGeneration_ =
       requestsEnsureVisible(origin) ? std::optional(filmstripEnsureVisibleGeneration_) : std::nullopt;
   view_.selectedPhotoIDs = std::set<std::string>{id};
-  view_.selectionAnchorID = id;
+  selectionAnchorID_ = id;
   beginViewerSelection(id, path);
   view_.icbgLog.info("SHOOT live selected id=" + id);
 }
@@ -132,7 +194,7 @@ void ShootingWorkspaceSelection::applyFilmstripSelection(const ShootingFilmstrip
     return;
   }
   view_.selectedPhotoIDs = selection.selected;
-  view_.selectionAnchorID = selection.anchor;
+  selectionAnchorID_ = selection.anchor;
   if (selection.primary && selection.primary != view_.selectedPhotoID.value())
     focusPrimary(*selection.primary);
 }
@@ -141,7 +203,7 @@ void ShootingWorkspaceSelection::applyRemovalSelection(const std::vector<std::st
                                                        const std::set<std::string>& removed) {
   const auto result = currentSelection().removing(removed, previousVisible);
   view_.selectedPhotoIDs = result.selected;
-  view_.selectionAnchorID = result.anchor;
+  selectionAnchorID_ = result.anchor;
   if (!result.primary) {
     clearPhotoSelection();
   } else if (result.primary != view_.selectedPhotoID.value()) {
@@ -173,7 +235,7 @@ void ShootingWorkspaceSelection::reconcileSelection(const std::vector<std::strin
     }
     const std::string next = *successor;
     view_.selectedPhotoIDs = std::set<std::string>{next};
-    view_.selectionAnchorID = next;
+    selectionAnchorID_ = next;
     focusPrimary(next);
     return;
   }
@@ -337,13 +399,13 @@ void ShootingWorkspaceSelection::resumeFollowLatest() {
   const auto* entry = target ? view_.filters.item(*target) : nullptr;
   if (!entry) {
     view_.selectedPhotoIDs = std::set<std::string>{};
-    view_.selectionAnchorID.reset();
+    selectionAnchorID_.reset();
     return;
   }
   const std::string id = entry->id;
   const std::string path = entry->path;
   view_.selectedPhotoIDs = std::set<std::string>{id};
-  view_.selectionAnchorID = id;
+  selectionAnchorID_ = id;
   beginViewerSelection(id, path);
   view_.log.info("SHOOT live selected id=" + id);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
@@ -25,17 +27,21 @@ struct ShootingWorkspaceComponents;
 // origin of the last selection and the reveal it asked of the filmstrip. Every change of the primary
 // photo goes through beginViewerSelection, which sets `selectedPhotoID` before the viewer starts.
 //
+// Owner: the selection alone writes the model's `selectedPhotoID`, `selectedPhotoIDs` and `followLatest`,
+// the anchor it keeps itself, and the strip it selects in (`filmstrip` and `filmstripItems`); the other
+// topics, the model and the workspace's parts read them const and ask through the calls below.
+//
 // Threads: main queue only. Lifetime: a member of the model; the values in its View are the model's
 // and outlive it, and the model's parts are read through the pointer each time (they may be replaced).
 class ShootingWorkspaceSelection {
  public:
-  // The model's values the selection reads, and those it sets: the selection, its anchor and
-  // followLatest. `parts` and `components` are the model's, as the owner sets them.
+  // The model's values the selection owns (the strip, the selection and followLatest) and those it
+  // reads. `parts` and `components` are the model's, as the owner sets them.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
+    Published<std::vector<std::filesystem::path>>& filmstrip;
+    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<std::optional<std::string>>& selectedPhotoID;
     Published<std::set<std::string>>& selectedPhotoIDs;
-    std::optional<std::string>& selectionAnchorID;
     const Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<bool>& followLatest;
     const ShootingWorkspaceFilters& filters;
@@ -85,6 +91,49 @@ class ShootingWorkspaceSelection {
   // the next keyboard step moves on from that place.
   void noteHiddenMarkPlace(const std::string& id, const std::vector<std::string>& previousVisible);
 
+  // ---- What the others ask of the owner ----
+  // An arrival, an opening or a group move takes the selection: `id` becomes the only selected photo,
+  // the anchor and the viewer's photo.
+  void adoptPhoto(const std::string& id, const std::string& path);
+  // The same for a listed photo, whose path the strip holds; nothing else when it is not listed.
+  void adoptVisiblePhoto(const std::string& id);
+  // Only `ids` stay selected; the primary photo and the anchor stay as they are.
+  void keepSelected(std::set<std::string> ids);
+  // The viewer shows `id` on its own step: it becomes the primary photo, the set and anchor stay.
+  void notePrimaryShown(const std::string& id);
+  // A shooting closes or opens: no photo is primary, none is selected, the anchor is forgotten; each
+  // alone, as the opening needs. The viewer is not told.
+  void dropPrimary();
+  void dropSelected();
+  void dropAnchor();
+  void setFollowLatest(bool follow);
+  // The strip's files and items: a new list (an opening, a reorder, an arrival), or the items' own
+  // fields revised in place of a copy (`change(std::vector<ShootingFilmstripItem>&)`).
+  void showFiles(std::vector<std::filesystem::path> files) { view_.filmstrip = std::move(files); }
+  void showItems(std::vector<ShootingFilmstripItem> items) { view_.filmstripItems = std::move(items); }
+  template <class F>
+  void reviseFiles(F&& change) {
+    view_.filmstrip.update(std::forward<F>(change));
+  }
+  template <class F>
+  void reviseItems(F&& change) {
+    view_.filmstripItems.update(std::forward<F>(change));
+  }
+  template <class F>
+  void reviseItemsInPlace(F&& change) {
+    view_.filmstripItems.updateInPlace(std::forward<F>(change));
+  }
+  // Nothing is listed or selected any more: files, items, primary, selection and anchor, in that order.
+  void emptyStrip();
+
+  // A write by name (the window's key paths) of one of the values above, set as it is given.
+  void assign(const Published<std::vector<ShootingFilmstripItem>>& value,
+              std::vector<ShootingFilmstripItem> items);
+  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> id);
+  void assign(const Published<std::set<std::string>>& value, std::set<std::string> ids);
+  void assign(const Published<bool>& value, bool flag);
+
+  const std::optional<std::string>& selectionAnchorID() const { return selectionAnchorID_; }
   // Viewport over the visible filmstrip.
   std::int64_t viewportFirst() const { return viewportFirst_; }
   std::int64_t viewportCount() const { return viewportCount_; }
@@ -116,6 +165,7 @@ class ShootingWorkspaceSelection {
       const ShootingWorkspaceFilters::VisibleOrder& layout, std::int64_t step);
 
   View view_;
+  std::optional<std::string> selectionAnchorID_;
   std::int64_t viewportFirst_ = 0;
   std::int64_t viewportCount_ = 8;
   bool filmstripScrollViewportTrusted_ = false;

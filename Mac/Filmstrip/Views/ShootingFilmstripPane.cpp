@@ -253,7 +253,7 @@ void ShootingFilmstripPane::fillSortMenu() {
     QAction* action = into->addAction(title, [view = model_, weakThumbs, sort] {
       auto model = view->lock();
       if (!model || model->filmstripSort().value() == sort) return;
-      model->filmstripSort().set(sort);
+      model->setFilmstripSort(sort);
       // The wanted thumbnails of the newly ordered window are worked out afresh; the cache stays.
       if (auto thumbs = weakThumbs.lock()) {
         const std::set<std::string> wanted = thumbs->desiredThumbIDs();

@@ -325,7 +325,7 @@ void ShootingViewerArea::connectFooter() {
     if (on) {
       b_->model().selection().resumeFollowLatest();
     } else {
-      b_->model().followLatest = false;
+      b_->model().selection().setFollowLatest(false);
     }
   });
   connect(presentation_, &QPushButton::clicked, this,

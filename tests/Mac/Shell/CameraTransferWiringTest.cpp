@@ -139,14 +139,14 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   // Another session, begun while a shooting's history was browsed by group and attribute with its
   // folder held: the previous photos leave the strip, the filters that would hide the new photos are
   // off, and the held folder is let go.
-  model->liveGroupBrowseEnabled = true;
+  model->assign(model->liveGroupBrowseEnabled, true);
   LiveShootingAttribute attribute;
   attribute.attributeID = UUID::random();
   LiveShootingAttributeBrowseFilter browse;
   browse.set(attribute.attributeID, UUID::random());
-  model->attributeBrowse = browse;
+  model->assign(model->attributeBrowse, browse);
   ASSERT_TRUE(model->attributeBrowse.value().isActive());
-  model->liveAttributeCatalog = std::vector<LiveShootingAttribute>{attribute};
+  model->assign(model->liveAttributeCatalog, std::vector<LiveShootingAttribute>{attribute});
   int released = 0;
   model->setReviewFolderRelease([&] { ++released; });
   auto next = wire;

@@ -130,8 +130,8 @@ TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedW
     ShootingSessionWire camera;
     camera.sessionID = UUID::random();
     camera.state = c.state;
-    workspace->session = camera;
-    workspace->transferringCount = c.transferring;
+    workspace->assign(workspace->session, camera);
+    workspace->assign(workspace->transferringCount, c.transferring);
     ShootingSessionRecord completed;
     completed.sessionID = UUID::random();
     completed.completed = true;

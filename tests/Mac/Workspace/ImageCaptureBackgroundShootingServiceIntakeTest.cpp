@@ -27,7 +27,7 @@ class Intake : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    h.model->session = wire;
+    h.model->assign(h.model->session, wire);
   }
   ShootingTransferRecord receipt(const std::string& claim, const std::string& path,
                                  ShootingTransport transport = ShootingTransport::imageCaptureUSB) {
@@ -58,7 +58,7 @@ TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
 
 TEST_F(Intake, MarksStoredUnderAnotherAliasShowOnArrival) {
   h.flags.records["usb:7"].pick = true;  // marked under the claim, received under a capture identity
-  h.model->captureIdentityByClaim["usb:7"] = "cap-7";
+  h.model->intake().noteCaptureIdentity("usb:7", "cap-7");
   deliver(receipt("usb:7", "/photos/b.jpg"));
   EXPECT_EQ(h.ids(), std::vector<std::string>{"cap-7"});
   EXPECT_TRUE(h.item("cap-7").pick);
@@ -69,7 +69,7 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
   EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:1");
   deliver(receipt("usb:2", "/p/2.jpg"));
   EXPECT_EQ(h.model->selectedPhotoIDs.value(), std::set<std::string>{"usb:2"});
-  h.model->selectedPhotoIDs = std::set<std::string>{"usb:1", "usb:2"};
+  h.model->selection().keepSelected(std::set<std::string>{"usb:1", "usb:2"});
   deliver(receipt("usb:3", "/p/3.jpg"));
   EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:2");
   ASSERT_FALSE(h.thumbRequests.empty());
@@ -77,7 +77,7 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
 }
 
 TEST_F(Intake, PhonePhotoIsSelectedOnlyWhenNothingIs) {
-  h.model->followLatest = false;
+  h.model->selection().setFollowLatest(false);
   deliver(receipt("phone-asset-1", "/p/1.heic", ShootingTransport::foreground));
   EXPECT_EQ(h.model->selectedPhotoID.value(), "phone-asset-1");
   deliver(receipt("phone-asset-2", "/p/2.heic", ShootingTransport::foreground));
@@ -102,13 +102,13 @@ TEST_F(Intake, InterruptedOrOtherSessionsTakeNothing) {
 }
 
 TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
-  h.model->reviewingLiveSessionID = UUID::random();
-  h.model->parkedFolderFilmstrip = std::vector<ShootingFilmstripItem>{};
+  h.model->history().assign(h.model->reviewingLiveSessionID, UUID::random());
+  h.model->history().parkFolderFilmstrip({});
   deliver(receipt("usb:1", "/p/1.jpg"));
   deliver(receipt("usb:1", "/p/1-moved.jpg"));
   EXPECT_TRUE(h.ids().empty());
-  ASSERT_EQ(h.model->parkedFolderFilmstrip->size(), 1u);
-  EXPECT_EQ(h.model->parkedFolderFilmstrip->front().path, "/p/1-moved.jpg");
+  ASSERT_EQ(h.model->history().parkedFolderFilmstrip()->size(), 1u);
+  EXPECT_EQ(h.model->history().parkedFolderFilmstrip()->front().path, "/p/1-moved.jpg");
   EXPECT_EQ(h.model->receivedCount.value(), 2);
 }
 
@@ -138,7 +138,7 @@ class LiveOriginals : public ::testing::Test {
     return s;
   }();
   WorkspaceHarness h{{shooting}};
-  void SetUp() override { h.model->reviewingLiveSessionID = shooting.sessionID; }
+  void SetUp() override { h.model->history().assign(h.model->reviewingLiveSessionID, shooting.sessionID); }
   void present(const std::string& id, const std::string& name, std::optional<bool> select,
                const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {
     h.model->intake().presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type,
@@ -222,7 +222,7 @@ TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {
 }
 
 TEST_F(LiveOriginals, WithoutAKnownShootingDatesAreNow) {
-  h.model->reviewingLiveSessionID = std::nullopt;
+  h.model->history().assign(h.model->reviewingLiveSessionID, std::nullopt);
   const Date before = Date::now();
   present("x", "x.jpg", false, "");
   EXPECT_GE(h.item("x").addedAt.secondsSince1970(), before.secondsSince1970());

@@ -16,7 +16,9 @@ using test::WorkspaceHarness;
 TEST(WorkspacePresentation, AliasesComeInFixedPriorityAndTheFirstMarkedWins) {
   WorkspaceHarness h;
   auto& m = *h.model;
-  m.captureIdentityByClaim = {{"claim-b", "photo"}, {"claim-a", "photo"}, {"photo", "capture"}};
+  m.intake().noteCaptureIdentity("claim-b", "photo");
+  m.intake().noteCaptureIdentity("claim-a", "photo");
+  m.intake().noteCaptureIdentity("photo", "capture");
   ShootingTransferRecord row;
   row.status = ShootingPhotoTransferState::received;
   row.destinationPath = "/p/photo.jpg";
@@ -62,7 +64,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  m.session = wire;
+  m.assign(m.session, wire);
 
   m.presentWorkspace();  // not suppressed: only the status
   EXPECT_EQ(statusCalls, 1);
@@ -73,7 +75,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   EXPECT_EQ(released, 1);
   EXPECT_EQ(statusCalls, 2);
 
-  m.selectedPhotoID = "gone";
+  m.selection().notePrimaryShown("gone");
   m.presentWorkspace();
   EXPECT_EQ(m.workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(wire.sessionID));
   EXPECT_TRUE(h.viewerShown.empty());  // the selected photo left the filmstrip meanwhile
@@ -85,19 +87,19 @@ TEST(WorkspacePresentation, HistoryOpensOnlyWhenNothingArrives) {
   EXPECT_FALSE(m.historyOpenBlocked());
   ShootingSessionWire wire;
   wire.state = ShootingSessionState::active;
-  m.session = wire;
+  m.assign(m.session, wire);
   EXPECT_FALSE(m.historyOpenBlocked());
-  m.transferringCount = 1;
+  m.assign(m.transferringCount, 1);
   EXPECT_TRUE(m.historyOpenBlocked());
-  m.transferringCount = 0;
+  m.assign(m.transferringCount, 0);
   m.transportState = ShootingTransportState::usbActive;
   EXPECT_TRUE(m.historyOpenBlocked());
   wire.state = ShootingSessionState::ending;
-  m.session = wire;
+  m.assign(m.session, wire);
   EXPECT_TRUE(m.historyOpenBlocked());
   EXPECT_FALSE(m.isCompletedReview());
   wire.state = ShootingSessionState::interrupted;
-  m.session = wire;
+  m.assign(m.session, wire);
   EXPECT_FALSE(m.historyOpenBlocked());
   EXPECT_TRUE(m.isCompletedReview());
 }

@@ -49,16 +49,16 @@ TEST_F(Filters, SlicesApplyOnlyToLiveShootingsAndCountsSkipRejects) {
   EXPECT_TRUE(m.filters().visiblePhotoIDs().empty());
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::all), 3);
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::final), 1);
-  m.liveGroupBrowseEnabled = false;  // a save-to-folder workspace ignores the slice
+  m.assign(m.liveGroupBrowseEnabled, false);  // a save-to-folder workspace ignores the slice
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
 }
 
 TEST_F(Filters, CaptureSortsKeepManualOrderForEqualDatesAndFallBackToAdded) {
-  m.filmstripSort = ShootingFilmstripSort::captureAscending;
+  m.filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);
   h.flags.records.erase("p3");
   m.refreshReviews({"p3"});
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p2", "p3", "p1", "p4"}));
-  m.filmstripSort = ShootingFilmstripSort::captureDescending;
+  m.filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p4", "p1", "p2", "p3"}));
 }
 
@@ -126,7 +126,7 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
   m.applyLiveGroupAssignment({"p1"}, std::nullopt);
   EXPECT_FALSE(h.item("p1").liveGroupID);
   EXPECT_FALSE(h.item("p1").attributeAssignments.contains(legacy.string()));
-  m.filmstripItems.update([](auto& items) { items[1].participatesInLiveGroup = false; });
+  m.selection().reviseItems([](auto& items) { items[1].participatesInLiveGroup = false; });
   const auto before = h.item("p2");
   m.applyLiveGroupAssignment({"p2"}, groupA);
   EXPECT_EQ(h.item("p2").liveGroupID, before.liveGroupID);
@@ -135,8 +135,8 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
 }
 
 TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
-  m.followLatest = true;
-  m.latestReceivedPhotoID = "p3";
+  m.selection().setFollowLatest(true);
+  m.intake().assign(m.latestReceivedPhotoID, "p3");
   m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);

@@ -176,7 +176,7 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   EXPECT_EQ(storedOrder(), moved);
 
   // A date sort takes no drops.
-  m.filmstripSort = ShootingFilmstripSort::addedAscending;
+  m.filters().setFilmstripSort(ShootingFilmstripSort::addedAscending);
   m.order().reorderVisibleFilmstrip({committed[0]}, std::nullopt);
   EXPECT_EQ(storedOrder(), moved);
 }
@@ -207,7 +207,7 @@ class Reviews : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    m.session = wire;
+    m.assign(m.session, wire);
   }
   ShootingTransferRecord row(const std::string& id, std::optional<double> at, std::optional<double> created,
                              ShootingPhotoTransferState status = ShootingPhotoTransferState::received) {
@@ -239,7 +239,7 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   ASSERT_TRUE(m.history().presentLiveHistory(first, test::locatorIn("/o")));
   ASSERT_TRUE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(h.ids(), (IDs{"p1", "p2", "p3"}));
-  EXPECT_EQ(m.parkedFolderFilmstrip->size(), 1u);
+  EXPECT_EQ(m.history().parkedFolderFilmstrip()->size(), 1u);
 
   m.history().dismissLiveHistory();
   // The restored strip stays hidden until the session is presented again: no shooting is shown.
@@ -249,7 +249,7 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   EXPECT_EQ(m.selectedPhotoID.value(), "cam-1");
   EXPECT_EQ(m.liveOriginalCount.value(), 0);
   EXPECT_TRUE(m.workspaceSuppressed.value());
-  EXPECT_FALSE(m.parkedFolderFilmstrip);
+  EXPECT_FALSE(m.history().parkedFolderFilmstrip());
 }
 
 TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {

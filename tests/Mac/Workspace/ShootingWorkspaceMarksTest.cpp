@@ -41,7 +41,7 @@ TEST_F(Marks, PickTogglesOverTheTargetsAndKeepsRatingAndColour) {
 }
 
 TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
-  h.model->captureIdentityByClaim["claim-p4"] = "p4";
+  h.model->intake().noteCaptureIdentity("claim-p4", "p4");
   h.model->marks().applyReject({"p4"});
   EXPECT_TRUE(h.flags.records["p4"].reject);
   EXPECT_TRUE(h.flags.records["claim-p4"].reject);
@@ -49,7 +49,8 @@ TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
 
 TEST_F(Marks, UndoAndRedoRestoreEveryMarkUnderTheActionName) {
   auto& m = *h.model;
-  h.model->filmstripItems.update([](auto& items) { items[2].reject = false; });  // show p3 despite its reject
+  h.model->selection().reviseItems(
+      [](auto& items) { items[2].reject = false; });  // show p3 despite its reject
   m.marks().applyPick({"p1", "p3"});
   EXPECT_TRUE(h.item("p1").pick);
   EXPECT_TRUE(h.item("p3").pick);
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Marks, MarkedPhotosMoveToTheFrontWhenSortedByModification) {
   auto& m = *h.model;
-  m.filmstripSort = ShootingFilmstripSort::modifiedDescending;
+  m.filters().setFilmstripSort(ShootingFilmstripSort::modifiedDescending);
   m.marks().applyPick({"p4"});
   EXPECT_EQ(visible().front(), "p4");
 }

@@ -94,7 +94,7 @@ TEST_F(Selection, SelectAllContextMenuAndTargets) {
   EXPECT_EQ(m.selectedPhotoID.value(), "p5");
   m.selection().prepareContextSelection("p7");  // inside the multi-selection: kept
   EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
-  m.selectedPhotoIDs = IDSet{"p1", "p2"};
+  m.selection().keepSelected(IDSet{"p1", "p2"});
   m.selection().prepareContextSelection("p7");
   EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p7"});
 
@@ -147,8 +147,8 @@ TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
 }
 
 TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
-  m.followLatest = false;
-  m.latestReceivedPhotoID = "p3";
+  m.selection().setFollowLatest(false);
+  m.intake().assign(m.latestReceivedPhotoID, "p3");
   m.selection().resumeFollowLatest();
   EXPECT_TRUE(m.followLatest.value());
   EXPECT_EQ(m.selectedPhotoID.value(), "p3");

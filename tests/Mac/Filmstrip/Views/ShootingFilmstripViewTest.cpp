@@ -290,12 +290,12 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       attribute.values.push_back(value);
     }
     const std::string key = attribute.attributeID.string();
-    model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+    model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
-    model().liveAttributeCatalog.set({attribute});
-    model().liveGroupBrowseEnabled.set(true);
+    model().assign(model().liveAttributeCatalog, {attribute});
+    model().assign(model().liveGroupBrowseEnabled, true);
     pump();
   }
   // A menu's entries as the user sees them: text, or "-" for a divider, with "*" after a checked one and
@@ -483,11 +483,11 @@ TEST_F(ShootingFilmstripViewTest, RefusesForeignDateSortedCrossGroupAndBadDrops)
     EXPECT_FALSE(strip().dropPlacement()) << c.name;
   }
 
-  model().filmstripSort.set(ShootingFilmstripSort::captureAscending);
+  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);
   pump();
   EXPECT_FALSE(strip().canReorder());
   EXPECT_FALSE(drag("p0005", cellPoint("p0001", 0.25), true));
-  model().filmstripSort.set(ShootingFilmstripSort::manual);
+  model().filters().setFilmstripSort(ShootingFilmstripSort::manual);
   pump();
 
   groupByAttribute();
@@ -675,7 +675,7 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   const auto cached = thumbnails().bitmapCache().count();
   std::size_t published = 0;
   auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
-  model().filmstripSort.set(ShootingFilmstripSort::captureDescending);
+  model().filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
   pump();
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
@@ -735,11 +735,11 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   };
   const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look & Feel", 1),
                                                    attribute("Area", 1)};
-  model().liveGroupBrowseEnabled.set(false);
-  model().liveAttributeCatalog.set(catalog);
+  model().assign(model().liveGroupBrowseEnabled, false);
+  model().assign(model().liveAttributeCatalog, catalog);
   pump();
   EXPECT_FALSE(pane->groupingButton()->isVisible());  // only while browsing by group
-  model().liveGroupBrowseEnabled.set(true);
+  model().assign(model().liveGroupBrowseEnabled, true);
   pump();
   ASSERT_TRUE(pane->groupingButton()->isVisible());
   // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
@@ -760,7 +760,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
 
   // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
-  model().liveAttributeCatalog.set({});
+  model().assign(model().liveAttributeCatalog, {});
   inputs.openedLiveStatus.emplace();
   inputs.openedLiveStatus->attributes = {attribute("Table", 0)};
   pump();
@@ -772,7 +772,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
 TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
   place(FilmstripPlacement::leading, 1);
   const fs::path originals = library / "Shootings" / placed.sessionID.string() / "Originals";
-  model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
     items[0].path = (originals / "IMG_0000.CR3").string();  // RAW, and no such file
     items[1].versionCount = 3;
     items[2].mediaType = ShootingMediaType::livePhoto;
@@ -783,7 +783,8 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
     items[6].reject = true;
   });
   thumbnails().noteMissingOriginal((originals / "IMG_0000.CR3").string());
-  model().photoCrops.set({{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
+  model().history().assign(model().photoCrops,
+                           {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
   click("p0001");
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[3]), "\u25B6 1:15");
@@ -812,7 +813,7 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
 // does now, helps with the key that does the same, and is found by assistive tools.
 TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) {
   place(FilmstripPlacement::leading, 1);
-  model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
+  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const auto keys = ShootingReviewKeyLabels::current(
       [](std::uint16_t code) { return ShootingReviewKeyCaps::typedCharacter(code); });
@@ -946,7 +947,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
        {1, 5}},
       {"thumbnail failed",
        [&] {
-         model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+         model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
            for (auto& item : items)
              if (item.id == ids[2].id) item.thumbFailed = true;
          });
@@ -968,7 +969,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
 // read), never by the store's internal name its path ends in.
 TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
   place(FilmstripPlacement::leading, 1);
-  model().filmstripItems.update(
+  model().selection().reviseItems(
       [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = "DSC_4711.NEF"; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const std::string id = strip().items()[0].id;
@@ -994,7 +995,7 @@ TEST_F(ShootingFilmstripViewTest, ACellsTooltipShowsThePhonesNameAsItStands) {
   place(FilmstripPlacement::leading, 1);
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   for (const std::string name : {"<b>x</b>", "<img src=/usr/share/pixmaps/debian-logo.png>x.jpg"}) {
-    model().filmstripItems.update(
+    model().selection().reviseItems(
         [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = name; });
     const std::string id = strip().items()[0].id;
     const QPoint at = cellPoint(id).toPoint();
@@ -1107,7 +1108,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   pump();
   // A sort change brings the selected photo back into view.
   bar()->setValue(0);
-  model().filmstripSort.set(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
+  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1210")));
   // A new place reveals it on the next turn.
@@ -1136,7 +1137,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
 
 TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesTheFilters) {
   // The pixel sizes known up front, so no cell changes length while the strip glides.
-  model().filmstripItems.update([](std::vector<ShootingFilmstripItem>& items) {
+  model().selection().reviseItems([](std::vector<ShootingFilmstripItem>& items) {
     for (auto& item : items) {
       const QSize size = QImageReader(QString::fromStdString(item.path)).size();
       item.pixelWidth = size.width();
@@ -1145,14 +1146,14 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   });
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
-  model().followLatest.set(false);
-  model().latestReceivedPhotoID.set("p0900");
+  model().selection().setFollowLatest(false);
+  model().intake().assign(model().latestReceivedPhotoID, "p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
-  model().followLatest.set(true);
-  model().latestReceivedPhotoID.set("p1000");
+  model().selection().setFollowLatest(true);
+  model().intake().assign(model().latestReceivedPhotoID, "p1000");
   pump();
   ASSERT_TRUE(strip().gliding());
   const int midway = bar()->value();
@@ -1169,7 +1170,7 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   model().filters().updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
-  model().latestReceivedPhotoID.set("p1500");
+  model().intake().assign(model().latestReceivedPhotoID, "p1500");
   pump();
   EXPECT_FALSE(strip().gliding());
   EXPECT_EQ(bar()->value(), held);
@@ -1182,7 +1183,7 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
-  model().liveGroupBrowseEnabled.set(false);
+  model().assign(model().liveGroupBrowseEnabled, false);
   pump();
   // Fresh defaults: leading selected, two columns, the filter list under the controls.
   EXPECT_TRUE(pane->placementButton(FilmstripPlacement::leading)->isChecked());

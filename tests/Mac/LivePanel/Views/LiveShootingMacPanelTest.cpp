@@ -305,7 +305,7 @@ TEST(LiveShootingMacPanel, AnImportGoesToTheOpenedShootingWithTheFilteredGroupWh
       {"a group the shooting no longer has", LiveGroupBrowseFilter::group(UUID::random()), std::nullopt},
   };
   for (const Case& c : cases) {
-    model.liveGroupBrowse = c.browse;
+    model.assign(model.liveGroupBrowse, c.browse);
     f.imports.clear();
     panel.importImages(false);
     ASSERT_EQ(f.imports.size(), 1u) << c.name;

@@ -831,7 +831,7 @@ TEST(MacMainWindowWorkspace, WhileAGroupIsBrowsedTheModeChipsSitInTheWorkflowRow
   EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
   EXPECT_TRUE(single->isChecked());
 
-  f.model().liveGroupBrowseEnabled = false;
+  f.model().assign(f.model().liveGroupBrowseEnabled, false);
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return f.window->workspaceHost()->view()->findChild<ShootingSelectionWorkflowControls*>() == nullptr;

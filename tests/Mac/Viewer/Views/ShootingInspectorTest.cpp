@@ -52,7 +52,7 @@ class ShootingInspectorTest : public test::ShootingInspectorHarness {
                                       std::optional<UUID> value) {
       assigned.emplace_back(photos, value);
       // As the receiver does: the opened shooting changes and the filmstrip shows it.
-      model().filmstripItems.update([&](std::vector<ShootingFilmstripItem>& items) {
+      model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
         for (auto& item : items) {
           if (!photos.contains(item.id)) continue;
           if (value) {
@@ -188,7 +188,7 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   const UUID a = UUID::random(), b = UUID::random();
   colour.values = {{a, "Warm", 1, Date::now(), std::nullopt},
                    {b, "Cold & Blue", 0, Date::now(), std::nullopt}};
-  model().liveAttributeCatalog.set({colour});
+  model().assign(model().liveAttributeCatalog, {colour});
   inputs.onAssignAttribute({ids["a.jpg"], ids["b.jpg"]}, colour.attributeID, a);
   assigned.clear();
   build();

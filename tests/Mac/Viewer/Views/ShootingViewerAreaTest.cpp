@@ -141,10 +141,10 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
     for (const auto& row : mirror.frame.value().attributeRows) names.push_back(row.name);
     return names;
   };
-  model().liveAttributeCatalog.set({side});
+  model().assign(model().liveAttributeCatalog, {side});
   ASSERT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Side"}; }));
   side.displayName = "Camera side";
-  model().liveAttributeCatalog.set({side});
+  model().assign(model().liveAttributeCatalog, {side});
   EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Camera side"}; }));
   mirror.noteWindowClosed();
 }

@@ -64,7 +64,7 @@ class ShootingActionViewsTest : public ::testing::Test,
 
   void select(const std::set<std::string>& chosen) {
     model().selection().selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
-    model().selectedPhotoIDs = chosen;
+    model().selection().keepSelected(chosen);
   }
 
   // The shown dialog of type T over the window, if any (closed ones may linger until deleted).

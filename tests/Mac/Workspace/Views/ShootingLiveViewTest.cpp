@@ -236,9 +236,9 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   session.sourceDisplayName = "  Anna Lindqvist's iPhone 15 Pro Max, second camera of studio B  ";
   session.destinationID = "/home/anna/Pictures/Wedding Kim and Alex";
   session.state = ShootingSessionState::active;
-  f.model().session.set(session);
-  f.model().receivedCount.set(42);
-  f.model().errorCount.set(2);
+  f.model().assign(f.model().session, session);
+  f.model().assign(f.model().receivedCount, 42);
+  f.model().assign(f.model().errorCount, 2);
   f.view().refreshNow();
   ShootingWorkspaceHeader* header = f.view().header();
   ASSERT_TRUE(header->isVisible());
@@ -272,10 +272,10 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   EXPECT_FALSE(f.view().whiteBalanceProgress()->isVisible()) << "no white-balance run: no progress row";
 
   session.state = ShootingSessionState::completed;
-  f.model().session.set(session);
+  f.model().assign(f.model().session, session);
   f.view().refreshNow();
   EXPECT_FALSE(menu->isVisible()) << "a finished session's summary has no white-balance menu";
-  f.model().session.set(std::nullopt);
+  f.model().assign(f.model().session, std::nullopt);
 }
 
 // The group menu holds what acts on the photos and nothing else, also while the opened shooting is the

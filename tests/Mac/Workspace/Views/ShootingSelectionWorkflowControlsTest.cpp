@@ -46,7 +46,7 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   window->show();
   EXPECT_TRUE(row.filterSectionExpanded());
   EXPECT_EQ(row.attributeFilterBar(), nullptr);  // open, but the shooting has no attributes
-  model().liveAttributeCatalog = std::vector<LiveShootingAttribute>{place};
+  model().assign(model().liveAttributeCatalog, std::vector<LiveShootingAttribute>{place});
   ASSERT_NE(row.attributeFilterBar(), nullptr);
   ASSERT_EQ(row.attributeFilterBar()->fields().size(), 1u);
   ShootingCompactFieldChrome* field = row.attributeFilterBar()->fields()[0];
@@ -104,7 +104,7 @@ TEST_F(ShootingSelectionWorkflowControlsTest, HandOffsAppearWithASelectionAndPas
 }
 
 TEST_F(ShootingSelectionWorkflowControlsTest, Screenshot) {
-  model().liveAttributeCatalog = std::vector<LiveShootingAttribute>{place};
+  model().assign(model().liveAttributeCatalog, std::vector<LiveShootingAttribute>{place});
   model().marks().applyPick({ids[0]});
   model().marks().applyReject({ids[3]});
   select({ids[0], ids[1]});
