@@ -36,6 +36,10 @@ class LiveShootingStore;
 // empty (or a peer not installed) skips only its own step. A received photo is committed by the live
 // commit it holds (`commit()`, LiveShootingCommit), a part of its own over the same store.
 //
+// Its members live in three files: LiveShootingCoordinator.cpp (pushes, the directory, links and
+// joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
+// LiveShootingCoordinatorInterfaceOperations.cpp (the operations of the computer's interface).
+//
 // Threads: every operation runs on the main queue (the commit runs where LiveShootingCommit says). No
 // lock of its own; the closures and the peer are not replaced while operations run.
 class LiveShootingCoordinator {
