@@ -211,7 +211,7 @@ void ReceiverLiveSide::makeStatus(Environment& environment) {
   statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
   status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
 
-  // The bridge hops to the main queue before it asks; the status coalesces what one turn asks.
+  // The notices hop to the main queue before they ask; the status coalesces what one turn asks.
   bridge_->notices().status = status_;
 }
 
