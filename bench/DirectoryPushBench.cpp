@@ -131,7 +131,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
     header.sourceIdentity = fmt::format("IMG_{:05d}", n);
     const fs::path staged = temp / "staging" / UUID::random().string();
     (void)FileSystem::writeAtomically(staged, "bytes");
-    const auto result = coordinator.commitIncoming(header, "phone-a", staged);
+    const auto result = coordinator.commit().commitIncoming(header, "phone-a", staged);
     if (result.reason != "committed") {
       fmt::print(stderr, "commit refused: {}\n", result.reason);
       std::exit(1);

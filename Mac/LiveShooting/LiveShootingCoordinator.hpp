@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -26,20 +27,21 @@
 namespace kelmora {
 
 class LiveShootingCoordinatorPeer;
-class LiveShootingPhotoCommittedListener;
 class LiveShootingStore;
 
-// The computer's end of the live-shooting protocol: turns the phones' joins, requests and finished
-// photos into changes of the shooting store, and tells the phones and the computer's interface what
-// changed. It never touches a connection or a view: everything leaves through the closures and the two
-// interfaces below, which the receiver installs once before the first call. A closure left empty (or an
-// interface not installed) skips only its own step.
+// The computer's end of the live-shooting protocol: turns the phones' joins and requests and the
+// computer's own operations into changes of the shooting store, and tells the phones and the computer's
+// interface what changed. It never touches a connection or a view: everything leaves through the
+// closures and the peer below, which the receiver installs once before the first call. A closure left
+// empty (or a peer not installed) skips only its own step. A received photo is committed by the live
+// commit it holds (`commit()`, LiveShootingCommit), a part of its own over the same store.
 //
-// Threads: every operation runs on the main queue, except `commitIncoming` (and its two halves), which
-// runs on the queue of the connection that delivered the photo or on that connection's answer queue.
-// That one touches only the store (which locks itself), `photoCommitted` and the peer's
-// `liveShootingChanged`, so those two must be safe to call from any thread. No lock of its own; the
-// closures and interfaces are not replaced while operations run.
+// Its members live in three files: LiveShootingCoordinator.cpp (pushes, the directory, links and
+// joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
+// LiveShootingCoordinatorInterfaceOperations.cpp (the operations of the computer's interface).
+//
+// Threads: every operation runs on the main queue (the commit runs where LiveShootingCommit says). No
+// lock of its own; the closures and the peer are not replaced while operations run.
 class LiveShootingCoordinator {
  public:
   // The device argument selects the recipients: none for every authorized link session, a device ID
@@ -64,9 +66,6 @@ class LiveShootingCoordinator {
   // the announcement and kind 44 still go through the typed closures.
   std::function<void(MessageType type, const std::string& json, const std::optional<std::string>& deviceID)>
       sendEncoded;
-  // Told of each newly committed original for the computer's workspace, from a connection queue; held
-  // weakly and locked per photo (gone: nobody is told).
-  std::weak_ptr<LiveShootingPhotoCommittedListener> photoCommitted;
   // The device connections, the library context and the change notices; held weakly and locked per
   // call (gone: no device connected, no library, nobody told).
   std::weak_ptr<LiveShootingCoordinatorPeer> peer;
@@ -103,44 +102,8 @@ class LiveShootingCoordinator {
   void publishAttributeCatalog(const UUID& sessionID);
 
   // --- A received photo --------------------------------------------------------------------------
-  // Commits the finished staged file at `sourceURL` into the header's shooting and returns the answer
-  // for the sender. Only a participant of that shooting (a connected one while it is live) may add
-  // photos; others get "notParticipant". Never throws: every failure is a failed result with its
-  // reason. Blocks on file work; called on the delivering connection's queue. The staged file stays
-  // the caller's (it is moved away on success).
-  LiveShootingPhotoResultPayload commitIncoming(const LiveShootingPhotoHeaderPayload& header,
-                                                const std::string& authenticatedDeviceID,
-                                                const std::filesystem::path& sourceURL);
-  // commitIncoming in two halves, so the connection goes on receiving while the write that holds the
-  // photo is under way. beginIncoming runs on the delivering connection's queue up to the store's
-  // record of the photo; `onWritten` is called once that write ended (on the writing thread, which it
-  // must not keep), and never when the answer needed no write (`waitsForWrite` false). finishIncoming
-  // gives the answer (waiting for the write when it has not ended) and tells the workspace.
-  class IncomingCommit;
-  std::shared_ptr<IncomingCommit> beginIncoming(const LiveShootingPhotoHeaderPayload& header,
-                                                const std::string& authenticatedDeviceID,
-                                                const std::filesystem::path& sourceURL,
-                                                std::move_only_function<void()> onWritten);
-  // beginIncoming for the photos of one connection that are whole together, in their order: they are
-  // installed one after another, their folder synced once and their records handed to the writer
-  // together, so a connection that fell behind the disk catches up with one folder sync and one write
-  // rather than one of each per photo. A photo whose key came earlier in the same call is begun after
-  // the ones before it are recorded, as if called apart. One commit per photo, in order.
-  struct Incoming {
-    LiveShootingPhotoHeaderPayload header;
-    std::string authenticatedDeviceID;
-    std::filesystem::path sourceURL;
-    std::move_only_function<void()> onWritten;
-    // Called once the photo's commit was begun (or answered without the intake), before the photos
-    // after it are: the caller lets go of the staged file and of the writer's hold for it there.
-    std::move_only_function<void()> onBegun;
-  };
-  std::vector<std::shared_ptr<IncomingCommit>> beginIncomings(std::span<Incoming> photos);
-  static bool waitsForWrite(const IncomingCommit& commit);
-  LiveShootingPhotoResultPayload finishIncoming(IncomingCommit& commit);
-  // A photo of the shooting is being received (ShootingIntake::expectCommit): held until its
-  // commit was begun or it was given up.
-  std::shared_ptr<void> expectIncoming(const UUID& sessionID);
+  // The live commit, over the same store; its host is installed by the receiver with the closures.
+  LiveShootingCommit& commit() { return commit_; }
 
   // --- Operations of the computer's interface ----------------------------------------------------
   // A new ended shooting; not pushed (it is not live).
@@ -196,12 +159,9 @@ class LiveShootingCoordinator {
   // Reads the shooting back and pushes it to all phones; false when it is gone.
   bool pushStoredToAll(const UUID& sessionID);
   void notifyChanged() const;
-  // A received photo's checks and its request for the intake, or the answer they reached.
-  std::shared_ptr<IncomingCommit> prepareIncoming(const LiveShootingPhotoHeaderPayload& header,
-                                                  const std::string& authenticatedDeviceID,
-                                                  const std::filesystem::path& sourceURL);
 
   LiveShootingStore& store_;
+  LiveShootingCommit commit_{store_};
   // Runs that outlive the coordinator hold this weakly and tell the peer nothing once it is gone. It goes
   // with the coordinator, which lives on the main queue, where those runs call back.
   std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);

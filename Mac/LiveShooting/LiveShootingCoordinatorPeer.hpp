@@ -10,7 +10,7 @@ namespace kelmora {
 // phones: which devices are connected, the library the phones are told of, and that a shooting or a
 // phone's capture attributes changed. The receiver's live bridge implements it; the coordinator holds
 // it weakly (`LiveShootingCoordinator::peer`) and, once it is gone, sees no device connected and no
-// library and tells nobody. Main queue, except `liveShootingChanged` (any thread).
+// library and tells nobody. Main queue.
 class LiveShootingCoordinatorPeer {
  public:
   virtual ~LiveShootingCoordinatorPeer() = default;
@@ -19,7 +19,7 @@ class LiveShootingCoordinatorPeer {
   virtual bool isDeviceConnected(const std::string& deviceID) const = 0;
   // The active library as the phones are told of it.
   virtual LiveShootingLibraryWireContext libraryContext() const = 0;
-  // A shooting the interface shows has changed. May be called from a connection queue.
+  // A shooting the interface shows has changed.
   virtual void liveShootingChanged() = 0;
   // A phone's capture attributes changed.
   virtual void activeAttributesChanged() = 0;

@@ -9,18 +9,23 @@
 
 namespace kelmora {
 
-// Who hears of each original the coordinator commits for the computer's workspace: the receiver's
-// live bridge, which takes it to the main queue and on to the workspace. The coordinator holds it
-// weakly (`LiveShootingCoordinator::photoCommitted`) and tells nothing to one that is gone.
-// Any thread (the delivering connection's queue or its answer queue): hand the photo on, never block.
+// The live commit's host: who hears of each original it commits for the computer's workspace, and of
+// the shooting each received photo changed. The receiver's live notices implement it (they take both to
+// the main queue, to the workspace and the live status); the commit holds it weakly
+// (`LiveShootingCommit::host`) and tells nothing to one that is gone.
+// Any thread (the delivering connection's queue or its answer queue): hand the notice on, never block.
 class LiveShootingPhotoCommittedListener {
  public:
   virtual ~LiveShootingPhotoCommittedListener() = default;
 
+  // A received original was committed and its file is at `fileURL`.
   virtual void livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
                                   const std::string& filename, const std::optional<UUID>& groupID,
                                   const std::string& sourceIdentity, ShootingMediaType mediaType,
                                   std::optional<double> durationSeconds) = 0;
+  // A received photo changed its shooting (after livePhotoCommitted, and also when its file could not
+  // be found afterwards).
+  virtual void committedShootingChanged() = 0;
 };
 
 }  // namespace kelmora

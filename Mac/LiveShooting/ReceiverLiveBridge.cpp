@@ -1,4 +1,5 @@
-// The receiver's live bridge: coordinator closures, the request guard and live-photo intake.
+// The receiver's live bridge: coordinator closures, the request guard and live-photo intake, each
+// finished photo handed to the live commit.
 
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
 
@@ -11,14 +12,12 @@
 #include "Mac/LiveShooting/LiveCommitLanes.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingInbound.hpp"
-#include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Receiver/ClientSession.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/TransferAnswerQueue.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Dispatch/WeakAsync.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Library/KelmoraLibraryManifest.hpp"
 #include "Shared/Link/LinkJson.hpp"
@@ -105,10 +104,10 @@ struct ReceiverLiveBridge::BegunCommit {
   std::mutex lock;
   std::condition_variable changed;
   bool settled = false;
-  std::shared_ptr<LiveShootingCoordinator::IncomingCommit> commit;
+  std::shared_ptr<LiveShootingCommit::IncomingCommit> commit;
   std::optional<LiveShootingPhotoResultPayload> failure;
 
-  void begin(std::shared_ptr<LiveShootingCoordinator::IncomingCommit> begun) {
+  void begin(std::shared_ptr<LiveShootingCommit::IncomingCommit> begun) {
     {
       const std::lock_guard guard(lock);
       commit = std::move(begun);
@@ -125,7 +124,7 @@ struct ReceiverLiveBridge::BegunCommit {
     changed.notify_all();
   }
   // The commit once begun; none when it failed before (then `failure` is the answer, if any).
-  std::shared_ptr<LiveShootingCoordinator::IncomingCommit> await() {
+  std::shared_ptr<LiveShootingCommit::IncomingCommit> await() {
     std::unique_lock guard(lock);
     changed.wait(guard, [&] { return settled; });
     return commit;
@@ -184,6 +183,7 @@ ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, Liv
                                        const ShootingLibraryCatalog* catalog,
                                        std::shared_ptr<CameraTransferHooks> camera)
     : coordinator_(coordinator),
+      commit_(coordinator.commit()),
       store_(store),
       catalog_(catalog),
       camera_(std::move(camera)),
@@ -223,36 +223,20 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
     if (auto self = weak.lock()) self->sendLiveFrame(type, json, deviceID);
   };
   coordinator_.peer = weak;
-  coordinator_.photoCommitted = weak;
-  if (status.expired()) {
+  commit_.host = notices_;
+  if (notices_->status.expired()) {
     directoryOnly_ = std::make_shared<DirectoryOnly>(coordinator_);
-    status = directoryOnly_;
+    notices_->status = directoryOnly_;
   }
-  if (auto shown = status.lock()) shown->publishLiveShootingStatus();
+  if (auto shown = notices_->status.lock()) shown->publishLiveShootingStatus();
 }
 
 void ReceiverLiveBridge::liveShootingChanged() {
-  weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
-    if (auto shown = self.status.lock()) shown->publishLiveShootingStatus();
-  });
+  notices_->shootingChanged();
 }
 
 void ReceiverLiveBridge::activeAttributesChanged() {
-  weakAsync(DispatchQueue::main(), weak_from_this(), [](ReceiverLiveBridge& self) {
-    if (auto shown = self.status.lock()) shown->refreshLiveShootingAttributeStatusOnly();
-  });
-}
-
-void ReceiverLiveBridge::livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
-                                            const std::string& filename, const std::optional<UUID>& groupID,
-                                            const std::string& sourceIdentity, ShootingMediaType mediaType,
-                                            std::optional<double> durationSeconds) {
-  weakAsync(DispatchQueue::main(), weak_from_this(), [=](ReceiverLiveBridge& self) {
-    if (auto shown = self.workspace.lock()) {
-      shown->presentLiveOriginal(LiveOriginalArrival{photoID, fileURL, filename, groupID, std::nullopt,
-                                                     sourceIdentity, mediaType, durationSeconds});
-    }
-  });
+  notices_->activeAttributesChanged();
 }
 
 void ReceiverLiveBridge::detach() {
@@ -435,7 +419,7 @@ void ReceiverLiveBridge::receivePhotoHeader(const std::shared_ptr<ClientSession>
     return;
   }
   // The writer may wait a little for this photo, so that one write takes it with the others.
-  created->holdWhileOpen(coordinator_.expectIncoming(header->sessionID));
+  created->holdWhileOpen(commit_.expectIncoming(header->sessionID));
   std::lock_guard guard(inboundLock_);
   inbounds_[session->id] = std::move(created);
 }
@@ -482,7 +466,7 @@ void ReceiverLiveBridge::commitPhoto(const std::shared_ptr<ClientSession>& sessi
         // Run early to make room, the work waits for its lane to have begun the commit.
         const auto commit = begun->await();
         if (!commit && !begun->failure) return {};
-        const auto result = commit ? self->coordinator_.finishIncoming(*commit) : *begun->failure;
+        const auto result = commit ? self->commit_.finishIncoming(*commit) : *begun->failure;
         begun->commit.reset();
         auto json = encodeJson(result);
         if (!json) return {};
@@ -515,7 +499,7 @@ void ReceiverLiveBridge::commitFinishedPhotos(const UUID& sessionID) {
     photos = std::move(found->second);
     finishedPhotos_.erase(found);
   }
-  std::vector<LiveShootingCoordinator::Incoming> synced;
+  std::vector<LiveShootingCommit::Incoming> synced;
   std::vector<FinishedPhoto*> syncedPhotos;
   for (FinishedPhoto& photo : photos) {
     const auto file = photo.inbound->finishBytes();
@@ -531,10 +515,10 @@ void ReceiverLiveBridge::commitFinishedPhotos(const UUID& sessionID) {
     syncedPhotos.push_back(&photo);
   }
   if (synced.empty()) return;
-  auto commits = coordinator_.beginIncomings(synced);
+  auto commits = commit_.beginIncomings(synced);
   for (std::size_t i = 0; i < commits.size(); ++i) {
     FinishedPhoto& photo = *syncedPhotos[i];
-    const bool waits = LiveShootingCoordinator::waitsForWrite(*commits[i]);
+    const bool waits = LiveShootingCommit::waitsForWrite(*commits[i]);
     photo.begun->begin(std::move(commits[i]));
     if (!waits) photo.gates->pass();
     photo.gates->pass();

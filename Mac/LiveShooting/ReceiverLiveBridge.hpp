@@ -14,7 +14,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
-#include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
+#include "Mac/LiveShooting/ReceiverLiveNotices.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
 #include "Mac/Receiver/LiveShootingFrameSink.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -26,17 +26,20 @@ namespace kelmora {
 class CameraTransferHooks;
 class ClientSession;
 class LiveCommitLanes;
+class LiveShootingCommit;
 class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
 class MacReceiverService;
-class ReceiverLiveWorkspace;
 class ShootingLibraryCatalog;
 
 // The live-shooting side of the receiver: the only way between the coordinator and the phones. It
 // fills the coordinator's closures (pushes to the authorized sessions, the connection test, the library
 // context, the change callbacks), routes the phones' joins and requests behind one guard, and receives
-// live photos (header, chunks, completion) one at a time per connection, answering each with a result.
+// live photos (header, chunks, completion) one at a time per connection, hands each finished one to the
+// live commit (LiveShootingCommit) and answers it with the commit's result. What the coordinator and the
+// commit tell the computer's interface goes through its notices (ReceiverLiveNotices, the commit's
+// host), which never call back into the bridge.
 //
 // Use: create it, hand it to the receiver's options (`MacReceiverService::Options::liveShooting`, which
 // holds it weakly) before `MacReceiverService::make`, then `attach` the made receiver (which also wires
@@ -50,7 +53,6 @@ class ShootingLibraryCatalog;
 // file work or a send.
 class ReceiverLiveBridge : public LiveShootingFrameSink,
                            public LiveShootingCoordinatorPeer,
-                           public LiveShootingPhotoCommittedListener,
                            public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
@@ -61,19 +63,18 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   ReceiverLiveBridge(const ReceiverLiveBridge&) = delete;
   ReceiverLiveBridge& operator=(const ReceiverLiveBridge&) = delete;
 
-  // The interface's status publication, held weakly. Set before `attach`; none then: each publication
-  // republishes the directory to every phone and a refresh does nothing.
-  std::weak_ptr<ReceiverLiveStatusPublication> status;
-  // Where committed originals are shown (its presentLiveOriginal, on the main queue); held weakly, none:
-  // nobody is shown them.
-  std::weak_ptr<ReceiverLiveWorkspace> workspace;
+  // Where the interface hears of changes and committed originals: set its `status` (else, at `attach`,
+  // each publication republishes the directory to every phone and a refresh does nothing) and its
+  // `workspace` (else nobody is shown the originals) before `attach`.
+  ReceiverLiveNotices& notices() { return *notices_; }
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
   // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
   // still being committed on a commit lane keeps the coordinator it calls.
   std::shared_ptr<const void> keepAlive;
 
-  // Wires the coordinator's closures to `receiver` and publishes once. Main queue; call once.
+  // Wires the coordinator's closures to `receiver`, the commit's host to the notices, and publishes once.
+  // Main queue; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);
   // The owner is going: no frame, request or peer notice is taken from now on and the catalog is no
   // longer read. A photo already finished by its connection is still committed. Main queue.
@@ -83,8 +84,8 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   LiveShootingLibraryWireContext libraryContext() const override;
   // True while some authorized session has exactly this device ID.
   bool isDeviceConnected(const std::string& deviceID) const override;
-  // The coordinator's change notices (any thread, and the main queue): the status is published, or its
-  // attribute part refreshed, on the main queue.
+  // The coordinator's change notices: the status is published, or its attribute part refreshed, on the
+  // main queue (through the notices).
   void liveShootingChanged() override;
   void activeAttributesChanged() override;
   // Frames the encoded payload `json` as `type` and sends it to every authorized session (of exactly
@@ -99,11 +100,6 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   // Told to the coordinator (its participants' connection state); nothing once detached.
   void peerAuthorized(const std::string& deviceID, const std::string& name) override;
   void peerDisconnected(const std::string& deviceID) override;
-  // The coordinator committed an original (any thread): the workspace is shown it on the main queue.
-  void livePhotoCommitted(const std::string& photoID, const std::filesystem::path& fileURL,
-                          const std::string& filename, const std::optional<UUID>& groupID,
-                          const std::string& sourceIdentity, ShootingMediaType mediaType,
-                          std::optional<double> durationSeconds) override;
   // Photo frames (35, 36, 37), on the session's connection queue.
   void handleLivePhotoFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
                             std::span<const std::uint8_t> payload);
@@ -135,11 +131,13 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   LiveShootingInbound* inbound(const UUID& sessionID);
 
   LiveShootingCoordinator& coordinator_;
+  LiveShootingCommit& commit_;  // the coordinator's
   LiveShootingStore& store_;
   const ShootingLibraryCatalog* catalog_;  // main queue; none once detached
   std::atomic<bool> detached_{false};
   std::shared_ptr<CameraTransferHooks> camera_;
   std::weak_ptr<MacReceiverService> receiver_;
+  std::shared_ptr<ReceiverLiveNotices> notices_ = std::make_shared<ReceiverLiveNotices>();
   // The publication `attach` installs when none was given: the directory alone.
   std::shared_ptr<ReceiverLiveStatusPublication> directoryOnly_;
 

@@ -174,7 +174,7 @@ void ReceiverLiveSide::build(Environment environment) {
   bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, store_, catalog_.get(), camera);
   bridge_->stagingDirectory = environment.stagingDirectory;
   bridge_->keepAlive = coordinator_;
-  bridge_->workspace = workspace_;
+  bridge_->notices().workspace = workspace_;
 
   makeFileImport();
   makeStatus(environment);
@@ -211,8 +211,8 @@ void ReceiverLiveSide::makeStatus(Environment& environment) {
   statusHooks.chooseLocateFolder = std::move(environment.chooseLocateFolder);
   status_ = ReceiverLiveStatus::create(store_, *coordinator_, std::move(statusHooks));
 
-  // The bridge hops to the main queue before it asks; the status coalesces what one turn asks.
-  bridge_->status = status_;
+  // The notices hop to the main queue before they ask; the status coalesces what one turn asks.
+  bridge_->notices().status = status_;
 }
 
 // The transfer card's runs, over the coordinator, the store, the flags and the workspace.

@@ -15,7 +15,7 @@
 
 namespace kelmora {
 
-// What the receiver's live side (its status, group actions, bridge, file import and photo transfer) tells
+// What the receiver's live side (its status, group actions, notices, file import and photo transfer) tells
 // the shooting workspace model. The shell
 // implements it over the one workspace model; tests implement it to record what they were told. A
 // receiver without a workspace passes none: then nothing is told and every shooting counts as shown.

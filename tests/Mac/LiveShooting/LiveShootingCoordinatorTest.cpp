@@ -63,7 +63,8 @@ struct Recorder {
   void clear() { *this = Recorder{}; }
 };
 
-// Records the originals the coordinator tells of, each of whose files must exist when told.
+// Records the originals the commit tells of, each of whose files must exist when told, and counts the
+// changes it tells of with the coordinator's.
 class CommittedRecorder : public LiveShootingPhotoCommittedListener {
  public:
   explicit CommittedRecorder(Recorder& sent) : sent_(sent) {}
@@ -73,6 +74,7 @@ class CommittedRecorder : public LiveShootingPhotoCommittedListener {
     EXPECT_TRUE(fs::exists(url));
     sent_.committed.push_back(photoID);
   }
+  void committedShootingChanged() override { ++sent_.changed; }
 
  private:
   Recorder& sent_;
@@ -150,7 +152,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
       sent.activeAttributes.push_back(p);
     };
     c.peer = peer;
-    c.photoCommitted = committedListener;
+    c.commit().host = committedListener;
   }
 
   LiveShootingSession live() const { return *store->session(liveID); }
@@ -265,7 +267,7 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
 
   // A commit into the live shooting and a rename of another: those two are copied, the third is not,
   // and every phone hears each shooting as the store now holds it.
-  ASSERT_EQ(coordinator->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  ASSERT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
   auto older = *store->session(olderID);
   older.name = "Older, renamed";
   ASSERT_TRUE(store->save(older));
@@ -336,7 +338,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   EXPECT_EQ(coordinator->directoryEncodings(), 3u);
 
   // A commit and a rename: two shootings encoded again.
-  ASSERT_EQ(coordinator->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  ASSERT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
   auto older = *store->session(olderID);
   older.name = "Older, renamed";
   ASSERT_TRUE(store->save(older));
@@ -558,7 +560,7 @@ TEST_F(LiveShootingCoordinatorTest, CaptureValueRecordsAreListedByDeviceAndDropp
 TEST_F(LiveShootingCoordinatorTest, AReceivedPhotoIsCommittedWithItsCropAndAResendIsADuplicate) {
   auto h = header("IMG_1");
   h.captureCrop = PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0);
-  const auto result = coordinator->commitIncoming(h, " phone-a ", staged());
+  const auto result = coordinator->commit().commitIncoming(h, " phone-a ", staged());
   EXPECT_EQ(result.result, LiveShootingPhotoAck::received);
   EXPECT_EQ(result.reason, "committed");
   EXPECT_EQ(result.photoID, LiveShootingPhotoIdentity::photoID(liveID, "phone-a", "IMG_1"));
@@ -576,7 +578,7 @@ TEST_F(LiveShootingCoordinatorTest, AReceivedPhotoIsCommittedWithItsCropAndARese
   const auto cropBefore = stored.crops->at(result.photoID);
   auto again = header("IMG_1");
   again.captureCrop = PhotoCropGeometry::edges(0.2, 0.2, 0.8, 0.8, 0, 0);
-  const auto resend = coordinator->commitIncoming(again, "phone-a", staged());
+  const auto resend = coordinator->commit().commitIncoming(again, "phone-a", staged());
   EXPECT_EQ(resend.result, LiveShootingPhotoAck::duplicate);
   EXPECT_EQ(resend.reason, "duplicate");
   EXPECT_EQ(resend.photoID, result.photoID);
@@ -591,19 +593,19 @@ TEST_F(LiveShootingCoordinatorTest, LockedPhotosKeepTheirGroupAndFillMissingValu
                                         body(LiveShootingActiveGroupRequestPayload{liveID, group}));
   auto unlocked = header("free");
   unlocked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), value}};
-  const auto free = coordinator->commitIncoming(unlocked, "phone-a", staged());
+  const auto free = coordinator->commit().commitIncoming(unlocked, "phone-a", staged());
   EXPECT_EQ(free.assignedGroupID, group);
   EXPECT_EQ(free.assignedGroupName, "Ceremony");
   EXPECT_FALSE(live().photoAttributes && live().photoAttributes->contains(free.photoID));
 
   auto locked = header("locked");
   locked.locksGroupAssignment = true;  // without a group: none, whatever is active
-  const auto none = coordinator->commitIncoming(locked, "phone-a", staged());
+  const auto none = coordinator->commit().commitIncoming(locked, "phone-a", staged());
   EXPECT_FALSE(none.assignedGroupID);
 
   locked.locksAttributeAssignment = true;
   locked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), value}};
-  const auto resend = coordinator->commitIncoming(locked, "phone-a", staged());
+  const auto resend = coordinator->commit().commitIncoming(locked, "phone-a", staged());
   EXPECT_EQ(resend.result, LiveShootingPhotoAck::duplicate);
   EXPECT_EQ(live().photoAttributes->at(none.photoID).valueID(attribute), value);
 }
@@ -628,7 +630,7 @@ TEST_F(LiveShootingCoordinatorTest, FailedCommitsAnswerTheirReasonAndNotifyNothi
       {"ended, from a stranger too", ended, "stranger", "ended"},
   };
   for (const auto& c : cases) {
-    const auto result = coordinator->commitIncoming(c.header, c.device, staged());
+    const auto result = coordinator->commit().commitIncoming(c.header, c.device, staged());
     EXPECT_EQ(result.result, LiveShootingPhotoAck::failed) << c.what;
     EXPECT_EQ(result.reason, c.reason) << c.what;
     EXPECT_EQ(result.sessionID, c.header.sessionID) << c.what;
@@ -661,7 +663,7 @@ TEST_F(LiveShootingCoordinatorTest, OnlyParticipantsMayAddPhotos) {
       {"connected participant", header("s3"), "phone-a", LiveShootingPhotoAck::received},
   };
   for (const auto& c : cases) {
-    const auto result = coordinator->commitIncoming(c.header, c.device, staged());
+    const auto result = coordinator->commit().commitIncoming(c.header, c.device, staged());
     EXPECT_EQ(result.result, c.expected) << c.what;
     if (c.expected == LiveShootingPhotoAck::failed) {
       EXPECT_EQ(result.reason, "notParticipant") << c.what;
@@ -675,12 +677,12 @@ TEST_F(LiveShootingCoordinatorTest, OnlyParticipantsMayAddPhotos) {
 TEST_F(LiveShootingCoordinatorTest, AShootingJsonThatCannotBeWrittenIsCommitFailedAndTheResendIsFresh) {
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
-    const auto result = coordinator->commitIncoming(header("IMG_9"), "phone-a", staged());
+    const auto result = coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged());
     EXPECT_EQ(result.result, LiveShootingPhotoAck::failed);
     EXPECT_EQ(result.reason, "commitFailed");
   }
   EXPECT_EQ(sent.changed, 0);
-  EXPECT_EQ(coordinator->commitIncoming(header("IMG_9"), "phone-a", staged()).result,
+  EXPECT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).result,
             LiveShootingPhotoAck::received);
 }
 
@@ -690,7 +692,8 @@ TEST_F(LiveShootingCoordinatorTest, AnUnreachableExternalShootingIsStorageUnavai
   external.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
   external.participants = {participant("phone-a", LiveShootingConnectionState::connected)};
   EXPECT_FALSE(store->save(external));  // held, but its folder cannot be reached
-  const auto result = coordinator->commitIncoming(header("x", external.sessionID), "phone-a", staged());
+  const auto result =
+      coordinator->commit().commitIncoming(header("x", external.sessionID), "phone-a", staged());
   EXPECT_EQ(result.result, LiveShootingPhotoAck::failed);
   EXPECT_EQ(result.reason, "storageUnavailable");
 }
@@ -699,7 +702,7 @@ TEST_F(LiveShootingCoordinatorTest, ALivePhotoStillIsStagedUntilItsVideoArrives)
   auto still = header("LIVE_1");
   still.mediaType = ShootingMediaType::livePhoto;
   still.resourceCount = 2;
-  const auto staging = coordinator->commitIncoming(still, "phone-a", staged("still"));
+  const auto staging = coordinator->commit().commitIncoming(still, "phone-a", staged("still"));
   EXPECT_EQ(staging.result, LiveShootingPhotoAck::staged);
   EXPECT_EQ(staging.reason, "resourceStored");
   EXPECT_FALSE(staging.shootingName);
@@ -709,7 +712,7 @@ TEST_F(LiveShootingCoordinatorTest, ALivePhotoStillIsStagedUntilItsVideoArrives)
   auto video = still;
   video.filename = "LIVE_1.mov";
   video.resourceRole = ShootingResourceRole::pairedVideo;
-  const auto done = coordinator->commitIncoming(video, "phone-a", staged("video"));
+  const auto done = coordinator->commit().commitIncoming(video, "phone-a", staged("video"));
   EXPECT_EQ(done.result, LiveShootingPhotoAck::received);
   EXPECT_EQ(done.photoID, staging.photoID);
   EXPECT_EQ(sent.committed.size(), 1u);
@@ -760,7 +763,7 @@ TEST_F(LiveShootingCoordinatorTest, InterfaceOperationsPushOnlyWhatIsLive) {
 }
 
 TEST_F(LiveShootingCoordinatorTest, OriginalURLAnswersOnlyForAFileThatExists) {
-  const auto result = coordinator->commitIncoming(header("IMG_5"), "phone-a", staged());
+  const auto result = coordinator->commit().commitIncoming(header("IMG_5"), "phone-a", staged());
   const std::string name = live().photo(result.photoID)->committedName;
   auto url = coordinator->originalURL(liveID, name);
   ASSERT_TRUE(url);

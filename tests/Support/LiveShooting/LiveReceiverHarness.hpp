@@ -41,9 +41,9 @@ class LiveReceiverHarness {
     bridge_ = std::make_shared<ReceiverLiveBridge>(*coordinator_, *store_, nullptr, camera);
     bridge_->stagingDirectory = std::move(staging);
     shown_ = std::make_shared<CountingWorkspace>(committedShown);
-    bridge_->workspace = shown_;
+    bridge_->notices().workspace = shown_;
     publication_ = std::make_shared<CoalescedDirectory>(*coordinator_);
-    bridge_->status = publication_;
+    bridge_->notices().status = publication_;
 
     MacReceiverService::Options options;
     options.listenHost = "127.0.0.1";

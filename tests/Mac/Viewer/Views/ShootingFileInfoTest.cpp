@@ -58,7 +58,7 @@ class ShootingFileInfoTest : public test::ShootingInspectorHarness {
     header.sourceDeviceID = "phone-1";
     header.sourceIdentity = "asset-42";
     header.ingestWithoutActivating = true;
-    const auto result = coordinator.commitIncoming(header, "phone-1", staged);
+    const auto result = coordinator.commit().commitIncoming(header, "phone-1", staged);
     EXPECT_EQ(result.reason, "committed");
     ids[name] = result.photoID;
     return result.photoID;

@@ -1,6 +1,6 @@
-// Operations the computer's own interface starts on the live side: each changes the store, pushes the
-// shooting to the phones where they must learn of it, and tells the interface. A refusal of the store
-// sends and notifies nothing.
+// The coordinator's operations that the computer's own interface starts on the live side: each changes
+// the store, pushes the shooting to the phones where they must learn of it, and tells the interface. A
+// refusal of the store sends and notifies nothing.
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-// The coordinator's handlers of the phones' requests. Each decodes, decides with the pure rule on a
-// copy of the stored shooting, carries the decision out on the store and pushes what changed. A
-// malformed or refused request leaves no trace: requests are never answered.
+// The coordinator's handlers of the phones' requests (kinds 39, 40, 43 and 45). Each decodes, decides
+// with the pure rule on a copy of the stored shooting, carries the decision out on the store and pushes
+// what changed. A malformed or refused request leaves no trace: requests are never answered.
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"

@@ -1,11 +1,13 @@
-// Committing a received live photo: where it goes, the store's intake, what the header asks beyond the
-// file (crop, capture values of a resend), the workspace notice and the sender's answer. Runs on the
-// delivering connection's queue; touches only the store and the two thread-safe notices.
+// The live commit: a phone's finished photo taken into its shooting in the store, and the sender's
+// answer. Where it goes, the store's intake, what the header asks beyond the file (crop, capture values
+// of a resend) and the host's notices. Runs on the delivering connection's queue, its commit lane and
+// its answer queue; touches only the store and its thread-safe host.
+
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
@@ -60,7 +62,7 @@ bool holdsCrop(const LiveShootingSession& session, const std::string& photoID) {
 }  // namespace
 
 // What a photo's commit carries from its first half to its second.
-class LiveShootingCoordinator::IncomingCommit {
+class LiveShootingCommit::IncomingCommit {
  public:
   LiveShootingPhotoHeaderPayload header;
   std::string photoKey;
@@ -69,25 +71,27 @@ class LiveShootingCoordinator::IncomingCommit {
   std::optional<ShootingIntake::CommitInFlight> commit;
 };
 
-LiveShootingPhotoResultPayload LiveShootingCoordinator::commitIncoming(
+LiveShootingCommit::LiveShootingCommit(LiveShootingStore& store) : store_(store) {}
+
+LiveShootingPhotoResultPayload LiveShootingCommit::commitIncoming(
     const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
     const std::filesystem::path& sourceURL) {
   auto commit = beginIncoming(header, authenticatedDeviceID, sourceURL, nullptr);
   return finishIncoming(*commit);
 }
 
-bool LiveShootingCoordinator::waitsForWrite(const IncomingCommit& commit) {
+bool LiveShootingCommit::waitsForWrite(const IncomingCommit& commit) {
   return !commit.answer && commit.commit && commit.commit->waitsForWrite();
 }
 
-std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator::beginIncoming(
+std::shared_ptr<LiveShootingCommit::IncomingCommit> LiveShootingCommit::beginIncoming(
     const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
     const std::filesystem::path& sourceURL, std::move_only_function<void()> onWritten) {
   Incoming photo{header, authenticatedDeviceID, sourceURL, std::move(onWritten), {}};
   return std::move(beginIncomings(std::span(&photo, 1)).front());
 }
 
-std::vector<std::shared_ptr<LiveShootingCoordinator::IncomingCommit>> LiveShootingCoordinator::beginIncomings(
+std::vector<std::shared_ptr<LiveShootingCommit::IncomingCommit>> LiveShootingCommit::beginIncomings(
     std::span<Incoming> photos) {
   std::vector<std::shared_ptr<IncomingCommit>> commits;
   commits.reserve(photos.size());
@@ -128,7 +132,7 @@ std::vector<std::shared_ptr<LiveShootingCoordinator::IncomingCommit>> LiveShooti
   return commits;
 }
 
-std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator::prepareIncoming(
+std::shared_ptr<LiveShootingCommit::IncomingCommit> LiveShootingCommit::prepareIncoming(
     const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
     const std::filesystem::path& sourceURL) {
   auto incoming = std::make_shared<IncomingCommit>();
@@ -185,11 +189,11 @@ std::shared_ptr<LiveShootingCoordinator::IncomingCommit> LiveShootingCoordinator
   return incoming;
 }
 
-std::shared_ptr<void> LiveShootingCoordinator::expectIncoming(const UUID& sessionID) {
+std::shared_ptr<void> LiveShootingCommit::expectIncoming(const UUID& sessionID) {
   return store_.intake().expectCommit(sessionID);
 }
 
-LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingCommit& incoming) {
+LiveShootingPhotoResultPayload LiveShootingCommit::finishIncoming(IncomingCommit& incoming) {
   if (incoming.answer) return *incoming.answer;
   const LiveShootingPhotoHeaderPayload& header = incoming.header;
   const std::string& photoKey = incoming.photoKey;
@@ -227,14 +231,13 @@ LiveShootingPhotoResultPayload LiveShootingCoordinator::finishIncoming(IncomingC
       result.result = LiveShootingPhotoAck::received;
       result.reason = std::string(LiveShootingPhotoReason::committed);
       result = confirmedBy(std::move(result), photo);
+      const auto told = host.lock();
       // A commit whose file cannot be found afterwards is still received; only the workspace is not told.
-      if (auto url = store_.places().originalURL(header.sessionID, photo.committedName); url) {
-        if (auto listener = photoCommitted.lock())
-          listener->livePhotoCommitted(
-              photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,
-              photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
+      if (auto url = store_.places().originalURL(header.sessionID, photo.committedName); url && told) {
+        told->livePhotoCommitted(photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,
+                                 photo.mediaType.value_or(ShootingMediaType::photo), photo.durationSeconds);
       }
-      notifyChanged();
+      if (told) told->committedShootingChanged();
       return result;
     }
     case ShootingIntake::CommitOutcome::Kind::duplicate: {
