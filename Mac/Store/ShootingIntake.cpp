@@ -19,6 +19,7 @@
 #include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
+#include "Mac/Store/ShootingIntakeSteps.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -38,54 +39,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kOriginalsFolder = "Originals";
-// Further keys tried when a colliding photo's distinct key is itself held by someone else.
-constexpr int kDistinctKeyAttempts = 4;
-
 using Outcome = ShootingIntake::CommitOutcome;
 using CommitRequest = ShootingIntake::CommitRequest;
+using intake_detail::beginsWithFileScheme;
+using intake_detail::duplicateOutcome;
+using intake_detail::kOriginalsFolder;
+using intake_detail::pathTaken;
+using intake_detail::regularFileSize;
+using intake_detail::removeQuietly;
+using intake_detail::sameCapture;
+using intake_detail::sameCaptureAsRequest;
+using intake_detail::trimmed;
 
-const Logger& intakeLog() {
-  static const Logger log("app.kelmora", "files");
-  return log;
-}
-
-std::string trimmed(const std::optional<std::string>& text) {
-  return text ? trimmingWhitespaceAndNewlines(*text) : std::string();
-}
-
-// Whether an existing record (or staged still) came from the same device and capture as the request:
-// only then is the request a resend. The plain photo key cannot tell, its parts are joined unescaped.
-bool sameCapture(std::string_view deviceA, const std::optional<std::string>& identityA,
-                 std::string_view deviceB, const std::optional<std::string>& identityB) {
-  return trimmingWhitespaceAndNewlines(deviceA) == trimmingWhitespaceAndNewlines(deviceB) &&
-         trimmed(identityA) == trimmed(identityB);
-}
-
-// sameCapture of a held photo and the request.
-bool sameCaptureAsRequest(const LiveShootingPhoto& photo, const CommitRequest& request) {
-  return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID,
-                     request.receiptIdentity);
-}
-
-Outcome duplicateOutcome(const LiveShootingPhoto& photo) {
-  return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
-}
-
-bool beginsWithFileScheme(const std::optional<std::string>& identity) {
-  return trimmed(identity).starts_with("file:");
-}
-
-std::optional<std::uint64_t> regularFileSize(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool pathTaken(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
+// Further keys tried when a colliding photo's distinct key is itself held by someone else.
+constexpr int kDistinctKeyAttempts = 4;
 
 // Byte-for-byte comparison of two regular files, streamed (originals can be large). Symbolic links are
 // not followed.
@@ -120,10 +87,6 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
   return equal;
 }
 
-void removeQuietly(const fs::path& path) {
-  (void)FileSystem::remove(path);
-}
-
 // The naming rule of a claimed fresh name: "stem-2.ext", "stem-3.ext", ...
 std::string freshName(std::string_view stem, std::string_view extension, int index) {
   return FileSystem::defaultNaming(stem, extension, index + 1);
@@ -136,72 +99,6 @@ void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
   } else {
     field = std::move(value);
   }
-}
-
-// The hidden leftovers of a stopped run in Originals: its staging copies, and how many temporaries.
-struct StoppedRunLeftovers {
-  std::vector<fs::path> staging;
-  std::size_t temporaries = 0;
-};
-
-StoppedRunLeftovers listStoppedRunLeftovers(const fs::path& originals) {
-  StoppedRunLeftovers leftovers;
-  if (DIR* folder = ::opendir(originals.c_str())) {
-    while (const dirent* entry = ::readdir(folder)) {
-      const std::string_view name = entry->d_name;
-      if (!name.starts_with('.') || name == "." || name == "..") continue;
-      if (ShootingCopyBatch::isStagingName(name)) leftovers.staging.push_back(originals / name);
-      leftovers.temporaries += FileSystem::isTemporaryName(name) ? 1 : 0;
-    }
-    ::closedir(folder);
-  }
-  return leftovers;
-}
-
-// Each file of the batch is under its committed name when the stop came after its install, else still
-// in its staging copy (synced before the journal was written); a name a record holds is someone's.
-std::optional<fs::path> journaledFileOf(const fs::path& originals, const std::set<std::string>& named,
-                                        const ShootingIntakeJournal::Entry& entry) {
-  const fs::path committed = originals / entry.committedName;
-  if (!named.contains(normalizedNFC(entry.committedName)) && regularFileSize(committed).value_or(0) > 0)
-    return committed;
-  if (regularFileSize(entry.request.sourceURL).value_or(0) > 0) return entry.request.sourceURL;
-  return std::nullopt;
-}
-
-// The commits that record a journal's photos not yet recorded, in the journal's order, each from the
-// files of it still found.
-std::vector<CommitRequest> requestsOfJournal(const fs::path& originals,
-                                             const std::vector<ShootingIntakeJournal::Entry>& entries,
-                                             const std::set<std::string>& named,
-                                             const std::set<std::string>& recorded) {
-  std::vector<CommitRequest> requests;
-  std::map<std::string, std::vector<const ShootingIntakeJournal::Entry*>> byPhoto;
-  std::vector<std::string> order;
-  for (const auto& entry : entries) {
-    if (!byPhoto.contains(entry.request.photoID)) order.push_back(entry.request.photoID);
-    byPhoto[entry.request.photoID].push_back(&entry);
-  }
-  for (const auto& photoID : order) {
-    if (recorded.contains(photoID)) continue;
-    std::vector<CommitRequest> found;
-    for (const auto* entry : byPhoto[photoID]) {
-      if (auto file = journaledFileOf(originals, named, *entry)) {
-        found.push_back(entry->request);
-        found.back().sourceURL = *file;
-      }
-    }
-    const bool whole = found.size() == byPhoto[photoID].size();
-    if (!whole && found.size() == 1) {
-      // What is left of a Live Photo is a photo of its own: the still alone, or the video alone.
-      CommitRequest& single = found.front();
-      single.resourceRole = ShootingResourceRole::primary;
-      single.resourceCount = 1;
-      single.mediaType = ShootingMediaRules::singleFileType(single.filename);
-    }
-    std::ranges::move(found, std::back_inserter(requests));
-  }
-  return requests;
 }
 
 }  // namespace
@@ -244,34 +141,6 @@ std::string ShootingIntake::committedFilename(std::string_view photoID, std::str
                                               ShootingResourceRole role) {
   return LiveShootingCommittedName::committedFilename(photoID, originalFilename, role);
 }
-
-// One commit on its way through the intake: what the steps before the record found and did, and what the
-// record step leaves for after the lock.
-struct ShootingIntake::PreparedCommit {
-  // Set by the caller: whether the install syncs the Originals folder itself, or the caller syncs it once
-  // for many installs before any of them is recorded.
-  bool syncsFolder = true;
-  // The answer, once one is reached; the steps after it do nothing.
-  std::optional<std::expected<CommitOutcome, StoreError>> answer;
-  // A commit of the same photo was still being written: the steps begin again.
-  bool restart = false;
-  std::string photoID;
-  std::optional<ShootingMediaType> mediaType;
-  bool isPairedVideo = false;
-  bool isLiveStill = false;
-  fs::path originals;
-  fs::path destination;
-  std::string committedName;
-  bool created = false;  // the install made the file at `destination`
-  std::optional<ShootingCameraInfo> primaryCamera;
-  std::optional<Date> fileCaptureDate;  // read with the camera when the request asks for it
-  // Left by the record step for after the lock: files to remove, the ticket of the write that holds the
-  // record, the record itself and the file its thumbnail is made from.
-  std::vector<fs::path> removeAfterUnlock;
-  std::optional<std::uint64_t> ticket;
-  std::optional<LiveShootingPhoto> photo;
-  fs::path primaryFile;
-};
 
 std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitOriginal(
     const CommitRequest& request) {
@@ -810,85 +679,6 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
   for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
   std::erase_if(entries, [&](const std::string& entry) { return named.contains(normalizedNFC(entry)); });
   return entries;
-}
-
-std::size_t ShootingIntake::adoptInterruptedBatches() {
-  std::vector<UUID> ids;
-  {
-    const auto lock = records_.lock();
-    for (const auto& [id, session] : records_.sessionsUnlocked()) ids.push_back(id);
-  }
-  std::size_t adopted = 0;
-  for (const UUID& id : ids) adopted += adoptInterruptedBatch(id);
-  return adopted;
-}
-
-std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
-  fs::path originals;
-  {
-    const auto lock = records_.lock();
-    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
-    if (it == nullptr) return 0;
-    auto container = records_.containerUnlocked(*it);
-    if (!container) return 0;
-    originals = *container / kOriginalsFolder;
-  }
-  // What a stopped process left half written (the journal's or the record's temporary file) is never read:
-  // a file is only ever read under its own name. Left there, it would count in the shooting's listed size
-  // and keep the shooting from being deleted, as a file that is not part of it. Only files older than this
-  // process go, so no write of its own is touched.
-  (void)FileSystem::removeStaleTemporaries(originals.parent_path());
-  // Originals can hold tens of thousands of files: it is listed only when a run's marker says a run was
-  // stopped there, once, for both kinds of leftover (both hidden), making no path for any other name.
-  const fs::path runMarker = originals / ShootingCopyBatch::kRunMarker;
-  const bool stoppedRun = ::access(runMarker.c_str(), F_OK) == 0;
-  StoppedRunLeftovers leftovers = stoppedRun ? listStoppedRunLeftovers(originals) : StoppedRunLeftovers{};
-  const std::vector<fs::path>& staging = leftovers.staging;
-  const std::size_t temporaries = leftovers.temporaries;
-  // A temporary this process may still be writing stays, and with it the marker, for the next start.
-  const bool temporariesLeft = temporaries > 0 && FileSystem::removeStaleTemporaries(originals) < temporaries;
-  // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
-  // the staging copies of a stopped run are no one's once no journal still records them (those it
-  // recorded have taken their names by then).
-  auto removeStaging = [&staging, &runMarker, stoppedRun, temporariesLeft] {
-    for (const auto& path : staging) (void)FileSystem::remove(path);
-    if (stoppedRun && !temporariesLeft) (void)FileSystem::remove(runMarker);
-  };
-  // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one
-  // failed open of the journal and a listing of the container's few top-level entries.
-  auto entries = ShootingIntakeJournal::read(originals, sessionID);
-  if (!entries) {
-    removeStaging();
-    return 0;
-  }
-  std::set<std::string> named;
-  std::set<std::string> recorded;  // photo keys
-  {
-    const auto lock = records_.lock();
-    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
-    if (it == nullptr || !records_.isWritableUnlocked(*it)) return 0;
-    named = namedOriginals(*it);
-    for (const auto& photo : it->photos) recorded.insert(photo.photoID);
-  }
-  const std::vector<CommitRequest> requests = requestsOfJournal(originals, *entries, named, recorded);
-  std::size_t adopted = 0;
-  bool everyoneRecorded = true;
-  if (!requests.empty()) {
-    const auto answers = commitOriginals(requests);
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      if (answers[i] && answers[i]->kind == Outcome::Kind::received) ++adopted;
-      if (!answers[i]) everyoneRecorded = false;
-    }
-  }
-  // A journal still to be finished keeps the staging copies it records for the next try.
-  if (everyoneRecorded) {
-    ShootingIntakeJournal::remove(originals);
-    removeStaging();
-  }
-  intakeLog().notice("STORE interrupted batch recorded",
-                     {logPublic("shooting", sessionID.string()), logPublic("photos", adopted),
-                      logPublic("complete", everyoneRecorded)});
-  return adopted;
 }
 
 void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
