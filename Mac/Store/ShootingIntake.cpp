@@ -1,6 +1,7 @@
 // The intake's roads: one commit, one begun and finished apart (its handle in flight), a batch of them
 // under one hold of the lock and one write, and the hold for photos announced on their way. The steps
-// each road takes are in the intake's install, record, upkeep and adoption files.
+// each road takes are in ShootingIntakeInstall.cpp and ShootingIntakeRecord.cpp; the upkeep of originals
+// already held and the start's recording of interrupted batches have files of their own.
 #include "Mac/Store/ShootingIntake.hpp"
 
 #include <map>
