@@ -196,7 +196,8 @@ class ShootingIntake {
   // The steps of one commit. prepareCommit takes the lock only briefly and installs the file without it;
   // recordCommitUnlocked stores the record and hands it to the writer (or answers); awaitCommitUnlocked
   // waits for that write; completeCommit, without the lock, removes what a refusal left and queues the
-  // thumbnail.
+  // thumbnail. The steps are in ShootingIntakeInstall.cpp and ShootingIntakeRecord.cpp, the commit they
+  // share in ShootingIntakeSteps.hpp.
   struct PreparedCommit;
   void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
   // prepareCommit's steps: under the lock the shooting, its state, the photo's key and its folder (false

@@ -561,9 +561,7 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   auto container = view_.containerUnlocked(session);
   if (!container) return {std::unexpected(PersistFailure::placeUnavailable)};
 
-  const bool endsJournal = journals_.contains(sessionID) || mergeForeignJournalUnlocked(session, *container);
-  // A journal this run could not read stays for a later start, which must not put its heads over this one.
-  const bool outlivesJournal = !endsJournal && foreignJournals_.contains(sessionID);
+  const JournalPart journal = journalPartUnlocked(sessionID, session, *container);
   auto& encoder = encoders_[sessionID];
   if (!encoder) encoder = std::make_unique<ShootingRecordEncoder>();
   const auto revision = view_.storedRevisionUnlocked(sessionID);
@@ -591,16 +589,10 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
   const bool spareHeld = textBuffers_.holds(encoder->lastTextSize());
   auto text = encoder->encode(std::move(snapshot), textBuffers_.take(encoder->lastTextSize()));
   // Said before the record is replaced: between the rename and the journal's end a crash leaves both.
-  bool marked = true;
-  if (text && (endsJournal || outlivesJournal) &&
-      !ShootingCommitJournal::markRecord(*container, *text, endsJournal)) {
-    marked = false;
-    KelmoraLog::transfer().error("MAC LIVE SESSION action=journalMark sessionID=" + sessionID.string() +
-                                 " result=failed");
-  }
+  const bool marked = !text || markJournal(sessionID, *container, *text, journal);
   const bool wrote = text && ShootingStorageEngine::writeEncodedShooting(*text, *container, *record.file,
                                                                          record.lastWritten.text());
-  const bool journalEnded = !wrote || !endsJournal || ShootingCommitJournal::remove(*container);
+  const bool journalEnded = !wrote || !journal.ends || ShootingCommitJournal::remove(*container);
   // The written text becomes the access entry's copy as it is; its buffer comes back for a later write.
   ShootingAccessSnapshot accessSnapshot;
   if (wrote) {
@@ -623,9 +615,39 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
                                  " result=failed");
     return {std::unexpected(PersistFailure::writeFailed)};
   }
+  settleJournalUnlocked(sessionID, journal, journalEnded);
+  const bool journalUnmarked = !marked && (journal.outlives || !journalEnded);
+  held = view_.sessionUnlocked(sessionID);
+  if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}, false, journalUnmarked};
+  storeAccessEntryUnlocked(written, *container, external, std::move(accessSnapshot));
+  reserveRoomForCommits(held->photos);
+  return {{}, false, journalUnmarked};
+}
+
+ShootingRecordWriter::JournalPart ShootingRecordWriter::journalPartUnlocked(const UUID& sessionID,
+                                                                            LiveShootingSession& session,
+                                                                            const fs::path& container) {
+  JournalPart part;
+  part.ends = journals_.contains(sessionID) || mergeForeignJournalUnlocked(session, container);
+  // A journal this run could not read stays for a later start, which must not put its heads over this one.
+  part.outlives = !part.ends && foreignJournals_.contains(sessionID);
+  return part;
+}
+
+bool ShootingRecordWriter::markJournal(const UUID& sessionID, const fs::path& container,
+                                       std::string_view recordText, JournalPart journal) {
+  if (!journal.ends && !journal.outlives) return true;
+  if (ShootingCommitJournal::markRecord(container, recordText, journal.ends)) return true;
+  KelmoraLog::transfer().error("MAC LIVE SESSION action=journalMark sessionID=" + sessionID.string() +
+                               " result=failed");
+  return false;
+}
+
+void ShootingRecordWriter::settleJournalUnlocked(const UUID& sessionID, JournalPart journal,
+                                                 bool journalEnded) {
   if (journalEnded) {
     journals_.erase(sessionID);
-    if (endsJournal) {
+    if (journal.ends) {
       foreignJournals_.erase(sessionID);
       heldJournals_.erase(sessionID);
     }
@@ -633,12 +655,6 @@ ShootingRecordWriter::WriteOutcome ShootingRecordWriter::writeRecordUnlocked(con
     // Its lines are all in the record now; no line may follow them until a later write removes it.
     journals_[sessionID].refused = true;
   }
-  const bool journalUnmarked = !marked && (outlivesJournal || !journalEnded);
-  held = view_.sessionUnlocked(sessionID);
-  if (held == nullptr || view_.removingUnlocked(sessionID)) return {{}, false, journalUnmarked};
-  storeAccessEntryUnlocked(written, *container, external, std::move(accessSnapshot));
-  reserveRoomForCommits(held->photos);
-  return {{}, false, journalUnmarked};
 }
 
 const std::vector<std::string>* ShootingRecordWriter::committedSinceUnlocked(

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,11 @@ class ShootingRecordWriter {
     // journal's head over it, so the shooting stays unsaved until a later write marks or ends the journal.
     bool journalUnmarked = false;
   };
+  // What one record write does to the shooting's commit journal.
+  struct JournalPart {
+    bool ends = false;      // the write ends the journal: its lines are all in the record
+    bool outlives = false;  // a journal this run could not read stays beside the record
+  };
 
   // The shooting's changes not yet written, under the new revision of one more change.
   // Expects the store's lock held.
@@ -219,6 +225,17 @@ class ShootingRecordWriter {
   bool pendingWithoutWaiterUnlocked() const;
   // Expects the store's lock held.
   WriteOutcome writeRecordUnlocked(const UUID& sessionID);
+  // Whether the write of `session` ends or outlives a journal in `container`, taking the photos of one
+  // this run did not write (mergeForeignJournalUnlocked). Expects the lock held (on the writing thread).
+  JournalPart journalPartUnlocked(const UUID& sessionID, LiveShootingSession& session,
+                                  const std::filesystem::path& container);
+  // Names the record about to replace the old one in the journal it ends or outlives, and logs a failure;
+  // false when that failed. Without the lock, during the file work.
+  static bool markJournal(const UUID& sessionID, const std::filesystem::path& container,
+                          std::string_view recordText, JournalPart journal);
+  // After a successful write: forgets a journal that ended, else lets no line follow the ones the record
+  // now holds. Expects the store's lock held.
+  void settleJournalUnlocked(const UUID& sessionID, JournalPart journal, bool journalEnded);
   // The photos committed since the shooting's last snapshot while their chain holds at `revision`;
   // null when every photo must be compared. Expects the store's lock held.
   const std::vector<std::string>* committedSinceUnlocked(const UUID& sessionID,

@@ -79,6 +79,7 @@ class MacMainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The menu bar and the edit menu's undo and redo (MacMainWindowMenus.cpp).
   void buildMenus();
   void buildEditMenu(QMenuBar* bar);
   void refreshEditMenu();

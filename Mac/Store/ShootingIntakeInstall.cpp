@@ -1,0 +1,227 @@
+// The intake's steps before the record: under the lock the shooting, its state, the photo's key and its
+// folder; without it, the install of the file into Originals (never over another file), its permissions,
+// and the facts read from it before the record is made.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
+#include "Mac/Import/ShootingImportMetadata.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/StagedLivePhoto.hpp"
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/FileSystem/UserFileMode.hpp"
+#include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
+#include "Shared/Media/ShootingMediaRules.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = ShootingIntake::CommitOutcome;
+
+// Further keys tried when a colliding photo's distinct key is itself held by someone else.
+constexpr int kDistinctKeyAttempts = 4;
+
+// Byte-for-byte comparison of two regular files, streamed (originals can be large). Symbolic links are
+// not followed.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+  const auto sizeA = intake_detail::regularFileSize(a);
+  if (!sizeA || sizeA != intake_detail::regularFileSize(b)) return false;
+  const int fdA = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdA < 0) return false;
+  const int fdB = ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdB < 0) {
+    ::close(fdA);
+    return false;
+  }
+  std::array<char, 64 * 1024> bufA{}, bufB{};
+  bool equal = true;
+  while (equal) {
+    const ssize_t readA = ::read(fdA, bufA.data(), bufA.size());
+    if (readA <= 0) {
+      equal = readA == 0 && ::read(fdB, bufB.data(), 1) == 0;
+      break;
+    }
+    ssize_t got = 0;
+    while (got < readA) {
+      const ssize_t readB = ::read(fdB, bufB.data() + got, static_cast<std::size_t>(readA - got));
+      if (readB <= 0) break;
+      got += readB;
+    }
+    equal = got == readA && std::memcmp(bufA.data(), bufB.data(), static_cast<std::size_t>(readA)) == 0;
+  }
+  ::close(fdA);
+  ::close(fdB);
+  return equal;
+}
+
+// The naming rule of a claimed fresh name: "stem-2.ext", "stem-3.ext", ...
+std::string freshName(std::string_view stem, std::string_view extension, int index) {
+  return FileSystem::defaultNaming(stem, extension, index + 1);
+}
+
+}  // namespace
+
+void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
+  commit.mediaType =
+      request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
+  commit.isPairedVideo = request.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 &&
+                         request.resourceRole == ShootingResourceRole::pairedVideo;
+  commit.isLiveStill =
+      commit.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 && !commit.isPairedVideo;
+  if (chooseKeyAndFolder(request, commit)) installOriginal(request, commit);
+}
+
+bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
+  const bool isPairedVideo = commit.isPairedVideo;
+  const std::optional<std::string> identity = request.receiptIdentity;
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) {
+    commit.answer = std::move(result);
+    return false;
+  };
+
+  std::string& photoID = commit.photoID;
+  photoID = request.photoID;
+  const auto lock = records_.lock();
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+  if (it == nullptr || records_.removingUnlocked(sessionID))
+    return answer(std::unexpected(StoreError::missingSession));
+  const LiveShootingSession& session = *it;
+  if (session.state == LiveShootingLifecycle::ended && !request.allowDormant) {
+    return answer(std::unexpected(StoreError::notActive));
+  }
+  // A key held by another device or capture is a collision, not a resend: this photo gets a key of
+  // its own, derived from the exact parts so that its own resend finds it again.
+  for (int attempt = 1;; ++attempt) {
+    if (const LiveShootingPhoto* existing = session.photo(photoID)) {
+      if (intake_detail::sameCaptureAsRequest(*existing, request)) {
+        if (!writer_.awaitCommitSettledUnlocked(sessionID, photoID))
+          return answer(intake_detail::duplicateOutcome(*existing));
+        commit.restart = true;
+        return false;
+      }
+    } else if (auto staged = stagedLivePhotos_.find(photoID);
+               staged == stagedLivePhotos_.end() ||
+               intake_detail::sameCapture(staged->second.sourceDeviceID, staged->second.receiptIdentity,
+                                          request.sourceDeviceID, identity)) {
+      break;
+    }
+    if (attempt > kDistinctKeyAttempts) return answer(std::unexpected(StoreError::duplicatePhoto));
+    photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
+                                                         intake_detail::trimmed(identity), attempt);
+  }
+  commit.committedName =
+      committedFilename(photoID, request.filename,
+                        isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+  auto container = records_.containerUnlocked(session);
+  if (!container || !records_.isWritableUnlocked(session))
+    return answer(std::unexpected(StoreError::storageUnavailable));
+  commit.originals = *container / intake_detail::kOriginalsFolder;
+  return true;
+}
+
+void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommit& commit) {
+  const UUID& sessionID = request.sessionID;
+  const std::string& photoID = commit.photoID;
+  const bool isPairedVideo = commit.isPairedVideo;
+  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
+
+  auto recordedDuplicate = [&]() -> std::optional<Outcome> {
+    const auto lock = records_.lock();
+    LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+    if (it == nullptr) return std::nullopt;
+    const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
+    if (existing == nullptr || !intake_detail::sameCaptureAsRequest(*existing, request)) return std::nullopt;
+    if (writer_.awaitCommitSettledUnlocked(sessionID, photoID)) {
+      it = records_.sessionUnlocked(sessionID);
+      existing = it == nullptr ? nullptr : std::as_const(*it).photo(photoID);
+      if (existing == nullptr) return std::nullopt;
+    }
+    return intake_detail::duplicateOutcome(*existing);
+  };
+
+  // File work, without the lock.
+  const fs::path& originals = commit.originals;
+  (void)FileSystem::createDirectories(originals);
+  fs::path& destination = commit.destination;
+  destination = originals / commit.committedName;
+  const std::string stem = ShootingMediaRules::deletingPathExtension(commit.committedName);
+  const std::string extension = ShootingMediaRules::pathExtension(commit.committedName);
+  const auto folderSync = commit.syncsFolder ? FileSystem::FolderSync::now : FileSystem::FolderSync::byCaller;
+  auto claimFreshName = [&]() -> bool {
+    auto claimed = FileSystem::moveToUniqueName(request.sourceURL, originals, stem, extension, freshName);
+    if (!claimed) return false;
+    destination = *claimed;
+    commit.created = true;
+    return true;
+  };
+
+  bool installed = false;
+  if (intake_detail::pathTaken(destination)) {
+    if (auto duplicate = recordedDuplicate()) return answer(*duplicate);
+    // A file left behind by a commit that never reached shooting.json (the computer was stopped between
+    // the two) is taken up again when it is this very file and nothing else claims the name; any other
+    // file there belongs to someone else and stays untouched.
+    if (!nameClaimedBySomeoneElse(sessionID, photoID, commit.committedName) &&
+        sameBytes(destination, request.sourceURL)) {
+      installed = true;
+    } else {
+      installed = claimFreshName();
+    }
+  } else if (auto method = FileSystem::installNoReplace(request.sourceURL, destination, folderSync)) {
+    installed = true;
+    commit.created = true;
+  } else if (method.error() == FileSystemError::exists) {
+    installed = claimFreshName();
+  }
+  if (!installed) {
+    if (auto duplicate = recordedDuplicate()) return answer(*duplicate);
+    if (isPairedVideo) dropStagedStill(photoID);
+    return answer(std::unexpected(StoreError::copyFailed));
+  }
+  commit.committedName = destination.filename().string();
+  // The file was staged owner-only; in the shooting it is the user's photo like any other file of theirs.
+  if (commit.created) (void)::chmod(destination.c_str(), userFileMode());
+
+  const auto size = intake_detail::regularFileSize(destination);
+  if (!size || *size < 1) {
+    if (commit.created) intake_detail::removeQuietly(destination);
+    if (isPairedVideo) dropStagedStill(photoID);
+    return answer(std::unexpected(StoreError::emptyFile));
+  }
+
+  // The camera of a single file is read before the lock: other commits and every reader wait on it.
+  if (!isPairedVideo && !commit.isLiveStill) {
+    commit.primaryCamera = ShootingCameraMetadataReader::read(destination);
+    if (request.captureDateFromFile)
+      commit.fileCaptureDate = ShootingImportMetadata::exifCaptureDate(destination);
+  }
+}
+
+bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                              const std::string& name) const {
+  const std::string wanted = normalizedNFC(name);
+  const auto lock = records_.lock();
+  for (const auto& [stagedID, staged] : stagedLivePhotos_) {
+    if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
+  }
+  LiveShootingSession* it = records_.sessionUnlocked(sessionID);
+  if (it == nullptr) return true;
+  return namedOriginals(*it).contains(wanted);
+}
+
+}  // namespace kelmora

@@ -1,0 +1,52 @@
+// The comparisons and file checks that more than one of the intake's steps makes.
+#include "Mac/Store/ShootingIntakeSteps.hpp"
+
+#include <sys/stat.h>
+
+#include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Text/UnicodeText.hpp"
+
+namespace kelmora::intake_detail {
+
+namespace fs = std::filesystem;
+
+std::string trimmed(const std::optional<std::string>& text) {
+  return text ? trimmingWhitespaceAndNewlines(*text) : std::string();
+}
+
+bool sameCapture(std::string_view deviceA, const std::optional<std::string>& identityA,
+                 std::string_view deviceB, const std::optional<std::string>& identityB) {
+  return trimmingWhitespaceAndNewlines(deviceA) == trimmingWhitespaceAndNewlines(deviceB) &&
+         trimmed(identityA) == trimmed(identityB);
+}
+
+bool sameCaptureAsRequest(const LiveShootingPhoto& photo, const ShootingIntake::CommitRequest& request) {
+  return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID,
+                     request.receiptIdentity);
+}
+
+ShootingIntake::CommitOutcome duplicateOutcome(const LiveShootingPhoto& photo) {
+  using Outcome = ShootingIntake::CommitOutcome;
+  return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
+}
+
+bool beginsWithFileScheme(const std::optional<std::string>& identity) {
+  return trimmed(identity).starts_with("file:");
+}
+
+std::optional<std::uint64_t> regularFileSize(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool pathTaken(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+void removeQuietly(const fs::path& path) {
+  (void)FileSystem::remove(path);
+}
+
+}  // namespace kelmora::intake_detail
