@@ -223,41 +223,82 @@ std::optional<ShootingSessionWire> sessionFrom(const std::vector<std::string>& a
   return wire;
 }
 
+// Sends each file the command names (after the destination when `named`, into that destination); the exit
+// status is 1 when any file was unreadable, refused or not answered.
+int sendFiles(ScriptedPhone& phone, const std::vector<std::string>& args, bool named) {
+  int failures = 0;
+  for (std::size_t i = named ? 2 : 1; i < args.size(); ++i) {
+    const auto bytes = readFile(args[i]);
+    auto header = phone.makeHeader(baseName(args[i]), kindOf(args[i]), bytes ? bytes->size() : 0);
+    if (named) header.destinationID = args[1];
+    if (!bytes || !phone.sendFile(header, *bytes)) {
+      std::cerr << "cannot read " << args[i] << "\n";
+      ++failures;
+      continue;
+    }
+    // Each file is answered by an acknowledgement or a refusal.
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
+    while (!answered && std::chrono::steady_clock::now() < deadline && !phone.isClosed()) {
+      for (auto type : {MessageType::transferAck, MessageType::transferNack}) {
+        if (auto frame = phone.waitFor(type, std::chrono::milliseconds(50))) {
+          print(*frame);
+          answered = true;
+          if (type == MessageType::transferNack) ++failures;
+          break;
+        }
+      }
+    }
+    if (!answered) ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+// Sends the live photos the command names into `shooting`, each answered before the next (a pair as one
+// photo: its still and its video); the exit status.
+int sendLivePhotos(ScriptedPhone& phone, const UUID& shooting, const std::vector<std::string>& args) {
+  const bool pair = args[0] == "live-pair";
+  auto photo = photoOptionsFrom(args, 2);
+  if (!photo || photo->files.empty() || (pair && photo->files.size() != 2)) return usage();
+  int failures = 0;
+  if (pair) {
+    auto still = readFile(photo->files[0]);
+    auto video = readFile(photo->files[1]);
+    if (!still || !video) {
+      std::cerr << "cannot read " << (still ? photo->files[1] : photo->files[0]) << "\n";
+      return 1;
+    }
+    auto header = liveHeader(phone, shooting, *photo, photo->files[0], still->size());
+    if (!phone.sendLivePhotoPair(header, *still, baseName(photo->files[1]), *video, photo->duration))
+      return 1;
+    // The still is answered "staged", the video with the outcome of the whole photo.
+    if (!photoAnswered(phone)) ++failures;
+    if (!photoAnswered(phone)) ++failures;
+  } else {
+    for (const auto& path : photo->files) {
+      auto bytes = readFile(path);
+      if (!bytes) {
+        std::cerr << "cannot read " << path << "\n";
+        ++failures;
+        continue;
+      }
+      if (!phone.sendLivePhoto(liveHeader(phone, shooting, *photo, path, bytes->size()), *bytes) ||
+          !photoAnswered(phone)) {
+        ++failures;
+      }
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 // Runs one command after the hello; its exit status.
 int run(ScriptedPhone& phone, const std::vector<std::string>& args, std::chrono::milliseconds linger) {
   const std::string& command = args[0];
   const auto& options = phone.options();
   if (command == "hello") return 0;
-  if (command == "send" || (command == "send-to" && args.size() > 2)) {
-    // send-to names a destination a resolve made; its files go into that folder.
-    const bool named = command == "send-to";
-    int failures = 0;
-    for (std::size_t i = named ? 2 : 1; i < args.size(); ++i) {
-      const auto bytes = readFile(args[i]);
-      auto header = phone.makeHeader(baseName(args[i]), kindOf(args[i]), bytes ? bytes->size() : 0);
-      if (named) header.destinationID = args[1];
-      if (!bytes || !phone.sendFile(header, *bytes)) {
-        std::cerr << "cannot read " << args[i] << "\n";
-        ++failures;
-        continue;
-      }
-      // Each file is answered by an acknowledgement or a refusal.
-      bool answered = false;
-      const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
-      while (!answered && std::chrono::steady_clock::now() < deadline && !phone.isClosed()) {
-        for (auto type : {MessageType::transferAck, MessageType::transferNack}) {
-          if (auto frame = phone.waitFor(type, std::chrono::milliseconds(50))) {
-            print(*frame);
-            answered = true;
-            if (type == MessageType::transferNack) ++failures;
-            break;
-          }
-        }
-      }
-      if (!answered) ++failures;
-    }
-    return failures == 0 ? 0 : 1;
-  }
+  // send-to names a destination a resolve made; its files go into that folder.
+  if (command == "send" || (command == "send-to" && args.size() > 2))
+    return sendFiles(phone, args, command == "send-to");
   if (command == "session-start" || command == "session-end") {
     auto wire = sessionFrom(args, phone);
     if (!wire) return usage();
@@ -329,38 +370,7 @@ int run(ScriptedPhone& phone, const std::vector<std::string>& args, std::chrono:
     if (value) std::cout << "proposed value " << value->string() << std::endl;
     sent = value.has_value();
   } else if (command == "live-send" || command == "live-pair") {
-    auto photo = photoOptionsFrom(args, 2);
-    if (!photo || photo->files.empty() || (command == "live-pair" && photo->files.size() != 2))
-      return usage();
-    int failures = 0;
-    if (command == "live-pair") {
-      auto still = readFile(photo->files[0]);
-      auto video = readFile(photo->files[1]);
-      if (!still || !video) {
-        std::cerr << "cannot read " << (still ? photo->files[1] : photo->files[0]) << "\n";
-        return 1;
-      }
-      auto header = liveHeader(phone, *shooting, *photo, photo->files[0], still->size());
-      if (!phone.sendLivePhotoPair(header, *still, baseName(photo->files[1]), *video, photo->duration))
-        return 1;
-      // The still is answered "staged", the video with the outcome of the whole photo.
-      if (!photoAnswered(phone)) ++failures;
-      if (!photoAnswered(phone)) ++failures;
-    } else {
-      for (const auto& path : photo->files) {
-        auto bytes = readFile(path);
-        if (!bytes) {
-          std::cerr << "cannot read " << path << "\n";
-          ++failures;
-          continue;
-        }
-        if (!phone.sendLivePhoto(liveHeader(phone, *shooting, *photo, path, bytes->size()), *bytes) ||
-            !photoAnswered(phone)) {
-          ++failures;
-        }
-      }
-    }
-    return failures == 0 ? 0 : 1;
+    return sendLivePhotos(phone, *shooting, args);
   } else {
     return usage();
   }
