@@ -39,6 +39,25 @@ ShootingRawRenderThread& whiteBalanceThumbThread() {
   return thread;
 }
 
+// A RAW thumbnail's render with the balance in effect for the photo (its own override, else the
+// shooting's) and the develop settings that apply; none for a file that is not RAW.
+std::optional<ShootingRawRenderRequest> rawThumbRequest(
+    LiveShootingStore& store, const UUID& sessionID, const std::string& photoID, const std::string& filename,
+    const std::optional<ShootingDevelopSettings>& develop) {
+  std::optional<ShootingWhiteBalance> shooting, override;
+  if (const auto record = store.session(sessionID)) {
+    shooting = record->whiteBalance;
+    if (record->whiteBalanceOverrides) {
+      if (const auto found = record->whiteBalanceOverrides->find(photoID);
+          found != record->whiteBalanceOverrides->end())
+        override = found->second;
+    }
+  }
+  return ShootingRawRenderRequest::make(
+      filename, ShootingWhiteBalanceResolution::effective(shooting, override), kThumbnailPixels, false, false,
+      develop && !develop->isIdentity() ? develop : std::nullopt);
+}
+
 }  // namespace
 
 void ShootingWorkspaceEdits::startWhiteBalanceThumbJob(const std::set<std::string>& affected,
@@ -243,20 +262,8 @@ ShootingWorkspaceEdits::renderWhiteBalanceBackgroundThumb(const std::string& pho
     return ImageBitmapRef();
   };
   std::optional<ShootingRawRenderRequest> rawRequest;
-  if (surface == ShootingWhiteBalanceSurface::raw && store != nullptr && sessionID) {
-    std::optional<ShootingWhiteBalance> shooting, override;
-    if (const auto record = store->session(*sessionID)) {
-      shooting = record->whiteBalance;
-      if (record->whiteBalanceOverrides) {
-        if (const auto found = record->whiteBalanceOverrides->find(photoID);
-            found != record->whiteBalanceOverrides->end())
-          override = found->second;
-      }
-    }
-    rawRequest = ShootingRawRenderRequest::make(
-        filename, ShootingWhiteBalanceResolution::effective(shooting, override), kThumbnailPixels, false,
-        false, develop && !develop->isIdentity() ? develop : std::nullopt);
-  }
+  if (surface == ShootingWhiteBalanceSurface::raw && store != nullptr && sessionID)
+    rawRequest = rawThumbRequest(*store, *sessionID, photoID, filename, develop);
   if (rawRequest) {
     const std::string identity = viewer_->fileIdentity(photoID, *path);
     image = ShootingRawDevelopment::cachedImage(rawRequest->cacheKey(identity));
