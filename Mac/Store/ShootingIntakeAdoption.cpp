@@ -128,7 +128,8 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   // What a stopped process left half written (the journal's or the record's temporary file) is never read:
   // a file is only ever read under its own name. Left there, it would count in the shooting's listed size
   // and keep the shooting from being deleted, as a file that is not part of it. Only files older than this
-  // process go, so no write of its own is touched.
+  // process go, so no write of its own is touched. One that cannot be removed now is tried again at the
+  // next start, which asks this of every shooting.
   (void)FileSystem::removeStaleTemporaries(originals.parent_path());
   // Originals can hold tens of thousands of files: it is listed only when a run's marker says a run was
   // stopped there, once, for both kinds of leftover (both hidden), making no path for any other name.
@@ -142,9 +143,12 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   // Nothing copies into the shooting now (the store is opening, or its one import is about to start), so
   // the staging copies of a stopped run are no one's once no journal still records them (those it
   // recorded have taken their names by then).
+  // Only the marker makes a start look for them, so a copy that cannot be removed now keeps it for the
+  // next start; a marker that cannot be removed costs that start one listing more.
   auto removeStaging = [&staging, &runMarker, stoppedRun, temporariesLeft] {
-    for (const auto& path : staging) (void)FileSystem::remove(path);
-    if (stoppedRun && !temporariesLeft) (void)FileSystem::remove(runMarker);
+    bool stagingLeft = false;
+    for (const auto& path : staging) stagingLeft = !FileSystem::remove(path) || stagingLeft;
+    if (stoppedRun && !temporariesLeft && !stagingLeft) (void)FileSystem::remove(runMarker);
   };
   // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one
   // failed open of the journal and a listing of the container's few top-level entries.

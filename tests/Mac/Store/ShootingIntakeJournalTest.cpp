@@ -263,5 +263,34 @@ TEST(InterruptedBatchJournal, StagingCopiesStayWhileAJournalIsPendingAndGoWithIt
   EXPECT_EQ(store.intake().unnamedOriginalCount(seed.sessionID), 0u);
 }
 
+// A stopped run's copies are looked for only while its marker is there: one that cannot be removed at a
+// start keeps the marker, so the next start removes it, rather than leaving a file no start looks for.
+TEST(InterruptedBatchJournal, AStagingCopyThatCannotBeRemovedKeepsTheMarkerForTheNextStart) {
+  test::TempDir dir;
+  kelmora::testing::ImageFixtures fixtures;
+  const auto seed = test::makeShooting("Wedding", 1'000);
+  const fs::path originals = test::placeShooting(dir.path(), seed) / "Originals";
+  fs::create_directories(originals);
+  const fs::path marker = originals / ShootingCopyBatch::kRunMarker;
+  ASSERT_TRUE(FileSystem::createExclusive(marker, 0600));
+  const fs::path staging = originals / (".importing-" + UUID::random().string());
+  ASSERT_TRUE(fs::copy_file(fixtures.twoTone("stopped.jpg"), staging));
+
+  {
+    test::ScopedFileFault stuck({FileOperation::unlink, EIO, ".importing-"});
+    LiveShootingStore store({dir.path(), std::nullopt});
+    test::flush(ShootingThumbnailStore::queue());
+  }
+  ASSERT_TRUE(fs::exists(staging));
+  EXPECT_TRUE(fs::exists(marker)) << "the copy left behind keeps what makes the next start look for it";
+
+  {
+    LiveShootingStore store({dir.path(), std::nullopt});
+    test::flush(ShootingThumbnailStore::queue());
+  }
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 }  // namespace
 }  // namespace kelmora
