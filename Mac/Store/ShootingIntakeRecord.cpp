@@ -281,6 +281,8 @@ void ShootingIntake::dropStagedStill(const std::string& photoID) {
       stagedLivePhotos_.erase(staged);
     }
   }
+  // The photo was already answered as not received. A still that cannot be removed stays under a name
+  // that no record holds, which the next start counts and names as belonging to no photo.
   if (still && still->createdByStore) (void)FileSystem::remove(still->url);
 }
 

@@ -45,6 +45,9 @@ bool pathTaken(const fs::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// For files the store made that no record names (a failed install's copy, a failed pair's still), whose
+// outcome was answered already: one that stays is counted and named at the next start as belonging to no
+// photo, so its failure is shown there rather than lost.
 void removeQuietly(const fs::path& path) {
   (void)FileSystem::remove(path);
 }

@@ -60,6 +60,8 @@ std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID
   const LiveShootingPhoto result = *photo;
   session.updatedAt = Date::now().wholeSeconds();
   *it = session;
+  // A failed write keeps the facts and marks the shooting unsaved, which the window shows and the store
+  // writes again by itself; the caller gets the facts either way.
   (void)writer_.persistUnlocked(std::move(session));
   return result;
 }
@@ -134,6 +136,8 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   if (!repaired) return;
   session.updatedAt = Date::now().wholeSeconds();
   *it = session;
+  // A failed write keeps the re-links and marks the shooting unsaved, which the window shows and the
+  // store writes again by itself.
   (void)writer_.persistUnlocked(std::move(session));
 }
 
