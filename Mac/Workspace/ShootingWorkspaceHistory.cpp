@@ -276,11 +276,7 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
   view_.host.runReviewFolderRelease();
   view_.workspaceMachine.close();
   view_.host.showSession(std::nullopt);
-  view_.selection.showFiles({});
-  view_.selection.showItems({});
-  view_.selection.dropPrimary();
-  view_.selection.dropSelected();
-  view_.selection.dropAnchor();
+  view_.selection.emptyStrip();
   view_.intake.forgetLatest();
   view_.parts->clearViewerSelection();
   view_.selection.setFollowLatest(true);

@@ -182,9 +182,7 @@ void ShootingWorkspaceSelection::inspectFilmstrip(const std::string& id, const s
   ++filmstripEnsureVisibleGeneration_;
   filmstripEnsureVisiblePendingGeneration_ =
       requestsEnsureVisible(origin) ? std::optional(filmstripEnsureVisibleGeneration_) : std::nullopt;
-  view_.selectedPhotoIDs = std::set<std::string>{id};
-  selectionAnchorID_ = id;
-  beginViewerSelection(id, path);
+  adoptPhoto(id, path);
   view_.icbgLog.info("SHOOT live selected id=" + id);
 }
 
@@ -233,10 +231,7 @@ void ShootingWorkspaceSelection::reconcileSelection(const std::vector<std::strin
       clearPhotoSelection();
       return;
     }
-    const std::string next = *successor;
-    view_.selectedPhotoIDs = std::set<std::string>{next};
-    selectionAnchorID_ = next;
-    focusPrimary(next);
+    adoptVisiblePhoto(*successor);
     return;
   }
   view_.selectedPhotoIDs = kept;
@@ -404,9 +399,7 @@ void ShootingWorkspaceSelection::resumeFollowLatest() {
   }
   const std::string id = entry->id;
   const std::string path = entry->path;
-  view_.selectedPhotoIDs = std::set<std::string>{id};
-  selectionAnchorID_ = id;
-  beginViewerSelection(id, path);
+  adoptPhoto(id, path);
   view_.log.info("SHOOT live selected id=" + id);
 }
 
