@@ -89,6 +89,14 @@ class RunningApp {
   }
   // Sends `signal` and leaves the process as it is.
   void signal(int signal) const { kill(pid_, signal); }
+  // Whether the process holds no open file any more: it has ended, or it is past the step of its exit
+  // where the kernel closed its files (its lock with them), which comes before the parent can wait for it.
+  bool holdsNoFiles() const {
+    if (!alive()) return true;
+    std::error_code error;
+    const std::filesystem::directory_iterator open("/proc/" + std::to_string(pid_) + "/fd", error);
+    return error || open == std::filesystem::directory_iterator();
+  }
   // Waits for the process to end; its exit status, or -1 when a signal ended it.
   int wait() {
     if (pid_ <= 0) return -1;
@@ -184,7 +192,7 @@ TEST_F(SingleInstanceTest, AStartWhileTheFirstIsEndingWaitsForItAndNeverRunsBesi
 
   first.signal(SIGCONT);
   ASSERT_TRUE(second.waitFor("SHELL instance listening waited=true", 60s)) << second.output();
-  EXPECT_FALSE(first.alive()) << "the claim passed on before the first process was gone";
+  EXPECT_TRUE(first.holdsNoFiles()) << "the claim passed on before the first process was gone";
   EXPECT_EQ(first.wait(), 0) << first.output();
   EXPECT_NE(first.output().find("SHELL ended"), std::string::npos) << first.output();
   EXPECT_TRUE(second.waitFor("SHELL launch finished")) << second.output();
