@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -23,6 +24,11 @@ namespace {
 constexpr int kSeekFrameWaitMs = 400;
 // A frame without an end time is taken to last this long when matching it against a seek's target.
 constexpr double kAssumedFrameSeconds = 0.05;
+// Qt's FFmpeg engine now and then stops handing over frames while it reports playing: at the start of an
+// item, or when an ended item plays again. A video that shows no new frame for this long while it should
+// play is given a new engine at the place it stood, at most this many times an item.
+constexpr int kStallMs = 2000;
+constexpr int kStallRestarts = 3;
 
 std::optional<VideoPixelLayout> layoutOf(QVideoFrameFormat::PixelFormat format) {
   switch (format) {
@@ -97,11 +103,15 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
     seekWait_.setSingleShot(true);
     seekWait_.setInterval(kSeekFrameWaitMs);
     QObject::connect(&seekWait_, &QTimer::timeout, [this] { completeSeek(); });
+    stallWatch_.setSingleShot(true);
+    stallWatch_.setInterval(kStallMs);
+    QObject::connect(&stallWatch_, &QTimer::timeout, [this] { restartStalled(); });
   }
   ~ShootingPlayerQtMedia() override { clear(); }
 
   void load(const std::filesystem::path& file, Events events) override {
     clear();
+    file_ = file;
     events_ = std::move(events);
     player_ = new QMediaPlayer;
     sink_ = new QVideoSink;
@@ -114,8 +124,10 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
     });
     QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_,
                      [this](QMediaPlayer::MediaStatus status) {
-                       if (status == QMediaPlayer::EndOfMedia && events_.ended) {
-                         events_.ended();
+                       if (status == QMediaPlayer::EndOfMedia) {
+                         playing_ = false;
+                         stallWatch_.stop();
+                         if (events_.ended) events_.ended();
                        } else if (status == QMediaPlayer::InvalidMedia) {
                          fail(player_ ? player_->errorString() : QString());
                        }
@@ -127,8 +139,11 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
 
   void clear() override {
     seekWait_.stop();
+    stallWatch_.stop();
     pending_.reset();
     failed_ = false;
+    playing_ = false;
+    restarts_ = 0;
     events_ = {};
     // Deleted later: this may run inside one of the player's own signals.
     if (player_) {
@@ -147,10 +162,15 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
   }
 
   void play() override {
-    if (player_) player_->play();
+    if (!player_) return;
+    playing_ = true;
+    stallWatch_.start();
+    player_->play();
   }
 
   void pause() override {
+    playing_ = false;
+    stallWatch_.stop();
     // Pausing a player that already stopped at its end makes Qt re-enter the end of the item.
     if (player_ && player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
   }
@@ -182,6 +202,7 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
 
   void frameArrived(const QVideoFrame& frame) {
     if (!frame.isValid()) return;
+    if (playing_) stallWatch_.start();
     if (surface_) surface_->setFrame(imageOf(frame));
     if (!pending_ || frame.startTime() < 0) return;
     const double start = static_cast<double>(frame.startTime()) / 1e6;
@@ -228,9 +249,29 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
     if (completion) completion();
   }
 
+  // A new engine for the same file, at the place the stalled one stood (the start again when it stood at
+  // the end, as an ended item playing again does), playing; the item's events stay as they were.
+  void restartStalled() {
+    if (!player_ || !playing_ || failed_ || !player_->hasVideo() || restarts_ >= kStallRestarts) return;
+    // A seek under way is waited for: its frame, or its own bound, comes first.
+    if (pending_) {
+      stallWatch_.start();
+      return;
+    }
+    const qint64 duration = player_->duration();
+    qint64 at = player_->position();
+    if (at < 0 || (duration > 0 && at >= duration - 100)) at = 0;
+    const int restarts = restarts_ + 1;
+    load(file_, std::move(events_));
+    restarts_ = restarts;
+    if (at > 0) player_->setPosition(at);
+    play();
+  }
+
   void fail(const QString& message) {
     if (failed_) return;
     failed_ = true;
+    stallWatch_.stop();
     const QString text = message.isEmpty() ? QStringLiteral("unreadable media") : message;
     if (events_.failed) events_.failed(text.toStdString());
   }
@@ -241,6 +282,11 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
   Events events_;
   std::optional<Pending> pending_;
   QTimer seekWait_;
+  // Runs while the item should play and no new frame has come for kStallMs.
+  QTimer stallWatch_;
+  std::filesystem::path file_;
+  bool playing_ = false;
+  int restarts_ = 0;
   VideoFrameConverter converter_;
   bool failed_ = false;
 };
