@@ -281,31 +281,33 @@ void ReceiverShootingActions::planLiveShootingDelete(const UUID& sessionID,
             });
 }
 
-void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID, bool permanently) {
+void ReceiverShootingActions::deleteLiveShooting(const UUID& sessionID, bool permanently,
+                                                 std::vector<std::string> confirmedUnnamedFiles) {
   dispatchPreconditionOnMain("deleteLiveShooting");
   const auto mode = permanently ? LiveShootingStore::ShootingRemoval::deleteFilesWithoutTrash
                                 : LiveShootingStore::ShootingRemoval::deleteFiles;
-  weakAsync(worker_, weak_from_this(), [sessionID, mode](ReceiverShootingActions& self) {
-    auto removed = self.store_.contents().removeShooting(sessionID, mode);
-    if (removed) {
-      self.removeCachedShootingPreviews(sessionID);
-      self.cleanup_->removeFromSessionIndex(sessionID);
-      self.cleanup_->retireSnapshot(sessionID);
-    }
-    weakAsync(DispatchQueue::main(), self.weak_from_this(),
-              [sessionID, removed](ReceiverShootingActions& self) {
-                if (!removed) {
-                  self.presentManageError(removed.error());
-                  return;
-                }
-                if (auto l = self.lifecycle()) {
-                  l->forgetReviewFlags(std::set<std::string>(removed->begin(), removed->end()));
-                  l->shootingRemoved(sessionID);
-                }
-                self.closeOpenedIf(sessionID);
-                self.publish();
-              });
-  });
+  weakAsync(worker_, weak_from_this(),
+            [sessionID, mode, confirmed = std::move(confirmedUnnamedFiles)](ReceiverShootingActions& self) {
+              auto removed = self.store_.contents().removeShooting(sessionID, mode, confirmed);
+              if (removed) {
+                self.removeCachedShootingPreviews(sessionID);
+                self.cleanup_->removeFromSessionIndex(sessionID);
+                self.cleanup_->retireSnapshot(sessionID);
+              }
+              weakAsync(DispatchQueue::main(), self.weak_from_this(),
+                        [sessionID, removed](ReceiverShootingActions& self) {
+                          if (!removed) {
+                            self.presentManageError(removed.error());
+                            return;
+                          }
+                          if (auto l = self.lifecycle()) {
+                            l->forgetReviewFlags(std::set<std::string>(removed->begin(), removed->end()));
+                            l->shootingRemoved(sessionID);
+                          }
+                          self.closeOpenedIf(sessionID);
+                          self.publish();
+                        });
+            });
 }
 
 void ReceiverShootingActions::removeCachedShootingPreviews(const UUID& sessionID) {

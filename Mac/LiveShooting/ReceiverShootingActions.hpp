@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ReceiverShootingLifecycle.hpp"
@@ -105,8 +106,11 @@ class ReceiverShootingActions : public ObservableObject,
   // gets the notice that says why.
   void planLiveShootingDelete(const UUID& sessionID, std::function<void(const ShootingRemovalPlan&)> answer);
   // Moves the shooting's folder to the Trash and forgets it; `permanently`: deletes the folder for good,
-  // only where the user confirmed that (no Trash takes it). A refusal is told as a notice.
-  void deleteLiveShooting(const UUID& sessionID, bool permanently = false);
+  // only where the user confirmed that (no Trash takes it), taking of the files nothing of the shooting
+  // names only those in `confirmedUnnamedFiles` (the list the confirmation showed). A refusal is told as
+  // a notice.
+  void deleteLiveShooting(const UUID& sessionID, bool permanently = false,
+                          std::vector<std::string> confirmedUnnamedFiles = {});
   // `folder`: the folder the user chose for the moved shooting.
   void locateLiveShooting(const UUID& sessionID, const std::filesystem::path& folder);
   void showLiveShootingInFinder(const UUID& sessionID);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Mac/Store/ShootingRemovalPlan.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -30,8 +31,10 @@ class ShootingsOverviewActions {
   virtual void planDeleteLive(const UUID& sessionID,
                               std::function<void(const ShootingRemovalPlan&)> answer) = 0;
   // Deletes the shooting: its folder to the Trash, or with `permanently` (confirmed as such, where no
-  // Trash takes it) for good.
-  virtual void deleteLive(const UUID& sessionID, bool permanently) = 0;
+  // Trash takes it) for good. `confirmedUnnamedFiles`: the plan's unnamed files the confirmation showed;
+  // deleting for good takes no other.
+  virtual void deleteLive(const UUID& sessionID, bool permanently,
+                          const std::vector<std::string>& confirmedUnnamedFiles) = 0;
   virtual void clearManageNotice() = 0;
   virtual void createLibrary() = 0;
   virtual void openLibrary() = 0;

@@ -127,8 +127,9 @@ void ShootingsOverviewModel::planDeleteLive(const UUID& sessionID,
   sources_.actions.planLiveShootingDelete(sessionID, std::move(answer));
 }
 
-void ShootingsOverviewModel::deleteLive(const UUID& sessionID, bool permanently) {
-  sources_.actions.deleteLiveShooting(sessionID, permanently);
+void ShootingsOverviewModel::deleteLive(const UUID& sessionID, bool permanently,
+                                        const std::vector<std::string>& confirmedUnnamedFiles) {
+  sources_.actions.deleteLiveShooting(sessionID, permanently, confirmedUnnamedFiles);
 }
 
 void ShootingsOverviewModel::clearManageNotice() {

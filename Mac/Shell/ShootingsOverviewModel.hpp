@@ -104,7 +104,8 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
   void revealLive(const UUID& sessionID) override;
   void locateLive(const UUID& sessionID) override;
   void planDeleteLive(const UUID& sessionID, std::function<void(const ShootingRemovalPlan&)> answer) override;
-  void deleteLive(const UUID& sessionID, bool permanently) override;
+  void deleteLive(const UUID& sessionID, bool permanently,
+                  const std::vector<std::string>& confirmedUnnamedFiles) override;
   void clearManageNotice() override;
   void createLibrary() override;
   void openLibrary() override;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -66,7 +67,14 @@ ShootingContainerContents containerContents(const fs::path& root, const UUID& se
     if (!isManagedTopLevelEntry(it->path())) contents.foreign.push_back(it->path().filename().string());
   }
   if (error) return {};
-  for (fs::directory_iterator it(root / "Originals", error), end; !error && it != end; it.increment(error)) {
+  const fs::path originals = root / "Originals";
+  // What the intake still has under way names its files: the pending journal its staging copies and the
+  // names they take, a stopped run's marker its staging copies (and itself).
+  const auto journaled = ShootingIntakeJournal::namedFiles(originals);
+  struct stat markerInfo {};
+  const bool stoppedRun = ::lstat((originals / ShootingCopyBatch::kRunMarker).c_str(), &markerInfo) == 0 &&
+                          S_ISREG(markerInfo.st_mode);
+  for (fs::directory_iterator it(originals, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     if (name == ".DS_Store") continue;
     if (ShootingIntakeJournal::isJournalFile(it->path())) {
@@ -77,14 +85,19 @@ ShootingContainerContents containerContents(const fs::path& root, const UUID& se
     struct stat info {};
     const bool regular = ::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (regular && knownNames.contains(name)) continue;
-    if (regular && isCommittedNameOf(sessionID, name)) {
-      contents.unrecordedOriginals.push_back("Originals/" + name);
+    const bool ofStoppedRun =
+        stoppedRun && (name == ShootingCopyBatch::kRunMarker || ShootingCopyBatch::isStagingName(name));
+    if (regular && (journaled.contains(name) || ofStoppedRun)) {
+      contents.intakeFiles.push_back("Originals/" + name);
+    } else if (regular && isCommittedNameOf(sessionID, name)) {
+      contents.unnamedOriginals.push_back(name);
     } else {
       contents.foreign.push_back("Originals/" + name);
     }
   }
   std::sort(contents.foreign.begin(), contents.foreign.end());
-  std::sort(contents.unrecordedOriginals.begin(), contents.unrecordedOriginals.end());
+  std::sort(contents.unnamedOriginals.begin(), contents.unnamedOriginals.end());
+  std::sort(contents.intakeFiles.begin(), contents.intakeFiles.end());
   std::sort(contents.journals.begin(), contents.journals.end());
   return contents;
 }

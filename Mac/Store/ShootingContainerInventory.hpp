@@ -19,14 +19,20 @@ struct ShootingSourceCleanup {
 };
 
 // What a shooting's container holds beyond the files its photos name, entry by entry ("Originals/<name>"
-// for those in Originals), each list sorted.
+// for those in Originals, but for the unnamed originals), each list sorted.
 struct ShootingContainerContents {
   // Entries no part of the store made (a stray file, a folder or a link where an original belongs, a
   // file in Originals under a name the store never gives this shooting): they keep the container.
   std::vector<std::string> foreign;
-  // Originals the store installed under a name it gives this shooting's photos that no photo names: an
-  // install whose record a stopped process never wrote. The shooting's own: they go with it.
-  std::vector<std::string> unrecordedOriginals;
+  // Regular files of Originals, by their names there, under a name the store gives this shooting's
+  // originals that no record, journal or run marker names: an install whose record a stopped process
+  // never wrote (its journal damaged) looks so, and so does a user's own file of that name. Only the user
+  // can tell the two apart, so they are shown by name before they go with the shooting.
+  std::vector<std::string> unnamedOriginals;
+  // Files the intake still has under way names: those the pending journal of Originals names (staging
+  // copies and the originals installed from them), and, while a stopped run's marker is there, that
+  // marker and the run's staging copies. The shooting's own.
+  std::vector<std::string> intakeFiles;
   // The intake journal of Originals and those kept aside because they could not be read: the shooting's
   // own as well, and of no use without it.
   std::vector<std::string> journals;
@@ -40,9 +46,11 @@ namespace ShootingStorageEngine {
 // The container of shooting `sessionID` against `knownNames` (the files its photos name): everything
 // but the entries no list takes: the managed top level (isManagedTopLevelEntry, the commit journal and
 // one kept aside among them), and in Originals ".DS_Store" and the known names as regular files. The
-// journals are ShootingIntakeJournal::isJournalFile's; the unrecorded originals regular files under a
-// name the store gives the shooting's originals (of a photo key beginning with its lower-case UUID, or of
-// an imported file's own upper-case UUID). Every list empty when the container cannot be listed.
+// journals are ShootingIntakeJournal::isJournalFile's; the intake's files those its readable journal
+// names (ShootingIntakeJournal::namedFiles) and the run marker with the staging copies it stands for;
+// the unnamed originals the other regular files under a name the store gives the shooting's originals
+// (of a photo key beginning with its lower-case UUID, or of an imported file's own upper-case UUID).
+// Every list empty when the container cannot be listed.
 ShootingContainerContents containerContents(const std::filesystem::path& root, const UUID& sessionID,
                                             const std::set<std::string, std::less<>>& knownNames);
 

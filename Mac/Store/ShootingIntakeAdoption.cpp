@@ -144,10 +144,15 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   // the staging copies of a stopped run are no one's once no journal still records them (those it
   // recorded have taken their names by then).
   // Only the marker makes a start look for them, so a copy that cannot be removed now keeps it for the
-  // next start; a marker that cannot be removed costs that start one listing more.
+  // next start; a marker that cannot be removed costs that start one listing more. The list was taken
+  // before the journal's commits renamed the copies it records into place: a copy no longer there is one
+  // of those (or gone by other hands), not one left behind.
   auto removeStaging = [&staging, &runMarker, stoppedRun, temporariesLeft] {
     bool stagingLeft = false;
-    for (const auto& path : staging) stagingLeft = !FileSystem::remove(path) || stagingLeft;
+    for (const auto& path : staging) {
+      const auto removed = FileSystem::remove(path);
+      if (!removed && removed.error() != FileSystemError::notFound) stagingLeft = true;
+    }
     if (stoppedRun && !temporariesLeft && !stagingLeft) (void)FileSystem::remove(runMarker);
   };
   // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one

@@ -152,6 +152,24 @@ std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::
   }
 }
 
+std::set<std::string, std::less<>> ShootingIntakeJournal::namedFiles(const fs::path& originals) {
+  std::set<std::string, std::less<>> names;
+  auto text = FileSystem::readTextFile(originals / kFileName, kLargestJournal);
+  if (!text) return names;
+  try {
+    const auto journal = nlohmann::json::parse(*text);
+    if (takeInteger<int>(journal, "version") != kVersion) return names;
+    for (const auto& file : journal.at("files")) {
+      const Entry entry = decode(file, originals, UUID());
+      names.insert(entry.request.sourceURL.filename().string());
+      names.insert(entry.committedName);
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  return names;
+}
+
 void ShootingIntakeJournal::remove(const fs::path& originals) {
   (void)FileSystem::remove(originals / kFileName);
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class ShootingIntakeJournal {
   // no journal. A journal that cannot be read is kept aside under another hidden name and gives none.
   static std::optional<std::vector<Entry>> read(const std::filesystem::path& originals,
                                                 const UUID& sessionID);
+  // The names of Originals the journal there names (each file's staging copy and committed name), read
+  // without changing anything: a journal that cannot be read, or none, names nothing.
+  static std::set<std::string, std::less<>> namedFiles(const std::filesystem::path& originals);
   // The batch is recorded (or failed and took its files back): the journal goes.
   static void remove(const std::filesystem::path& originals);
   // Whether `entry` of Originals is a journal of this kind or one kept aside by `read`: a regular file,

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
@@ -136,19 +137,22 @@ std::expected<ShootingRemovalPlan, StoreError> ShootingLibraryContents::removalP
   }
   if (!removal) return std::unexpected(removal.error());
   ShootingRemovalPlan plan;
-  if (removal->container) {
-    const auto contents =
-        ShootingStorageEngine::containerContents(*removal->container, sessionID, removal->knownNames);
-    plan.unrecordedOriginals = static_cast<std::int64_t>(contents.unrecordedOriginals.size());
-    plan.toTrash = trashTakes(*removal->container);
-  }
+  std::set<std::string> unnamed;
+  auto look = [&](const fs::path& folder) {
+    const auto contents = ShootingStorageEngine::containerContents(folder, sessionID, removal->knownNames);
+    unnamed.insert(contents.unnamedOriginals.begin(), contents.unnamedOriginals.end());
+    plan.toTrash = plan.toTrash && trashTakes(folder);
+  };
+  if (removal->container) look(*removal->container);
   if (removal->kind == ShootingStorageKind::externalFolder && somethingAt(removal->libraryCopy))
-    plan.toTrash = plan.toTrash && trashTakes(removal->libraryCopy);
+    look(removal->libraryCopy);
+  plan.unnamedFiles.assign(unnamed.begin(), unnamed.end());
   return plan;
 }
 
 std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::removeShooting(
-    const UUID& sessionID, LiveShootingStore::ShootingRemoval mode) {
+    const UUID& sessionID, LiveShootingStore::ShootingRemoval mode,
+    const std::vector<std::string>& confirmedUnnamedFiles) {
   using ShootingRemoval = LiveShootingStore::ShootingRemoval;
   std::expected<Removal, StoreError> found;
   {
@@ -165,9 +169,18 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
     view_.setRemovingUnlocked(sessionID, false);
     return std::unexpected(error);
   };
-  // A folder holding nothing but what the shooting's own machinery made goes with it.
+  const bool withoutTrash = mode == ShootingRemoval::deleteFilesWithoutTrash;
+  const std::set<std::string, std::less<>> confirmed(confirmedUnnamedFiles.begin(),
+                                                     confirmedUnnamedFiles.end());
+  // A folder holding nothing but what the shooting's own machinery made goes with it. A file nothing of
+  // the shooting names may be a user's own under a name like the store's: it goes to the Trash with the
+  // shooting, where it can be taken back, but is deleted for good only when the user confirmed it by name.
   auto onlyOwn = [&](const fs::path& folder) {
-    return ShootingStorageEngine::containerContents(folder, sessionID, removal.knownNames).foreign.empty();
+    const auto contents = ShootingStorageEngine::containerContents(folder, sessionID, removal.knownNames);
+    if (!contents.foreign.empty()) return false;
+    return !withoutTrash || std::ranges::all_of(contents.unnamedOriginals, [&](const std::string& name) {
+      return confirmed.contains(name);
+    });
   };
 
   if (mode == ShootingRemoval::keepFiles) {
@@ -177,7 +190,6 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
     const bool copyGoes = removal.kind == ShootingStorageKind::externalFolder &&
                           somethingAt(removal.libraryCopy) && onlyOwn(removal.libraryCopy) &&
                           !isProtectedLibraryPath(removal.libraryCopy);
-    const bool withoutTrash = mode == ShootingRemoval::deleteFilesWithoutTrash;
     // Asked before anything moves, so that a refused Trash leaves both folders where they are.
     if (!withoutTrash && (!trashTakes(*container) || (copyGoes && !trashTakes(removal.libraryCopy))))
       return fail(StoreError::trashUnavailable);
@@ -230,7 +242,8 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
   const auto contents = ShootingStorageEngine::containerContents(sourceContainer, sessionID, knownNames);
   const bool removable = fs::is_directory(fs::symlink_status(sourceContainer, ec)) &&
                          !isProtectedLibraryPath(sourceContainer) && contents.foreign.empty() &&
-                         contents.unrecordedOriginals.empty() && contents.journals.empty();
+                         contents.unnamedOriginals.empty() && contents.intakeFiles.empty() &&
+                         contents.journals.empty();
   const bool removed = removable && deleteContainer(sourceContainer).has_value();
   bool dropped = false;
   {

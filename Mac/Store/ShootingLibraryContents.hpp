@@ -39,17 +39,23 @@ class ShootingLibraryContents {
   // Removes an ended shooting and returns its photo IDs in order. Its container (and an external
   // shooting's leftover copy in the library) goes to the Trash of its volume (FileSystem::moveToTrash),
   // from where restoring it brings the shooting back at the next load; with deleteFilesWithoutTrash it
-  // is deleted for good. What the shooting's own machinery left goes with it (its
-  // journals, the originals installed that no photo names: ShootingStorageEngine::containerContents);
-  // anything else in it keeps it. The shooting is marked as being removed for the whole call, so
+  // is deleted for good. What the shooting's own machinery left goes with it (its journals, the files
+  // its intake still has under way: ShootingStorageEngine::containerContents); so do files under a name
+  // the store gives its originals that nothing of the shooting names (removalPlan's unnamedFiles), but
+  // deleted for good only when each is in `confirmedUnnamedFiles`, the list the user confirmed (a
+  // library copy holding one that is not is left in place, as one with a foreign entry); anything else
+  // in it keeps it. The shooting is marked as being removed for the whole call, so
   // commits, edits and reactivation refuse it. Never follows a symbolic link. missingSession,
-  // storageActive, storageUnsafe (a foreign entry, a protected path, or keepFiles for a shooting whose
-  // place is not an external folder), storageUnavailable (external folder away), trashUnavailable (no
-  // Trash takes a folder, checked before anything moves), deleteFailed.
-  std::expected<std::vector<std::string>, StoreError> removeShooting(const UUID& sessionID,
-                                                                     LiveShootingStore::ShootingRemoval mode);
+  // storageActive, storageUnsafe (a foreign entry, an unconfirmed unnamed file deleted for good, a
+  // protected path, or keepFiles for a shooting whose place is not an external folder), storageUnavailable
+  // (external folder away), trashUnavailable (no Trash takes a folder, checked before anything moves),
+  // deleteFailed.
+  std::expected<std::vector<std::string>, StoreError> removeShooting(
+      const UUID& sessionID, LiveShootingStore::ShootingRemoval mode,
+      const std::vector<std::string>& confirmedUnnamedFiles = {});
   // What removeShooting with deleteFiles would do with the shooting's files, for the confirmation the
-  // user answers first: whether a Trash takes its folders, and how many unrecorded originals go with it.
+  // user answers first: whether a Trash takes its folders, and the files nothing of the shooting names
+  // that go with it, by name (of its container and of an external shooting's library copy).
   // Blocking (lists its Originals); takes the lock briefly. missingSession, storageActive.
   std::expected<ShootingRemovalPlan, StoreError> removalPlan(const UUID& sessionID) const;
   // The source of a shooting moved into another library: removes `sourceContainer` only when it is a

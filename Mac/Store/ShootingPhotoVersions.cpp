@@ -25,16 +25,10 @@ bool fileIsThere(const fs::path& url) {
   return fs::exists(fs::symlink_status(url, ec));
 }
 
-// A freedesktop Trash keeps "files/<name>" beside "info/<name>.trashinfo"; putting a file back removes
-// its info entry too, so the Trash does not list a file it no longer holds.
-// False when the file stays in the Trash.
+// Putting a file back removes its Trash info entry too, so the Trash does not list a file it no longer
+// holds. False when the file stays in the Trash.
 bool putBack(const fs::path& inTrash, const fs::path& original) {
-  if (!FileSystem::moveNoReplace(inTrash, original)) return false;
-  if (inTrash.parent_path().filename() == "files") {
-    (void)FileSystem::remove(inTrash.parent_path().parent_path() / "info" /
-                             (inTrash.filename().string() + ".trashinfo"));
-  }
-  return true;
+  return FileSystem::restoreFromTrash(inTrash, original).has_value();
 }
 
 const Logger& versionsLog() {

@@ -622,6 +622,11 @@ std::expected<fs::path, FileSystemError> FileSystem::moveToTrash(const fs::path&
   return FreedesktopTrash::move(path);
 }
 
+std::expected<void, FileSystemError> FileSystem::restoreFromTrash(const fs::path& inTrash,
+                                                                  const fs::path& to) {
+  return FreedesktopTrash::restore(inTrash, to);
+}
+
 std::expected<fs::path, FileSystemError> FileSystem::trashFor(const fs::path& path) {
   auto place = FreedesktopTrash::placeFor(path);
   if (!place) return std::unexpected(place.error());

@@ -199,6 +199,10 @@ class FileSystem {
   // inside the Trash. `unsupported` when no Trash can take it; a rename fault of the seam on `path` makes
   // it fail with that error. Nothing is moved on failure.
   static std::expected<std::filesystem::path, FileSystemError> moveToTrash(const std::filesystem::path& path);
+  // Puts an item moveToTrash moved back at `to`, never replacing anything, durably, and removes its info
+  // file after it (FreedesktopTrash::restore).
+  static std::expected<void, FileSystemError> restoreFromTrash(const std::filesystem::path& inTrash,
+                                                               const std::filesystem::path& to);
   // The Trash folder moveToTrash would move `path` into, asked before the move (nothing is created);
   // `unsupported` when none can take it, so a caller can say so before the user decides.
   static std::expected<std::filesystem::path, FileSystemError> trashFor(const std::filesystem::path& path);

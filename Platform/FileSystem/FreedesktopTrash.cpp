@@ -131,6 +131,23 @@ void discardInfo(const fs::path& infoFile) {
     trashLog().error("TRASH info file not taken back", {logPublic("error", toString(removed.error()))});
 }
 
+// Makes a rename between two folders durable: the folder the item went into first, then the one it left,
+// so that a crash between the two syncs can leave the item in both folders, never in neither. The move
+// has taken effect by then and is not undone: a sync that fails only leaves its durability unconfirmed,
+// which is logged.
+void syncBothSides(const fs::path& into, const fs::path& leftFrom) {
+  for (const fs::path& folder : {into, leftFrom}) {
+    if (auto synced = FileSystem::syncDirectory(folder); !synced)
+      trashLog().error("TRASH folder not synced after a move",
+                       {logPublic("error", toString(synced.error()))});
+  }
+}
+
+fs::path folderHolding(const fs::path& path) {
+  const fs::path folder = path.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
 }  // namespace
 
 std::expected<FreedesktopTrash::Place, FileSystemError> FreedesktopTrash::placeFor(const fs::path& path) {
@@ -197,12 +214,37 @@ std::expected<fs::path, FileSystemError> FreedesktopTrash::move(const fs::path& 
       return std::unexpected(written.error());
     }
     const fs::path inTrash = place->trash / "files" / candidate;
-    auto moved = FileSystem::moveNoReplace(path, inTrash);
-    if (moved) return inTrash;
+    auto moved = FileSystem::moveNoReplace(path, inTrash, FileSystem::FolderSync::byCaller);
+    if (moved) {
+      syncBothSides(place->trash / "files", folderHolding(original));
+      return inTrash;
+    }
     discardInfo(infoFile);
     if (moved.error() != FileSystemError::exists) return std::unexpected(moved.error());
   }
   return std::unexpected(FileSystemError::exists);
+}
+
+std::expected<void, FileSystemError> FreedesktopTrash::restore(const fs::path& inTrash, const fs::path& to) {
+  if (auto moved = FileSystem::moveNoReplace(inTrash, to, FileSystem::FolderSync::byCaller); !moved)
+    return moved;
+  syncBothSides(folderHolding(to), folderHolding(inTrash));
+  // The info file goes only once the item is durably back: a crash in between leaves an info file that
+  // names nothing in "files", which a Trash reader passes over, never an item no info file describes.
+  const fs::path files = folderHolding(inTrash);
+  if (files.filename() != "files") return {};
+  const fs::path info = files.parent_path() / "info";
+  const fs::path infoFile = info / (inTrash.filename().native() + ".trashinfo");
+  if (auto removed = FileSystem::remove(infoFile); !removed) {
+    if (removed.error() != FileSystemError::notFound)
+      trashLog().error("TRASH info file of a restored item left",
+                       {logPublic("error", toString(removed.error()))});
+    return {};
+  }
+  if (auto synced = FileSystem::syncDirectory(info); !synced)
+    trashLog().error("TRASH info folder not synced after a restore",
+                     {logPublic("error", toString(synced.error()))});
+  return {};
 }
 
 }  // namespace kelmora

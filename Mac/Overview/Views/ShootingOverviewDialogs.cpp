@@ -5,10 +5,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/PlainMessageText.hpp"
 #include "Mac/Overview/Views/ShootingTransferSheetView.hpp"
+#include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
@@ -16,6 +19,15 @@ namespace {
 
 QString text(std::string_view key) {
   return QString::fromStdString(L::text(key));
+}
+
+// How many of the files nothing of the shooting names the message lists; the alert's details list all.
+constexpr std::size_t kListedUnnamedFiles = 10;
+
+// A file's name as one line of the alert: a control or format character in it (a newline, a direction
+// override) could make it pass for another name or for a line of the message.
+std::string shownName(const std::string& name) {
+  return replacingControlAndFormatCharacters(name, "\uFFFD");
 }
 
 }  // namespace
@@ -120,10 +132,30 @@ std::string ShootingOverviewDialogs::deleteMessage(const std::optional<LiveDelet
   const bool toTrash = !pending || pending->plan.toTrash;
   std::string message = toTrash ? L::shootingManageDeleteMessage(count)
                                 : L::count("shooting.manage.delete.permanent.message", count);
-  if (pending && pending->plan.unrecordedOriginals > 0) {
-    message += "\n\n" + L::count("shooting.manage.delete.unrecorded", pending->plan.unrecordedOriginals);
+  if (!pending || pending->plan.unnamedFiles.empty()) return message;
+  // Named one by one: such a file may be the user's own under a name like the store's, which only the
+  // user can tell.
+  const std::vector<std::string>& unnamed = pending->plan.unnamedFiles;
+  const auto files = static_cast<std::int64_t>(unnamed.size());
+  message.append("\n\n").append(L::count(
+      toTrash ? "shooting.manage.delete.unnamed" : "shooting.manage.delete.unnamed.permanent", files));
+  const std::size_t listed = std::min(unnamed.size(), kListedUnnamedFiles);
+  for (std::size_t i = 0; i < listed; ++i) message.append("\n").append(shownName(unnamed[i]));
+  if (unnamed.size() > listed) {
+    message.append("\n").append(
+        L::count("shooting.manage.delete.unnamed.more", files - static_cast<std::int64_t>(listed)));
   }
   return message;
+}
+
+std::string ShootingOverviewDialogs::deleteDetails(const std::optional<LiveDelete>& pending) {
+  if (!pending || pending->plan.unnamedFiles.size() <= kListedUnnamedFiles) return {};
+  std::string details;
+  for (const auto& name : pending->plan.unnamedFiles) {
+    if (!details.empty()) details.push_back('\n');
+    details.append(shownName(name));
+  }
+  return details;
 }
 
 std::string ShootingOverviewDialogs::deleteConfirmText(const std::optional<LiveDelete>& pending) {
@@ -156,6 +188,8 @@ void ShootingOverviewDialogs::openDeleteAlert() {
   alert->setTextFormat(Qt::PlainText);  // the shooting's name is shown as typed
   alert->setText(QString::fromStdString(deleteTitle(pendingLiveDelete_)));
   setPlainInformativeText(*alert, QString::fromStdString(deleteMessage(pendingLiveDelete_)));
+  if (const std::string details = deleteDetails(pendingLiveDelete_); !details.empty())
+    alert->setDetailedText(QString::fromStdString(details));
   QPushButton* confirm = alert->addButton(QString::fromStdString(deleteConfirmText(pendingLiveDelete_)),
                                           QMessageBox::DestructiveRole);
   confirm->setObjectName("confirmDelete");
@@ -164,11 +198,12 @@ void ShootingOverviewDialogs::openDeleteAlert() {
   alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
   connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
-    // Any closing drops the request; only the confirm button deletes, for good only where it said so.
+    // Any closing drops the request; only the confirm button deletes, for good only where it said so and
+    // only the files it named.
     const std::optional<LiveDelete> pending = std::exchange(pendingLiveDelete_, std::nullopt);
     ++deleteRequest_;
     if (alert->clickedButton() == confirm && pending)
-      actions_.deleteLive(pending->id, !pending->plan.toTrash);
+      actions_.deleteLive(pending->id, !pending->plan.toTrash, pending->plan.unnamedFiles);
   });
   deleteAlert_ = alert;
   alert->open();

@@ -58,10 +58,13 @@ class ShootingOverviewDialogs : public QObject {
   ShootingTransferSheetView* transferSheet() const;
 
   // The confirmation's texts: the name in the title; the photo count in the message, which says whether
-  // the shooting goes to the Trash or is deleted for good, and how many files that no photo names go
-  // with it (empty and 0 when nothing is pending); the confirm button's.
+  // the shooting goes to the Trash or is deleted for good, and names the files nothing of the shooting
+  // names that go with it (the first ten, then how many more; empty and 0 when nothing is pending); the
+  // alert's details, every such file when the message could not name them all (else empty); the
+  // confirm button's.
   static std::string deleteTitle(const std::optional<LiveDelete>& pending);
   static std::string deleteMessage(const std::optional<LiveDelete>& pending);
+  static std::string deleteDetails(const std::optional<LiveDelete>& pending);
   static std::string deleteConfirmText(const std::optional<LiveDelete>& pending);
 
  private:

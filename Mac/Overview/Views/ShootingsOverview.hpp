@@ -86,7 +86,7 @@ class ShootingsOverview : public QWidget {
     void planDeleteLive(const UUID&, std::function<void(const ShootingRemovalPlan&)> answer) override {
       answer(ShootingRemovalPlan{});
     }
-    void deleteLive(const UUID&, bool) override {}
+    void deleteLive(const UUID&, bool, const std::vector<std::string>&) override {}
     void clearManageNotice() override {}
     void createLibrary() override {}
     void openLibrary() override {}

@@ -83,7 +83,7 @@ TEST(ShootingsSectionWiring, DeletingAShootingThatIsNotLiveRemovesItFromTheStore
     }
   }
 
-  f.overview().deleteLive(gone->sessionID, false);
+  f.overview().deleteLive(gone->sessionID, false, {});
   ASSERT_TRUE(MainQueue::runUntil([&] { return f.overview().inputs().liveSessions.size() == 1; }, 5s));
   EXPECT_FALSE(f.adapter->live().store().session(gone->sessionID));
   EXPECT_TRUE(f.adapter->live().store().session(kept->sessionID));

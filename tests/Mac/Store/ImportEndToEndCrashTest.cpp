@@ -287,5 +287,54 @@ TEST(ImportEndToEndCrash, AKilledImportLeavesNoOrphanedOriginalAndLosesNoFinishe
       loops);
 }
 
+// The aimed kill of the install-before-record gap: the batch's journal written and naming its staging
+// copies, the host killed as it installs the first of them. The next start records the batch by
+// renaming those copies into place, and the Delete made in that start moves the shooting to the Trash
+// at once, with nothing of the stopped run left in it (its marker used to stay, for one more start).
+TEST(ImportEndToEndCrash, AnImportKilledAfterItsJournalIsDeletedAtTheFirstStartAfterIt) {
+  test::XdgSandbox sandbox;
+  test::TempDir library;
+  const auto seed = test::makeShooting("Studio", 3'000);
+  const fs::path container = test::placeShooting(library.path(), seed);
+  const fs::path originals = container / "Originals";
+  const fs::path source = sandbox.root() / "Card";
+  fs::create_directories(source);
+  const fs::path log = sandbox.root() / "host.log";
+  for (std::size_t i = 0; i < kNewFilesPerRun; ++i) {
+    ASSERT_TRUE(
+        FileSystem::writeAtomically(source / fmt::format("IMG_{:04}.JPG", i),
+                                    test::seededBytes((200 << 10) + i, static_cast<std::uint32_t>(i + 1))));
+  }
+  {
+    // The first rename into Originals is the journal's, the second the first install.
+    HostRun run(library.path(), seed.sessionID, source, log, {"rename", "/Originals/", "2"});
+    while (run.readLine(60s)) {
+    }
+    run.kill();
+  }
+  std::size_t staged = 0;
+  for (const auto& entry : fs::directory_iterator(originals))
+    staged += entry.path().filename().string().starts_with(".importing-") ? 1 : 0;
+  ASSERT_TRUE(fs::exists(originals / ".kelmora-intake.json")) << "left:" << entriesOf(originals);
+  ASSERT_GT(staged, 0u) << "the journal names staging copies; left:" << entriesOf(originals);
+
+  testing::InteractiveProcess host({(test::buildDirectory() / "tests" / "import_host").string(),
+                                    library.path().string(), seed.sessionID.string(), "--delete"},
+                                   log);
+  const auto listed = host.readLine(60s);
+  ASSERT_TRUE(listed && listed->starts_with("listed ")) << "see " << log;
+  long long listedBytes = -1;
+  long long photoBytes = -2;
+  ASSERT_EQ(std::sscanf(listed->c_str(), "listed %lld photos %lld", &listedBytes, &photoBytes), 2);
+  EXPECT_GT(photoBytes, 0) << "the start recorded the batch";
+  EXPECT_EQ(listedBytes, photoBytes);
+  EXPECT_EQ(host.readLine(60s), "deleted");
+  host.stop(SIGKILL);
+  EXPECT_FALSE(fs::exists(container));
+  const fs::path trash = sandbox.dataHome() / "Trash";
+  EXPECT_TRUE(fs::exists(trash / "files" / container.filename() / "shooting.json"));
+  EXPECT_FALSE(fs::exists(trash / "files" / container.filename() / "Originals" / ".kelmora-importing"));
+}
+
 }  // namespace
 }  // namespace kelmora

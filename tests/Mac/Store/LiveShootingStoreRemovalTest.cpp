@@ -9,19 +9,23 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
+#include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/FileSystem/MountNamespace.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/ScopedNoTrash.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
@@ -144,6 +148,7 @@ TEST_F(RemovalTest, TheShootingsOwnLeftoversGoWithItButNothingElseUnderTheirName
     std::function<void(const fs::path& container, const UUID& id)> place;
     bool removed;
     std::int64_t unrecorded = 0;
+    bool recordRefused = false;  // the store's record cannot be written, so a journal stays pending
   };
   const auto file = [](std::string relative) {
     return [relative](const fs::path& at, const UUID&) { touch(at / relative); };
@@ -166,6 +171,36 @@ TEST_F(RemovalTest, TheShootingsOwnLeftoversGoWithItButNothingElseUnderTheirName
        file("Originals/" + UUID::random().lowercaseString() + ".jpg"), false},
       {"an original installed and never recorded",
        [&](const fs::path& at, const UUID& id) { touch(at / installed(id)); }, true, 1},
+      // What the intake still has under way: the files a pending journal names (a staging copy and an
+      // original installed from another), a stopped run's marker and its staging copy.
+      {"the files of a pending journal",
+       [&](const fs::path& at, const UUID& id) {
+         ShootingIntake::CommitRequest staged;
+         staged.sourceURL = at / "Originals" / ".importing-1";
+         staged.sourceDeviceID = "file-import";
+         staged.filename = "IMG_7.JPG";
+         staged.photoID = id.lowercaseString() + "-phone-1-7";
+         staged.resourceRole = ShootingResourceRole::primary;
+         staged.resourceCount = 1;
+         ShootingIntake::CommitRequest installed = staged;
+         installed.sourceURL = at / "Originals" / ".importing-2";
+         installed.photoID = UUID::random().string();
+         fs::create_directories(at / "Originals");
+         ASSERT_TRUE(ShootingIntakeJournal::write(at / "Originals", std::vector{staged, installed}));
+         touch(staged.sourceURL);
+         touch(at / "Originals" /
+               ShootingIntake::committedFilename(installed.photoID, "IMG_7.JPG",
+                                                 ShootingResourceRole::primary));
+       },
+       true, 0, true},
+      {"a stopped run's marker and its staging copy",
+       [&](const fs::path& at, const UUID&) {
+         touch(at / "Originals" / std::string(ShootingCopyBatch::kRunMarker));
+         touch(at / "Originals" / (".importing-" + UUID::random().string()));
+       },
+       true},
+      {"a staging copy no marker or journal names", file("Originals/.importing-" + UUID::random().string()),
+       false},
       {"a link under the commit journal's kept-aside name",
        [&](const fs::path& at, const UUID&) { link(at, commitsAside); }, false},
       {"a link under the intake journal's kept-aside name",
@@ -191,8 +226,14 @@ TEST_F(RemovalTest, TheShootingsOwnLeftoversGoWithItButNothingElseUnderTheirName
     auto container = test::placeShooting(local / "Lib", session);
     touch(container / "Originals" / "IMG_1.JPG");
     c.place(container, session.sessionID);
+    // The store records a journal as it opens: one stays pending only while the record cannot be written.
+    std::optional<test::ScopedFileFault> recordRefused;
+    if (c.recordRefused) recordRefused.emplace(FileFault{FileOperation::rename, ENOSPC, "shooting.json"});
     LiveShootingStore store({local / "Lib", std::nullopt});
-    EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{true, c.unrecorded}));
+    const auto plan = store.contents().removalPlan(session.sessionID);
+    ASSERT_TRUE(plan);
+    EXPECT_TRUE(plan->toTrash);
+    EXPECT_EQ(plan->unnamedFiles.size(), static_cast<std::size_t>(c.unrecorded));
     const auto removed = store.contents().removeShooting(session.sessionID, Removal::deleteFiles);
     if (c.removed) {
       EXPECT_TRUE(removed);
@@ -218,7 +259,7 @@ TEST_F(RemovalTest, DeleteMovesTheContainerToTheTrashAndRestoringItBringsTheShoo
   {
     LiveShootingStore store(locations());
     ASSERT_TRUE(listed(store, session.sessionID));
-    EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{true, 0}));
+    EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{true, {}}));
     ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFiles));
     EXPECT_FALSE(fs::exists(container));
     EXPECT_FALSE(store.session(session.sessionID));
@@ -239,21 +280,38 @@ TEST_F(RemovalTest, DeleteMovesTheContainerToTheTrashAndRestoringItBringsTheShoo
 }
 
 // Where no Trash can take the folder the user is told so first (the plan), Delete as confirmed for the
-// Trash moves nothing, and only the removal the user confirmed as permanent deletes it.
+// Trash moves nothing, and only the removal the user confirmed as permanent deletes it. A file nothing
+// of the shooting names, under a name like the store's (an install never recorded, or the user's own
+// photo of that name), is deleted for good only when the user confirmed it by name.
 TEST_F(RemovalTest, WithoutATrashNothingGoesUnlessDeletingForGoodWasConfirmed) {
   auto session = withPhoto("IMG_1.JPG");
   const fs::path container = test::placeShooting(dir / "Lib", session);
   touch(container / "Originals" / "IMG_1.JPG");
-  touch(container / "Originals" / (session.sessionID.lowercaseString() + "-phone-1-lost.jpg"));
+  const std::string lost = session.sessionID.lowercaseString() + "-phone-1-lost.jpg";
+  const std::string users = "3F2504E0-4F89-11D3-9A0C-0305E82C3301.jpg";
+  touch(container / "Originals" / lost);
   LiveShootingStore store(locations());
   test::ScopedNoTrash none;
-  EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{false, 1}));
+  EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{false, {lost}}));
   EXPECT_EQ(store.contents().removeShooting(session.sessionID, Removal::deleteFiles).error(),
             StoreError::trashUnavailable);
   EXPECT_TRUE(fs::exists(container / "Originals" / "IMG_1.JPG"));
   EXPECT_TRUE(store.session(session.sessionID));
   EXPECT_FALSE(tombstone.contains(session.sessionID));
-  ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFilesWithoutTrash));
+  // Unconfirmed, or a file come since the list was confirmed: nothing goes.
+  touch(container / "Originals" / users);
+  for (const auto& confirmed : {std::vector<std::string>{}, std::vector<std::string>{lost}}) {
+    EXPECT_EQ(store.contents()
+                  .removeShooting(session.sessionID, Removal::deleteFilesWithoutTrash, confirmed)
+                  .error(),
+              StoreError::storageUnsafe);
+    EXPECT_EQ(test::readText(container / "Originals" / users), "x");
+    EXPECT_TRUE(store.session(session.sessionID));
+  }
+  std::vector<std::string> both{users, lost};
+  std::ranges::sort(both);
+  EXPECT_EQ(store.contents().removalPlan(session.sessionID), (ShootingRemovalPlan{false, both}));
+  ASSERT_TRUE(store.contents().removeShooting(session.sessionID, Removal::deleteFilesWithoutTrash, both));
   EXPECT_FALSE(fs::exists(container));
   EXPECT_FALSE(store.session(session.sessionID));
   EXPECT_FALSE(fs::exists(sandbox.dataHome() / "Trash"));

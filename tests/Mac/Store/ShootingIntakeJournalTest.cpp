@@ -107,6 +107,9 @@ TEST_P(InterruptedBatch, TheNextStartRecordsWhatTheBatchLeftAsTheBatchWould) {
       request(c.pair ? "IMG_0001.HEIC" : "IMG_0001.JPG", ShootingResourceRole::primary)};
   if (c.pair) batch.push_back(request("IMG_0001.MOV", ShootingResourceRole::pairedVideo));
   ASSERT_TRUE(ShootingIntakeJournal::write(originals, batch));
+  // The run's marker, as every copy run leaves it when it is stopped.
+  const fs::path marker = originals / ShootingCopyBatch::kRunMarker;
+  ASSERT_TRUE(FileSystem::createExclusive(marker, 0600));
   const Left left[] = {c.still, c.video};
   std::vector<std::vector<std::uint8_t>> contents;
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -132,6 +135,8 @@ TEST_P(InterruptedBatch, TheNextStartRecordsWhatTheBatchLeftAsTheBatchWould) {
   ASSERT_EQ(onDisk->photos.size(), c.photos);
   EXPECT_EQ(store.intake().unnamedOriginalCount(seed.sessionID), 0u) << "every file left is recorded";
   EXPECT_FALSE(fs::exists(originals / ShootingIntakeJournal::kFileName)) << "the journal went";
+  // A staging copy the start recorded took its name: nothing of the run is left for the marker to find.
+  EXPECT_FALSE(fs::exists(marker)) << "the run's marker went with its last copy";
   if (c.photos == 0) return;
   const LiveShootingPhoto& photo = onDisk->photos.front();
   EXPECT_EQ(photo.photoID, photoID);

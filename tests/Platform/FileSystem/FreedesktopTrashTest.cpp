@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/MountNamespace.hpp"
@@ -103,6 +105,57 @@ TEST(FreedesktopTrash, ARefusingOrMissingTrashLeavesTheItemAndNothingElse) {
   EXPECT_EQ(readFile(folder / "a.jpg"), "photo");
   EXPECT_TRUE(fs::is_empty(sandbox.dataHome() / "Trash" / "info"));
   EXPECT_EQ(FileSystem::moveToTrash(fs::path(sandbox.home() / "gone")).error(), FileSystemError::notFound);
+}
+
+// A rename is durable only once both folders are synced: the one the item went into first, then the one
+// it left, so a crash between the two finds it in both places, never in neither. The order the seam sees,
+// each step noted as it strikes (error 0 lets it run). A restore syncs the same way, and its info file
+// goes only after that, so a crash never leaves a trashed item that no info file describes.
+TEST(FreedesktopTrash, AMoveAndARestoreSyncBothFoldersAfterTheRenameAndTheInfoFileGoesLast) {
+  test::XdgSandbox sandbox;
+  const fs::path trash = sandbox.dataHome() / "Trash";
+  const fs::path folder = sandbox.home() / "Pictures" / "Shoot";
+  putFile(folder / "a.jpg", "photo");
+  putFile(sandbox.home() / "made-the-trash", "x");
+  ASSERT_TRUE(FileSystem::moveToTrash(sandbox.home() / "made-the-trash"));
+
+  std::vector<std::string> steps;
+  auto noting = [&steps](FileOperation operation, const char* pathPart, const char* step) {
+    return FileFault{operation, 0, pathPart, 0, -1, [&steps, step] { steps.emplace_back(step); }};
+  };
+  std::optional<fs::path> inTrash;
+  {
+    test::ScopedFileFault moved(noting(FileOperation::rename, "/Trash/files/Shoot", "moved"));
+    test::ScopedFileFault files(noting(FileOperation::fsync, "/Trash/files", "files synced"));
+    test::ScopedFileFault left(noting(FileOperation::fsync, "/Pictures", "Pictures synced"));
+    auto trashed = FileSystem::moveToTrash(folder);
+    ASSERT_TRUE(trashed) << toString(trashed.error());
+    inTrash = *trashed;
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"moved", "files synced", "Pictures synced"}));
+
+  steps.clear();
+  {
+    test::ScopedFileFault back(noting(FileOperation::rename, "/Pictures/Shoot", "moved back"));
+    test::ScopedFileFault into(noting(FileOperation::fsync, "/Pictures", "Pictures synced"));
+    test::ScopedFileFault files(noting(FileOperation::fsync, "/Trash/files", "files synced"));
+    test::ScopedFileFault info(noting(FileOperation::unlink, "/Trash/info/Shoot", "info removed"));
+    test::ScopedFileFault infoSynced(noting(FileOperation::fsync, "/Trash/info", "info synced"));
+    ASSERT_TRUE(FileSystem::restoreFromTrash(*inTrash, folder));
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"moved back", "Pictures synced", "files synced", "info removed",
+                                             "info synced"}));
+  EXPECT_EQ(readFile(folder / "a.jpg"), "photo");
+  EXPECT_FALSE(fs::exists(*inTrash));
+  EXPECT_FALSE(fs::exists(trash / "info" / "Shoot.trashinfo"));
+
+  // A restore onto a name taken meanwhile replaces nothing: the item and its info file stay in the Trash.
+  inTrash = FileSystem::moveToTrash(folder).value();
+  putFile(folder / "b.jpg", "new");
+  EXPECT_EQ(FileSystem::restoreFromTrash(*inTrash, folder).error(), FileSystemError::exists);
+  EXPECT_EQ(readFile(folder / "b.jpg"), "new");
+  EXPECT_EQ(readFile(*inTrash / "a.jpg"), "photo");
+  EXPECT_EQ(infoPath(trash, "Shoot"), folder.string());
 }
 
 // A volume of its own (a tmpfs) in the namespace of the test below: its Trash is in its top folder.

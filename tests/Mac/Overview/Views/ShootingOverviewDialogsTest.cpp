@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
+#include <iterator>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Overview/Views/ShootingOverviewDialogs.hpp"
@@ -182,6 +185,11 @@ TEST(ShootingOverviewDialogs,
   EXPECT_EQ(f.adapter->live().catalog().activeName(), "Studio");
 }
 
+std::string readText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // Where a trashed item's info file says it came from, decoded as a file manager restores it.
 std::string trashInfoPath(const fs::path& trash, const std::string& name) {
   std::ifstream in(trash / "info" / (name + ".trashinfo"));
@@ -220,7 +228,8 @@ TEST(ShootingOverviewDialogs, DeleteMovesTheShootingToTheTrashWithItsUnrecordedF
   ASSERT_NE(f.askDelete(f.third), nullptr);
   EXPECT_EQ(f.deleteAlert()->informativeText().toStdString(),
             "The shooting with 3 photos will be moved to the Trash.\n\n"
-            "1 file in its Originals folder that belongs to no photo goes with it.");
+            "1 file in its Originals folder belongs to no photo and goes to the Trash with it:\n" +
+                unrecorded);
   test::saveScreenshot(*f.deleteAlert(), "overview-delete-alert-unrecorded");
   f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
   ASSERT_TRUE(test::settle([&] {
@@ -275,6 +284,76 @@ TEST(ShootingOverviewDialogs, WithoutATrashTheAlertSaysDeletedPermanentlyAndOnly
   EXPECT_FALSE(fs::exists(f.trash()));
 }
 
+// A file in Originals that nothing of the shooting names, under a name like the store's, may be the
+// user's own photo: the alert names it, and deleting for good takes only the files it named. One that
+// came after the alert opened keeps the shooting, and the refusal is told; asked again, the alert names
+// both and its confirmation deletes them.
+TEST(ShootingOverviewDialogs, WithoutATrashTheAlertNamesTheFilesNoPhotoNamesAndDeletesOnlyThoseItNamed) {
+  RowMenus f;
+  ASSERT_TRUE(test::settle([&] { return f.overview() && f.list().items().size() == 6; }));
+  const fs::path originals = *f.container(f.second) / "Originals";
+  const std::string users = "3F2504E0-4F89-11D3-9A0C-0305E82C3301.jpg";
+  const std::string later = "6B29FC40-CA47-1067-B31D-00DD010662DA.jpg";
+  std::ofstream(originals / users) << "the user's own";
+  test::ScopedNoTrash none;
+  ASSERT_NE(f.askDelete(f.second), nullptr);
+  EXPECT_EQ(
+      f.deleteAlert()->informativeText().toStdString(),
+      "No Trash can take the shooting with 1 photo here: it will be deleted permanently. This cannot be "
+      "undone.\n\n1 file in its Originals folder belongs to no photo and will be deleted permanently "
+      "with it:\n" +
+          users);
+  QApplication::processEvents();
+  test::saveScreenshot(*f.deleteAlert(), "overview-delete-alert-unnamed-permanent");
+
+  std::ofstream(originals / later) << "arrived meanwhile";
+  f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.overview()->dialogs().noticeAlert() != nullptr;
+  }));
+  EXPECT_EQ(f.overview()->dialogs().noticeAlert()->informativeText().toStdString(),
+            L::text("shooting.storage.delete.unsafe"));
+  EXPECT_TRUE(f.listed(f.second));
+  EXPECT_EQ(readText(originals / users), "the user's own");
+  EXPECT_TRUE(fs::exists(originals / later));
+  f.overview()->dialogs().noticeAlert()->findChild<QPushButton*>("acknowledgeNotice")->click();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return f.overview()->dialogs().noticeAlert() == nullptr;
+  }));
+
+  ASSERT_NE(f.askDelete(f.second), nullptr);
+  EXPECT_TRUE(f.deleteAlert()->informativeText().endsWith(
+      QString::fromStdString("with it:\n" + users + "\n" + later)));
+  f.deleteAlert()->findChild<QPushButton*>("confirmDelete")->click();
+  ASSERT_TRUE(test::settle([&] {
+    f.window->refreshNow();
+    return !f.listed(f.second);
+  }));
+  EXPECT_FALSE(fs::exists(originals));
+}
+
+// The alert names ten such files and says how many more its details list, each name on one line: a
+// control or format character in a name shows as a replacement character, so no name passes for a line
+// of the message or for another name.
+TEST(ShootingOverviewDialogs, TheDeleteAlertNamesTenFilesOnALineEachAndItsDetailsAll) {
+  ShootingOverviewDialogs::LiveDelete pending{UUID::random(), "Wedding", 2, {}};
+  for (int i = 0; i < 12; ++i) pending.plan.unnamedFiles.push_back(fmt::format("{:02}.jpg", i));
+  pending.plan.unnamedFiles[1] = "01.jpg\nand 0 more";
+  pending.plan.unnamedFiles[2] = "02\u202Egpj.exe";
+  const std::string message = ShootingOverviewDialogs::deleteMessage(pending);
+  EXPECT_TRUE(
+      message.ends_with(":\n00.jpg\n01.jpg\uFFFDand 0 more\n02\uFFFDgpj.exe\n03.jpg\n04.jpg\n05.jpg\n"
+                        "06.jpg\n07.jpg\n08.jpg\n09.jpg\nand 2 more, listed in the details"))
+      << message;
+  const std::string details = ShootingOverviewDialogs::deleteDetails(pending);
+  EXPECT_TRUE(details.starts_with("00.jpg\n01.jpg\uFFFDand 0 more\n02\uFFFDgpj.exe\n03.jpg")) << details;
+  EXPECT_TRUE(details.ends_with("\n10.jpg\n11.jpg")) << details;
+  pending.plan.unnamedFiles.resize(10);
+  EXPECT_EQ(ShootingOverviewDialogs::deleteDetails(pending), "");
+}
+
 // Counted texts around deleting and moving shootings take the catalogue's plural form of their count,
 // never a count built into a plural text by hand ("1 files").
 TEST(ShootingOverviewDialogs, CountedTextsTakeThePluralFormOfTheirCount) {
@@ -293,10 +372,14 @@ TEST(ShootingOverviewDialogs, CountedTextsTakeThePluralFormOfTheirCount) {
        "\u201CWedding\u201D: 2 files in its Originals folder belong to no photo. They were kept; a phone "
        "that sends "
        "one again adds it to the shooting."},
-      {L::count("shooting.manage.delete.unrecorded", 1),
-       "1 file in its Originals folder that belongs to no photo goes with it."},
-      {L::count("shooting.manage.delete.unrecorded", 2),
-       "2 files in its Originals folder that belong to no photo go with it."},
+      {L::count("shooting.manage.delete.unnamed", 1),
+       "1 file in its Originals folder belongs to no photo and goes to the Trash with it:"},
+      {L::count("shooting.manage.delete.unnamed", 2),
+       "2 files in its Originals folder belong to no photo and go to the Trash with it:"},
+      {L::count("shooting.manage.delete.unnamed.permanent", 1),
+       "1 file in its Originals folder belongs to no photo and will be deleted permanently with it:"},
+      {L::count("shooting.manage.delete.unnamed.permanent", 2),
+       "2 files in its Originals folder belong to no photo and will be deleted permanently with it:"},
       {L::format("shooting.library.transfer.files", {one, one}), "1 of 1 file"},
       {L::format("shooting.library.transfer.files", {two, one}), "1 of 2 files"},
       {L::format("shooting.import.imported", {one}), "1 file imported"},
