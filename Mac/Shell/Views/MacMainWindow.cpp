@@ -383,40 +383,7 @@ void MacMainWindow::refreshNotices() {
   rows->setContentsMargins(20, 8, 20, 8);
   rows->setSpacing(6);
   for (const MainWindowNotice& notice : notices) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    // Shooting and library names reach these texts, so they are shown as plain text only.
-    if (!notice.title.empty()) {
-      QLabel* title = makePlainLabel(toQString(notice.title), notices_);
-      title->setObjectName("noticeTitle");
-      QFont bold = title->font();
-      bold.setBold(true);
-      title->setFont(bold);
-      row->addWidget(title);
-    }
-    QLabel* message = makePlainLabel(toQString(notice.message), notices_);
-    message->setObjectName("noticeMessage");
-    message->setWordWrap(true);
-    row->addWidget(message, 1);
-    auto* ok = new QPushButton(text("common.ok"), notices_);
-    switch (notice.kind) {
-      case MainWindowNotice::Kind::manage:
-        ok->setObjectName("dismissManageNotice");
-        break;
-      case MainWindowNotice::Kind::storage:
-        ok->setObjectName("dismissStorageNotice");
-        break;
-      case MainWindowNotice::Kind::unsaved:
-        ok->setObjectName("dismissUnsavedNotice");
-        break;
-      case MainWindowNotice::Kind::saved:
-        ok->setObjectName("dismissSavedNotice");
-        break;
-    }
-    MainWindowNotice::Kind kind = notice.kind;
-    connect(ok, &QPushButton::clicked, this, [this, kind] { model_->dismissNotice(kind); });
-    row->addWidget(ok);
-    rows->addLayout(row);
+    rows->addLayout(WriteNoticeStrip::noticeRow(notice, *model_, notices_));
   }
   detailLayout_->insertWidget(banner_ != nullptr ? 1 : 0, notices_);
   notices_->show();

@@ -13,6 +13,49 @@
 
 namespace kelmora {
 
+namespace {
+
+const char* dismissName(MainWindowNotice::Kind kind) {
+  switch (kind) {
+    case MainWindowNotice::Kind::manage:
+      return "dismissManageNotice";
+    case MainWindowNotice::Kind::storage:
+      return "dismissStorageNotice";
+    case MainWindowNotice::Kind::unsaved:
+      return "dismissUnsavedNotice";
+    case MainWindowNotice::Kind::saved:
+      return "dismissSavedNotice";
+  }
+  return "";
+}
+
+}  // namespace
+
+QHBoxLayout* WriteNoticeStrip::noticeRow(const MainWindowNotice& notice, MacMainWindowModel& model,
+                                         QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  // Shooting and library names reach these texts, so they are shown as plain text only.
+  if (!notice.title.empty()) {
+    QLabel* title = makePlainLabel(toQString(notice.title), parent);
+    title->setObjectName("noticeTitle");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    row->addWidget(title);
+  }
+  QLabel* message = makePlainLabel(toQString(notice.message), parent);
+  message->setObjectName("noticeMessage");
+  message->setWordWrap(true);
+  row->addWidget(message, 1);
+  auto* ok = new QPushButton(toQString(L::text("common.ok")), parent);
+  ok->setObjectName(dismissName(notice.kind));
+  const MainWindowNotice::Kind kind = notice.kind;
+  QObject::connect(ok, &QPushButton::clicked, parent, [&model, kind] { model.dismissNotice(kind); });
+  row->addWidget(ok);
+  return row;
+}
+
 WriteNoticeStrip::WriteNoticeStrip(MacMainWindowModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
   setObjectName("writeNotices");
@@ -65,28 +108,7 @@ void WriteNoticeStrip::refresh() {
   auto* rows = new QVBoxLayout(rows_);
   rows->setContentsMargins(20, 8, 20, 8);
   rows->setSpacing(6);
-  for (const MainWindowNotice& notice : notices) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    // Shooting names reach these texts, so they are shown as plain text only.
-    QLabel* title = makePlainLabel(toQString(notice.title), rows_);
-    title->setObjectName("noticeTitle");
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    row->addWidget(title);
-    QLabel* message = makePlainLabel(toQString(notice.message), rows_);
-    message->setObjectName("noticeMessage");
-    message->setWordWrap(true);
-    row->addWidget(message, 1);
-    auto* ok = new QPushButton(toQString(L::text("common.ok")), rows_);
-    ok->setObjectName(notice.kind == MainWindowNotice::Kind::unsaved ? "dismissUnsavedNotice"
-                                                                     : "dismissSavedNotice");
-    const MainWindowNotice::Kind kind = notice.kind;
-    connect(ok, &QPushButton::clicked, this, [this, kind] { model_.dismissNotice(kind); });
-    row->addWidget(ok);
-    rows->addLayout(row);
-  }
+  for (const MainWindowNotice& notice : notices) rows->addLayout(noticeRow(notice, model_, rows_));
   static_cast<QVBoxLayout*>(layout())->addWidget(rows_);
   show();
 }

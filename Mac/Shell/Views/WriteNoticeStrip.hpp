@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+
 #include "Mac/Shell/MacMainWindowModel.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
@@ -25,6 +27,10 @@ class WriteNoticeStrip : public QWidget {
   void refresh();
   // The notices shown now.
   const std::vector<MainWindowNotice>& shown() const { return shown_; }
+
+  // One notice's row, as every notice of the window shows: its title in bold (none when empty), its
+  // message, both plain text, and its OK, which dismisses it on `model`; its widgets go into `parent`.
+  static QHBoxLayout* noticeRow(const MainWindowNotice& notice, MacMainWindowModel& model, QWidget* parent);
 
  private:
   void scheduleRefresh();
