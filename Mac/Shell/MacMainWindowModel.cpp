@@ -98,6 +98,9 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
   if (!environment_.formatShortDate) {
     environment_.formatShortDate = isoDate;
   }
+  if (!environment_.formatTime) {
+    environment_.formatTime = [](Date date) { return L::formatTime(date); };
+  }
   newLiveDate = environment_.now();
   std::string stored = environment_.defaults->get(MacMainModes::storedKey);
   mainMode.set(MacMainModes::parse(stored).value_or(MacMainMode::receive));
@@ -108,6 +111,7 @@ MacMainWindowModel::MacMainWindowModel(ShellReceiver& receiver,
   lastPeers_ = receiver_.connectedPeers();
   lastPhones_ = discovery_->phones();
   lastShowingWorkspace_ = showingShootingWorkspace();
+  noteUnsavedChanges();
 
   subscriptions_.push_back(mainMode.subscribe(
       [this](MacMainMode mode) {
@@ -232,7 +236,66 @@ std::vector<MainWindowNotice> MacMainWindowModel::notices() const {
                      {names})});
     }
   }
+  if (!savedAfterAll_.empty()) {
+    // One sentence per time of day, in the order they were written: mostly one, as one retry writes all.
+    std::vector<std::pair<std::string, std::string>> byTime;
+    for (const SavedAfterAll& saved : savedAfterAll_) {
+      std::string time = environment_.formatTime(saved.at);
+      auto group = std::ranges::find(byTime, time, &std::pair<std::string, std::string>::first);
+      if (group == byTime.end()) group = byTime.insert(byTime.end(), {std::move(time), std::string()});
+      if (!group->second.empty()) group->second += ", ";
+      group->second += "\u201c" + saved.name + "\u201d";
+    }
+    std::string message;
+    for (const auto& [time, names] : byTime) {
+      if (!message.empty()) message += " ";
+      message += L::format("shooting.storage.saved.message", {names, time});
+    }
+    notices.push_back({MainWindowNotice::Kind::saved, L::text("shooting.storage.saved"), message});
+  }
   return notices;
+}
+
+void MacMainWindowModel::noteUnsavedChanges() {
+  const auto unsaved = receiver_.unsavedShootings();
+  const auto history = receiver_.liveHistory();
+  const auto listed = [&](const UUID& id) {
+    return std::ranges::any_of(history, [&](const ShellShootingSummary& s) { return s.sessionID == id; });
+  };
+  const auto isUnsaved = [&](const UUID& id) {
+    return std::ranges::any_of(unsaved, [&](const ShellUnsavedShooting& s) { return s.sessionID == id; });
+  };
+  // A shooting gone from the library with its removal was not written, even where its removal reached
+  // the list after it left the unsaved set.
+  std::erase_if(savedAfterAll_, [&](const SavedAfterAll& saved) {
+    return isUnsaved(saved.sessionID) ||
+           (listedWhileUnsaved_.contains(saved.sessionID) && !listed(saved.sessionID));
+  });
+  if (unsaved == lastUnsaved_) return;
+  for (const ShellUnsavedShooting& before : lastUnsaved_) {
+    if (isUnsaved(before.sessionID)) continue;
+    if (listedWhileUnsaved_.contains(before.sessionID) && !listed(before.sessionID)) {
+      listedWhileUnsaved_.erase(before.sessionID);
+      continue;
+    }
+    std::string name = before.name;
+    for (const ShellShootingSummary& summary : history) {
+      if (summary.sessionID == before.sessionID && !summary.name.empty()) name = summary.name;
+    }
+    std::erase_if(savedAfterAll_, [&](const SavedAfterAll& s) { return s.sessionID == before.sessionID; });
+    savedAfterAll_.push_back({before.sessionID, std::move(name), environment_.now()});
+  }
+  // Only those still unsaved are followed from here; a removal found later drops its saved entry.
+  std::set<UUID> following;
+  for (const SavedAfterAll& saved : savedAfterAll_) {
+    if (listedWhileUnsaved_.contains(saved.sessionID)) following.insert(saved.sessionID);
+  }
+  for (const ShellUnsavedShooting& shooting : unsaved) {
+    if (listed(shooting.sessionID) || listedWhileUnsaved_.contains(shooting.sessionID))
+      following.insert(shooting.sessionID);
+  }
+  listedWhileUnsaved_ = std::move(following);
+  lastUnsaved_ = unsaved;
 }
 
 void MacMainWindowModel::dismissNotice(MainWindowNotice::Kind kind) {
@@ -245,6 +308,10 @@ void MacMainWindowModel::dismissNotice(MainWindowNotice::Kind kind) {
       break;
     case MainWindowNotice::Kind::unsaved:
       dismissedUnsaved_ = receiver_.unsavedShootings();
+      objectWillChange().send();
+      break;
+    case MainWindowNotice::Kind::saved:
+      savedAfterAll_.clear();
       objectWillChange().send();
       break;
   }
@@ -551,6 +618,7 @@ std::vector<DashboardDeviceItem> MacMainWindowModel::dashboardItems() const {
 void MacMainWindowModel::handleServiceChange() {
   // Once everything is saved, a later failure shows again even for the same shootings.
   if (dismissedUnsaved_ && receiver_.unsavedShootings().empty()) dismissedUnsaved_.reset();
+  noteUnsavedChanges();
   const auto notice = receiver_.pairingNotice();
   if (notice != lastPairingNotice_) {
     lastPairingNotice_ = notice;

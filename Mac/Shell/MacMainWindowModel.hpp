@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,11 +39,12 @@ struct ShootingStatusBanner {
 };
 
 // A notice shown above the sections, as plain text, until the user dismisses it: the receiver's manage
-// notice (a refused or failed shooting or library action), the opened shooting's storage notice, or the
+// notice (a refused or failed shooting or library action), the opened shooting's storage notice, the
 // storage notice that names the shootings whose changes are not saved yet (one for those that could
-// not be written, one for those whose folder is away).
+// not be written, one for those whose folder is away), or the one that names those of them written
+// after all, and when.
 struct MainWindowNotice {
-  enum class Kind { manage, storage, unsaved };
+  enum class Kind { manage, storage, unsaved, saved };
   Kind kind = Kind::manage;
   std::string title;  // empty for the manage notice, whose text stands alone
   std::string message;
@@ -77,6 +79,8 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
     std::function<void(const std::filesystem::path&)> revealInFileManager;
     // The numeric short date of the user's locale; ISO "yyyy-MM-dd" when unset.
     std::function<std::string(Date)> formatShortDate;
+    // The time of day in the user's short style; L::formatTime when unset.
+    std::function<std::string(Date)> formatTime;
     // The overview's panels (window-modal, none when cancelled): a new library package, a package to
     // open, the package to move a shooting into, and the moved folder of a shooting. Unset: none.
     std::function<std::optional<std::filesystem::path>()> chooseNewLibrary;
@@ -123,12 +127,18 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   bool showsImageConvertWorkspace() const;
 
   std::optional<ShootingStatusBanner> shootingStatusBanner() const;
-  // The manage notice first, then the storage notice, then the unsaved shootings; each only while the
-  // receiver has it.
+  // The manage notice first, then the storage notice, then the unsaved shootings, then those written
+  // after all; each only while the receiver has it (the last until dismissed, or until one of its
+  // shootings fails again).
   std::vector<MainWindowNotice> notices() const;
   // The notice's dismiss button: clears it on the receiver. The unsaved notices, which the receiver
   // clears only by saving, are hidden until the set of unsaved shootings changes.
   void dismissNotice(MainWindowNotice::Kind kind);
+  // The notices of the shootings' writes (unsaved, then saved after all): told wherever the user is,
+  // the shooting's workspace included, as a change there may be one that does not reach the disk.
+  static bool isWriteNotice(MainWindowNotice::Kind kind) {
+    return kind == MainWindowNotice::Kind::unsaved || kind == MainWindowNotice::Kind::saved;
+  }
 
   // The banner's view button: shows the workspace again and switches to the shooting section.
   void viewShootingFromBanner();
@@ -231,6 +241,19 @@ class MacMainWindowModel : public ObservableObject, public ShellReceiverNavigati
   bool pairingCodeGapOpen_ = false;
   // The unsaved shootings when their notice was dismissed.
   std::optional<std::vector<ShellUnsavedShooting>> dismissedUnsaved_;
+  // The unsaved shootings when last seen, and those that left the set since and were written after
+  // all (by the time the window learnt of it), until dismissed or unsaved again.
+  std::vector<ShellUnsavedShooting> lastUnsaved_;
+  struct SavedAfterAll {
+    UUID sessionID;
+    std::string name;
+    Date at;
+  };
+  std::vector<SavedAfterAll> savedAfterAll_;
+  // The unsaved shootings the library listed while they were unsaved: one of them that leaves the list
+  // went with its removal, and was not written.
+  std::set<UUID> listedWhileUnsaved_;
+  void noteUnsavedChanges();
 
   std::vector<Subscription> subscriptions_;
   // The overview's window actions and panels, over this model and its environment.

@@ -43,6 +43,9 @@ QuitWorkNames quitWorkNames(ShellQuit::Work work) {
       return {"mac.quit.work.arriving", "mac.quit.kept.arriving", "arriving"};
     case ShellQuit::Work::handOff:
       return {"mac.quit.work.handoff", "mac.quit.kept.handoff", "handOff"};
+    case ShellQuit::Work::unsavedChanges:
+      // Nothing of it is kept: the changes are only in memory.
+      return {"mac.quit.work.unsaved", nullptr, "unsaved"};
   }
   return {"", "", ""};
 }
@@ -86,6 +89,7 @@ std::vector<ShellQuit::Work> ShellQuit::running() const {
   std::vector<Work> running;
   for (ShellRunningWork work : receiver_.runningWork()) running.push_back(fromReceiver(work));
   if (conversion_ && *conversion_->isRunning) running.push_back(Work::conversion);
+  if (!receiver_.unsavedShootings().empty()) running.push_back(Work::unsavedChanges);
   std::ranges::sort(running);
   const auto [first, last] = std::ranges::unique(running);
   running.erase(first, last);
@@ -96,28 +100,53 @@ std::vector<std::string> ShellQuit::unconvertedImages() const {
   return conversion_ ? conversion_->unconvertedNames() : std::vector<std::string>{};
 }
 
-std::string ShellQuit::question(const std::vector<Work>& work, const std::vector<std::string>& unconverted) {
+std::vector<std::string> ShellQuit::unsavedShootings() const {
+  std::vector<std::string> names;
+  for (const ShellUnsavedShooting& shooting : receiver_.unsavedShootings()) names.push_back(shooting.name);
+  return names;
+}
+
+std::vector<Subscription> ShellQuit::follow(const std::function<void()>& changed) const {
+  std::vector<Subscription> subscriptions;
+  subscriptions.push_back(receiver_.changes().subscribe(changed));
+  if (conversion_) subscriptions.push_back(conversion_->objectWillChange().subscribe(changed));
+  return subscriptions;
+}
+
+namespace {
+
+// A few names, then how many more: a long list would make the question a page.
+std::string fewNames(const std::vector<std::string>& names) {
+  if (names.size() <= kNamedUnconverted) return listed(names);
+  std::string few;
+  for (std::size_t i = 0; i < kNamedUnconverted; ++i) few += (i == 0 ? "" : ", ") + names[i];
+  return L::format("mac.quit.not_converted.more",
+                   {few, static_cast<std::int64_t>(names.size() - kNamedUnconverted)});
+}
+
+}  // namespace
+
+std::string ShellQuit::question(const std::vector<Work>& work, const std::vector<std::string>& unconverted,
+                                const std::vector<std::string>& unsaved) {
   std::string named;
   // Only what the running work makes is promised: a conversion keeps images, not copied photos.
   std::vector<std::string> kept;
   for (Work piece : work) {
     if (!named.empty()) named += ", ";
     named += L::text(quitWorkNames(piece).key);
+    if (quitWorkNames(piece).kept == nullptr) continue;
     std::string keeps = L::text(quitWorkNames(piece).kept);
     if (std::ranges::find(kept, keeps) == kept.end()) kept.push_back(std::move(keeps));
   }
-  std::string text = L::format("mac.quit.message", {named, listed(kept)});
-  if (unconverted.empty()) return text;
-  // A few names, then how many more: a long list would make the question a page.
-  std::string names;
-  if (unconverted.size() <= kNamedUnconverted) {
-    names = listed(unconverted);
-  } else {
-    for (std::size_t i = 0; i < kNamedUnconverted; ++i) names += (i == 0 ? "" : ", ") + unconverted[i];
-    names = L::format("mac.quit.not_converted.more",
-                      {names, static_cast<std::int64_t>(unconverted.size() - kNamedUnconverted)});
+  std::string text = kept.empty() ? L::format("mac.quit.message.nothing_kept", {named})
+                                  : L::format("mac.quit.message", {named, listed(kept)});
+  if (!unconverted.empty()) text += " " + L::format("mac.quit.not_converted", {fewNames(unconverted)});
+  if (!unsaved.empty()) {
+    std::vector<std::string> quoted;
+    for (const std::string& name : unsaved) quoted.push_back("\u201c" + name + "\u201d");
+    text += " " + L::format("mac.quit.unsaved", {fewNames(quoted)});
   }
-  return text + " " + L::format("mac.quit.not_converted", {names});
+  return text;
 }
 
 void ShellQuit::endWorkThenFinish() {
@@ -136,7 +165,10 @@ void ShellQuit::finishWhenEnded() {
   if (finished_) return;
   // Phones and arriving files went with the listener; what is left ends by itself, soon.
   auto left = running();
-  std::erase_if(left, [](Work w) { return w == Work::liveShooting || w == Work::arrivingFile; });
+  // Unsaved changes end with nothing to wait for: the disk that refused them may never take them.
+  std::erase_if(left, [](Work w) {
+    return w == Work::liveShooting || w == Work::arrivingFile || w == Work::unsavedChanges;
+  });
   if (!left.empty()) {
     DispatchQueue::main().asyncAfter(kEndedCheck, [alive = std::weak_ptr<ShellQuit*>(alive_)] {
       if (auto self = alive.lock()) (*self)->finishWhenEnded();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Mac/Shell/ShellServiceRecords.hpp"
+#include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
 
@@ -19,8 +20,9 @@ class ShellReceiver;
 // Main queue only; the receiver and the conversion controller outlive it.
 class ShellQuit {
  public:
-  // A piece of work, in the order the question names them.
-  enum class Work { importOrTransfer, conversion, liveShooting, arrivingFile, handOff };
+  // A piece of work, in the order the question names them. `unsavedChanges`: shootings whose changes the
+  // store could not write yet and tries again; a quit loses them.
+  enum class Work { importOrTransfer, conversion, liveShooting, arrivingFile, handOff, unsavedChanges };
   struct Hooks {
     // The quit went ahead (once): from now on a later start is told this instance is finishing.
     std::function<void()> ending;
@@ -38,9 +40,17 @@ class ShellQuit {
   // The images a quit now leaves unconverted, by file name: the conversion's list is not kept for the
   // next start, so the question names them.
   std::vector<std::string> unconvertedImages() const;
-  // The question's text naming `work` and, when given, the images left unconverted, from the catalog.
-  static std::string question(const std::vector<Work>& work,
-                              const std::vector<std::string>& unconverted = {});
+  // The shootings whose changes a quit now loses, by name, in the store's order.
+  std::vector<std::string> unsavedShootings() const;
+  // The question's text naming `work` and, when given, the images left unconverted and the shootings
+  // whose changes are lost, from the catalog.
+  static std::string question(const std::vector<Work>& work, const std::vector<std::string>& unconverted = {},
+                              const std::vector<std::string>& unsaved = {});
+  // The question for what runs now.
+  std::string question() const { return question(running(), unconvertedImages(), unsavedShootings()); }
+  // Calls `changed` on the main queue after anything the question names may have changed (the
+  // receiver's work, the conversion's list), while the subscriptions live.
+  std::vector<Subscription> follow(const std::function<void()>& changed) const;
   // Ends every piece of work (see above) and calls `finish` on the main queue once none runs: at once
   // when nothing runs. Later calls only wait for the first.
   void endWorkThenFinish();

@@ -50,6 +50,7 @@
 #include "Mac/Shell/Views/ShootingImportCard.hpp"
 #include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
+#include "Mac/Shell/Views/WriteNoticeStrip.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
@@ -197,11 +198,16 @@ void MacMainWindow::buildBody() {
   root->setObjectName("mainRoot");
   auto* rootLayout = new QVBoxLayout(root);
   rootLayout->setContentsMargins(0, 0, 0, 0);
+  MacMainWindowModel* model = model_.get();
+  // Above the pages and the workspace laid over them: a change that did not reach the disk is told
+  // wherever the user is working.
+  writeNotices_ = new WriteNoticeStrip(*model, root);
+  writeNotices_->installEventFilter(this);
+  rootLayout->addWidget(writeNotices_);
   splitter_ = new QSplitter(Qt::Horizontal, root);
   splitter_->setChildrenCollapsible(false);
-  rootLayout->addWidget(splitter_);
+  rootLayout->addWidget(splitter_, 1);
 
-  MacMainWindowModel* model = model_.get();
   sidebar_ = new MacMainSidebar(
       model->receiver(), [model] { return model->sidebarSelection(); },
       [model](std::optional<MacMainSidebarSelection> value) { model->setSidebarSelection(value); },
@@ -352,6 +358,8 @@ void MacMainWindow::refreshBanner() {
 
 void MacMainWindow::refreshNotices() {
   auto notices = model_->notices();
+  // The shootings' writes are told above every page, by the strip of their own.
+  std::erase_if(notices, [](const MainWindowNotice& n) { return MacMainWindowModel::isWriteNotice(n.kind); });
   // The shootings overview reports a failed action in its own alert; the same failure in a row above it
   // would be told twice.
   const bool overviewShown = *model_->mainMode == MacMainMode::shooting &&
@@ -375,37 +383,7 @@ void MacMainWindow::refreshNotices() {
   rows->setContentsMargins(20, 8, 20, 8);
   rows->setSpacing(6);
   for (const MainWindowNotice& notice : notices) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    // Shooting and library names reach these texts, so they are shown as plain text only.
-    if (!notice.title.empty()) {
-      QLabel* title = makePlainLabel(toQString(notice.title), notices_);
-      title->setObjectName("noticeTitle");
-      QFont bold = title->font();
-      bold.setBold(true);
-      title->setFont(bold);
-      row->addWidget(title);
-    }
-    QLabel* message = makePlainLabel(toQString(notice.message), notices_);
-    message->setObjectName("noticeMessage");
-    message->setWordWrap(true);
-    row->addWidget(message, 1);
-    auto* ok = new QPushButton(text("common.ok"), notices_);
-    switch (notice.kind) {
-      case MainWindowNotice::Kind::manage:
-        ok->setObjectName("dismissManageNotice");
-        break;
-      case MainWindowNotice::Kind::storage:
-        ok->setObjectName("dismissStorageNotice");
-        break;
-      case MainWindowNotice::Kind::unsaved:
-        ok->setObjectName("dismissUnsavedNotice");
-        break;
-    }
-    MainWindowNotice::Kind kind = notice.kind;
-    connect(ok, &QPushButton::clicked, this, [this, kind] { model_->dismissNotice(kind); });
-    row->addWidget(ok);
-    rows->addLayout(row);
+    rows->addLayout(WriteNoticeStrip::noticeRow(notice, *model_, notices_));
   }
   detailLayout_->insertWidget(banner_ != nullptr ? 1 : 0, notices_);
   notices_->show();
@@ -851,7 +829,10 @@ void MacMainWindow::layoutOverlays() {
   QWidget* root = centralWidget();
   if (root == nullptr) return;
   QRect area = root->rect();
-  workspaceLayer_->setGeometry(area);
+  // The workspace covers the pages, not the write notices above them.
+  QRect covered = area;
+  if (writeNotices_->isVisible()) covered.setTop(writeNotices_->geometry().bottom() + 1);
+  workspaceLayer_->setGeometry(covered);
   dimming_->setGeometry(workspaceLayer_->rect());
   QPoint at = workspaceSidebar_->pos();
   workspaceSidebar_->setGeometry(at.x(), 0, kSlideInWidth, workspaceLayer_->height());
@@ -895,6 +876,11 @@ bool MacMainWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == centralWidget() && event->type() == QEvent::Resize) {
     layoutOverlays();
+  }
+  if (watched == writeNotices_) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize || type == QEvent::Move)
+      layoutOverlays();
   }
   return QMainWindow::eventFilter(watched, event);
 }

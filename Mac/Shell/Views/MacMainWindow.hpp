@@ -29,6 +29,7 @@ class ReceiveSectionHost;
 class ShootingLiveViewParts;
 class ShootingWorkspaceHost;
 class UndoManager;
+class WriteNoticeStrip;
 class Updater;
 
 // The application's main window (scene "main", titled "Kelmora"): a sidebar beside the selected section
@@ -57,6 +58,8 @@ class MacMainWindow : public QMainWindow {
   QWidget* banner() const { return banner_; }
   // The rows of the model's notices, or null when there is none.
   QWidget* notices() const { return notices_; }
+  // The notices of the shootings' writes, above every page and the workspace.
+  WriteNoticeStrip* writeNotices() const { return writeNotices_; }
   QWidget* workspaceLayer() const { return workspaceLayer_; }
   QWidget* sectionContent() const { return sectionContent_; }
   QScrollArea* sectionScroll() const { return scroll_; }
@@ -126,6 +129,7 @@ class MacMainWindow : public QMainWindow {
   MacMainSidebar* sidebar_ = nullptr;
   QWidget* banner_ = nullptr;
   QWidget* notices_ = nullptr;
+  WriteNoticeStrip* writeNotices_ = nullptr;
   std::vector<MainWindowNotice> shownNotices_;
   QVBoxLayout* detailLayout_ = nullptr;
   QScrollArea* scroll_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
@@ -43,7 +44,7 @@ QMessageBox* QuitQuestion::makeQuestion(QWidget* parent) {
   box->setObjectName("quitQuestion");
   box->setIcon(QMessageBox::Warning);
   box->setText(toQString(L::text("mac.quit.title")));
-  box->setInformativeText(toQString(ShellQuit::question(quit_.running(), quit_.unconvertedImages())));
+  box->setInformativeText(toQString(quit_.question()));
   box->setTextFormat(Qt::PlainText);
   QPushButton* anyway =
       box->addButton(toQString(L::text("mac.quit.quit_anyway")), QMessageBox::DestructiveRole);
@@ -74,8 +75,35 @@ bool QuitQuestion::ask() {
     hideWindows();
   });
   question_ = box;
+  follow(box, [this, box] {
+    box->close();
+    quit_.endWorkThenFinish();
+    hideWindows();
+  });
   box->open();
   return true;
+}
+
+void QuitQuestion::follow(QMessageBox* box, std::function<void()> goAhead) {
+  auto update = [this, box = QPointer<QMessageBox>(box), goAhead = std::move(goAhead)] {
+    updateQueued_ = false;
+    if (!box || !box->isVisible() || quit_.ending()) return;
+    if (quit_.running().empty()) {
+      following_.clear();
+      goAhead();
+      return;
+    }
+    const QString text = toQString(quit_.question());
+    if (box->informativeText() != text) box->setInformativeText(text);
+  };
+  // A change is told before all its parts are set (the conversion's list before its progress): the text
+  // is made on the next turn, from what stands then.
+  following_ = quit_.follow([this, update] {
+    if (updateQueued_) return;
+    updateQueued_ = true;
+    QTimer::singleShot(0, this, update);
+  });
+  connect(box, &QObject::destroyed, this, [this] { following_.clear(); });
 }
 
 void QuitQuestion::hideWindows() {
@@ -92,8 +120,15 @@ void QuitQuestion::commitData(QSessionManager& manager) {
     QWidget* parent = window_ ? window_() : nullptr;
     QMessageBox* box = makeQuestion(parent);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    bool nothingLeft = false;
+    follow(box, [box, &nothingLeft] {
+      nothingLeft = true;
+      box->done(QMessageBox::Ok);
+    });
     box->exec();
-    const bool keep = box->clickedButton() == nullptr || box->clickedButton()->objectName() != "quitAnyway";
+    following_.clear();
+    const bool keep = !nothingLeft &&
+                      (box->clickedButton() == nullptr || box->clickedButton()->objectName() != "quitAnyway");
     delete box;
     manager.release();
     if (keep) {

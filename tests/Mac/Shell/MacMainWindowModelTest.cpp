@@ -543,11 +543,51 @@ TEST(MacMainWindowModel, UnsavedShootingsAreNamedByWhyAndADismissedSetReturnsWhe
   model.dismissNotice(MainWindowNotice::Kind::unsaved);
   EXPECT_TRUE(model.notices().empty());
   f.receiver.update([&](auto& s) { s.unsavedShootings = {studio}; });
-  ASSERT_EQ(model.notices().size(), 1u) << "the set changed";
+  const auto unsavedOnly = [&] {
+    auto notices = model.notices();
+    std::erase_if(notices,
+                  [](const MainWindowNotice& n) { return n.kind != MainWindowNotice::Kind::unsaved; });
+    return notices;
+  };
+  ASSERT_EQ(unsavedOnly().size(), 1u) << "the set changed";
   model.dismissNotice(MainWindowNotice::Kind::unsaved);
   f.receiver.update([&](auto& s) { s.unsavedShootings = {}; });
   f.receiver.update([&](auto& s) { s.unsavedShootings = {studio}; });
-  EXPECT_EQ(model.notices().size(), 1u) << "saved in between, then failing again";
+  EXPECT_EQ(unsavedOnly().size(), 1u) << "saved in between, then failing again";
+}
+
+// A shooting that leaves the unsaved set was written after all, and the window says so, with the time;
+// one that left it with its removal from the library was not, whichever of the two the window hears
+// first.
+TEST(MacMainWindowModel, AShootingWrittenAfterAllIsToldWithItsTimeAndARemovedOneIsNot) {
+  Fixture f;
+  f.now = Date::fromSecondsSince1970(1'798'000'000);
+  auto& model = f.make();
+  const ShellUnsavedShooting studio{kShootingA, "Studio", false};
+  const ShellUnsavedShooting road{kShootingB, "On the Road", true};
+  f.receiver.update([&](auto& s) {
+    s.liveHistory = {{kShootingA, "Studio", f.now, 3}, {kShootingB, "On the Road", f.now, 5}};
+    s.unsavedShootings = {road, studio};
+  });
+  const auto saved = [&](const std::string& names) {
+    return MainWindowNotice{MainWindowNotice::Kind::saved, L::text("shooting.storage.saved"),
+                            L::format("shooting.storage.saved.message", {names, L::formatTime(f.now)})};
+  };
+  // "On the Road" is removed: it leaves the set before the library's list says it went.
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {studio}; });
+  f.receiver.update([&](auto& s) { s.liveHistory = {{kShootingA, "Studio", f.now, 3}}; });
+  EXPECT_EQ(model.notices().size(), 1u) << "a removed shooting was not written";
+  EXPECT_EQ(model.notices()[0].kind, MainWindowNotice::Kind::unsaved);
+
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {}; });
+  EXPECT_EQ(model.notices(), (std::vector<MainWindowNotice>{saved("\u201cStudio\u201d")}));
+  // Failing again takes it back; the OK dismisses it.
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {studio}; });
+  ASSERT_EQ(model.notices().size(), 1u);
+  EXPECT_EQ(model.notices()[0].kind, MainWindowNotice::Kind::unsaved);
+  f.receiver.update([&](auto& s) { s.unsavedShootings = {}; });
+  model.dismissNotice(MainWindowNotice::Kind::saved);
+  EXPECT_TRUE(model.notices().empty());
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ namespace kelmora::test {
 struct AssembledWindow : WorkspaceShootingFixture {
   std::unique_ptr<MacMainWindow> window;
 
-  explicit AssembledWindow(QSize size = QSize(1180, 760)) {
-    MacMainWindowModel::Environment environment;
+  explicit AssembledWindow(QSize size = QSize(1180, 760), MacMainWindowModel::Environment environment = {}) {
     environment.defaults = defaults;
     window = std::make_unique<MacMainWindow>(
         *adapter, std::make_shared<PlaceholderIPhoneDiscovery>(), std::make_shared<PlaceholderIPhoneSend>(),

@@ -4,7 +4,9 @@
 // has recorded its finished copies, and a question asked when nothing runs; and against a Quit Anyway
 // during a conversion that looks as if nothing happened (the window left showing the run, with its
 // Cancel, while the image being encoded finishes), that speaks of copied photos, or that does not say
-// which images a quit leaves unconverted (the list is empty at the next start).
+// which images a quit leaves unconverted (the list is empty at the next start), or whose list stays as it
+// was while the conversion goes on beneath it; and against a quit that loses changes the disk refused
+// without asking.
 #include "Mac/Shell/Views/QuitQuestion.hpp"
 
 #include <QAbstractButton>
@@ -16,7 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <future>
+#include <limits>
+#include <mutex>
+#include <set>
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -25,6 +32,8 @@
 #include "Mac/Shell/ShellQuit.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingSelectionRepair.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
@@ -218,6 +227,111 @@ TEST(QuitQuestion, QuitDuringAConversionHidesTheWindowsAtOnceAndKeepsTheImagesCo
   EXPECT_EQ(kept, (std::vector<std::string>{"image0.heic"}));
 }
 
+// Lets the conversion's outputs begin one at a time: each creation waits at the seam until the test lets
+// that many through (all of them once it goes), so the test says which image is being written.
+struct OutputTurnstile {
+  std::mutex lock;
+  std::condition_variable moved;
+  int allowed = 0;
+  int arrived = 0;
+  test::ScopedFileFault fault{{FileOperation::open, 0, "/kelmora-convert-", 0, -1, [this] {
+                                 std::unique_lock held(lock);
+                                 const int number = ++arrived;
+                                 moved.notify_all();
+                                 moved.wait(held, [&] { return allowed >= number; });
+                               }}};
+  void allow(int count) {
+    std::lock_guard held(lock);
+    allowed = count;
+    moved.notify_all();
+  }
+  int reached() {
+    std::lock_guard held(lock);
+    return arrived;
+  }
+  ~OutputTurnstile() { allow(std::numeric_limits<int>::max()); }
+};
+
+TEST(QuitQuestion, TheOpenQuestionFollowsTheConversionSoQuitAnywayStopsWhatItNames) {
+  auto conversion = ImageConvertBatchController::create();
+  QuitRoad road(conversion);
+  test::TempDir out;
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 6; ++i) files.push_back(road.fixtures.twoTone("image" + std::to_string(i) + ".jpg"));
+  conversion->addURLs(files);
+  ASSERT_TRUE(test::settle([&] { return !*conversion->isAddingFiles && conversion->items->size() == 6; }));
+  OutputTurnstile turnstile;
+  turnstile.allow(1);
+  auto settings = ImageConvertSettings::originalSize();
+  settings.format = ImageConvertOutputFormat::heic;
+  conversion->startStandalone(settings, out.path());
+  ASSERT_TRUE(test::settle([&] { return turnstile.reached() == 2; })) << "the second image is being written";
+  const auto named = [](std::vector<std::string> names, std::int64_t more) {
+    return L::format("mac.quit.message",
+                     {L::text("mac.quit.work.conversion"), L::text("mac.quit.kept.conversion")}) +
+           " " +
+           L::format("mac.quit.not_converted",
+                     {L::format("mac.quit.not_converted.more",
+                                {names[0] + ", " + names[1] + ", " + names[2], more})});
+  };
+
+  road.chooseQuit();
+  QMessageBox* box = road.question->openQuestion();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->informativeText().toStdString(), named({"image1.jpg", "image2.jpg", "image3.jpg"}, 2));
+
+  // The conversion goes on beneath the open question, which names what is left.
+  turnstile.allow(2);
+  ASSERT_TRUE(test::settle(
+      [&] { return turnstile.reached() == 3 && conversion->unconvertedNames().front() == "image2.jpg"; }));
+  QApplication::processEvents();
+  EXPECT_EQ(box->informativeText().toStdString(), named({"image2.jpg", "image3.jpg", "image4.jpg"}, 1));
+
+  road.button("quitAnyway")->click();
+  turnstile.allow(std::numeric_limits<int>::max());
+  ASSERT_TRUE(test::settle([&] { return road.finished; }));
+  // What the question named as not converted is not written; what it did not name is.
+  std::set<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+    kept.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{"image0.heic", "image1.heic"}));
+}
+
+// The few turns of the main queue and the event loop in which what the store posts reaches the window.
+void nextTurns() {
+  for (int turn = 0; turn < 3; ++turn) {
+    MainQueue::runUntilIdle();
+    QApplication::processEvents();
+  }
+}
+
+TEST(QuitQuestion, QuitWithUnsavedChangesAsksAndGoesAheadOnceTheyAreWritten) {
+  QuitRoad road;
+  const auto container = road.adapter->live().store().root() / "Shootings" / road.shootingID.string();
+  std::optional<test::ScopedFileFault> full;
+  full.emplace(FileFault{FileOperation::write, ENOSPC, container.string()});
+  ASSERT_FALSE(
+      road.adapter->live().store().selectionRepair().selectReference(road.shootingID, UUID::random()));
+  nextTurns();
+
+  road.chooseQuit();
+  QMessageBox* box = road.question->openQuestion();
+  ASSERT_NE(box, nullptr) << "a quit would lose the changes the disk refused";
+  EXPECT_EQ(box->informativeText().toStdString(),
+            L::format("mac.quit.message.nothing_kept", {L::text("mac.quit.work.unsaved")}) + " " +
+                L::format("mac.quit.unsaved", {std::string("\u201cWedding\u201d")}));
+  EXPECT_EQ(box->defaultButton(), road.button("keepWorking"));
+  test::saveScreenshot(*box, "quit-question-unsaved");
+
+  // The disk takes them after all: nothing is lost any more, and the quit asked for goes ahead.
+  full.reset();
+  EXPECT_TRUE(road.adapter->live().store().unsaved().retryUnsaved().empty());
+  nextTurns();
+  EXPECT_EQ(road.question->openQuestion(), nullptr);
+  EXPECT_TRUE(road.finished);
+}
+
 TEST(QuitQuestion, TheQuestionNamesWhatEachRunningPieceKeeps) {
   using Work = ShellQuit::Work;
   struct Case {
@@ -250,6 +364,15 @@ TEST(QuitQuestion, TheQuestionNamesWhatEachRunningPieceKeeps) {
        {"a.jpg", "b.heic", "c.png", "d.tif", "e.jpg"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ShellQuit::question(c.work, c.unconverted), c.expected);
+  // Unsaved changes keep nothing; with other work, only that work's keeping is promised.
+  EXPECT_EQ(ShellQuit::question({Work::unsavedChanges}, {}, {"Wedding"}),
+            "Still running: saving changes that could not be written to disk. Quitting stops it. Not saved, "
+            "and lost if you quit now: the changes to \u201cWedding\u201d.");
+  EXPECT_EQ(
+      ShellQuit::question({Work::conversion, Work::unsavedChanges}, {"a.jpg"}, {"Wedding", "Studio"}),
+      "Still running: a conversion, saving changes that could not be written to disk. Quitting stops it; "
+      "images already converted are kept. Not converted, and not listed again at the next start: a.jpg. "
+      "Not saved, and lost if you quit now: the changes to \u201cWedding\u201d and \u201cStudio\u201d.");
 }
 
 TEST(QuitQuestion, WithNothingRunningTheQuitGoesAheadWithoutAQuestion) {
