@@ -55,6 +55,9 @@ class ShootingReferenceTracing {
   const std::optional<int>& selected() const { return selected_; }
   // Deletes the selected anchor; on a closed outline of three anchors the whole outline.
   void removeSelected();
+  // Throws away the outline still being drawn (never written): one step of the window's undo manager,
+  // which brings its anchors back while the photo is shown.
+  void discardOpenOutline();
   // Adds the live stroke of the brush box to the mask in `mode` and writes it.
   void commitBrush(StandardizationBrushMode mode);
 
@@ -76,7 +79,15 @@ class ShootingReferenceTracing {
   void outlineEdited();
   void saveOutlineWhenRouted();
 
+  // The target of the photo's undo steps that never reach the disk; a new one for each photo, the old
+  // one's steps taken off the undo manager.
+  struct DraftSteps {
+    ShootingReferenceTracing* owner = nullptr;
+  };
+  void dropDraftSteps();
+
   ShootingReferenceEditing& editing_;
+  std::shared_ptr<DraftSteps> draftSteps_;
   std::shared_ptr<ReferenceLassoBox> lasso_ = std::make_shared<ReferenceLassoBox>();
   std::shared_ptr<ReferenceBrushBox> brush_ = std::make_shared<ReferenceBrushBox>();
   std::shared_ptr<ReferenceLassoSession> session_;

@@ -84,11 +84,8 @@ void ShootingReferenceEditor::connectLayer() {
     layer_->setSelectedLassoAnchor(index);
   };
   layer_->onDeleteLasso = [this] { tracing_.removeSelected(); };
-  // An outline not closed yet was never written: Escape leaves the reference as it stands.
-  layer_->onDiscardLasso = [this] {
-    tracing_.stopLive();
-    tracing_.showReference();
-  };
+  // An outline not closed yet was never written: Escape throws it away as one undo step.
+  layer_->onDiscardLasso = [this] { tracing_.discardOpenOutline(); };
   layer_->onCommitBrush = [this] { tracing_.commitBrush(brushMode_); };
   tracing_.onChanged = [this] {
     layer_->invalidateOutline();
@@ -163,6 +160,9 @@ void ShootingReferenceEditor::buildBar() {
   diameter_->setRange(BrushDiameter::minimum, BrushDiameter::maximum);
   diameter_->setValue(BrushDiameter::initial);
   diameter_->setSuffix(" pt");
+  // The brush takes a diameter once it is committed (Return, the arrows, leaving the field), so that
+  // Escape has the one in use to put back.
+  diameter_->setKeyboardTracking(false);
   diameter_->installEventFilter(this);
   brushRow->addWidget(diameter_);
   brushOnly_ = button(brushRow, "shooting.crop.reference.brushOnly", true);
@@ -348,11 +348,15 @@ void ShootingReferenceEditor::forward(QEvent* event) {
 bool ShootingReferenceEditor::fieldKey(QEvent* event) {
   if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-  // Return commits the field, before the crop page's Apply shortcut can take it, and goes no further.
+  const bool commit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool revert = key->key() == Qt::Key_Escape;
+  if (!commit && !revert) return false;
+  // Return commits the field and Escape puts back the diameter in use, both before the crop page's
+  // Apply and Cancel shortcuts can take the key, which goes no further.
   event->accept();
   if (event->type() == QEvent::KeyPress) {
-    diameter_->interpretText();
+    if (commit) diameter_->interpretText();
+    if (revert) diameter_->setValue(static_cast<int>(std::lround(layer_->brushDiameter())));
     diameter_->selectAll();
   }
   return true;

@@ -27,9 +27,10 @@ class ShootingReferenceEditing;
 // - Lasso: clicks place anchors, the segment to the pointer following the photo's edges (Shift: a
 //   straight segment); a click on the first anchor or a double click closes the outline; anchors drag,
 //   a double click (or Alt+click) on the closed outline inserts one, Delete removes the selected one;
-//   Escape steps back out of what is being drawn (the live segment, the selection, the open outline).
+//   Escape steps back out of what is being drawn (the live segment, the selection, the open outline,
+//   whose throwing away is one undo step).
 // Keys the layer or the Diameter field take while they have the focus (Delete, Escape while drawing,
-// Return in the field) are theirs before the window's shortcuts.
+// Return and Escape in the field) are theirs before the window's shortcuts.
 // - Brush: the button paints (add) or clears (subtract) over the object; the heat map of the photo's
 //   edges shows under it.
 // Presses that take nothing of the reference (off the line, a lasso drag past the click distance, a
@@ -86,7 +87,7 @@ class ShootingReferenceEditor : public QWidget {
   void saved(bool done);
   void showHeatmap();
   void showBrushOnly();
-  // Return in the Diameter field; true when the event was the field's.
+  // Return (commit) or Escape (the diameter in use) in the Diameter field; true when the key was the field's.
   bool fieldKey(QEvent* event);
   void refresh();
   // Whether a press at this point is the layer's under the current tool.

@@ -1,9 +1,9 @@
 // Guards the reference editor as a user meets it in the assembled window, with the window's shortcuts and
 // its workspace key monitor installed and the focus where a click on the photo leaves it: Delete on a
 // selected anchor must remove the anchor and never ask to trash the photo, Escape mid-outline and Return
-// in the brush's Diameter field must not close the editor (nor leave the Crop tab's Cancel and Apply
-// without it), Brush Only must not hide the Lasso's outline, and a RAW photo's outline must follow the
-// drawn object's edge as a JPEG's does.
+// or Escape in the brush's Diameter field must not close the editor (nor leave the Crop tab's Cancel and
+// Apply without it), an outline Escape throws away must come back with Undo, Brush Only must not hide the
+// Lasso's outline, and a RAW photo's outline must follow the drawn object's edge as a JPEG's does.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -145,8 +145,8 @@ struct EditorWindow : test::WorkspaceShootingFixture {
     test::settle([] { return true; });
   }
   // A key as the user types it: to the window, which hands it to the widget with the focus.
-  void type(Qt::Key key) {
-    QTest::keyClick(window->windowHandle(), key);
+  void type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(window->windowHandle(), key, modifiers);
     QApplication::processEvents();
   }
   bool liveSegmentSettled() {
@@ -287,6 +287,50 @@ TEST(ReferenceEditorWindowRoad, EscapeEndsTheDrawingFirstAndClosesTheEditorOnlyO
   ASSERT_TRUE(test::settle([&] { return f.inspector->cropFooter()->isHidden(); }))
       << "Cancel and Apply without the editor";
   test::saveScreenshot(*f.window, "reference-window-escape-closed");
+}
+
+// The open outline Escape throws away is one undo step: Ctrl+Z brings its anchors back (where it once
+// undid an older step instead and the anchors were gone for good), Ctrl+Shift+Z takes them again.
+TEST(ReferenceEditorWindowRoad, TheOutlineTwoEscapesThrowAwayComesBackWithUndo) {
+  OpenOutline f;
+  f.drawThreeAnchors();
+  const auto traced = f.tracing().lasso()->draft.anchors;
+  f.type(Qt::Key_Escape);
+  f.type(Qt::Key_Escape);
+  ASSERT_TRUE(f.tracing().lasso()->draft.anchors.empty());
+  f.type(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(f.editorOpen());
+  EXPECT_EQ(f.tracing().lasso()->draft.anchors, traced) << "Undo did not bring the anchors back";
+  EXPECT_EQ(f.tracing().lasso()->draft.phase, StandardizationLassoPhase::drawing);
+  test::saveScreenshot(*f.window, "reference-window-escape-undone");
+  // The outline goes on from where it stood.
+  f.click(Disc::at(315, Disc::radius));
+  EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 4u);
+  f.type(Qt::Key_Escape);
+  f.type(Qt::Key_Escape);
+  f.type(Qt::Key_Z, Qt::ControlModifier);
+  f.type(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(f.tracing().lasso()->draft.anchors.empty()) << "Redo did not throw the outline away again";
+}
+
+// Escape in the Diameter field puts back the diameter in use and leaves the editor open, where the crop
+// page's Cancel shortcut took it and closed the editor.
+TEST(ReferenceEditorWindowRoad, EscapeInTheDiameterFieldRestoresItAndKeepsTheEditorOpen) {
+  OpenOutline f;
+  f.editor().brushButton()->click();
+  QSpinBox* diameter = f.editor().brushDiameterBox();
+  QTest::mouseClick(diameter, Qt::LeftButton, {}, QPoint(8, diameter->height() / 2));
+  ASSERT_EQ(QApplication::focusWidget(), diameter);
+  diameter->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), "120");
+  f.type(Qt::Key_Escape);
+  test::settle([] { return true; });
+  ASSERT_TRUE(f.editorOpen()) << "Escape in the field closed the editor";
+  EXPECT_EQ(diameter->value(), 48);
+  EXPECT_EQ(diameter->text(), "48 pt");
+  EXPECT_EQ(f.layer().brushDiameter(), 48);
+  EXPECT_EQ(f.layer().tool(), ReferenceEdgeTool::brush);
+  EXPECT_EQ(QApplication::focusWidget(), diameter);
 }
 
 // Return in the brush's Diameter field takes the typed diameter and leaves the editor open, where the
