@@ -55,7 +55,32 @@ void ShootingReferenceTracing::showReference() {
   brush_->live.clear();
   selected_.reset();
   outlineDirty_ = false;
+  outlineKept_ = false;
   changed();
+}
+
+void ShootingReferenceTracing::writeFailed() {
+  outlineKept_ = true;
+  if (!outlineUnsaved()) return showReference();
+  // Its strokes go back to what is stored; the outline stays as traced.
+  const auto& reference = editing_.reference();
+  brush_->mask = reference && reference->referenceBrush ? *reference->referenceBrush
+                                                        : StandardizationReferenceBrushMask{};
+  brush_->live.clear();
+  changed();
+}
+
+bool ShootingReferenceTracing::outlineUnsaved() const {
+  if (!outlineKept_ || lasso_->draft.phase != StandardizationLassoPhase::closed) return false;
+  const auto contour = Edit::contour(lasso_->draft);
+  const auto shown = contour ? contour->stored() : std::nullopt;
+  if (!shown) return false;
+  const auto& reference = editing_.reference();
+  return !reference || reference->contour != shown;
+}
+
+void ShootingReferenceTracing::saveAgain() {
+  if (outlineUnsaved()) outlineEdited();
 }
 
 void ShootingReferenceTracing::analyse(const ImageBitmapRef& picture) {

@@ -42,6 +42,14 @@ class ShootingReferenceTracing {
   void showPhoto();
   // The outline and strokes of the reference as it now stands (after an undo or redo).
   void showReference();
+  // A write of the reference failed and the editing state holds what the disk holds: a closed outline
+  // shown that the disk does not hold stays on screen, unsaved, to be saved again (the user traced it);
+  // everything else shows the reference as it stands.
+  void writeFailed();
+  // A closed outline is shown that a failed write left unsaved.
+  bool outlineUnsaved() const;
+  // Writes the unsaved outline again; nothing when there is none.
+  void saveAgain();
   // Prepares the analysis of `picture` unless it is the one already analysed or being analysed.
   void analyse(const ImageBitmapRef& picture);
   // The live segment stops (the tool changed); the analysis stays.
@@ -95,6 +103,7 @@ class ShootingReferenceTracing {
   std::optional<int> selected_;
   int pendingRoutes_ = 0;
   bool outlineDirty_ = false;
+  bool outlineKept_ = false;  // the closed outline shown was kept after a failed write
 };
 
 }  // namespace kelmora
