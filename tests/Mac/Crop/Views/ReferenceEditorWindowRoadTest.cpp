@@ -29,6 +29,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -189,6 +190,12 @@ struct EditorWindow : test::WorkspaceShootingFixture {
       click(Disc::at(45.0 * k, Disc::radius + 3));
     }
     ASSERT_EQ(tracing().lasso()->draft.phase, StandardizationLassoPhase::closed);
+  }
+  // Whether the store holds the shooting's last change as unsaved, as the window hears it.
+  bool unsaved() {
+    const auto shootings = store->unsaved().unsavedShootings()->shootings.value();
+    return std::any_of(shootings.begin(), shootings.end(),
+                       [&](const UnsavedShooting& s) { return s.sessionID == shootingID; });
   }
   // What the library's References folder holds, hidden entries too.
   std::vector<std::string> referenceFolderEntries() {
@@ -503,6 +510,10 @@ TEST(ReferenceEditorWindowRoad, AFailedNewOutlineStaysToBeSavedAgainAndLeavesNoF
       EXPECT_FALSE(f.stored(f.photo));
       EXPECT_GE(writes, 1);
       EXPECT_EQ(onMain, 0) << "a write of the failure road ran on the main thread";
+      // The record's failure goes through the store's writer, which holds the shooting as unsaved.
+      if (fault.atRecord) {
+        EXPECT_TRUE(test::settle([&] { return f.unsaved(); })) << "the shooting is not unsaved";
+      }
       test::saveScreenshot(
           *f.window, std::string("reference-window-outline-unsaved-") + (fault.atRecord ? "record" : "file"));
     }
@@ -513,6 +524,7 @@ TEST(ReferenceEditorWindowRoad, AFailedNewOutlineStaysToBeSavedAgainAndLeavesNoF
     EXPECT_FALSE(f.editor().messagePlate()->isVisible());
     EXPECT_FALSE(f.editor().saveAgainButton()->isVisible());
     EXPECT_EQ(f.referenceFolderEntries().size(), 1u);
+    EXPECT_TRUE(test::settle([&] { return !f.unsaved(); })) << "the shooting stays unsaved";
   }
 }
 
