@@ -70,6 +70,9 @@ class ShootingReferenceEditing {
   bool remove();
   // Writes asked for that have not answered yet.
   int pendingWrites() const { return pendingWrites_; }
+  // The window's undo manager the steps go to (none without one), and their name.
+  UndoManager* undoManager() const { return host_.undoManager ? host_.undoManager() : nullptr; }
+  const std::string& undoName() const { return host_.undoName; }
 
   // An undo or redo changed the reference shown.
   std::function<void()> onRestored;

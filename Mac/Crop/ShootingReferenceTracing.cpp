@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
+#include "Platform/Undo/UndoableChange.hpp"
 #include "Shared/Crop/StandardizationLassoAnalysis.hpp"
 #include "Shared/Crop/StandardizationLassoDraftEditing.hpp"
 
@@ -13,6 +14,7 @@ namespace Edit = StandardizationLassoDraftEditing;
 ShootingReferenceTracing::ShootingReferenceTracing(ShootingReferenceEditing& editing) : editing_(editing) {}
 
 ShootingReferenceTracing::~ShootingReferenceTracing() {
+  dropDraftSteps();
   // The surface may still hold the session for a moment: nothing it delivers reaches this object.
   if (session_) {
     session_->onBusy = nullptr;
@@ -20,7 +22,16 @@ ShootingReferenceTracing::~ShootingReferenceTracing() {
   }
 }
 
+void ShootingReferenceTracing::dropDraftSteps() {
+  if (!draftSteps_) return;
+  draftSteps_->owner = nullptr;
+  if (UndoManager* manager = editing_.undoManager()) manager->removeAllActions(draftSteps_.get());
+  draftSteps_.reset();
+}
+
 void ShootingReferenceTracing::showPhoto() {
+  // A drawing's steps belong to the photo it was drawn on.
+  dropDraftSteps();
   if (session_) {
     session_->onBusy = nullptr;
     session_->dropRoutes();
@@ -44,7 +55,32 @@ void ShootingReferenceTracing::showReference() {
   brush_->live.clear();
   selected_.reset();
   outlineDirty_ = false;
+  outlineKept_ = false;
   changed();
+}
+
+void ShootingReferenceTracing::writeFailed() {
+  outlineKept_ = true;
+  if (!outlineUnsaved()) return showReference();
+  // Its strokes go back to what is stored; the outline stays as traced.
+  const auto& reference = editing_.reference();
+  brush_->mask = reference && reference->referenceBrush ? *reference->referenceBrush
+                                                        : StandardizationReferenceBrushMask{};
+  brush_->live.clear();
+  changed();
+}
+
+bool ShootingReferenceTracing::outlineUnsaved() const {
+  if (!outlineKept_ || lasso_->draft.phase != StandardizationLassoPhase::closed) return false;
+  const auto contour = Edit::contour(lasso_->draft);
+  const auto shown = contour ? contour->stored() : std::nullopt;
+  if (!shown) return false;
+  const auto& reference = editing_.reference();
+  return !reference || reference->contour != shown;
+}
+
+void ShootingReferenceTracing::saveAgain() {
+  if (outlineUnsaved()) outlineEdited();
 }
 
 void ShootingReferenceTracing::analyse(const ImageBitmapRef& picture) {
@@ -149,6 +185,28 @@ void ShootingReferenceTracing::removeSelected() {
   routeSegments(Edit::remove(draft, index));
   changed();
   if (closed) outlineEdited();
+}
+
+void ShootingReferenceTracing::discardOpenOutline() {
+  stopLive();
+  auto& draft = lasso_->draft;
+  if (draft.phase != StandardizationLassoPhase::drawing || draft.anchors.empty()) return;
+  if (!draftSteps_) draftSteps_ = std::make_shared<DraftSteps>(DraftSteps{this});
+  UndoableChange::registerChange<DraftSteps, StandardizationLassoDraft>(
+      editing_.undoManager(), draftSteps_, editing_.undoName(), draft,
+      [](DraftSteps& steps) {
+        return steps.owner ? steps.owner->lasso_->draft : StandardizationLassoDraft{};
+      },
+      [](DraftSteps& steps, const StandardizationLassoDraft& state) {
+        if (!steps.owner) return;
+        steps.owner->stopLive();
+        steps.owner->lasso_->draft = state;
+        steps.owner->selected_.reset();
+        steps.owner->changed();
+      });
+  draft = {};
+  selected_.reset();
+  changed();
 }
 
 void ShootingReferenceTracing::outlineEdited() {

@@ -42,6 +42,14 @@ class ShootingReferenceTracing {
   void showPhoto();
   // The outline and strokes of the reference as it now stands (after an undo or redo).
   void showReference();
+  // A write of the reference failed and the editing state holds what the disk holds: a closed outline
+  // shown that the disk does not hold stays on screen, unsaved, to be saved again (the user traced it);
+  // everything else shows the reference as it stands.
+  void writeFailed();
+  // A closed outline is shown that a failed write left unsaved.
+  bool outlineUnsaved() const;
+  // Writes the unsaved outline again; nothing when there is none.
+  void saveAgain();
   // Prepares the analysis of `picture` unless it is the one already analysed or being analysed.
   void analyse(const ImageBitmapRef& picture);
   // The live segment stops (the tool changed); the analysis stays.
@@ -55,6 +63,9 @@ class ShootingReferenceTracing {
   const std::optional<int>& selected() const { return selected_; }
   // Deletes the selected anchor; on a closed outline of three anchors the whole outline.
   void removeSelected();
+  // Throws away the outline still being drawn (never written): one step of the window's undo manager,
+  // which brings its anchors back while the photo is shown.
+  void discardOpenOutline();
   // Adds the live stroke of the brush box to the mask in `mode` and writes it.
   void commitBrush(StandardizationBrushMode mode);
 
@@ -76,7 +87,15 @@ class ShootingReferenceTracing {
   void outlineEdited();
   void saveOutlineWhenRouted();
 
+  // The target of the photo's undo steps that never reach the disk; a new one for each photo, the old
+  // one's steps taken off the undo manager.
+  struct DraftSteps {
+    ShootingReferenceTracing* owner = nullptr;
+  };
+  void dropDraftSteps();
+
   ShootingReferenceEditing& editing_;
+  std::shared_ptr<DraftSteps> draftSteps_;
   std::shared_ptr<ReferenceLassoBox> lasso_ = std::make_shared<ReferenceLassoBox>();
   std::shared_ptr<ReferenceBrushBox> brush_ = std::make_shared<ReferenceBrushBox>();
   std::shared_ptr<ReferenceLassoSession> session_;
@@ -84,6 +103,7 @@ class ShootingReferenceTracing {
   std::optional<int> selected_;
   int pendingRoutes_ = 0;
   bool outlineDirty_ = false;
+  bool outlineKept_ = false;  // the closed outline shown was kept after a failed write
 };
 
 }  // namespace kelmora

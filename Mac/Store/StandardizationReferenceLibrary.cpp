@@ -195,11 +195,35 @@ std::optional<fs::path> StandardizationReferenceLibrary::previewPath(
   return folder(reference.id) / reference.previewFileName;
 }
 
+namespace {
+
+// Makes a reference's folder whole under a hidden name the listing never takes for a reference, then
+// moves it into place without replacing anything; nothing is left behind on failure.
+bool saveNewFolder(const fs::path& references, const fs::path& target, std::string_view encoded) {
+  if (!FileSystem::createDirectories(references)) return false;
+  std::string name(".");
+  name += target.filename().string();
+  name += ".saving-";
+  name += UUID::random().string();
+  const fs::path staging = references / name;
+  if (FileSystem::createDirectories(staging) &&
+      FileSystem::writeAtomically(staging / "reference.json", encoded) &&
+      FileSystem::moveNoReplace(staging, target)) {
+    return true;
+  }
+  (void)FileSystem::removeTree(staging);  // a hidden name: what a failed removal leaves is never listed
+  return false;
+}
+
+}  // namespace
+
 bool StandardizationReferenceLibrary::save(const StandardizationReference& reference) const {
   const fs::path target = folder(reference.id);
   const fs::path file = target / "reference.json";
   const auto encoded = encodeJsonPretty(reference);
-  if (!encoded || !FileSystem::createDirectories(target)) {
+  const bool made = encoded && !somethingExists(target);
+  if (made && saveNewFolder(referencesFolder(), target, *encoded)) return true;
+  if (!encoded || made || !FileSystem::createDirectories(target)) {
     filesLog().error("REFERENCE SAVE failed id=" + reference.id.string());
     return false;
   }
@@ -217,9 +241,20 @@ bool StandardizationReferenceLibrary::save(const StandardizationReference& refer
   return true;
 }
 
-bool StandardizationReferenceLibrary::moveToTrash(const UUID& id) const {
-  if (!somethingExists(folder(id)) || !FileSystem::moveToTrash(folder(id))) {
+std::optional<fs::path> StandardizationReferenceLibrary::moveToTrash(const UUID& id) const {
+  auto trashed = somethingExists(folder(id)) ? FileSystem::moveToTrash(folder(id))
+                                             : std::unexpected(FileSystemError::notFound);
+  if (!trashed) {
     filesLog().error("REFERENCE TRASH failed id=" + id.string());
+    return std::nullopt;
+  }
+  return std::move(*trashed);
+}
+
+bool StandardizationReferenceLibrary::takeBackFromTrash(const UUID& id, const fs::path& inTrash) const {
+  if (!FileSystem::createDirectories(referencesFolder()) ||
+      !FileSystem::restoreFromTrash(inTrash, folder(id))) {
+    filesLog().error("REFERENCE TAKE BACK failed id=" + id.string());
     return false;
   }
   return true;

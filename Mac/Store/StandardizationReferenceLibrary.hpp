@@ -35,11 +35,17 @@ class StandardizationReferenceLibrary {
   // failure for "every reference was deleted". An empty list when there is no folder.
   std::optional<std::vector<StandardizationReference>> listIfReadable() const;
 
-  // Writes `reference` as its folder's reference.json, atomically, making the folders when missing. A
-  // reference.json there that cannot be read is kept aside first, never replaced. False on failure.
+  // Writes `reference` as its folder's reference.json, atomically. A new reference's folder is made
+  // whole beside the others under a hidden name and moved into place, so a failed or cut-off save leaves
+  // no folder that a later listing or save takes for it. A reference.json there that cannot be read is
+  // kept aside first, never replaced. False on failure.
   bool save(const StandardizationReference& reference) const;
-  // Moves the reference's folder to the Trash. False when it cannot (a missing folder included).
-  bool moveToTrash(const UUID& id) const;
+  // Moves the reference's folder to the Trash and returns where it lies there; none when it cannot (a
+  // missing folder included).
+  std::optional<std::filesystem::path> moveToTrash(const UUID& id) const;
+  // Takes the folder moveToTrash put at `inTrash` back into the library, with everything it held.
+  // False when it is no longer there or the library holds that reference again.
+  bool takeBackFromTrash(const UUID& id, const std::filesystem::path& inTrash) const;
 
   // Copies the reference folders of `ids` (each once) from one library to another. An existing
   // destination folder is never replaced or merged. Symbolic links inside a folder are not copied.

@@ -358,8 +358,18 @@ void ShootingWorkspaceHistory::assign(const Published<std::map<std::string, Phot
 void ShootingWorkspaceHistory::reloadReferenceSelection(const std::optional<UUID>& sessionID) {
   view_.referenceCatalog = StandardizationReferenceLibrary(view_.host.store().root()).list();
   const std::optional<UUID> target = sessionID ? sessionID : view_.reviewingLiveSessionID.value();
-  std::optional<LiveShootingSession> repaired =
-      target ? view_.host.store().selectionRepair().repairReferenceSelection(*target) : std::nullopt;
+  assignReferenceSelection(target ? view_.host.store().selectionRepair().repairReferenceSelection(*target)
+                                  : std::nullopt);
+}
+
+void ShootingWorkspaceHistory::showReferenceSelection(std::vector<StandardizationReference> catalog,
+                                                      const std::optional<UUID>& sessionID,
+                                                      const std::optional<LiveShootingSession>& repaired) {
+  view_.referenceCatalog = std::move(catalog);
+  if (sessionID == view_.reviewingLiveSessionID.value()) assignReferenceSelection(repaired);
+}
+
+void ShootingWorkspaceHistory::assignReferenceSelection(const std::optional<LiveShootingSession>& repaired) {
   if (!repaired) {
     view_.selectedReferenceIDs = std::vector<UUID>{};
     view_.activeReferenceID = std::nullopt;

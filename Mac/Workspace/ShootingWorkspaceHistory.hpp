@@ -14,6 +14,7 @@
 #include "Platform/Observation/Published.hpp"
 #include "Shared/Attributes/LiveGroupBrowse.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
+#include "Shared/Crop/StandardizationReference.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -124,6 +125,14 @@ class ShootingWorkspaceHistory {
   bool canDeleteSession(const ShootingSessionRecord& record) const;
   void removeSessionsFromHistory(const std::set<UUID>& sessionIDs);
   void reloadReferenceSelection(const std::optional<UUID>& sessionID);
+  // What a write of the reference owner (ShootingWorkspaceReferences) found off the main queue: the
+  // library's references, and the selection of `sessionID` as the store holds it after its repair there
+  // (none: the shooting is unknown). The selection is taken only while `sessionID` is still the shooting
+  // reviewed (`reviewingLiveSessionID`, as when the request began); one opened meanwhile reloaded its
+  // own. Main queue; writes nothing.
+  void showReferenceSelection(std::vector<StandardizationReference> catalog,
+                              const std::optional<UUID>& sessionID,
+                              const std::optional<LiveShootingSession>& repaired);
 
   // The depth edits of the library shootings opened, by photo ID, for the edits to adopt.
   const std::map<std::string, KelmoraDepthEdit>& depthEdits() const { return depthEdits_; }
@@ -156,6 +165,8 @@ class ShootingWorkspaceHistory {
 
  private:
   void resetViewerForShooting(bool liveHistory);
+  // The reviewed shooting's selected and active references from its repaired record (empty without one).
+  void assignReferenceSelection(const std::optional<LiveShootingSession>& repaired);
   void selectFirstVisiblePhoto(bool liveHistory);
 
   View view_;

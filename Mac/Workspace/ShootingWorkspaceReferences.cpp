@@ -8,6 +8,7 @@
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Identity/AppBrand.hpp"
@@ -30,6 +31,13 @@ std::optional<StandardizationReference> listed(const StandardizationReferenceLib
 
 }  // namespace
 
+struct ShootingWorkspaceReferences::Outcome {
+  bool written = false;
+  std::vector<StandardizationReference> catalog;
+  std::optional<UUID> shown;
+  std::optional<LiveShootingSession> selection;
+};
+
 std::shared_ptr<ShootingWorkspaceReferences> ShootingWorkspaceReferences::make(
     LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model) {
   return std::shared_ptr<ShootingWorkspaceReferences>(
@@ -47,45 +55,80 @@ ShootingWorkspaceReferences::~ShootingWorkspaceReferences() {
   if (!queue_.isCurrent()) queue_.sync([] {});
 }
 
+std::optional<UUID> ShootingWorkspaceReferences::shownSession() const {
+  const auto model = model_.lock();
+  return model ? model->reviewingLiveSessionID.value() : std::nullopt;
+}
+
 void ShootingWorkspaceReferences::save(StandardizationReference reference, Done done) {
-  queue_.async([weak = weak_from_this(), &store = store_, reference = std::move(reference),
-                done = std::move(done)]() mutable {
+  queue_.async([weak = weak_from_this(), &store = store_, trashed = trashed_, shown = shownSession(),
+                reference = std::move(reference), done = std::move(done)]() mutable {
     const StandardizationReferenceLibrary library(store.root());
+    const UUID id = reference.id;
     // What the disk holds now, after every earlier request: what a failed record write puts back.
-    const auto before = listed(library, reference.id);
-    bool written = library.save(reference);
-    if (!written) referenceLog().error("REFERENCE save failed", {logPublic("id", reference.id.string())});
-    if (written && reference.sourceSessionID &&
-        !store.selectionRepair().selectReference(*reference.sourceSessionID, reference.id)) {
-      written = false;
-      const bool restored =
-          before ? library.save(*before) : FileSystem::removeTree(library.folder(reference.id)).has_value();
-      referenceLog().error("REFERENCE shooting record failed",
-                           {logPublic("id", reference.id.string()), logPublic("restored", restored)});
+    const auto before = listed(library, id);
+    // A reference this owner trashed comes back from the Trash whole, rather than as a second copy.
+    bool tookBack = false;
+    if (const auto inTrash = trashed->find(id); !before && inTrash != trashed->end()) {
+      tookBack = library.takeBackFromTrash(id, inTrash->second);
+      trashed->erase(inTrash);
     }
-    DispatchQueue::main().async([weak, written, done = std::move(done)] {
-      if (const auto self = weak.lock()) self->ended(written, done);
-    });
+    bool written = tookBack && listed(library, id) == reference;
+    if (!written) written = library.save(reference);  // a new reference's failed save leaves no folder
+    if (!written) referenceLog().error("REFERENCE save failed", {logPublic("id", id.string())});
+    const bool referenceWritten = written;
+    if (written && reference.sourceSessionID &&
+        !store.selectionRepair().selectReference(*reference.sourceSessionID, id)) {
+      written = false;
+      referenceLog().error("REFERENCE shooting record failed", {logPublic("id", id.string())});
+    }
+    if (!written && (referenceWritten || tookBack)) {
+      bool restored = false;
+      if (before) {
+        restored = library.save(*before);
+      } else if (tookBack) {
+        const auto again = library.moveToTrash(id);
+        if (again) (*trashed)[id] = *again;
+        restored = again.has_value();
+      } else {
+        restored = FileSystem::removeTree(library.folder(id)).has_value();
+      }
+      referenceLog().error("REFERENCE put back",
+                           {logPublic("id", id.string()), logPublic("restored", restored)});
+    }
+    finish(weak, store, written, shown, reference.sourceSessionID, std::move(done));
   });
 }
 
 void ShootingWorkspaceReferences::remove(UUID id, std::optional<UUID> sourceSessionID, Done done) {
-  queue_.async(
-      [weak = weak_from_this(), &store = store_, id, sourceSessionID, done = std::move(done)]() mutable {
-        const bool removed = StandardizationReferenceLibrary(store.root()).moveToTrash(id);
-        if (!removed) referenceLog().error("REFERENCE trash failed", {logPublic("id", id.string())});
-        // A shooting no longer selects what is gone; a record that cannot be written now is repaired again
-        // when the shooting is listed next.
-        if (removed && sourceSessionID) store.selectionRepair().repairReferenceSelection(*sourceSessionID);
-        DispatchQueue::main().async([weak, removed, done = std::move(done)] {
-          if (const auto self = weak.lock()) self->ended(removed, done);
-        });
-      });
+  queue_.async([weak = weak_from_this(), &store = store_, trashed = trashed_, shown = shownSession(), id,
+                sourceSessionID, done = std::move(done)]() mutable {
+    const auto inTrash = StandardizationReferenceLibrary(store.root()).moveToTrash(id);
+    if (inTrash) (*trashed)[id] = *inTrash;
+    if (!inTrash) referenceLog().error("REFERENCE trash failed", {logPublic("id", id.string())});
+    finish(weak, store, inTrash.has_value(), shown, sourceSessionID, std::move(done));
+  });
 }
 
-void ShootingWorkspaceReferences::ended(bool written, const Done& done) {
-  if (const auto model = model_.lock()) model->history().reloadReferenceSelection(std::nullopt);
-  if (done) done(written);
+void ShootingWorkspaceReferences::finish(const std::weak_ptr<ShootingWorkspaceReferences>& weak,
+                                         LiveShootingStore& store, bool written, std::optional<UUID> shown,
+                                         std::optional<UUID> touched, Done done) {
+  // A shooting no longer selects what is gone: repaired here, so its record is written off the main
+  // queue through the store's writer (which marks it unsaved when that fails, to be written again).
+  Outcome outcome{.written = written, .shown = shown};
+  if (touched && touched != shown) (void)store.selectionRepair().repairReferenceSelection(*touched);
+  if (shown) outcome.selection = store.selectionRepair().repairReferenceSelection(*shown);
+  outcome.catalog = StandardizationReferenceLibrary(store.root()).list();
+  DispatchQueue::main().async([weak, outcome = std::move(outcome), done = std::move(done)]() mutable {
+    if (const auto self = weak.lock()) self->ended(std::move(outcome), done);
+  });
+}
+
+void ShootingWorkspaceReferences::ended(Outcome outcome, const Done& done) {
+  if (const auto model = model_.lock()) {
+    model->history().showReferenceSelection(std::move(outcome.catalog), outcome.shown, outcome.selection);
+  }
+  if (done) done(outcome.written);
 }
 
 }  // namespace kelmora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,11 +20,16 @@ class LiveShootingStore;
 //
 // Each request runs on a serial queue of its own ("app.kelmora.mac.workspace.references"), after every
 // earlier one, so the disk goes through the edits in the order they were made; the main thread never
-// waits on a write. Both writes' results are checked: when the shooting's record cannot be written after
-// the reference was, the reference is put back as the disk held it before (the earlier reference.json,
-// or no folder for a reference the request made), so a failed save leaves the previous saved state
-// whole. Once a request has ended, the model's reference catalog and selection are listed again and
-// `done` is called with whether every write of it reached the disk.
+// waits on a write, and writes nothing of a request. Both writes' results are checked: when the
+// shooting's record cannot be written after the reference was, the reference is put back as the disk
+// held it before (the earlier reference.json, no folder for a reference the request made, or back in
+// the Trash for one it took from there), so a failed save leaves the previous saved state whole; the
+// record's own failure is the store's (its writer keeps the change and marks the shooting unsaved). A
+// reference this owner moved to the Trash is taken back from there when it is saved again (an undone
+// Delete Reference), so the library holds it and the Trash no copy; where the Trash no longer holds it,
+// its record is written anew. Once a request has ended, still on the queue, the shootings it touched
+// have their reference selection repaired against what the library holds and the catalog is listed;
+// on the main queue the model shows both and `done` is called with whether every write reached the disk.
 //
 // Threads: `save` and `remove` are called on the main queue and answer there; a request whose owner is
 // gone by then still ends on disk, but answers nobody. Lifetime: owned by the workspace assembly; the
@@ -46,11 +53,22 @@ class ShootingWorkspaceReferences : public std::enable_shared_from_this<Shooting
  private:
   ShootingWorkspaceReferences(LiveShootingStore& store,
                               std::weak_ptr<ImageCaptureBackgroundShootingService> model);
-  // On the main queue: the catalog listed again, then the answer.
-  void ended(bool written, const Done& done);
+  struct Outcome;
+  // On the queue, once a request's writes ended: the selections of `touched` (and of the shooting shown
+  // when the request began) repaired, the catalog listed, then `ended` on the main queue.
+  static void finish(const std::weak_ptr<ShootingWorkspaceReferences>& weak, LiveShootingStore& store,
+                     bool written, std::optional<UUID> shown, std::optional<UUID> touched, Done done);
+  // On the main queue: the model shows the outcome, then the answer.
+  void ended(Outcome outcome, const Done& done);
+  // The shooting the model shows now; main queue.
+  std::optional<UUID> shownSession() const;
 
   LiveShootingStore& store_;
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+  // Where the references this owner moved to the Trash lie there, by id; shared with the requests and
+  // touched only on `queue_`.
+  using Trashed = std::map<UUID, std::filesystem::path>;
+  std::shared_ptr<Trashed> trashed_ = std::make_shared<Trashed>();
   DispatchQueue queue_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -84,11 +85,8 @@ void ShootingReferenceEditor::connectLayer() {
     layer_->setSelectedLassoAnchor(index);
   };
   layer_->onDeleteLasso = [this] { tracing_.removeSelected(); };
-  // An outline not closed yet was never written: Escape leaves the reference as it stands.
-  layer_->onDiscardLasso = [this] {
-    tracing_.stopLive();
-    tracing_.showReference();
-  };
+  // An outline not closed yet was never written: Escape throws it away as one undo step.
+  layer_->onDiscardLasso = [this] { tracing_.discardOpenOutline(); };
   layer_->onCommitBrush = [this] { tracing_.commitBrush(brushMode_); };
   tracing_.onChanged = [this] {
     layer_->invalidateOutline();
@@ -98,13 +96,16 @@ void ShootingReferenceEditor::connectLayer() {
   tracing_.onSaved = [this](bool done) { saved(done); };
   editing_.onWritten = [this](bool written, bool removal) {
     if (!written) {
-      // The disk kept what it held: show that, and say so.
+      // The disk kept what it held: show that (but an outline traced, to be saved again), and say so.
       layer_->setEdge(editing_.edge());
-      tracing_.showReference();
+      tracing_.writeFailed();
     }
-    message_->setText(written   ? QString()
-                      : removal ? text("shooting.crop.reference.deleteFailed")
-                                : text("shooting.crop.reference.saveFailed"));
+    // The failure stays said until a save leaves nothing unsaved.
+    if (!written || !tracing_.outlineUnsaved()) {
+      message_->setText(written   ? QString()
+                        : removal ? text("shooting.crop.reference.deleteFailed")
+                                  : text("shooting.crop.reference.saveFailed"));
+    }
     refresh();
   };
   editing_.onRestored = [this] {
@@ -126,7 +127,10 @@ void ShootingReferenceEditor::buildBar() {
       "QToolButton:checked { background: rgb(10, 90, 200); border-color: rgb(120, 170, 240); }"
       "QToolButton:disabled { color: rgba(255, 255, 255, 120); }"
       "QSpinBox { color: rgb(255, 255, 255); background: rgba(28, 28, 28, 225); }"
-      "QLabel { color: rgb(255, 255, 255); }");
+      "QLabel { color: rgb(255, 255, 255); }"
+      // A message stands on a plate of its own, opaque, so that it reads over the lightest photo.
+      "QFrame#referenceMessagePlate { background: rgb(28, 28, 28);"
+      " border: 1px solid rgba(255, 255, 255, 70); border-radius: 4px; }");
   // The tools on the first row, the brush's settings on a second one under them while it is picked, so
   // the bar stays narrower than the crop view.
   auto* rows = new QVBoxLayout(this);
@@ -163,6 +167,9 @@ void ShootingReferenceEditor::buildBar() {
   diameter_->setRange(BrushDiameter::minimum, BrushDiameter::maximum);
   diameter_->setValue(BrushDiameter::initial);
   diameter_->setSuffix(" pt");
+  // The brush takes a diameter once it is committed (Return, the arrows, leaving the field), so that
+  // Escape has the one in use to put back.
+  diameter_->setKeyboardTracking(false);
   diameter_->installEventFilter(this);
   brushRow->addWidget(diameter_);
   brushOnly_ = button(brushRow, "shooting.crop.reference.brushOnly", true);
@@ -174,11 +181,22 @@ void ShootingReferenceEditor::buildBar() {
   delete_ = button(row, "shooting.crop.reference.delete", false);
   row->addStretch();
   // A line of its own under the tools, so a message never squeezes them.
-  message_ = new QLabel(this);
+  messagePlate_ = new QFrame(this);
+  messagePlate_->setObjectName("referenceMessagePlate");
+  auto* plateRow = new QHBoxLayout(messagePlate_);
+  plateRow->setContentsMargins(8, 3, 4, 3);
+  plateRow->setSpacing(8);
+  message_ = new QLabel(messagePlate_);
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(true);
-  message_->hide();
-  rows->addWidget(message_);
+  plateRow->addWidget(message_, 1);
+  saveAgain_ = new QToolButton(messagePlate_);
+  saveAgain_->setText(text("shooting.crop.reference.saveAgain"));
+  saveAgain_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  saveAgain_->hide();
+  plateRow->addWidget(saveAgain_);
+  messagePlate_->hide();
+  rows->addWidget(messagePlate_);
 }
 
 void ShootingReferenceEditor::connectBar() {
@@ -205,8 +223,15 @@ void ShootingReferenceEditor::connectBar() {
   connect(straighten_, &QToolButton::clicked, this, [this] {
     if (const auto edge = editing_.edge(); edge && onStraighten) onStraighten(*edge);
   });
+  connect(saveAgain_, &QToolButton::clicked, this, [this] {
+    tracing_.saveAgain();
+    refresh();
+  });
   connect(delete_, &QToolButton::clicked, this, [this] {
     if (!editing_.remove()) message_->setText(text("shooting.crop.reference.deleteFailed"));
+    // Nothing is left to edit with the tool: the pointer goes back to the crop, so that the next click
+    // on a tool chooses it (and does not turn it off).
+    setTool(ReferenceEdgeTool::crop);
     layer_->setEdge(editing_.edge());
     layer_->setAnchor(std::nullopt);
     tracing_.showReference();
@@ -319,7 +344,8 @@ void ShootingReferenceEditor::refresh() {
   delete_->setEnabled(editing_.reference().has_value());
   const bool hasPhoto = editing_.photoID().has_value();
   for (QToolButton* b : {mark_, lasso_, brush_}) b->setEnabled(hasPhoto);
-  message_->setVisible(!message_->text().isEmpty());
+  saveAgain_->setVisible(tracing_.outlineUnsaved());
+  messagePlate_->setVisible(!message_->text().isEmpty());
   adjustSize();
   if (parentWidget()) place(layer_->geometry());
 }
@@ -348,11 +374,15 @@ void ShootingReferenceEditor::forward(QEvent* event) {
 bool ShootingReferenceEditor::fieldKey(QEvent* event) {
   if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-  // Return commits the field, before the crop page's Apply shortcut can take it, and goes no further.
+  const bool commit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool revert = key->key() == Qt::Key_Escape;
+  if (!commit && !revert) return false;
+  // Return commits the field and Escape puts back the diameter in use, both before the crop page's
+  // Apply and Cancel shortcuts can take the key, which goes no further.
   event->accept();
   if (event->type() == QEvent::KeyPress) {
-    diameter_->interpretText();
+    if (commit) diameter_->interpretText();
+    if (revert) diameter_->setValue(static_cast<int>(std::lround(layer_->brushDiameter())));
     diameter_->selectAll();
   }
   return true;

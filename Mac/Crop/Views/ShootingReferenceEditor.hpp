@@ -27,9 +27,10 @@ class ShootingReferenceEditing;
 // - Lasso: clicks place anchors, the segment to the pointer following the photo's edges (Shift: a
 //   straight segment); a click on the first anchor or a double click closes the outline; anchors drag,
 //   a double click (or Alt+click) on the closed outline inserts one, Delete removes the selected one;
-//   Escape steps back out of what is being drawn (the live segment, the selection, the open outline).
+//   Escape steps back out of what is being drawn (the live segment, the selection, the open outline,
+//   whose throwing away is one undo step).
 // Keys the layer or the Diameter field take while they have the focus (Delete, Escape while drawing,
-// Return in the field) are theirs before the window's shortcuts.
+// Return and Escape in the field) are theirs before the window's shortcuts.
 // - Brush: the button paints (add) or clears (subtract) over the object; the heat map of the photo's
 //   edges shows under it.
 // Presses that take nothing of the reference (off the line, a lasso drag past the click distance, a
@@ -37,8 +38,9 @@ class ShootingReferenceEditing;
 // `setModel`, so the crop can still be framed. With a reference tool chosen the wheel and pinches are
 // the layer's own zoom and pan, which the crop surface's drawing follows as its viewer zoom; the crop
 // tool, and another photo, give the crop surface's wheel back at the fitted view. Every finished edit is
-// written to the library at once and is one undo step; a write that fails puts back what was last written and
-// says so in the bar.
+// written to the library at once and is one undo step; a write that fails puts back what was last written
+// (a closed outline stays, unsaved, with Save Again) and says so on a plate under the bar until a save
+// leaves nothing unsaved. Delete Reference gives the pointer back to the crop.
 //
 // The bar and the layer are siblings inside the crop surface's parent (the layer just above the crop
 // surface, the bar above both); `place` lays them out. Main thread only; the crop surface and the
@@ -62,6 +64,7 @@ class ShootingReferenceEditor : public QWidget {
 
   ReferenceEdgeSurface& layer() { return *layer_; }
   ShootingReferenceTracing& tracing() { return tracing_; }
+  ShootingReferenceEditing& editing() { return editing_; }
   QToolButton* markButton() const { return mark_; }
   QToolButton* lassoButton() const { return lasso_; }
   QToolButton* brushButton() const { return brush_; }
@@ -71,7 +74,10 @@ class ShootingReferenceEditor : public QWidget {
   QSpinBox* brushDiameterBox() const { return diameter_; }
   QToolButton* straightenButton() const { return straighten_; }
   QToolButton* deleteButton() const { return delete_; }
+  // The failure message and the plate it stands on, with Save Again while an outline is unsaved.
   QString message() const;
+  QWidget* messagePlate() const { return messagePlate_; }
+  QToolButton* saveAgainButton() const { return saveAgain_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,7 +92,7 @@ class ShootingReferenceEditor : public QWidget {
   void saved(bool done);
   void showHeatmap();
   void showBrushOnly();
-  // Return in the Diameter field; true when the event was the field's.
+  // Return (commit) or Escape (the diameter in use) in the Diameter field; true when the key was the field's.
   bool fieldKey(QEvent* event);
   void refresh();
   // Whether a press at this point is the layer's under the current tool.
@@ -109,7 +115,9 @@ class ShootingReferenceEditor : public QWidget {
   QSpinBox* diameter_ = nullptr;
   QToolButton* straighten_ = nullptr;
   QToolButton* delete_ = nullptr;
+  QWidget* messagePlate_ = nullptr;
   QLabel* message_ = nullptr;
+  QToolButton* saveAgain_ = nullptr;
   bool lineChanged_ = false;
   bool forwarding_ = false;  // a press the layer does not take goes on to the crop surface until release
   std::optional<QPointF> lassoPress_;  // a lasso press that may still turn into a drag of the crop

@@ -5,12 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
+#include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
 namespace {
@@ -31,6 +34,14 @@ UUID addReference(const fs::path& root, const std::string& name, const std::stri
   const UUID id = UUID::random();
   writeFile(root / "References" / id.string() / "reference.json", record(id.string(), name, extra));
   return id;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> namesOf(const std::vector<StandardizationReference>& list) {
@@ -198,6 +209,66 @@ TEST(StandardizationReferenceLibrary, ASavedReferenceListsAgainAndADamagedFileIs
   reference.name = "Bar, moved";
   ASSERT_TRUE(library.save(reference));
   EXPECT_EQ(library.list().front().name, "Bar, moved");
+}
+
+// A new reference whose save fails at any step leaves nothing in the References folder, hidden or
+// not, where an empty folder named for it once stayed (and was found by every later save and start).
+TEST(StandardizationReferenceLibrary, ANewReferenceWhoseSaveFailsLeavesNoFolder) {
+  const struct {
+    const char* name;
+    FileFault fault;
+  } cases[] = {
+      {"write", {FileOperation::write, ENOSPC, "References"}},
+      {"fsync", {FileOperation::fsync, EIO, "References"}},
+      {"folder into place", {FileOperation::rename, EIO, "References", 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const StandardizationReferenceLibrary library(dir.path());
+    StandardizationReference reference;
+    reference.id = UUID::random();
+    reference.name = "Disc";
+    reference.createdAt = reference.updatedAt = Date::fromSecondsSince1970(1'700'000'000);
+    {
+      test::ScopedFileFault fault(c.fault);
+      EXPECT_FALSE(library.save(reference));
+    }
+    EXPECT_EQ(entriesOf(library.referencesFolder()), std::vector<std::string>{});
+    ASSERT_TRUE(library.save(reference));
+    EXPECT_EQ(library.list(), std::vector<StandardizationReference>{reference});
+  }
+}
+
+// A reference moved to the Trash comes back from there whole (every file of its folder), leaving
+// neither the item nor its info file in the Trash; a take-back never replaces a folder that is back
+// in its place, and then leaves the Trash's copy where it is.
+TEST(StandardizationReferenceLibrary, ATrashedReferenceIsTakenBackWholeAndNeverOverAnother) {
+  test::XdgSandbox sandbox;
+  const StandardizationReferenceLibrary library(sandbox.home() / "Library");
+  const UUID id = addReference(sandbox.home() / "Library", "Disc");
+  writeFile(library.folder(id) / "preview.jpg", "jpeg");
+  const fs::path trash = sandbox.dataHome() / "Trash";
+
+  const auto inTrash = library.moveToTrash(id);
+  ASSERT_TRUE(inTrash);
+  EXPECT_EQ(entriesOf(trash / "files"), std::vector<std::string>{id.string()});
+  EXPECT_EQ(entriesOf(trash / "info"), std::vector<std::string>{id.string() + ".trashinfo"});
+  EXPECT_TRUE(library.list().empty());
+
+  ASSERT_TRUE(library.takeBackFromTrash(id, *inTrash));
+  EXPECT_EQ(namesOf(library.list()), std::vector<std::string>{"Disc"});
+  EXPECT_EQ(entriesOf(library.folder(id)), (std::vector<std::string>{"preview.jpg", "reference.json"}));
+  EXPECT_EQ(entriesOf(trash / "files"), std::vector<std::string>{});
+  EXPECT_EQ(entriesOf(trash / "info"), std::vector<std::string>{});
+  EXPECT_FALSE(library.takeBackFromTrash(id, *inTrash)) << "taken back twice";
+
+  const auto again = library.moveToTrash(id);
+  ASSERT_TRUE(again);
+  writeFile(library.folder(id) / "reference.json", record(id.string(), "Made again"));
+  EXPECT_FALSE(library.takeBackFromTrash(id, *again));
+  EXPECT_EQ(namesOf(library.list()), std::vector<std::string>{"Made again"});
+  EXPECT_EQ(entriesOf(*again), (std::vector<std::string>{"preview.jpg", "reference.json"}));
 }
 
 // A FIFO or a folder where reference.json is expected is no readable file: listing leaves that entry

@@ -13,7 +13,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <map>
 #include <numbers>
 
 #include "Mac/Crop/ShootingCropSession.hpp"
@@ -32,6 +31,7 @@
 #include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Views/DrawnContrast.hpp"
 
 namespace kelmora {
 namespace {
@@ -92,32 +92,6 @@ class ReferenceEdgeRoadTest : public test::ShootingInspectorHarness {
   }
 };
 
-// The WCAG contrast ratio of the text and the face of a button as drawn: the face is the most common
-// colour inside its border, the text the colour there farthest from it in luminance.
-double drawnContrast(const QImage& image) {
-  const auto luminance = [](QRgb c) {
-    const auto channel = [](int v) {
-      const double s = v / 255.0;
-      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-  };
-  // Inside the border, where only the face and the text are.
-  std::map<QRgb, int> counts;
-  for (int y = 4; y < image.height() - 4; ++y) {
-    for (int x = 4; x < image.width() - 4; ++x) ++counts[image.pixel(x, y) | 0xff000000u];
-  }
-  const auto face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                      return a.second < b.second;
-                    })->first;
-  const double f = luminance(face);
-  double text = f;
-  for (const auto& [colour, count] : counts) {
-    if (std::abs(luminance(colour) - f) > std::abs(text - f)) text = luminance(colour);
-  }
-  return (std::max(f, text) + 0.05) / (std::min(f, text) + 0.05);
-}
-
 // The reference bar over the picture sits on the viewer's dark surface, whose palette gives light text;
 // its buttons must draw their own face, or the light text lands on a light face.
 TEST_F(ReferenceEdgeRoadTest, TheReferenceButtonsAreReadableOverTheViewer) {
@@ -143,11 +117,11 @@ TEST_F(ReferenceEdgeRoadTest, TheReferenceButtonsAreReadableOverTheViewer) {
   screenshot(*viewer, "crop-editor-in-viewer-marking");
   for (QToolButton* button : {editor.markButton(), editor.straightenButton(), editor.deleteButton()}) {
     if (!button->isEnabled()) continue;
-    EXPECT_GE(drawnContrast(button->grab().toImage()), 4.5) << button->text().toStdString();
+    EXPECT_GE(test::drawnContrast(button->grab().toImage()), 4.5) << button->text().toStdString();
   }
   editor.markButton()->click();
   settle();
-  EXPECT_GE(drawnContrast(editor.markButton()->grab().toImage()), 4.5) << "unchecked";
+  EXPECT_GE(test::drawnContrast(editor.markButton()->grab().toImage()), 4.5) << "unchecked";
 }
 
 // In the crop editor the viewer's Fit, 100 %, + and − would act on the picture hidden under it: they

@@ -1,9 +1,9 @@
 // Guards the reference editor as a user meets it in the assembled window, with the window's shortcuts and
 // its workspace key monitor installed and the focus where a click on the photo leaves it: Delete on a
 // selected anchor must remove the anchor and never ask to trash the photo, Escape mid-outline and Return
-// in the brush's Diameter field must not close the editor (nor leave the Crop tab's Cancel and Apply
-// without it), Brush Only must not hide the Lasso's outline, and a RAW photo's outline must follow the
-// drawn object's edge as a JPEG's does.
+// or Escape in the brush's Diameter field must not close the editor (nor leave the Crop tab's Cancel and
+// Apply without it), an outline Escape throws away must come back with Undo, Brush Only must not hide the
+// Lasso's outline, and a RAW photo's outline must follow the drawn object's edge as a JPEG's does.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,6 +29,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/Views/MacMainWindow.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
+#include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Viewer/Views/ShootingCropCanvas.hpp"
 #include "Mac/Viewer/Views/ShootingCropControls.hpp"
@@ -41,6 +42,7 @@
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
+#include "tests/Support/Views/DrawnContrast.hpp"
 
 namespace kelmora {
 namespace {
@@ -145,8 +147,8 @@ struct EditorWindow : test::WorkspaceShootingFixture {
     test::settle([] { return true; });
   }
   // A key as the user types it: to the window, which hands it to the widget with the focus.
-  void type(Qt::Key key) {
-    QTest::keyClick(window->windowHandle(), key);
+  void type(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(window->windowHandle(), key, modifiers);
     QApplication::processEvents();
   }
   bool liveSegmentSettled() {
@@ -172,6 +174,11 @@ struct EditorWindow : test::WorkspaceShootingFixture {
   // Traces the disc with the lasso as a user would: eight anchors 3 pixels outside its edge, the pointer
   // led along the edge to each, with pauses, and a click on the first anchor to close.
   void traceTheDisc(const std::string& photoID) {
+    traceTheDiscOutline();
+    ASSERT_TRUE(test::settle(
+        [&] { return tracing().pendingRoutes() == 0 && stored(photoID) && stored(photoID)->contour; }));
+  }
+  void traceTheDiscOutline() {
     lassoTool();
     click(Disc::at(0, Disc::radius + 3));
     for (int k = 1; k <= 8; ++k) {
@@ -182,8 +189,30 @@ struct EditorWindow : test::WorkspaceShootingFixture {
       ASSERT_TRUE(test::settle([&] { return liveSegmentSettled(); }));
       click(Disc::at(45.0 * k, Disc::radius + 3));
     }
-    ASSERT_TRUE(test::settle(
-        [&] { return tracing().pendingRoutes() == 0 && stored(photoID) && stored(photoID)->contour; }));
+    ASSERT_EQ(tracing().lasso()->draft.phase, StandardizationLassoPhase::closed);
+  }
+  // Whether the store holds the shooting's last change as unsaved, as the window hears it.
+  bool unsaved() {
+    const auto shootings = store->unsaved().unsavedShootings()->shootings.value();
+    return std::any_of(shootings.begin(), shootings.end(),
+                       [&](const UnsavedShooting& s) { return s.sessionID == shootingID; });
+  }
+  // What the library's References folder holds, hidden entries too.
+  std::vector<std::string> referenceFolderEntries() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             StandardizationReferenceLibrary(store->root()).referencesFolder(), error))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+  std::vector<std::string> trashed() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(sandbox.dataHome() / "Trash" / "files", error))
+      names.push_back(entry.path().filename().string());
+    return names;
   }
   // The worst distance of the stored outline from the disc's edge, in photo pixels, at every pixel along
   // it: a straight chord between two points on the edge cuts through the disc between them.
@@ -287,6 +316,50 @@ TEST(ReferenceEditorWindowRoad, EscapeEndsTheDrawingFirstAndClosesTheEditorOnlyO
   ASSERT_TRUE(test::settle([&] { return f.inspector->cropFooter()->isHidden(); }))
       << "Cancel and Apply without the editor";
   test::saveScreenshot(*f.window, "reference-window-escape-closed");
+}
+
+// The open outline Escape throws away is one undo step: Ctrl+Z brings its anchors back (where it once
+// undid an older step instead and the anchors were gone for good), Ctrl+Shift+Z takes them again.
+TEST(ReferenceEditorWindowRoad, TheOutlineTwoEscapesThrowAwayComesBackWithUndo) {
+  OpenOutline f;
+  f.drawThreeAnchors();
+  const auto traced = f.tracing().lasso()->draft.anchors;
+  f.type(Qt::Key_Escape);
+  f.type(Qt::Key_Escape);
+  ASSERT_TRUE(f.tracing().lasso()->draft.anchors.empty());
+  f.type(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(f.editorOpen());
+  EXPECT_EQ(f.tracing().lasso()->draft.anchors, traced) << "Undo did not bring the anchors back";
+  EXPECT_EQ(f.tracing().lasso()->draft.phase, StandardizationLassoPhase::drawing);
+  test::saveScreenshot(*f.window, "reference-window-escape-undone");
+  // The outline goes on from where it stood.
+  f.click(Disc::at(315, Disc::radius));
+  EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 4u);
+  f.type(Qt::Key_Escape);
+  f.type(Qt::Key_Escape);
+  f.type(Qt::Key_Z, Qt::ControlModifier);
+  f.type(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(f.tracing().lasso()->draft.anchors.empty()) << "Redo did not throw the outline away again";
+}
+
+// Escape in the Diameter field puts back the diameter in use and leaves the editor open, where the crop
+// page's Cancel shortcut took it and closed the editor.
+TEST(ReferenceEditorWindowRoad, EscapeInTheDiameterFieldRestoresItAndKeepsTheEditorOpen) {
+  OpenOutline f;
+  f.editor().brushButton()->click();
+  QSpinBox* diameter = f.editor().brushDiameterBox();
+  QTest::mouseClick(diameter, Qt::LeftButton, {}, QPoint(8, diameter->height() / 2));
+  ASSERT_EQ(QApplication::focusWidget(), diameter);
+  diameter->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), "120");
+  f.type(Qt::Key_Escape);
+  test::settle([] { return true; });
+  ASSERT_TRUE(f.editorOpen()) << "Escape in the field closed the editor";
+  EXPECT_EQ(diameter->value(), 48);
+  EXPECT_EQ(diameter->text(), "48 pt");
+  EXPECT_EQ(f.layer().brushDiameter(), 48);
+  EXPECT_EQ(f.layer().tool(), ReferenceEdgeTool::brush);
+  EXPECT_EQ(QApplication::focusWidget(), diameter);
 }
 
 // Return in the brush's Diameter field takes the typed diameter and leaves the editor open, where the
@@ -394,6 +467,140 @@ TEST(ReferenceEditorWindowRoad, AFailedSaveIsShownAndLeavesThePreviousSavedState
   EXPECT_EQ(f.stored(f.photo), saved) << "the reference file changed";
   ASSERT_TRUE(f.layer().edge());
   EXPECT_EQ(*f.layer().edge(), *saved.referenceEdge) << "the editor shows what is not saved";
+}
+
+// A new outline whose save fails, at the reference's file or at the shooting's record, stays on screen
+// as traced with the failure said and Save Again offered, leaves no folder in the library, and none of
+// the writes of that road runs on the main thread; once the disk takes writes again, Save Again writes
+// it and the message goes. The outline was once thrown away, an empty folder left behind, and the
+// shooting's record written on the main thread after the failure.
+TEST(ReferenceEditorWindowRoad, AFailedNewOutlineStaysToBeSavedAgainAndLeavesNoFolder) {
+  const struct {
+    const char* name;
+    bool atRecord;
+  } faults[] = {{"reference file", false}, {"shooting record", true}};
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    OpenOutline f;
+    const auto shootingFolder = (f.store->root() / "Shootings" / f.shootingID.string()).string();
+    const auto saveFailed = QString::fromStdString(L::text("shooting.crop.reference.saveFailed"));
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> writes = 0, onMain = 0;
+    const auto watch = [&](std::string path, int error) {
+      return FileFault{
+          .operation = FileOperation::write, .error = error, .pathContains = std::move(path), .onHit = [&] {
+            ++writes, onMain += std::this_thread::get_id() == mainThread;
+          }};
+    };
+    {
+      test::ScopedFileFault references(watch("References", fault.atRecord ? 0 : ENOSPC));
+      test::ScopedFileFault record(watch(shootingFolder, fault.atRecord ? ENOSPC : 0));
+      f.traceTheDiscOutline();
+      ASSERT_TRUE(test::settle([&] {
+        return f.tracing().pendingRoutes() == 0 && f.editor().editing().pendingWrites() == 0 &&
+               f.editor().message() == saveFailed;
+      })) << f.editor().message().toStdString();
+      // What the failure road does after the answer (the catalog and selection shown again) ran too.
+      test::settle([] { return true; });
+      EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 8u) << "the traced outline was thrown away";
+      EXPECT_EQ(f.tracing().lasso()->draft.phase, StandardizationLassoPhase::closed);
+      EXPECT_TRUE(f.editor().messagePlate()->isVisible());
+      EXPECT_TRUE(f.editor().saveAgainButton()->isVisible());
+      EXPECT_EQ(f.referenceFolderEntries(), std::vector<std::string>{}) << "a folder was left behind";
+      EXPECT_FALSE(f.stored(f.photo));
+      EXPECT_GE(writes, 1);
+      EXPECT_EQ(onMain, 0) << "a write of the failure road ran on the main thread";
+      // The record's failure goes through the store's writer, which holds the shooting as unsaved.
+      if (fault.atRecord) {
+        EXPECT_TRUE(test::settle([&] { return f.unsaved(); })) << "the shooting is not unsaved";
+      }
+      test::saveScreenshot(
+          *f.window, std::string("reference-window-outline-unsaved-") + (fault.atRecord ? "record" : "file"));
+    }
+    f.editor().saveAgainButton()->click();
+    ASSERT_TRUE(test::settle([&] { return f.stored(f.photo) && f.editor().message().isEmpty(); }));
+    ASSERT_TRUE(f.stored(f.photo)->contour);
+    EXPECT_EQ(f.stored(f.photo)->contour->points.size() >= 8, true);
+    EXPECT_FALSE(f.editor().messagePlate()->isVisible());
+    EXPECT_FALSE(f.editor().saveAgainButton()->isVisible());
+    EXPECT_EQ(f.referenceFolderEntries().size(), 1u);
+    EXPECT_TRUE(test::settle([&] { return !f.unsaved(); })) << "the shooting stays unsaved";
+  }
+}
+
+// The failure message stands on a plate that reads over any photo: its text meets 4.5:1 against what is
+// drawn behind it, measured from the window as drawn over a light and over a dark photo, where white
+// text straight on a light photo read at 1.96:1.
+TEST(ReferenceEditorWindowRoad, TheSaveFailureReadsOverALightAndADarkPhoto) {
+  const struct {
+    const char* name;
+    const char* colour;
+  } photos[] = {{"light", "xc:#f2efe6"}, {"dark", "xc:#141414"}};
+  for (const auto& photo : photos) {
+    SCOPED_TRACE(photo.name);
+    EditorWindow f;
+    const auto id =
+        f.commit(photo.name, "PLAIN.JPG",
+                 f.fixtures.convert({"-size", "3000x2000", photo.colour}, std::string(photo.name) + ".jpg"));
+    ASSERT_TRUE(f.openCropEditor(id));
+    // Zoomed in so that the photo lies under the whole bar.
+    f.editor().markButton()->click();
+    const QPointF centre = f.layer().screenPoint({0.5, 0.5});
+    for (int i = 0; i < 12; ++i) {
+      QWheelEvent wheel(centre, f.layer().mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(&f.layer(), &wheel);
+    }
+    {
+      const auto shootingFolder = (f.store->root() / "Shootings" / f.shootingID.string()).string();
+      test::ScopedFileFault full({FileOperation::write, ENOSPC, shootingFolder});
+      f.click({0.45, 0.5});
+      f.click({0.55, 0.5});
+      ASSERT_TRUE(test::settle([&] { return f.editor().messagePlate()->isVisible(); }));
+    }
+    test::settle([] { return true; });
+    const QImage shot = f.window->grab().toImage();
+    test::saveScreenshot(*f.window, std::string("reference-window-save-failed-over-") + photo.name);
+    const QWidget* plate = f.editor().messagePlate();
+    const QRect onWindow(plate->mapTo(f.window.get(), QPoint(0, 0)), plate->size());
+    // What lies around the plate is the photo.
+    const QColor around = shot.pixelColor(onWindow.bottomLeft() + QPoint(0, 6));
+    EXPECT_LT(std::abs(around.lightness() - QColor(photo.colour + 3).lightness()), 12)
+        << "not over the photo";
+    EXPECT_GE(test::drawnContrast(shot.copy(onWindow)), 4.5);
+  }
+}
+
+// Delete Reference moves the reference's folder to the Trash, and its Undo takes that very folder back:
+// one copy, in the library, none left in the Trash (a second copy once stayed there). After the delete
+// no tool is chosen, so the next click on Lasso chooses it and the clicks after it trace (it once stayed
+// chosen, the click turned it off and the clicks drew nothing).
+TEST(ReferenceEditorWindowRoad, UndoOfDeleteReferenceTakesItsTrashCopyBackAndTheLassoIsChosenAgain) {
+  OpenOutline f;
+  f.traceTheDisc(f.photo);
+  const auto traced = *f.stored(f.photo);
+  ASSERT_TRUE(test::settle([&] { return f.editor().editing().pendingWrites() == 0; }));
+  f.editor().deleteButton()->click();
+  ASSERT_TRUE(test::settle([&] { return !f.stored(f.photo) && f.editor().editing().pendingWrites() == 0; }));
+  EXPECT_EQ(f.trashed(), std::vector<std::string>{traced.id.string()});
+  EXPECT_EQ(f.layer().tool(), ReferenceEdgeTool::crop);
+  EXPECT_FALSE(f.editor().lassoButton()->isChecked());
+
+  f.type(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(test::settle([&] { return f.stored(f.photo) && f.editor().deleteButton()->isEnabled(); }));
+  EXPECT_EQ(*f.stored(f.photo), traced);
+  EXPECT_EQ(f.trashed(), std::vector<std::string>{}) << "the Trash keeps a second copy";
+  EXPECT_EQ(f.referenceFolderEntries(), std::vector<std::string>{traced.id.string()});
+  EXPECT_TRUE(test::settle([&] { return f.tracing().lasso()->draft.anchors.size() == 8u; }))
+      << "the outline taken back is not shown";
+
+  f.editor().deleteButton()->click();
+  ASSERT_TRUE(test::settle([&] { return !f.stored(f.photo) && f.editor().editing().pendingWrites() == 0; }));
+  f.editor().lassoButton()->click();
+  EXPECT_EQ(f.layer().tool(), ReferenceEdgeTool::lasso);
+  f.click(Disc::at(0, Disc::radius));
+  f.click(Disc::at(90, Disc::radius));
+  EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 2u) << "the clicks after Lasso drew nothing";
 }
 
 // The reference tools zoom their own view, not the crop: Ctrl+scroll over the photo magnifies it under
