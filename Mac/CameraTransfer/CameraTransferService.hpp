@@ -223,7 +223,10 @@ class CameraTransferService final : public CameraTransferHooks,
   void missingMetadata(USBTransferJob& job);
   bool sessionAlreadyReceivedFilename(const std::string& name) const;
   bool ownsKelmoraCameraFile(const std::string& name);
+  // Reads the camera-owned names file once per process (an unreadable one is kept aside first), and
+  // writes the whole set; a failed write is logged and tried again with the next name or catalog pass.
   void loadCameraOwnedNames();
+  void saveCameraOwnedNames();
   void rememberSessionFile(const std::string& nameKey);
   void skipped(const USBTransferJob& job, std::string_view reason) const;
 
@@ -296,6 +299,7 @@ class CameraTransferService final : public CameraTransferHooks,
   std::set<std::string> sessionFilenames_;
   std::set<std::string> kelmoraCameraOwnedNames_;
   bool kelmoraCameraOwnedNamesLoaded_ = false;
+  bool kelmoraCameraOwnedNamesUnsaved_ = false;  // the last write of the names file failed
   DispatchTimer reconcileTimer_;
   DispatchWorkItem reconcileBurst_;
 
