@@ -194,6 +194,8 @@ class CameraTransferService final : public CameraTransferHooks,
   // Session (CameraTransferService.cpp)
   void publishSession();
   void saveSnapshot(bool completed);
+  // Writes the snapshot file; a failure is logged and leaves `snapshotUnsaved_` for the catalog's retry.
+  void writeSnapshot(const USBSessionSnapshot& snapshot);
   void registerSessionInIndex();
   void scheduleSessionFinish(std::chrono::milliseconds delay);
   void finishSessionIfIdle();
@@ -300,6 +302,7 @@ class CameraTransferService final : public CameraTransferHooks,
   std::set<std::string> kelmoraCameraOwnedNames_;
   bool kelmoraCameraOwnedNamesLoaded_ = false;
   bool kelmoraCameraOwnedNamesUnsaved_ = false;  // the last write of the names file failed
+  std::optional<bool> snapshotUnsaved_;          // the `completed` of a snapshot whose write failed
   DispatchTimer reconcileTimer_;
   DispatchWorkItem reconcileBurst_;
 

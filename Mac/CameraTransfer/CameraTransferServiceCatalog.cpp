@@ -482,6 +482,7 @@ void CameraTransferService::reconcileWith(const std::vector<CameraFileEntry>& fi
     loadCameraOwnedNames();
     saveCameraOwnedNames();
   }
+  if (snapshotUnsaved_) saveSnapshot(*snapshotUnsaved_);
   // Jobs waiting for metadata are looked at again with what the camera reports now.
   for (const auto& key : jobOrder_) {
     const auto& job = jobs_[key];

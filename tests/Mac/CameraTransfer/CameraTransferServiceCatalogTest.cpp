@@ -150,6 +150,23 @@ TEST_F(CameraTransferCatalogTest, AnUnreadableCameraOwnedNamesFileIsKeptAsideBef
   EXPECT_EQ(keptAside, std::vector<std::string>{"[\"img_0001.jpg\","});
 }
 
+// The snapshot carries the session's file names over a restart; one not written would leave a name
+// out there, and the restart would take its file for the camera's baseline.
+TEST_F(CameraTransferCatalogTest, ASnapshotNotWrittenIsLoggedAndWrittenAtTheNextCatalogPass) {
+  beginWithCamera({});
+  {
+    test::LogCapture log;
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "usb-shooting-session"});
+    cameras->addFile(device.id, scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+    harness.advance(4s);
+    EXPECT_TRUE(log.contains("ICBG session snapshot not written"));
+    EXPECT_TRUE(USBSessionSnapshot::read(harness.service->snapshotFile())->filenames.empty());
+  }
+  harness.advance(4s);
+  EXPECT_EQ(USBSessionSnapshot::read(harness.service->snapshotFile())->filenames,
+            std::set<std::string>{"img_0001.jpg"});
+}
+
 TEST_F(CameraTransferCatalogTest, RestartResumesTheSessionWithoutFetchingAnythingTwice) {
   beginWithCamera({scriptedFile("IMG_0001.JPG", start.addingSeconds(1))});
   ASSERT_EQ(harness.receivedRows().size(), 1u);
