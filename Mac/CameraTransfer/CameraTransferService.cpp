@@ -165,11 +165,16 @@ void CameraTransferService::saveSnapshot(bool completed) {
 
 void CameraTransferService::writeSnapshot(const USBSessionSnapshot& snapshot) {
   const auto written = snapshot.write(snapshotFile());
+  const bool wasUnsaved = snapshotUnsaved_.has_value();
   snapshotUnsaved_ = written ? std::nullopt : std::optional<bool>(snapshot.completed);
-  if (written) return;
+  if (written) {
+    if (wasUnsaved) icbg("ICBG session snapshot written after all id=" + snapshot.session.sessionID.string());
+    return;
+  }
   // The session runs on in memory, but a restart before a later write would resume it without the file
   // names it learned since (their files taken as the camera's baseline, never fetched), or not at all:
-  // the write is tried again at every catalog pass until it goes through.
+  // the write is tried again at every catalog pass until it goes through. Said once per failure.
+  if (wasUnsaved) return;
   icbgLog_.error(
       "ICBG session snapshot not written",
       {logPublic("id", snapshot.session.sessionID.string()), logPublic("error", toString(written.error())),

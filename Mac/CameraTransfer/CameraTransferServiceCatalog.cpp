@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "Mac/CameraTransfer/CameraCatalogRules.hpp"
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
@@ -704,11 +705,16 @@ void CameraTransferService::saveCameraOwnedNames() {
   // A folder that cannot be made shows as the write's own failure.
   (void)FileSystem::createDirectories(options_.stateDirectory);
   const auto written = FileSystem::writeAtomically(cameraOwnedNamesFile(), json.dump());
-  kelmoraCameraOwnedNamesUnsaved_ = !written;
-  if (written) return;
+  const bool wasUnsaved = std::exchange(kelmoraCameraOwnedNamesUnsaved_, !written);
+  if (written) {
+    if (wasUnsaved) icbg("ICBG kelmora camera owned names written after all");
+    return;
+  }
   // The names stay known in memory, so this run fetches none of their files. A restart before a write
   // goes through would not know them and would fetch those files from the camera again: the write is
-  // tried again with the next name and at every catalog pass until it goes through.
+  // tried again with the next name and at every catalog pass until it goes through. Said once per
+  // failure, not at every retry.
+  if (wasUnsaved) return;
   icbgLog_.error("ICBG kelmora camera owned names not written",
                  {logPublic("error", toString(written.error())),
                   logPublic("names", std::to_string(kelmoraCameraOwnedNames_.size())),

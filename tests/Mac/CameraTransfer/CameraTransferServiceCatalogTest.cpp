@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
@@ -118,11 +119,19 @@ TEST_F(CameraTransferCatalogTest, ACameraOwnedNameNotWrittenIsRetriedAndSurvives
     test::ScopedFileFault full({FileOperation::write, ENOSPC, "kelmora-camera-owned-filenames"});
     harness.service->noteKelmoraCameraRollFile("IMG_0043.JPG");
     EXPECT_TRUE(log.contains("ICBG kelmora camera owned names not written"));
-    harness.advance(4s);  // a catalog pass while the disk still refuses
+    harness.advance(4s);  // a catalog pass while the disk still refuses: tried again, said once
     EXPECT_FALSE(std::filesystem::exists(file));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) {
+                              return line.text.find("owned names not written") != std::string::npos;
+                            }),
+              1);
   }
+  test::LogCapture log;
   harness.advance(4s);  // the next pass writes it
   EXPECT_EQ(test::readFileText(file), "[\"img_0043.jpg\"]");
+  EXPECT_TRUE(log.contains("ICBG kelmora camera owned names written after all"));
 
   harness.make();
   harness.service->startDiscovery();
