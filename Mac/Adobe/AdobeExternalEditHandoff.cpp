@@ -265,8 +265,14 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
   if (openInApp && !lightroom.app) return fail(Kind::applicationMissing);
   if (auto moved = FileSystem::moveNoReplace(partial.folder(), *package); !moved)
     return failWith(moved.error());
+  // The package's name is durable only once its folder is synced: a crash before that could take it back
+  // while the record names the version. A folder that cannot be synced fails the hand-off and takes the
+  // package away again, before any application opens it.
+  if (auto synced = FileSystem::syncDirectory(package->parent_path()); !synced) {
+    (void)FileSystem::removeTree(*package);
+    return failWith(synced.error());
+  }
   partial.keep();
-  (void)FileSystem::syncDirectory(package->parent_path());
 
   version.editingState =
       openInApp ? ShootingVersionEditingState::externalOpen : ShootingVersionEditingState::idle;

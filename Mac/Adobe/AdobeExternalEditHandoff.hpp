@@ -54,7 +54,8 @@ struct AdobeExternalEditHandoffFailure {
 // version in the record and opens the copy in the Lightroom the user prefers.
 //
 // A new version's package is built in a hidden folder beside its place and renamed into it only when
-// every file is written, so a failure (no Lightroom among them) leaves nothing behind, not even the
+// every file is written, the rename made durable before anything opens it (a folder that cannot be
+// synced fails the hand-off), so a failure (no Lightroom among them) leaves nothing behind, not even the
 // folders made for the package (the record is changed only on success anyway: the caller keeps it only
 // then). A DNG copy's settings are read back after the write; a white balance or develop value that did
 // not land makes its compatibility row `notTransferred`. The preview comes from the RAW's embedded

@@ -160,7 +160,25 @@ void CameraTransferService::saveSnapshot(bool completed) {
   snapshot.session = *session_;
   snapshot.filenames = sessionFilenames_;
   snapshot.completed = completed;
-  snapshot.write(snapshotFile());
+  writeSnapshot(snapshot);
+}
+
+void CameraTransferService::writeSnapshot(const USBSessionSnapshot& snapshot) {
+  const auto written = snapshot.write(snapshotFile());
+  const bool wasUnsaved = snapshotUnsaved_.has_value();
+  snapshotUnsaved_ = written ? std::nullopt : std::optional<bool>(snapshot.completed);
+  if (written) {
+    if (wasUnsaved) icbg("ICBG session snapshot written after all id=" + snapshot.session.sessionID.string());
+    return;
+  }
+  // The session runs on in memory, but a restart before a later write would resume it without the file
+  // names it learned since (their files taken as the camera's baseline, never fetched), or not at all:
+  // the write is tried again at every catalog pass until it goes through. Said once per failure.
+  if (wasUnsaved) return;
+  icbgLog_.error(
+      "ICBG session snapshot not written",
+      {logPublic("id", snapshot.session.sessionID.string()), logPublic("error", toString(written.error())),
+       logPublic("completed", snapshot.completed ? "true" : "false")});
 }
 
 void CameraTransferService::retireSnapshot(const UUID& sessionID) const {
@@ -198,7 +216,7 @@ void CameraTransferService::restoreUnfinishedSessionIfNeeded() {
   }
   auto retired = *snapshot;
   retired.completed = true;
-  retired.write(snapshotFile());
+  writeSnapshot(retired);
   icbg("ICBG restore skipped id=" + id.string() + " reason=idle received=" + std::to_string(received) +
        " filenames=" + std::to_string(snapshot->filenames.size()));
 }

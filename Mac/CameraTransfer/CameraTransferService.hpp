@@ -194,6 +194,8 @@ class CameraTransferService final : public CameraTransferHooks,
   // Session (CameraTransferService.cpp)
   void publishSession();
   void saveSnapshot(bool completed);
+  // Writes the snapshot file; a failure is logged and leaves `snapshotUnsaved_` for the catalog's retry.
+  void writeSnapshot(const USBSessionSnapshot& snapshot);
   void registerSessionInIndex();
   void scheduleSessionFinish(std::chrono::milliseconds delay);
   void finishSessionIfIdle();
@@ -223,7 +225,10 @@ class CameraTransferService final : public CameraTransferHooks,
   void missingMetadata(USBTransferJob& job);
   bool sessionAlreadyReceivedFilename(const std::string& name) const;
   bool ownsKelmoraCameraFile(const std::string& name);
+  // Reads the camera-owned names file once per process (an unreadable one is kept aside first), and
+  // writes the whole set; a failed write is logged and tried again with the next name or catalog pass.
   void loadCameraOwnedNames();
+  void saveCameraOwnedNames();
   void rememberSessionFile(const std::string& nameKey);
   void skipped(const USBTransferJob& job, std::string_view reason) const;
 
@@ -296,6 +301,8 @@ class CameraTransferService final : public CameraTransferHooks,
   std::set<std::string> sessionFilenames_;
   std::set<std::string> kelmoraCameraOwnedNames_;
   bool kelmoraCameraOwnedNamesLoaded_ = false;
+  bool kelmoraCameraOwnedNamesUnsaved_ = false;  // the last write of the names file failed
+  std::optional<bool> snapshotUnsaved_;          // the `completed` of a snapshot whose write failed
   DispatchTimer reconcileTimer_;
   DispatchWorkItem reconcileBurst_;
 

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "Mac/CameraTransfer/CameraCatalogRules.hpp"
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
@@ -478,6 +479,11 @@ void CameraTransferService::reconcileWith(const std::vector<CameraFileEntry>& fi
        " known=" + std::to_string(known) + " new=" + std::to_string(fresh) +
        " queued=" + std::to_string(usbQueued.value()) +
        " durationMs=" + std::to_string(elapsedMilliseconds(walkStarted_)));
+  if (kelmoraCameraOwnedNamesUnsaved_) {
+    loadCameraOwnedNames();
+    saveCameraOwnedNames();
+  }
+  if (snapshotUnsaved_) saveSnapshot(*snapshotUnsaved_);
   // Jobs waiting for metadata are looked at again with what the camera reports now.
   for (const auto& key : jobOrder_) {
     const auto& job = jobs_[key];
@@ -644,13 +650,32 @@ bool CameraTransferService::sessionAlreadyReceivedFilename(const std::string& na
 
 void CameraTransferService::loadCameraOwnedNames() {
   if (kelmoraCameraOwnedNamesLoaded_) return;
-  kelmoraCameraOwnedNamesLoaded_ = true;
-  auto text = FileSystem::readTextFile(cameraOwnedNamesFile(), 16 * 1024 * 1024);
-  if (!text) return;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (!json.is_array()) return;
-  for (const auto& name : json) {
-    if (name.is_string()) kelmoraCameraOwnedNames_.insert(name.get<std::string>());
+  const std::filesystem::path file = cameraOwnedNamesFile();
+  auto text = FileSystem::readTextFile(file, 16 * 1024 * 1024);
+  if (!text && text.error() == FileSystemError::notFound) {
+    kelmoraCameraOwnedNamesLoaded_ = true;
+    return;
+  }
+  if (text) {
+    const auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (json.is_array()) {
+      for (const auto& name : json) {
+        if (name.is_string()) kelmoraCameraOwnedNames_.insert(name.get<std::string>());
+      }
+      kelmoraCameraOwnedNamesLoaded_ = true;
+      return;
+    }
+  }
+  // A file this run cannot read holds names it does not see: the next write would replace them, and
+  // their files would be fetched again. It is kept aside first; while that fails, nothing replaces it
+  // and the next look reads it again.
+  if (auto kept = FileSystem::keepAside(file)) {
+    icbgLog_.error("ICBG kelmora camera owned names unreadable, kept aside",
+                   {logPublic("keptAs", kept->filename().string())});
+    kelmoraCameraOwnedNamesLoaded_ = true;
+  } else {
+    icbgLog_.error("ICBG kelmora camera owned names unreadable and not kept aside",
+                   {logPublic("error", toString(kept.error()))});
   }
 }
 
@@ -662,13 +687,38 @@ bool CameraTransferService::ownsKelmoraCameraFile(const std::string& name) {
 void CameraTransferService::noteKelmoraCameraRollFile(const std::string& cameraRollFilename) {
   loadCameraOwnedNames();
   const std::string key = KelmoraPhotoIdentity::nameKey(cameraRollFilename);
-  if (key.empty() || !kelmoraCameraOwnedNames_.insert(key).second) return;
+  if (key.empty()) return;
+  const bool isNew = kelmoraCameraOwnedNames_.insert(key).second;
+  if (!isNew && !kelmoraCameraOwnedNamesUnsaved_) return;
+  saveCameraOwnedNames();
+  if (isNew) icbg("ICBG kelmora camera owned filename=" + key);
+}
+
+void CameraTransferService::saveCameraOwnedNames() {
+  if (!kelmoraCameraOwnedNamesLoaded_) {
+    // An unreadable file that could not be kept aside is not replaced (loadCameraOwnedNames).
+    kelmoraCameraOwnedNamesUnsaved_ = true;
+    return;
+  }
   nlohmann::json json = nlohmann::json::array();
   for (const auto& name : kelmoraCameraOwnedNames_) json.push_back(name);
-  std::error_code error;
-  std::filesystem::create_directories(options_.stateDirectory, error);
-  (void)FileSystem::writeAtomically(cameraOwnedNamesFile(), json.dump());
-  icbg("ICBG kelmora camera owned filename=" + key);
+  // A folder that cannot be made shows as the write's own failure.
+  (void)FileSystem::createDirectories(options_.stateDirectory);
+  const auto written = FileSystem::writeAtomically(cameraOwnedNamesFile(), json.dump());
+  const bool wasUnsaved = std::exchange(kelmoraCameraOwnedNamesUnsaved_, !written);
+  if (written) {
+    if (wasUnsaved) icbg("ICBG kelmora camera owned names written after all");
+    return;
+  }
+  // The names stay known in memory, so this run fetches none of their files. A restart before a write
+  // goes through would not know them and would fetch those files from the camera again: the write is
+  // tried again with the next name and at every catalog pass until it goes through. Said once per
+  // failure, not at every retry.
+  if (wasUnsaved) return;
+  icbgLog_.error("ICBG kelmora camera owned names not written",
+                 {logPublic("error", toString(written.error())),
+                  logPublic("names", std::to_string(kelmoraCameraOwnedNames_.size())),
+                  logPublic("retry", "nextNameOrCatalogPass")});
 }
 
 void CameraTransferService::rememberSessionFile(const std::string& nameKey) {

@@ -36,7 +36,7 @@ std::optional<USBSessionSnapshot> USBSessionSnapshot::read(const std::filesystem
   }
 }
 
-void USBSessionSnapshot::write(const std::filesystem::path& file) const {
+std::expected<void, FileSystemError> USBSessionSnapshot::write(const std::filesystem::path& file) const {
   nlohmann::json json;
   json["sessionID"] = session.sessionID.string();
   json["startedAt"] = session.startedAt.iso8601String();
@@ -49,9 +49,9 @@ void USBSessionSnapshot::write(const std::filesystem::path& file) const {
   json["filenames"] = nlohmann::json::array();
   for (const auto& name : filenames) json["filenames"].push_back(name);
   json["completed"] = completed;
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  (void)FileSystem::writeAtomically(file, json.dump());
+  // A folder that cannot be made shows as the write's own failure.
+  (void)FileSystem::createDirectories(file.parent_path());
+  return FileSystem::writeAtomically(file, json.dump());
 }
 
 ICBGRestoreAction ICBGRestorePolicy::action(std::size_t snapshotFilenames, std::size_t received,

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "Platform/FileSystem/FileSystemError.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 
 namespace kelmora {
@@ -22,8 +24,8 @@ struct USBSessionSnapshot {
 
   // None when the file is missing, unreadable or does not decode.
   static std::optional<USBSessionSnapshot> read(const std::filesystem::path& file);
-  // Atomically; failures are ignored (the session runs on in memory).
-  void write(const std::filesystem::path& file) const;
+  // Atomically, creating the folder when missing. A failure is returned; the session runs on in memory.
+  std::expected<void, FileSystemError> write(const std::filesystem::path& file) const;
 };
 
 // What the restart does with an unfinished snapshot.

@@ -11,6 +11,7 @@
 #include "Mac/Foundation/ShootingDecodeLog.hpp"
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Platform/Log/Logger.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
@@ -27,6 +28,11 @@ constexpr std::pair<const char*, const char*> kFolderCopies[] = {{"Thumbnails", 
                                                                  {"Edits", "Edits"},
                                                                  {"Versions", "Versions"},
                                                                  {"Trash", "Trash"}};
+
+const Logger& copyLog() {
+  static const Logger* logger = new Logger("app.kelmora", "files");
+  return *logger;
+}
 
 bool isRegularFile(const fs::path& path, struct stat* info = nullptr) {
   struct stat local {};
@@ -315,11 +321,23 @@ std::expected<fs::path, Error> ShootingContainerCopy::replaceContainerIdentity(
   if (!previousRecord) return std::unexpected(Error::missingSession);
   const fs::path target = libraryRoot / "Shootings" / rewritten.sessionID.string();
 
+  // The failure that caused the restore is the one returned; a restore that fails too is logged, as it
+  // leaves a folder whose record names the other identity: the store skips that folder, so the copy is
+  // out of sight (the source is untouched) and only the log says where it stayed.
   auto restore = [&](Error error) -> std::expected<fs::path, Error> {
+    bool restored = false;
     if (somethingExists(at)) {
-      (void)writeRecord(*previousRecord, at);
+      restored = writeRecord(*previousRecord, at).has_value();
     } else if (somethingExists(target)) {
-      if (FileSystem::moveNoReplace(target, at)) (void)writeRecord(*previousRecord, at);
+      restored = FileSystem::moveNoReplace(target, at) && writeRecord(*previousRecord, at);
+    } else {
+      restored = true;  // nothing is left to put back
+    }
+    if (!restored) {
+      copyLog().error("MAC LIBRARY identity restore failed",
+                      {logPublic("container", at.string()), logPublic("target", target.string()),
+                       logPublic("kept", rewritten.sessionID.string()),
+                       logPublic("previous", previousRecord->sessionID.string())});
     }
     return std::unexpected(error);
   };

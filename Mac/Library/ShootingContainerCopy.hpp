@@ -57,8 +57,8 @@ struct ShootingContainerCopy {
 
   // Gives the copied container at `at` the identity of `rewritten` (a new sessionID): writes the record
   // and moves the folder to <libraryRoot>/Shootings/<new UUID>, never replacing an existing folder. On
-  // failure the old record is written back in the old place. missingSession when `at` holds no readable
-  // record.
+  // failure the old record is written back in the old place (a write back that fails too is logged; the
+  // first failure is the one returned). missingSession when `at` holds no readable record.
   static std::expected<std::filesystem::path, ShootingCopyError> replaceContainerIdentity(
       const std::filesystem::path& at, const std::filesystem::path& libraryRoot,
       const LiveShootingSession& rewritten);

@@ -111,7 +111,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
       locations.writesBehind, locations.commitJournalFromBytes, locations.commitJournalQuiet,
       locations.commitJournalLongest);
   listing_ = std::make_unique<ShootingLibraryListing>(*this, recordsView());
-  places_ = std::make_unique<ShootingStoragePlaces>(recordsView(), placesView(), *listing_,
+  places_ = std::make_unique<ShootingStoragePlaces>(recordsView(), placesView(), *listing_, *writer_,
                                                     locations.accessCacheDirectory);
   unsavedRetry_ = std::make_unique<UnsavedShootingRetry>(recordsView(), *writer_, unsaved_, retrying_,
                                                          closing_, locations.unsavedRetryFirstDelay,
@@ -143,8 +143,13 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   loadAccessCache();
   ShootingLegacyMigration(placesView(), root_, *places_, legacyRoot_, tombstone_, locations.reviewSource)
       .migrateLegacyContainers();
-  load();
-  loadExternal();
+  std::vector<UUID> unwritten;
+  load(unwritten);
+  loadExternal(unwritten);
+  {
+    std::lock_guard lock(mutex_);
+    for (const UUID& id : unwritten) writer_->noteWriteFailedUnlocked(id);
+  }
   collapseToOneActiveSession();
   // Files an import or transfer had installed when the process was stopped, before their record was
   // written, are recorded now, before anything can import into their shootings again.
@@ -284,7 +289,7 @@ fs::path LiveShootingStore::root() const {
   return root_;
 }
 
-void LiveShootingStore::load() {
+void LiveShootingStore::load(std::vector<UUID>& unwritten) {
   const fs::path shootings = root_ / kShootingsFolder;
   std::error_code ec;
   std::vector<fs::path> entries;
@@ -311,12 +316,14 @@ void LiveShootingStore::load() {
     if (session.schemaVersion > LiveShootingSession::currentSchemaVersion) continue;
     if (session.sessionID != *uuid) continue;
     if (replayCommitJournal(session, folder)) writer_->journalHeldUnlocked(session.sessionID, folder);
+    bool written = true;
     if (!session.storage || session.storage->kind == ShootingStorageKind::externalFolder) {
       if (decoded->sanitizedIncompatibleCrops) ShootingStorageEngine::ensureLegacyCropDecodeBackup(folder);
       session.storage = ShootingStorageRecord::library();
-      (void)ShootingStorageEngine::writeShooting(session, folder);
+      written = ShootingStorageEngine::writeShooting(session, folder).has_value();
     }
-    ShootingStoreMigrations::applyIfNeeded(session, folder);
+    if (!ShootingStoreMigrations::applyIfNeeded(session, folder)) written = false;
+    if (!written) unwritten.push_back(*uuid);
     if (folder != canonical) {
       containerOverrides_[*uuid] = folder;
     } else {
@@ -577,8 +584,10 @@ void LiveShootingStore::openLibraryUnlocked(const fs::path& root, const UUID& li
   {
     // One set of reader buffers for every shooting read.
     const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
-    load();
-    loadExternal();
+    std::vector<UUID> unwritten;
+    load(unwritten);
+    loadExternal(unwritten);
+    for (const UUID& id : unwritten) writer_->noteWriteFailedUnlocked(id);
   }
   saveAccessCacheUnlocked();
 }
@@ -588,7 +597,7 @@ void LiveShootingStore::flushWrites() {
   writer_->drainWritesUnlocked();
 }
 
-void LiveShootingStore::loadExternal() {
+void LiveShootingStore::loadExternal(std::vector<UUID>& unwritten) {
   const ShootingStorageRecord externalRecord{ShootingStorageRecord::currentFormatVersion,
                                              ShootingStorageKind::externalFolder};
   for (const auto& [id, entry] : access_.entries) {
@@ -607,7 +616,7 @@ void LiveShootingStore::loadExternal() {
           auto held = sessions_.find(id);
           if (held != sessions_.end() && session.updatedAt < held->second.updatedAt) continue;
           accessedExternalRoots_[id] = resolved->path;
-          ShootingStoreMigrations::applyIfNeeded(session, resolved->path);
+          if (!ShootingStoreMigrations::applyIfNeeded(session, resolved->path)) unwritten.push_back(id);
           sessions_[id] = std::move(session);
           continue;
         }

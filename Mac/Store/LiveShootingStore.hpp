@@ -246,8 +246,10 @@ class LiveShootingStore : public ShootingLibraryReads {
   // The view of the records every part reads, and the places part's and the legacy move's.
   ShootingRecordsView recordsView();
   ShootingPlacesView placesView();
-  void load();
-  void loadExternal();
+  // Hold the shootings of the library and the external ones; `unwritten` gets those whose record took a
+  // change at the load (a migration) that could not be written, for the caller to mark unsaved.
+  void load(std::vector<UUID>& unwritten);
+  void loadExternal(std::vector<UUID>& unwritten);
   void loadAccessCache();
   // Queues the write of access.json (the write runs outside the lock). Expects the store's lock held.
   void saveAccessCacheUnlocked();

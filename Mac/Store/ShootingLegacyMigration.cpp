@@ -131,6 +131,10 @@ void ShootingLegacyMigration::writeMigrationMarker(const fs::path& marker) const
   if (auto manifest = FileSystem::readTextFile(root_ / "library.json", 1024 * 1024)) {
     if (auto decoded = decodeLibraryManifest(*manifest)) text = decoded->libraryID.string();
   }
+  // A marker that cannot be written costs one more look at the next start, nothing else: only its
+  // existence is read, and only to skip a folder whose shooting the library already holds. Without it the
+  // next start finds the library's copy (or, for an external shooting, its folder) again, copies nothing
+  // and writes the marker then; no shooting is copied twice or lost.
   (void)FileSystem::writeAtomically(marker, text);
 }
 

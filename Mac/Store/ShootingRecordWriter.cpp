@@ -88,6 +88,13 @@ void ShootingRecordWriter::persistSoonUnlocked(LiveShootingSession session) {
   writeStoredSoonUnlocked(id);
 }
 
+void ShootingRecordWriter::noteWriteFailedUnlocked(const UUID& sessionID) {
+  if (view_.sessionUnlocked(sessionID) == nullptr || view_.removingUnlocked(sessionID)) return;
+  // A folder already known to be away keeps that reason.
+  view_.unsavedUnlocked().try_emplace(sessionID, PersistFailure::writeFailed);
+  view_.noteUnsavedUnlocked();
+}
+
 void ShootingRecordWriter::writeStoredSoonUnlocked(const UUID& sessionID) {
   if (view_.removingUnlocked(sessionID)) return;
   if (!writesBehind_ || view_.closingUnlocked()) {

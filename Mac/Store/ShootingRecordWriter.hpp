@@ -77,6 +77,12 @@ class ShootingRecordWriter {
   // Expects the store's lock held.
   void writeStoredSoonUnlocked(const UUID& sessionID);
 
+  // A write of the held record that this writer did not make failed (a migration as the shooting is
+  // loaded): the record keeps the change and the shooting is marked unsaved, as a failed write here
+  // marks it, so the store's retry writes it through this writer. Nothing for a shooting not held or
+  // being removed. Expects the store's lock held.
+  void noteWriteFailedUnlocked(const UUID& sessionID);
+
   // Hands the stored record to the writer and returns the change's ticket (the shooting's new revision).
   // Expects the store's lock held.
   std::uint64_t requestWriteUnlocked(const UUID& sessionID);

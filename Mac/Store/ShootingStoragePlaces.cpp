@@ -9,6 +9,7 @@
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingCommitJournal.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -198,13 +199,15 @@ std::optional<LiveShootingSession> ShootingStoragePlaces::materializeActiveLibra
   if (currentRoot != root) return std::nullopt;  // the library was switched meanwhile
   const fs::path container = currentRoot / "Shootings" / sessionID.string();
   LiveShootingSession session = std::move(*decoded);
+  bool written = true;
   if (!session.storage || session.storage->kind != ShootingStorageKind::kelmoraLibrary) {
     session.storage = ShootingStorageRecord::library();
-    (void)ShootingStorageEngine::writeShooting(session, container);
+    written = ShootingStorageEngine::writeShooting(session, container).has_value();
   }
   // The same one-time migrations a shooting gets when the library is loaded.
-  ShootingStoreMigrations::applyIfNeeded(session, container);
+  if (!ShootingStoreMigrations::applyIfNeeded(session, container)) written = false;
   view_.holdLibraryRecordUnlocked(session);
+  if (!written) writer_.noteWriteFailedUnlocked(sessionID);
   return session;
 }
 

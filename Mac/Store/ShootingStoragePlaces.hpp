@@ -21,6 +21,7 @@
 namespace kelmora {
 
 class ShootingLibraryListing;
+class ShootingRecordWriter;
 enum class StoreError;
 
 // Where the store's shootings keep their files, reached through LiveShootingStore::places(): each
@@ -32,13 +33,15 @@ enum class StoreError;
 class ShootingStoragePlaces {
  public:
   // `accessCacheDirectory`: the folder of access.json, whose parent holds the disposable thumbnail
-  // caches; none for the application support folder.
+  // caches; none for the application support folder. `writer` hears of a loaded record's migration
+  // that could not be written.
   ShootingStoragePlaces(ShootingRecordsView records, ShootingPlacesView view,
-                        const ShootingLibraryListing& listing,
+                        const ShootingLibraryListing& listing, ShootingRecordWriter& writer,
                         std::optional<std::filesystem::path> accessCacheDirectory)
       : records_(records),
         view_(std::move(view)),
         listing_(listing),
+        writer_(writer),
         accessCacheDirectory_(std::move(accessCacheDirectory)) {}
   ShootingStoragePlaces(const ShootingStoragePlaces&) = delete;
   ShootingStoragePlaces& operator=(const ShootingStoragePlaces&) = delete;
@@ -80,7 +83,8 @@ class ShootingStoragePlaces {
       const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
 
   // A backed library shooting, loaded into the store (with its load migrations, written under the lock)
-  // when the store does not hold it yet. None when the library does not back it or its schema is newer.
+  // when the store does not hold it yet; a migration that could not be written leaves it unsaved. None
+  // when the library does not back it or its schema is newer.
   std::optional<LiveShootingSession> materializeActiveLibrarySession(const UUID& sessionID);
 
   std::optional<ShootingAccessEntry> accessEntry(const UUID& sessionID) const;
@@ -97,6 +101,7 @@ class ShootingStoragePlaces {
   ShootingRecordsView records_;
   ShootingPlacesView view_;
   const ShootingLibraryListing& listing_;
+  ShootingRecordWriter& writer_;
   const std::optional<std::filesystem::path> accessCacheDirectory_;
 };
 

@@ -142,7 +142,9 @@ void migrateAttributes(LiveShootingSession& session, const fs::path& container) 
   }
 }
 
-void repairCaptureValues(LiveShootingSession& session, const fs::path& container) {
+// False when the repair changed the record and could not write it: the repair is kept, as the file
+// lacks only what it derives from the record itself.
+bool repairCaptureValues(LiveShootingSession& session, const fs::path& container) {
   LiveShootingAttributeEngine::syncLegacyGroupMirror(session);
   const auto noted = session.activeCaptureAttributes;
   LiveShootingAttributeEngine::seedActiveCaptureAttributesFromActiveGroupIfNeeded(session);
@@ -154,14 +156,17 @@ void repairCaptureValues(LiveShootingSession& session, const fs::path& container
   } else {
     session.activeCaptureAttributes = std::move(sanitized);
   }
-  if (noted == session.activeCaptureAttributes) return;
+  if (noted == session.activeCaptureAttributes) return true;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)ShootingStorageEngine::writeShooting(session, container);
+  if (ShootingStorageEngine::writeShooting(session, container)) return true;
+  log().debug("MAC LIVE ATTRIBUTES action=repairCaptureValues sessionID=" + session.sessionID.string() +
+              " result=writeFailed");
+  return false;
 }
 
 }  // namespace
 
-void applyIfNeeded(LiveShootingSession& session, const fs::path& container) {
+bool applyIfNeeded(LiveShootingSession& session, const fs::path& container) {
   // The pre-attribute backup is the file as the older program left it: taken before the version and
   // favourite migrations rewrite it (the favourite one drops ratings), not only before the attribute one.
   if (session.attributesMigrationVersion.value_or(0) < 1) {
@@ -171,9 +176,9 @@ void applyIfNeeded(LiveShootingSession& session, const fs::path& container) {
   migrateFavorites(session, container);
   if (session.attributesMigrationVersion.value_or(0) < 1) {
     migrateAttributes(session, container);
-  } else {
-    repairCaptureValues(session, container);
+    return true;
   }
+  return repairCaptureValues(session, container);
 }
 
 void applyInMemory(LiveShootingSession& session) {

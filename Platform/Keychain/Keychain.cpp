@@ -227,7 +227,15 @@ std::expected<Keychain::AddResult, KeychainError> Keychain::add(KeychainItemClas
     (void)FileSystem::remove(temporary);
     return std::unexpected(fromFileSystem(moved.error()));
   }
-  (void)FileSystem::syncDirectory(folder_);
+  // The item's name is durable only once the folder is synced: a crash before that could lose a key or
+  // a certificate the caller was told is stored. So a failed sync fails the add, and the item goes again
+  // (a caller that retries or draws a new key must not find this one beside it). Should that removal
+  // not reach the disk either, the item a crash brings back is one the identity checks see.
+  if (auto synced = FileSystem::syncDirectory(folder_); !synced) {
+    (void)FileSystem::remove(*moved);
+    (void)FileSystem::syncDirectory(folder_);
+    return std::unexpected(fromFileSystem(synced.error()));
+  }
   return AddResult{moved->filename().string(), false};
 }
 
@@ -280,6 +288,11 @@ std::expected<void, KeychainError> Keychain::setSecret(std::string_view service,
       FileSystem::writeAtomically(folder_ / itemNaming(name, extension(KeychainItemClass::secret), 1),
                                   std::span<const std::uint8_t>(data), itemMode);
   if (!written) return std::unexpected(fromFileSystem(written.error()));
+  // writeAtomically does not report its folder sync: the secret (the pairing tokens, a peer's pinned
+  // key) is only durable once the folder is synced, so that sync is asked again and its failure fails
+  // the write; the caller keeps the secret as not stored and writes it again.
+  if (auto synced = FileSystem::syncDirectory(folder_); !synced)
+    return std::unexpected(fromFileSystem(synced.error()));
   return {};
 }
 

@@ -65,7 +65,8 @@ class Keychain {
     bool duplicate = false;
   };
   // Stores a new item (0600, written completely before it appears under its name, never replacing
-  // another item). Creates the folder with mode 0700 when missing.
+  // another item), answered once its name is durable (the folder synced). Creates the folder with mode
+  // 0700 when missing. On failure, a failed folder sync included, no new item is left.
   std::expected<AddResult, KeychainError> add(KeychainItemClass itemClass, std::string_view name,
                                               const std::vector<std::uint8_t>& data);
 
@@ -74,7 +75,8 @@ class Keychain {
   // Deletes every item of the class under `name`.
   std::expected<void, KeychainError> removeAll(KeychainItemClass itemClass, std::string_view name);
 
-  // The one secret of a service and account (nullopt when none is stored), and its atomic replacement.
+  // The one secret of a service and account (nullopt when none is stored), and its atomic replacement,
+  // answered once durable: a failed folder sync fails it (the new bytes may then be in place).
   std::expected<std::optional<std::vector<std::uint8_t>>, KeychainError> secret(
       std::string_view service, std::string_view account) const;
   std::expected<void, KeychainError> setSecret(std::string_view service, std::string_view account,

@@ -9,16 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "Platform/FileSystem/FileSystem.hpp"
-#include "Platform/Process/ChildProcess.hpp"
 
 namespace kelmora {
 namespace {
@@ -36,53 +33,77 @@ fs::path baseDirectory(const char* variable, const char* fallbackBelowHome) {
   return Paths::home() / fallbackBelowHome;
 }
 
-// Runs `xdg-user-dir <name>` with an argument vector and returns its one line of output.
-std::optional<std::string> runXdgUserDir(const char* name) {
-  const auto result = ChildProcess::run({"xdg-user-dir", name}, std::chrono::seconds(5), 65536);
-  if (!result || !result->succeeded()) return std::nullopt;
-  std::string output = result->output;
-  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
-  return output;
+// Far above what any user-dirs.dirs holds; a larger file is no such file and configures nothing.
+constexpr std::size_t kLargestUserDirsFile = 64 * 1024;
+
+// The value of `XDG_<name>_DIR` in the text of a user-dirs.dirs file, as xdg-user-dirs-update writes
+// that file and the freedesktop readers take it (read as text, never by a shell, so that no character of
+// HOME or of the file is expanded or split): one `XDG_<NAME>_DIR="<value>"` per line, `#` opening a comment
+// line, `\` taking the next character as it stands, and a value that is either "$HOME" followed by "/"
+// and a path below it, or an absolute path. A line of any other form is ignored; of several lines for the
+// same name, the last one that has this form holds, as the last assignment would in a shell.
+std::optional<fs::path> userDirsValue(std::string_view text, std::string_view name, const fs::path& home) {
+  const std::string key = fmt::format("XDG_{}_DIR", name);
+  std::optional<fs::path> found;
+  auto skipBlanks = [](std::string_view& rest) {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  };
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    skipBlanks(line);
+    if (!line.starts_with(key)) continue;
+    line.remove_prefix(key.size());
+    skipBlanks(line);
+    if (!line.starts_with('=')) continue;
+    line.remove_prefix(1);
+    skipBlanks(line);
+    if (!line.starts_with('"')) continue;
+    line.remove_prefix(1);
+    std::string value;
+    bool closed = false;
+    while (!line.empty()) {
+      char c = line.front();
+      line.remove_prefix(1);
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\' && !line.empty()) {
+        c = line.front();
+        line.remove_prefix(1);
+      }
+      value.push_back(c);
+    }
+    if (!closed || value.find('\0') != std::string::npos) continue;
+    constexpr std::string_view homeVariable = "$HOME";
+    if (value.starts_with(homeVariable) &&
+        (value.size() == homeVariable.size() || value[homeVariable.size()] == '/')) {
+      std::string_view below = std::string_view(value).substr(homeVariable.size());
+      while (below.starts_with('/')) below.remove_prefix(1);
+      found = below.empty() ? home : home / below;
+    } else if (value.starts_with('/')) {
+      found = fs::path(value);
+    }
+  }
+  return found;
 }
 
-// Everything `xdg-user-dir` answers from: the variables it reads, where it is found, and the stamp of
-// the user-dirs.dirs file it sources. While these stay the same, so does its answer.
-std::string userDirectoryKey(const char* name) {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  const char* path = std::getenv("PATH");
-  const fs::path home = Paths::home();
-  const fs::path file =
-      (configHome != nullptr && configHome[0] == '/' ? fs::path(configHome) : home / ".config") /
-      "user-dirs.dirs";
-  struct stat info {};
-  const bool exists = ::stat(file.c_str(), &info) == 0;
-  return fmt::format("{}\x1e{}\x1e{}\x1e{}\x1e{}:{}:{}:{}:{}", name, home.native(),
-                     configHome ? configHome : "", path ? path : "", exists, info.st_ino, info.st_size,
-                     info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
-}
-
-// An unconfigured user folder is reported as the home folder itself, which the XDG rules read as
-// "not set"; the conventional folder name is used then. Answers are kept while their key holds: the
-// folder checks of every received file ask for them, and a child process per check costs more than
-// the file.
+// The user's `name` folder from $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs when that is
+// unset or relative). A folder that is not configured, or set to the home folder itself, which the
+// user-dirs rules read as "disabled", is the conventional `fallback` below the home folder. The file is
+// read afresh at every call, so an edit takes effect at once; it is a few hundred bytes.
 fs::path userDirectory(const char* name, const char* fallback) {
-  static std::mutex lock;
-  static std::map<std::string, fs::path> answers;
-  const std::string key = userDirectoryKey(name);
-  {
-    std::lock_guard guard(lock);
-    if (auto found = answers.find(key); found != answers.end()) return found->second;
-  }
   const fs::path home = Paths::home();
-  fs::path answer = home / fallback;
-  if (auto reported = runXdgUserDir(name); reported && !reported->empty() && (*reported)[0] == '/') {
-    const fs::path path = fs::path(*reported).lexically_normal();
-    if (path != home.lexically_normal() && path != (home / "").lexically_normal()) answer = path;
+  const fs::path file = baseDirectory("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs";
+  if (auto text = FileSystem::readTextFile(file, kLargestUserDirsFile)) {
+    if (auto configured = userDirsValue(*text, name, home)) {
+      const fs::path path = configured->lexically_normal();
+      if (path != home.lexically_normal() && path != (home / "").lexically_normal()) return path;
+    }
   }
-  std::lock_guard guard(lock);
-  if (answers.size() > 64) answers.clear();
-  answers[key] = answer;
-  return answer;
+  return home / fallback;
 }
 
 }  // namespace

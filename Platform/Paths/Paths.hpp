@@ -27,8 +27,11 @@ class Paths {
   // $XDG_CACHE_HOME/Kelmora (default ~/.cache/Kelmora): data that can be rebuilt. Not created here.
   static std::filesystem::path cacheDirectory();
 
-  // The user's Pictures and Downloads folders as `xdg-user-dir PICTURES` / `DOWNLOAD` name them;
-  // ~/Pictures and ~/Downloads when the tool is missing or the folder is not configured.
+  // The user's Pictures and Downloads folders as XDG_PICTURES_DIR / XDG_DOWNLOAD_DIR in
+  // $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config/user-dirs.dirs) name them, read as that file's
+  // format is written and never through a shell, so any HOME (spaces, a tab, a newline, `*`) is taken as
+  // it stands; ~/Pictures and ~/Downloads when the file is missing, the folder is not configured there or
+  // is set to the home folder itself (disabled).
   static std::filesystem::path picturesDirectory();
   static std::filesystem::path downloadsDirectory();
 

@@ -212,6 +212,38 @@ TEST(AdobeExternalEditHandoff, FailuresLeaveNoPackageBehind) {
   EXPECT_TRUE(shoot.lightroom.launches().empty());
 }
 
+// A package whose name a crash could take back must not be handed to an application or registered.
+TEST(AdobeExternalEditHandoff, APackageFolderThatCannotBeSyncedFailsTheHandOff) {
+  HandoffShooting shoot;
+  ASSERT_TRUE(shoot.handOff("n1", false));  // the photo's versions folder exists from here on
+  int syncs = 0;
+  {
+    const test::ScopedFileFault counting(FileFault{
+        .operation = FileOperation::fsync, .error = 0, .pathContains = "/Versions/n1", .onHit = [&syncs] {
+          ++syncs;
+        }});
+    ASSERT_TRUE(shoot.handOff("n1", false, true));
+  }
+  ASSERT_GT(syncs, 0);
+  const auto packages = shoot.packageEntries("n1");
+  const auto versions = Engine::versions("n1", shoot.session).size();
+  shoot.lightroom.beginRecording();
+  {
+    // The package folder's sync is the last one of a hand-off.
+    const test::ScopedFileFault unsynced(FileFault{.operation = FileOperation::fsync,
+                                                   .error = EIO,
+                                                   .pathContains = "/Versions/n1",
+                                                   .skip = syncs - 1,
+                                                   .times = 1});
+    const auto failed = shoot.handOff("n1", true, true);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().error, (decltype(failed.error().error){FileSystemError::io}));
+  }
+  EXPECT_EQ(shoot.packageEntries("n1"), packages);
+  EXPECT_EQ(Engine::versions("n1", shoot.session).size(), versions);
+  EXPECT_TRUE(shoot.lightroom.launches().empty());
+}
+
 TEST(AdobeExternalEditHandoff, DevelopValuesExifToolDidNotKeepAreReportedAsNotTransferred) {
   HandoffShooting shoot;
   ShootingDevelopSettings develop;

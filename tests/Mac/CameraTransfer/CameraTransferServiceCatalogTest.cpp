@@ -1,14 +1,19 @@
 // Guards the camera catalog against downloading the wrong files or losing new ones: what was on the
 // camera before the session (the baseline) is never fetched, every new capture is fetched exactly
-// once, a photo the network path or an earlier run already delivered is never fetched again, and an
+// once, a photo the network path or an earlier run already delivered is never fetched again (also when
+// the camera-owned names could not be written at once, or their file could not be read), and an
 // unplugged camera resumes where it stopped.
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
 #include "tests/Support/Camera/ScriptedCamera.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
@@ -102,6 +107,73 @@ TEST_F(CameraTransferCatalogTest, NetworkReceiptAndCameraOwnedFilesAreNeverFetch
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].transport, ShootingTransport::foreground);
   EXPECT_TRUE(std::filesystem::exists(harness.service->cameraOwnedNamesFile()));
+}
+
+// A camera-owned name whose write failed is known to this run only: a restart before a later write
+// would fetch its file from the camera. The failure is logged and the write tried again.
+TEST_F(CameraTransferCatalogTest, ACameraOwnedNameNotWrittenIsRetriedAndSurvivesARestart) {
+  beginWithCamera({});
+  const std::filesystem::path file = harness.service->cameraOwnedNamesFile();
+  {
+    test::LogCapture log;
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "kelmora-camera-owned-filenames"});
+    harness.service->noteKelmoraCameraRollFile("IMG_0043.JPG");
+    EXPECT_TRUE(log.contains("ICBG kelmora camera owned names not written"));
+    harness.advance(4s);  // a catalog pass while the disk still refuses: tried again, said once
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) {
+                              return line.text.find("owned names not written") != std::string::npos;
+                            }),
+              1);
+  }
+  test::LogCapture log;
+  harness.advance(4s);  // the next pass writes it
+  EXPECT_EQ(test::readFileText(file), "[\"img_0043.jpg\"]");
+  EXPECT_TRUE(log.contains("ICBG kelmora camera owned names written after all"));
+
+  harness.make();
+  harness.service->startDiscovery();
+  harness.settle();
+  harness.service->begin(harness.wire(start), false);
+  harness.settle();
+  cameras->addFile(device.id, scriptedFile("IMG_0043.JPG", start.addingSeconds(4)));
+  harness.advance(8s);
+  EXPECT_EQ(cameras->downloadCount(device.id, "IMG_0043.JPG"), 0);
+  EXPECT_EQ(harness.service->jobs().at("img_0043.jpg").state, State::committed);
+}
+
+// The next write replaces the file whole: names it could not read would be gone and fetched again.
+TEST_F(CameraTransferCatalogTest, AnUnreadableCameraOwnedNamesFileIsKeptAsideBeforeTheNextWrite) {
+  const std::filesystem::path file = harness.service->cameraOwnedNamesFile();
+  { std::ofstream(file) << "[\"img_0001.jpg\","; }
+  harness.make();
+  harness.service->noteKelmoraCameraRollFile("IMG_0043.JPG");
+  EXPECT_EQ(test::readFileText(file), "[\"img_0043.jpg\"]");
+  std::vector<std::string> keptAside;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+      keptAside.push_back(test::readFileText(entry.path()));
+  }
+  EXPECT_EQ(keptAside, std::vector<std::string>{"[\"img_0001.jpg\","});
+}
+
+// The snapshot carries the session's file names over a restart; one not written would leave a name
+// out there, and the restart would take its file for the camera's baseline.
+TEST_F(CameraTransferCatalogTest, ASnapshotNotWrittenIsLoggedAndWrittenAtTheNextCatalogPass) {
+  beginWithCamera({});
+  {
+    test::LogCapture log;
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, "usb-shooting-session"});
+    cameras->addFile(device.id, scriptedFile("IMG_0001.JPG", start.addingSeconds(1)));
+    harness.advance(4s);
+    EXPECT_TRUE(log.contains("ICBG session snapshot not written"));
+    EXPECT_TRUE(USBSessionSnapshot::read(harness.service->snapshotFile())->filenames.empty());
+  }
+  harness.advance(4s);
+  EXPECT_EQ(USBSessionSnapshot::read(harness.service->snapshotFile())->filenames,
+            std::set<std::string>{"img_0001.jpg"});
 }
 
 TEST_F(CameraTransferCatalogTest, RestartResumesTheSessionWithoutFetchingAnythingTwice) {

@@ -13,6 +13,7 @@
 #include "tests/Mac/Library/LibraryFixture.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/Log/LogCapture.hpp"
 
 namespace kelmora {
 namespace {
@@ -234,6 +235,16 @@ TEST(ShootingContainerCopy, ReplaceIdentityMovesTheContainerAndRestoresOnFailure
   auto restored = LiveShootingSessionDecoding::decodeIfPossible(test::readText(at / "shooting.json"));
   ASSERT_TRUE(restored);
   EXPECT_EQ(restored->session.sessionID, original.sessionID);
+  {
+    // The old record cannot be written back either: the folder keeps the new identity, which the store
+    // skips under this name, so the log must say where the copy stayed.
+    test::LogCapture log;
+    test::ScopedFileFault refused({FileOperation::write, EIO, at.string(), 1});
+    EXPECT_EQ(ShootingContainerCopy::replaceContainerIdentity(at, library, rewritten).error(),
+              ShootingCopyError::destinationFailed);
+    EXPECT_TRUE(log.contains("MAC LIBRARY identity restore failed"));
+  }
+  test::writeText(at / "shooting.json", *encodeJson(original));
 
   fs::remove_all(target);
   auto moved = ShootingContainerCopy::replaceContainerIdentity(at, library, rewritten);

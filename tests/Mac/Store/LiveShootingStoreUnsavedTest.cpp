@@ -1,6 +1,7 @@
 // Guards against a change that failed to reach the disk and is then lost: never written again (by the
 // next change, the timer or a volume coming back), never shown to the user, or dropped with its
-// library when another library is opened.
+// library when another library is opened; also a change the store itself makes to a record as it loads
+// it, whose write does not go through the record writer.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,7 +9,10 @@
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
+#include "Shared/VersionEngine/ShootingFavoriteMigration.hpp"
+#include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "tests/Mac/Store/StoreTestSupport.hpp"
 #include "tests/Support/Dispatch/QueueTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -128,6 +132,67 @@ TEST_F(UnsavedTest, AnExternalShootingWhoseFolderIsAwayIsShownUntilItIsRemoved) 
       store->contents().removeShooting(external.sessionID, LiveShootingStore::ShootingRemoval::keepFiles));
   EXPECT_TRUE(store->unsaved().unsavedSessions().empty());
   EXPECT_TRUE(publishedBecomes({}));
+}
+
+// A record on disk that the load changes and writes back at once: the storage stamp of a record that
+// has none, and the repair of a capture value that names no attribute. Only those two migrations are due.
+struct LoadChange {
+  const char* what;
+  void (*prepare)(LiveShootingSession&);
+  bool (*changed)(const LiveShootingSession&);
+};
+const LoadChange kLoadChanges[] = {
+    {"storage stamp", [](LiveShootingSession& s) { s.storage.reset(); },
+     [](const LiveShootingSession& s) { return s.storage == ShootingStorageRecord::library(); }},
+    {"capture value repair",
+     [](LiveShootingSession& s) {
+       s.activeCaptureAttributes = {{{"ghost", UUID::random()}}};
+     },
+     [](const LiveShootingSession& s) { return !s.activeCaptureAttributes.has_value(); }},
+};
+
+LiveShootingSession recordTheLoadChanges(const LoadChange& change) {
+  auto shooting = test::makeShooting("Loaded", 1'000);
+  shooting.photoVersionsMigrationVersion = ShootingPhotoVersionEngine::currentMigrationVersion;
+  shooting.favoritesMigrationVersion = ShootingFavoriteMigration::currentVersion;
+  change.prepare(shooting);
+  return shooting;
+}
+
+TEST_F(UnsavedTest, ALoadChangeThatCannotBeWrittenIsKeptAndShownUnsaved) {
+  for (const LoadChange& change : kLoadChanges) {
+    SCOPED_TRACE(change.what);
+    store.reset();
+    const auto shooting = recordTheLoadChanges(change);
+    test::placeShooting(dir / "Lib", shooting);
+    {
+      test::ScopedFileFault full({FileOperation::write, ENOSPC, folder(shooting).string()});
+      open(kNoTimer, kNoTimer);
+      EXPECT_TRUE(change.changed(*store->session(shooting.sessionID)));
+      EXPECT_EQ(store->unsaved().unsavedSessions(), std::set<UUID>{shooting.sessionID});
+      EXPECT_TRUE(publishedBecomes({{shooting.sessionID, "Loaded", PersistFailure::writeFailed}}));
+    }
+    EXPECT_TRUE(store->unsaved().retryUnsaved().empty());
+    EXPECT_TRUE(change.changed(*test::readShootingFile(folder(shooting) / "shooting.json")));
+    EXPECT_TRUE(publishedBecomes({}));
+    fs::remove_all(folder(shooting));
+  }
+}
+
+// The same changes on a library shooting the store loads later, when it is asked for.
+TEST_F(UnsavedTest, ALoadChangeOfAShootingLoadedOnDemandThatCannotBeWrittenIsShownUnsaved) {
+  open(kNoTimer, kNoTimer);
+  const auto shooting = recordTheLoadChanges(kLoadChanges[0]);
+  test::placeShooting(dir / "Lib", shooting);
+  {
+    test::ScopedFileFault full({FileOperation::write, ENOSPC, folder(shooting).string()});
+    const auto loaded = store->places().materializeActiveLibrarySession(shooting.sessionID);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(kLoadChanges[0].changed(*loaded));
+    EXPECT_EQ(store->unsaved().unsavedSessions(), std::set<UUID>{shooting.sessionID});
+  }
+  EXPECT_TRUE(store->unsaved().retryUnsaved().empty());
+  EXPECT_TRUE(kLoadChanges[0].changed(*test::readShootingFile(folder(shooting) / "shooting.json")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Guards the file keychain against items readable by others, half-written or replaced items, items
-// hidden from the inventory (so an unclear state would go unnoticed), and links that redirect a read.
+// hidden from the inventory (so an unclear state would go unnoticed), links that redirect a read, and
+// writes answered as stored before their folder sync made them durable.
 
 #include "Platform/Keychain/Keychain.hpp"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 
 #include "tests/Support/Crypto/ScopedFailingRandom.hpp"
+#include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
 
 namespace kelmora {
@@ -128,6 +130,34 @@ TEST(Keychain, SecretsAreReplacedAtomicallyAndNamesChecked) {
         << bad;
   }
   EXPECT_EQ(keychain.remove(KeychainItemClass::privateKey, "x.crt").error(), KeychainError::invalidName);
+}
+
+// A crash after an unsynced folder can lose the new item's name: a key, a certificate or the pairing
+// tokens the caller was told are stored.
+TEST(Keychain, AFolderSyncThatFailsFailsTheWrite) {
+  test::XdgSandbox sandbox;
+  auto keychain = Keychain::standard();
+  ASSERT_TRUE(keychain.add(KeychainItemClass::privateKey, "other", Bytes{9}));
+  {
+    // The item's own data sync goes first and passes; the folder's fails.
+    test::ScopedFileFault fault({FileOperation::fsync, EIO, "keychain", 1});
+    const auto added = keychain.add(KeychainItemClass::privateKey, "tag", Bytes{1});
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.error(), KeychainError::io);
+  }
+  // No item is left that a retry would take as already stored, or find beside a new key.
+  EXPECT_TRUE(keychain.items(KeychainItemClass::privateKey, "tag")->empty());
+  const auto again = keychain.add(KeychainItemClass::privateKey, "tag", Bytes{1}).value();
+  EXPECT_FALSE(again.duplicate);
+  EXPECT_EQ(again.reference, "tag.key");
+
+  ASSERT_TRUE(keychain.setSecret("app.kelmora", "pairedTokens", Bytes{'a'}));
+  {
+    test::ScopedFileFault fault({FileOperation::fsync, EIO, "keychain", 1});
+    EXPECT_EQ(keychain.setSecret("app.kelmora", "pairedTokens", Bytes{'b'}).error(), KeychainError::io);
+  }
+  ASSERT_TRUE(keychain.setSecret("app.kelmora", "pairedTokens", Bytes{'b'}));
+  EXPECT_EQ(keychain.secret("app.kelmora", "pairedTokens").value(), Bytes{'b'});
 }
 
 }  // namespace
