@@ -1,12 +1,18 @@
 // Guards against a viewer footer that cuts its texts at 1024 × 700 (a RAW photo's "Medium · 3200 × 240"
-// without its last digit, the RAW status line cut at the right at 100 % with no way to read it).
+// without its last digit, the RAW status line cut at the right at 100 % with no way to read it) and a
+// presentation window that Escape does not close.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "Mac/Foundation/Views/ElidedLabel.hpp"
+#include "Mac/Shell/Views/SceneRegistry.hpp"
+#include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
+#include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
 #include "tests/Mac/Shell/Views/AssembledWindowFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Views/ToolTipAsShown.hpp"
@@ -80,6 +86,46 @@ TEST(ViewerFooterSmallWindowRoad, TheRawSizeAndStatusAreWholeOrShortenedWithThei
   f.shoot(*f.window, "viewer-footer-small-window-raw-hundred");
   EXPECT_TRUE(readable(footer, resolution)) << "at 100 %";
   EXPECT_TRUE(readable(footer, status)) << "at 100 %";
+}
+
+// The presentation window opened from the footer, as the application registers its scene, closes with
+// Escape, and its button says so.
+TEST(ViewerFooterSmallWindowRoad, EscapeClosesThePresentationWindow) {
+  test::AssembledWindow f(QSize(1024, 700));
+  ShootingPresentationScene::shared().open = [] {
+    return SceneRegistry::shared().open(SceneID::shootingPresentation);
+  };
+  ShootingPresentationScene::shared().window = [] {
+    return SceneRegistry::shared().window(SceneID::shootingPresentation);
+  };
+  SceneRegistry::shared().registerScene(SceneID::shootingPresentation,
+                                        [&] { return makeShootingPresentationWindow(f.defaults); });
+  ASSERT_TRUE(f.openShooting(f.shootingID));
+  QWidget* footer = nullptr;
+  ASSERT_TRUE(f.until([&] {
+    footer = f.window->workspaceHost() ? shownNamed(f.window->workspaceHost(), "viewerFooter") : nullptr;
+    return footer != nullptr;
+  }));
+  auto* open = qobject_cast<QPushButton*>(shownNamed(footer, "viewerPresentation"));
+  ASSERT_NE(open, nullptr);
+  open->click();
+  QWidget* presentation = nullptr;
+  ASSERT_TRUE(f.until([&] {
+    presentation = SceneRegistry::shared().window(SceneID::shootingPresentation);
+    return presentation != nullptr && presentation->isVisible();
+  }));
+  QApplication::setActiveWindow(presentation);
+  QTest::keyClick(presentation, Qt::Key_Escape);
+  EXPECT_TRUE(f.until(
+      [&] {
+        QWidget* shown = SceneRegistry::shared().window(SceneID::shootingPresentation);
+        return shown == nullptr || !shown->isVisible();
+      },
+      std::chrono::seconds(5)))
+      << "Escape left the presentation window open";
+  EXPECT_FALSE(f.model().presentationMirror().isWindowOpen.value());
+  SceneRegistry::shared().reset();
+  ShootingPresentationScene::shared() = {};
 }
 
 }  // namespace
