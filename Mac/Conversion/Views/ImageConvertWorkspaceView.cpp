@@ -295,6 +295,8 @@ QWidget* ImageConvertWorkspaceView::makeImageList() {
   list_->setFrameShape(QFrame::NoFrame);
   list_->viewport()->setAutoFillBackground(false);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Rows fit the list's width and shorten their texts; nothing is ever beside them to scroll to.
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->installEventFilter(this);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
