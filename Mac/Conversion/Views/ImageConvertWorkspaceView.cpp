@@ -160,6 +160,7 @@ ImageConvertWorkspaceView::ImageConvertWorkspaceView(ImageConvertSessionStore& s
 ImageConvertWorkspaceView::~ImageConvertWorkspaceView() {
   // Leaving the section closes its preview.
   ImageConvertPreviewController::shared().close();
+  ImageConvertPreviewController::shared().setSettingsSource({});
 }
 
 void ImageConvertWorkspaceView::openPreview(const std::optional<std::string>& preferredID,
@@ -178,6 +179,9 @@ void ImageConvertWorkspaceView::openPreview(const std::optional<std::string>& pr
   if (selection != selection_) setSelection(selection);
   if (selection.empty() && !preferredID) return;
   const std::optional<std::string> start = preferredID ? preferredID : std::optional(*selection.begin());
+  // The caption's size follows this section's settings; the section clears it when it goes.
+  ImageConvertPreviewController::shared().setSettingsSource(
+      [this]() -> std::optional<ImageConvertSettings> { return *profiles_.settings(); });
   ImageConvertPreviewController::shared().open(
       items, selection, start, session_.shootingService(),
       [batch = session_.batch()](const std::string& id) { return batch->listThumbnail(id); });
@@ -347,6 +351,9 @@ void ImageConvertWorkspaceView::scheduleRefresh() {
 
 void ImageConvertWorkspaceView::refreshNow() {
   refreshQueued_ = false;
+  // An open preview's caption follows the settings (its size is the one they write).
+  if (auto& preview = ImageConvertPreviewController::shared(); preview.isWindowOpen())
+    preview.window()->refresh();
   const auto& batch = *session_.batch();
   const auto& items = *batch.items;
   if (!session_.pendingSelectionIDs->empty()) takePendingSelection();

@@ -1,8 +1,15 @@
 // Guards against a conversion section that a photographer cannot read at 1024 × 700: rows whose
-// "✔ Exported as “…”" wraps to a second line cut at the bottom and right without an ellipsis, and a list
-// that scrolls sideways after photos came from a shooting (every row cut).
+// "✔ Exported as “…”" wraps to a second line cut at the bottom and right without an ellipsis, a list
+// that scrolls sideways after photos came from a shooting (every row cut), and a preview window that
+// opens past the screen's lower edge, whose caption over a light photo is unreadable and gives the
+// decoded, screen-sized image's size where the profile keeps the original's, and whose Left arrow does
+// nothing.
+#include <QApplication>
 #include <QListView>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +18,14 @@
 #include "Mac/Conversion/ShootingConvertExportRender.hpp"
 #include "Mac/Conversion/Views/ImageConvertFooterBar.hpp"
 #include "Mac/Conversion/Views/ImageConvertImageRows.hpp"
+#include "Mac/Conversion/Views/ImageConvertPreviewWindow.hpp"
 #include "Mac/Conversion/Views/ImageConvertWorkspaceView.hpp"
 #include "Mac/Filmstrip/FilmstripBitmapCache.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "tests/Mac/Conversion/Views/ConversionViewFixture.hpp"
 #include "tests/Mac/Shell/Views/AssembledWindowFixture.hpp"
+#include "tests/Support/Views/DrawnContrast.hpp"
 
 namespace kelmora {
 namespace {
@@ -26,7 +36,10 @@ struct ConversionRoad : test::AssembledWindow {
   ImageConvertSessionStore& session = ImageConvertSessionStore::shared();
 
   ConversionRoad() : test::AssembledWindow(QSize(1024, 700)) { session.batch()->clearAll(); }
-  ~ConversionRoad() { session.batch()->clearAll(); }
+  ~ConversionRoad() {
+    ImageConvertPreviewController::shared().close();
+    session.batch()->clearAll();
+  }
   ImageConvertWorkspaceView* section() {
     return dynamic_cast<ImageConvertWorkspaceView*>(window->imageConvertLayer());
   }
@@ -98,6 +111,103 @@ TEST(ConversionSmallWindowRoad, RowsFitTheListAndShortenTheirStatusWithItsWholeT
     }
     EXPECT_TRUE(delegate->toolTipText(list->model()->index(row, 0)).contains(status));
   }
+}
+
+// A double click on a row opens the preview inside the screen's available area; its caption stands on a
+// plate readable (4.5:1) over a white photo and gives the size the profile writes (here the original's);
+// the Left and Right arrows, pressed where the focus is, step through the list.
+TEST(ConversionSmallWindowRoad, ThePreviewOpensInsideTheScreenReadableOverAWhitePhotoAndSteps) {
+  ConversionRoad f;
+  ASSERT_TRUE(f.handOver());
+  ImageConvertWorkspaceView* section = f.section();
+  ImageConvertSettings settings = *ImageConvertProfilesStore::shared().settings();
+  settings.maxWidth.reset();
+  settings.maxHeight.reset();
+  ImageConvertProfilesStore::shared().setSettings(settings);
+  // A white photo larger than the screen, square so that it reaches under the caption, last in the list.
+  const auto white = f.sandbox.tmpDir() / "in" / "white.png";
+  std::filesystem::create_directories(white.parent_path());
+  QImage blank(2400, 2400, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  ASSERT_TRUE(blank.save(QString::fromStdString(white.string())));
+  section->addDroppedURLs({white});
+  ASSERT_TRUE(
+      f.until([&] { return f.session.batch()->items->size() == 3 && !*f.session.batch()->isAddingFiles; }));
+  section->refreshNow();
+  f.until([] { return true; });
+
+  QListView* list = f.list();
+  list->scrollTo(list->model()->index(2, 0));
+  const QRect last = list->visualRect(list->model()->index(2, 0));
+  // What the list's double click on the row emits (the offscreen platform's synthesised double click
+  // does not reach the view's handler).
+  Q_EMIT list->doubleClicked(list->model()->index(2, 0));
+  auto& preview = ImageConvertPreviewController::shared();
+  ASSERT_TRUE(f.until([&] { return preview.isWindowOpen() && preview.displayImage() != nullptr; },
+                      std::chrono::seconds(20)))
+      << "open " << preview.isWindowOpen() << ", queue " << preview.queue().size() << ", failed "
+      << preview.loadFailed() << ", row at " << last.y() << " in " << list->viewport()->height();
+  ImageConvertPreviewWindow* window = preview.window();
+  ASSERT_NE(window, nullptr);
+  // The image is painted once it has faded in.
+  ASSERT_TRUE(f.until(
+      [&] {
+        const QImage drawn = window->grab().toImage();
+        return qGray(drawn.pixel(drawn.width() / 2, drawn.height() / 2)) == 255;
+      },
+      std::chrono::seconds(10)))
+      << "the white photo is not painted";
+  f.shoot(*window, "conversion-preview-white");
+
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->frameGeometry()))
+      << "at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << area.width()
+      << "x" << area.height();
+
+  // A window as square as the photo: the photo then fills its inset area and stands under the caption.
+  window->resize(700, 700);
+  ASSERT_TRUE(f.until(
+      [&] {
+        const QImage drawn = window->grab().toImage();
+        return drawn.size() == QSize(700, 700) && qGray(drawn.pixel(30, 350)) == 255;
+      },
+      std::chrono::seconds(10)))
+      << "the white photo does not reach the caption";
+  f.shoot(*window, "conversion-preview-white-square");
+  auto* dimensions = window->findChild<QLabel*>("previewDimensions");
+  auto* position = window->findChild<QLabel*>("previewPosition");
+  ASSERT_NE(dimensions, nullptr);
+  ASSERT_NE(position, nullptr);
+  EXPECT_EQ(dimensions->text().toStdString(), "2400\u00d72400") << "the size the profile writes";
+  const QImage shot = window->grab().toImage();
+  for (QLabel* label : {position, dimensions}) {
+    const double contrast = test::drawnContrast(shot, *window, *label);
+    EXPECT_GE(contrast, 4.5) << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                             << "\" over the white photo";
+  }
+  // A bound set while the preview is open: the caption gives the size written under it.
+  settings.maxWidth = 1600;
+  ImageConvertProfilesStore::shared().setSettings(settings);
+  ASSERT_TRUE(f.until([&] { return dimensions->text() == QString::fromUtf8("1600\u00d71600"); }))
+      << dimensions->text().toStdString();
+  // The caption's texts are whole.
+  for (QLabel* label : {position, dimensions})
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+
+  ASSERT_EQ(preview.index(), 2);
+  const auto press = [&](Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus != nullptr && focus->window() == window ? focus : window;
+    QTest::keyClick(target, key);
+    f.until([] { return true; }, std::chrono::seconds(1));
+  };
+  press(Qt::Key_Left);
+  EXPECT_EQ(preview.index(), 1) << "Left goes to the photo before";
+  press(Qt::Key_Right);
+  EXPECT_EQ(preview.index(), 2) << "Right comes back";
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(preview.isWindowOpen());
 }
 
 }  // namespace
