@@ -1,9 +1,13 @@
 #include "Mac/Conversion/Views/ImageConvertImageRows.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
 
 #include "Mac/Conversion/ImageConvertExportPhaseCopy.hpp"
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
@@ -20,6 +24,7 @@ namespace {
 constexpr int kPadV = 8;
 constexpr int kPadH = 10;
 constexpr std::size_t kPixmapCacheLimit = 512;
+constexpr int kStatusLines = 2;
 
 QColor successColor() {
   return QColor(0x1A, 0x7F, 0x4B);
@@ -144,8 +149,57 @@ ImageConvertImageRowDelegate::ImageConvertImageRowDelegate(const ImageConvertIma
       format_(std::move(format)),
       thumbnail_(std::move(thumbnail)) {}
 
-QSize ImageConvertImageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {std::max(option.rect.width(), 320), thumbEdge + 2 * kPadV};
+QSize ImageConvertImageRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  // The list stretches every row to its width; a row never asks for more than its thumbnail and a little
+  // text, so the list never scrolls sideways (a hint taken from a wider list's rows, kept for every row
+  // of uniform size, did: every row was cut at the right).
+  return {thumbEdge + 2 * kPadH + 15 + 60, thumbEdge + 2 * kPadV};
+}
+
+QStringList ImageConvertImageRowDelegate::statusLines(const QString& text, const QFont& font, int width) {
+  QStringList lines;
+  if (width < 1 || text.isEmpty()) return lines;
+  const QFontMetrics metrics(font);
+  QTextLayout layout(text, font);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(wrap);
+  layout.beginLayout();
+  while (lines.size() < kStatusLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    if (lines.size() + 1 == kStatusLines) {
+      // The last line holds the rest of the text, shortened with an ellipsis when it does not fit.
+      lines.push_back(metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+      break;
+    }
+    lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+  }
+  layout.endLayout();
+  return lines;
+}
+
+QString ImageConvertImageRowDelegate::toolTipText(const QModelIndex& index) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(model_.items().size())) return {};
+  const Item& item = model_.items()[static_cast<std::size_t>(index.row())];
+  return QStringList{
+      QString::fromStdString(item.info.filename), ImageConvertImageRowTexts::originLabel(item),
+      ImageConvertImageRowTexts::sizeLine(item),
+      ImageConvertImageRowTexts::statusLabel(item, format_ ? format_() : ImageConvertOutputFormat::jpeg)}
+      .join(QLatin1Char('\n'));
+}
+
+bool ImageConvertImageRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event != nullptr && event->type() == QEvent::ToolTip) {
+    // Plain text: file names and shooting titles are the user's, not markup.
+    const QString text = toolTipText(index);
+    if (text.isEmpty()) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QToolTip::showText(event->globalPos(), text.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>"), view);
+    return true;
+  }
+  return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QPixmap ImageConvertImageRowDelegate::thumbnailPixmap(const ImageBitmapRef& bitmap, qreal dpr) const {
@@ -185,8 +239,16 @@ void ImageConvertImageRowDelegate::paint(QPainter* painter, const QStyleOptionVi
   const QFontMetrics nameMetrics(nameFont);
   const QFontMetrics captionMetrics(caption);
   const int lineGap = 4;
-  const int textHeight = nameMetrics.height() + 3 * captionMetrics.height() + 3 * lineGap;
-  int y = content.top() + (content.height() - textHeight) / 2;
+  QString status =
+      ImageConvertImageRowTexts::statusLabel(item, format_ ? format_() : ImageConvertOutputFormat::jpeg);
+  QFont statusFont = caption;
+  const QColor statusColor =
+      decorateStatus(item.status, status, statusFont, accent, palette.color(QPalette::PlaceholderText));
+  const QStringList statusShown = statusLines(status, statusFont, width);
+  const int statusHeight =
+      static_cast<int>(std::max<qsizetype>(1, statusShown.size())) * captionMetrics.height();
+  const int textHeight = nameMetrics.height() + 2 * captionMetrics.height() + statusHeight + 3 * lineGap;
+  int y = content.top() + std::max(0, (content.height() - textHeight) / 2);
 
   painter->setFont(nameFont);
   painter->setPen(palette.color(QPalette::Text));
@@ -207,14 +269,14 @@ void ImageConvertImageRowDelegate::paint(QPainter* painter, const QStyleOptionVi
       captionMetrics.elidedText(ImageConvertImageRowTexts::sizeLine(item), Qt::ElideRight, width));
   y += captionMetrics.height() + lineGap;
 
-  QString status =
-      ImageConvertImageRowTexts::statusLabel(item, format_ ? format_() : ImageConvertOutputFormat::jpeg);
-  const QColor statusColor =
-      decorateStatus(item.status, status, caption, accent, palette.color(QPalette::PlaceholderText));
-  painter->setFont(caption);
+  // At most two lines, the second shortened with an ellipsis; the whole text is in the row's tooltip.
+  painter->setFont(statusFont);
   painter->setPen(statusColor);
-  painter->drawText(QRect(x, y, width, captionMetrics.height() * 2),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, status);
+  const QFontMetrics statusMetrics(statusFont);
+  for (const QString& line : statusShown) {
+    painter->drawText(QRect(x, y, width, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    y += captionMetrics.height();
+  }
   painter->restore();
 }
 

@@ -52,6 +52,13 @@ class ImageConvertImageRowDelegate : public QStyledItemDelegate {
                                QObject* parent = nullptr);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The row's texts whole, one a line (file name, origin, size, status): its tooltip.
+  QString toolTipText(const QModelIndex& index) const;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // The status line as a row `width` wide shows it in `font`: at most two lines, wrapped at words (or
+  // inside a word longer than the row), the last shortened with "…" when the rest does not fit.
+  static QStringList statusLines(const QString& text, const QFont& font, int width);
 
  private:
   QPixmap thumbnailPixmap(const ImageBitmapRef& bitmap, qreal dpr) const;

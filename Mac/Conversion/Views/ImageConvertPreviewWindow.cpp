@@ -1,5 +1,6 @@
 #include "Mac/Conversion/Views/ImageConvertPreviewWindow.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Conversion/ImageConvertListSelectionLogic.hpp"
+#include "Shared/Conversion/ImageConvertScaling.hpp"
 
 namespace kelmora {
 
@@ -71,6 +73,24 @@ class PreviewSpinner : public QWidget {
   const int& angle_;
 };
 
+// The plate under the caption: dark enough that white at 55 % opacity stands 4.5:1 over a white photo.
+class PreviewCaptionPlate : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, kPlateAlpha));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+
+ private:
+  static constexpr int kPlateAlpha = 210;
+};
+
 }  // namespace
 
 ImageConvertPreviewController& ImageConvertPreviewController::shared() {
@@ -107,12 +127,16 @@ void ImageConvertPreviewController::open(
   for (const auto& id : navigation.queue) {
     auto it = std::find_if(listItems.begin(), listItems.end(), [&](const auto& i) { return i.id == id; });
     if (it == listItems.end()) continue;
-    ItemRef ref{it->id, it->info.filename, thumbnails ? thumbnails(it->id) : nullptr, std::nullopt,
-                std::nullopt};
+    ItemRef ref{it->id,       it->info.filename, thumbnails ? thumbnails(it->id) : nullptr,
+                std::nullopt, std::nullopt,      std::nullopt};
     if (it->origin.fromShooting) {
       ref.shootingPhotoID = it->origin.photoID;
+      if (shootingService && shootingService->isAvailable())
+        ref.sourceSize = shootingService->exportSize(it->origin.photoID);
     } else {
       ref.localURL = it->url;
+      ref.sourceSize = ImageConvertExportAspect::exportSize(it->info.pixelWidth, it->info.pixelHeight,
+                                                            it->info.orientation, std::nullopt);
     }
     refs.push_back(std::move(ref));
   }
@@ -123,9 +147,12 @@ void ImageConvertPreviewController::open(
     window_ = std::make_unique<ImageConvertPreviewWindow>(
         *this, frameDefaults_ ? frameDefaults_ : Defaults::standard());
   }
+  if (!window_->isVisible()) window_->placeInsideScreen();
   window_->show();
   window_->raise();
   window_->activateWindow();
+  // The window takes the arrow keys, not a button inside it.
+  window_->setFocus(Qt::ActiveWindowFocusReason);
   presentCurrent();
 }
 
@@ -204,7 +231,23 @@ QString ImageConvertPreviewController::positionLabel() const {
 
 QString ImageConvertPreviewController::dimensionsLabel() const {
   if (!image_) return {};
-  return QStringLiteral("%1\u00d7%2").arg(image_->width()).arg(image_->height());
+  // The size the conversion will write: the decoded image is only as large as the screen, and a
+  // caption of its size read as if the profile reduced the photo to it.
+  std::int64_t width = image_->width();
+  std::int64_t height = image_->height();
+  if (index_ >= 0 && index_ < static_cast<std::int64_t>(queue_.size())) {
+    if (const auto& source = queue_[static_cast<std::size_t>(index_)].sourceSize) {
+      width = source->width;
+      height = source->height;
+    }
+  }
+  if (const auto settings = settings_ ? settings_() : std::nullopt) {
+    const auto written =
+        ImageConvertScaling::targetSize(width, height, settings->maxWidth, settings->maxHeight, false);
+    width = written.width;
+    height = written.height;
+  }
+  return QStringLiteral("%1\u00d7%2").arg(width).arg(height);
 }
 
 void ImageConvertPreviewController::changed() {
@@ -221,14 +264,17 @@ ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewControll
   setFocusPolicy(Qt::StrongFocus);
   if (frameDefaults_) {
     if (const auto saved = frameDefaults_->data(ImageConvertPreviewController::frameKey())) {
-      restoreGeometry(
+      restoredFrame_ = restoreGeometry(
           QByteArray(reinterpret_cast<const char*>(saved->data()), static_cast<qsizetype>(saved->size())));
     }
   }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(14, 14, 14, 14);
   auto* header = new QHBoxLayout;
+  auto* caption = new PreviewCaptionPlate(this);
+  caption->setObjectName("previewCaption");
   auto* titles = new QVBoxLayout;
+  titles->setContentsMargins(10, 6, 10, 6);
   titles->setSpacing(2);
   auto white = [](QLabel* label, double alpha) {
     QPalette p = label->palette();
@@ -238,7 +284,7 @@ ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewControll
     label->setPalette(p);
     label->setTextFormat(Qt::PlainText);
   };
-  filename_ = new QLabel(this);
+  filename_ = new QLabel(caption);
   filename_->setObjectName("previewFilename");
   QFont bold = filename_->font();
   bold.setBold(true);
@@ -246,13 +292,13 @@ ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewControll
   white(filename_, 1.0);
   auto* line = new QHBoxLayout;
   line->setSpacing(10);
-  position_ = new QLabel(this);
+  position_ = new QLabel(caption);
   position_->setObjectName("previewPosition");
   white(position_, 0.75);
-  dimensions_ = new QLabel(this);
+  dimensions_ = new QLabel(caption);
   dimensions_->setObjectName("previewDimensions");
   white(dimensions_, 0.55);
-  loading_ = new PreviewSpinner(spinAngle_, this);
+  loading_ = new PreviewSpinner(spinAngle_, caption);
   loading_->setObjectName("previewLoading");
   line->addWidget(position_);
   line->addWidget(dimensions_);
@@ -260,9 +306,14 @@ ImageConvertPreviewWindow::ImageConvertPreviewWindow(ImageConvertPreviewControll
   line->addStretch(1);
   titles->addWidget(filename_);
   titles->addLayout(line);
-  header->addLayout(titles, 1);
+  caption->setLayout(titles);
+  header->addWidget(caption, 0, Qt::AlignTop);
+  header->addStretch(1);
   auto* close = new QPushButton(T::text("common.close"), this);
   close->setObjectName("previewClose");
+  // Clicked, never focused: the arrow keys stay with the window (a focused button takes them to move
+  // the focus, and the Left arrow did nothing).
+  close->setFocusPolicy(Qt::NoFocus);
   connect(close, &QPushButton::clicked, this, [this] { controller_.close(); });
   header->addWidget(close, 0, Qt::AlignTop);
   column->addLayout(header);
@@ -404,6 +455,44 @@ void ImageConvertPreviewWindow::moveEvent(QMoveEvent* event) {
 void ImageConvertPreviewWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   saveFrame();
+}
+
+void ImageConvertPreviewWindow::placeInsideScreen() {
+  QWidget* over = QApplication::activeWindow();
+  if (over == this) over = nullptr;
+  QScreen* screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // The window manager's frame around the window, once it has been shown; nothing before.
+  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(),
+                       frameGeometry().bottom() - geometry().bottom());
+  const QSize room = area.size().shrunkBy(frame).expandedTo(minimumSize());
+  const QSize size = this->size().boundedTo(room);
+  QRect placed(restoredFrame_ ? geometry().topLeft() : QPoint(0, 0), size);
+  if (!restoredFrame_) placed.moveCenter(over != nullptr ? over->frameGeometry().center() : area.center());
+  placed.moveLeft(
+      std::clamp(placed.left(), area.left() + frame.left(),
+                 std::max(area.left() + frame.left(), area.right() - frame.right() - size.width() + 1)));
+  placed.moveTop(
+      std::clamp(placed.top(), area.top() + frame.top(),
+                 std::max(area.top() + frame.top(), area.bottom() - frame.bottom() - size.height() + 1)));
+  resize(size);
+  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+  restoredFrame_ = true;  // from now on where the window is, is where the user left it
+}
+
+void ImageConvertPreviewWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame is known once the window is on screen: a window whose title bar or lower edge the
+  // frame pushed past the screen's usable area moves back inside it.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!isVisible() || screen() == nullptr) return;
+        if (!screen()->availableGeometry().contains(frameGeometry())) placeInsideScreen();
+      },
+      Qt::QueuedConnection);
 }
 
 void ImageConvertPreviewWindow::hideEvent(QHideEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The conversion preview: one window for the whole process that steps through the listed images, large
-// on black, with the file name, position and pixel size above. Its controller builds the queue when it
+// on black, with the file name, position and the pixel size the conversion will write above, on a dark
+// plate that keeps them readable over any photo. Its controller builds the queue when it
 // opens, decodes one image at a time off the main queue, never larger than the screen (a shooting photo
 // too is rendered at that size, not at its full size), and drops results that arrive too late. The
 // window keeps its frame in user defaults under "Kelmora.ImageConvertPreviewWindow". Main thread.
@@ -20,6 +21,8 @@
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
 #include "Mac/Conversion/ImageConvertShootingPhotos.hpp"
+#include "Shared/Conversion/ImageConvertExportAspect.hpp"
+#include "Shared/Conversion/ImageConvertSettings.hpp"
 
 class QLabel;
 class QPushButton;
@@ -41,6 +44,8 @@ class ImageConvertPreviewController {
     ImageBitmapRef thumbnail;
     std::optional<std::filesystem::path> localURL;
     std::optional<std::string> shootingPhotoID;
+    // The upright (and cropped) size the conversion starts from; none when unknown.
+    std::optional<ImageConvertExportAspect::PixelSize> sourceSize;
   };
 
   // Opens (or brings forward) the window on the listed items: the selected ones when several are
@@ -69,6 +74,10 @@ class ImageConvertPreviewController {
   static std::int64_t previewMaxPixel();
   // Where the window keeps its frame; the standard defaults unless set before the window is made.
   void setFrameDefaults(std::shared_ptr<Defaults> defaults) { frameDefaults_ = std::move(defaults); }
+  // The conversion's settings now, whose size bounds the dimensions label follows; set by the workspace.
+  void setSettingsSource(std::function<std::optional<ImageConvertSettings>()> settings) {
+    settings_ = std::move(settings);
+  }
   static constexpr std::string_view frameAutosaveName = "Kelmora.ImageConvertPreviewWindow";
   // The defaults key of the frame, in the form every window of the application uses.
   static std::string frameKey();
@@ -89,6 +98,7 @@ class ImageConvertPreviewController {
   std::shared_ptr<std::atomic<bool>> cancelFlag_;
   std::weak_ptr<ImageConvertShootingPhotos> shootingService_;
   std::shared_ptr<Defaults> frameDefaults_;
+  std::function<std::optional<ImageConvertSettings>()> settings_;
   std::unique_ptr<ImageConvertPreviewWindow> window_;
 };
 
@@ -103,6 +113,10 @@ class ImageConvertPreviewWindow : public QWidget {
   const QPixmap& paintedPixmap() const { return fitted_; }
   // True while a spinner turns (the waiting state, or the header's while loading).
   bool isAnimating() const;
+  // Puts the window inside the available area of the screen it opens on (the active window's, else the
+  // primary one): centred over the active window the first time, where the user left it later, and
+  // never larger than that area.
+  void placeInsideScreen();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -111,6 +125,7 @@ class ImageConvertPreviewWindow : public QWidget {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   const QPixmap& fittedPixmap(const ImageBitmapRef& bitmap, QSize area);
@@ -130,6 +145,7 @@ class ImageConvertPreviewWindow : public QWidget {
   std::uint64_t fittedID_ = 0;
   QSize fittedArea_;
   std::uint64_t shownID_ = 0;
+  bool restoredFrame_ = false;
 };
 
 }  // namespace kelmora

@@ -160,6 +160,7 @@ ImageConvertWorkspaceView::ImageConvertWorkspaceView(ImageConvertSessionStore& s
 ImageConvertWorkspaceView::~ImageConvertWorkspaceView() {
   // Leaving the section closes its preview.
   ImageConvertPreviewController::shared().close();
+  ImageConvertPreviewController::shared().setSettingsSource({});
 }
 
 void ImageConvertWorkspaceView::openPreview(const std::optional<std::string>& preferredID,
@@ -178,6 +179,9 @@ void ImageConvertWorkspaceView::openPreview(const std::optional<std::string>& pr
   if (selection != selection_) setSelection(selection);
   if (selection.empty() && !preferredID) return;
   const std::optional<std::string> start = preferredID ? preferredID : std::optional(*selection.begin());
+  // The caption's size follows this section's settings; the section clears it when it goes.
+  ImageConvertPreviewController::shared().setSettingsSource(
+      [this]() -> std::optional<ImageConvertSettings> { return *profiles_.settings(); });
   ImageConvertPreviewController::shared().open(
       items, selection, start, session_.shootingService(),
       [batch = session_.batch()](const std::string& id) { return batch->listThumbnail(id); });
@@ -295,6 +299,8 @@ QWidget* ImageConvertWorkspaceView::makeImageList() {
   list_->setFrameShape(QFrame::NoFrame);
   list_->viewport()->setAutoFillBackground(false);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Rows fit the list's width and shorten their texts; nothing is ever beside them to scroll to.
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->installEventFilter(this);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -345,6 +351,9 @@ void ImageConvertWorkspaceView::scheduleRefresh() {
 
 void ImageConvertWorkspaceView::refreshNow() {
   refreshQueued_ = false;
+  // An open preview's caption follows the settings (its size is the one they write).
+  if (auto& preview = ImageConvertPreviewController::shared(); preview.isWindowOpen())
+    preview.window()->refresh();
   const auto& batch = *session_.batch();
   const auto& items = *batch.items;
   if (!session_.pendingSelectionIDs->empty()) takePendingSelection();

@@ -2,8 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -248,8 +250,10 @@ MacToIPhoneSendSection::MacToIPhoneSendSection(MacToIPhoneSendService& model,
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll_);
+  scroll_->viewport()->installEventFilter(this);
   auto* content = new QWidget(scroll_);
   scroll_->setWidget(content);
+  content->installEventFilter(this);
   auto* column = new QVBoxLayout(content);
   column->setSpacing(12);
 
@@ -540,7 +544,14 @@ void MacToIPhoneSendSection::refreshFiles(bool running) {
     line->addWidget(remove, 0, Qt::AlignVCenter);
     fileRows_->addWidget(row);
   }
-  // As tall as the rows, up to three and a half of them: the half row shows that the list scrolls.
+  fitFileList();
+}
+
+void MacToIPhoneSendSection::fitFileList() {
+  // As tall as the rows, up to three and a half of them (the half row shows that the list scrolls), and
+  // no taller than leaves the phones, the state of the send and its button whole in the page: in a
+  // window of 700 points with a second group of phones or a running send's card, three and a half rows
+  // pushed Send and Cancel half below its lower edge. At least one and a half rows always show.
   int height = 0;
   int rowHeight = 0;
   for (int i = 0; i < fileRows_->count(); ++i) {
@@ -549,8 +560,30 @@ void MacToIPhoneSendSection::refreshFiles(bool running) {
       height += rowHeight + (i > 0 ? fileRows_->spacing() : 0);
     }
   }
-  const int most = kFileRowsShown * (rowHeight + fileRows_->spacing()) + rowHeight / 2;
-  fileList_->setFixedHeight(std::min(height, most));
+  const int step = rowHeight + fileRows_->spacing();
+  const int most = kFileRowsShown * step + rowHeight / 2;
+  const int least = std::min(height, step + rowHeight / 2);
+  int wanted = std::min(height, most);
+  QWidget* content = scroll_->widget();
+  if (content != nullptr && content->layout() != nullptr && filesCard_->isVisibleTo(this)) {
+    QLayout* column = content->layout();
+    const int width = scroll_->viewport()->width();
+    const int needed =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    // What the page needs besides the list, and what it has for the list.
+    const int besides = needed - fileList_->height();
+    wanted = std::max(least, std::min(wanted, scroll_->viewport()->height() - besides));
+  }
+  if (fileList_->height() != wanted || fileList_->minimumHeight() != wanted)
+    fileList_->setFixedHeight(wanted);
+}
+
+bool MacToIPhoneSendSection::eventFilter(QObject* watched, QEvent* event) {
+  // The page's own layout request too: rows built in a refresh count only once they show.
+  if ((watched == scroll_->viewport() && event->type() == QEvent::Resize) ||
+      (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest))
+    fitFileList();
+  return QWidget::eventFilter(watched, event);
 }
 
 void MacToIPhoneSendSection::refreshPhones(bool running) {
@@ -681,6 +714,8 @@ void MacToIPhoneSendSection::refreshSendControls(bool running) {
   again_->setVisible(state == State::completed);
   send_->setVisible(!running && state != State::completed);
   send_->setEnabled(canPressSend());
+  // The status card came or went: the list gives it room, or takes it back.
+  fitFileList();
 
   // A send that starts or ends below a long list of files would do so out of sight: bring its card
   // and its button into view, once the layout has placed them.
@@ -701,6 +736,13 @@ void MacToIPhoneSendSection::revealSendControls() {
                    : result_->isVisibleTo(this)        ? static_cast<QWidget*>(result_)
                                                        : nullptr;
   QWidget* button = cancel_->isVisibleTo(this) ? cancel_ : again_->isVisibleTo(this) ? again_ : send_;
+  // The list makes room for the card first, and the page takes its new height now, so that what is
+  // scrolled to is where it will stand (the page's own update comes after this call).
+  fitFileList();
+  if (QWidget* content = scroll_->widget(); content != nullptr && content->layout() != nullptr)
+    content->layout()->activate();
+  QEvent relayout(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(scroll_, &relayout);
   if (block != nullptr) scroll_->ensureWidgetVisible(block, 0, 12);
   scroll_->ensureWidgetVisible(button, 0, 12);
 }

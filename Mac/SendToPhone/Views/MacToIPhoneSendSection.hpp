@@ -77,7 +77,13 @@ class MacToIPhoneSendSection : public QWidget {
   void refreshPhones(bool running);
   void refreshSendControls(bool running);
   void revealSendControls();
+  // Sizes the file list to its rows within what the page has left for it.
+  void fitFileList();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
   MacToIPhoneSendService& model_;
   MacIPhoneDiscoveryService& discovery_;
   FileChooser chooser_;

@@ -129,7 +129,9 @@ SendToIPhonePeerRow::SendToIPhonePeerRow(const MacAvailableIPhone& phone, bool s
   auto* presenceText = ReceiveWidgets::plainLabel(ReceiveWidgets::qtext(presenceLabel(phone.presence)), this);
   presenceText->setObjectName("peerPresence");
   presenceText->setFont(InterfaceFonts::subheadline(font()));
-  ReceiveWidgets::makeSecondary(presenceText);
+  // The secondary colour of an enabled row in every colour group: a row that cannot be chosen (an
+  // offline phone's) is disabled, and the disabled grey at the secondary opacity left "Known" unreadable.
+  setRowTextColor(presenceText, ReceiveWidgets::secondaryColor(activePalette()));
   presenceLine->addWidget(presenceText);
   if (phone.presence == Presence::knownOffline) {
     auto* offline =

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ElidedLabel.hpp"
 #include "Mac/Shell/MacMainSidebarRules.hpp"
 #include "Mac/Shell/ShellReceiver.hpp"
-#include "Mac/Shell/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/ShellWidgets.hpp"
 
 namespace kelmora {

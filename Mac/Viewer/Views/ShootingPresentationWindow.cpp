@@ -117,6 +117,9 @@ ShootingPresentationWindow::ShootingPresentationWindow(
   empty_->setStyleSheet(QStringLiteral("color: %1;").arg(nameColor.name()));
   auto* fullScreen = new QShortcut(QKeySequence::FullScreen, this);
   connect(fullScreen, &QShortcut::activated, this, [this] { toggleFullScreen(); });
+  // The window has no controls of its own: Escape is the keyboard's way to put it away.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] { close(); });
   if (defaults_) {
     if (const auto saved = defaults_->data(frameKey)) {
       restoreGeometry(

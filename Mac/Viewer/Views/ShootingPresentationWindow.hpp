@@ -45,7 +45,7 @@ class ShootingPresentationCanvas : public QWidget {
 // to at most three lines) and above a landscape one (a row that scrolls sideways); an empty text when
 // nothing is selected. The program picks no screen: the user places it, its geometry is saved under
 // "Kelmora.ShootingPresentationWindow" when it closes (it is deleted then) and restored when it is built.
-// It tells the mirror when it opens and closes. Main thread only.
+// It tells the mirror when it opens and closes; Escape closes it. Main thread only.
 class ShootingPresentationWindow : public QWidget {
  public:
   static constexpr const char* frameKey = "Kelmora.ShootingPresentationWindow";

@@ -15,6 +15,7 @@
 
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ElidedLabel.hpp"
 #include "Mac/Viewer/ShootingViewerCompare.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingViewerLoad.hpp"
@@ -238,10 +239,11 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   fitButton_->setObjectName("viewerFit");
   hundredButton_ = new QPushButton(qtext("100%"), footer);
   hundredButton_->setObjectName("viewerHundred");
-  resolution_ = new QLabel(footer);
+  // The footer's two long texts give way in a narrow viewer, shortened with "…" and whole in their
+  // tooltips, rather than cutting off a digit ("Medium · 3200 × 240") or the end of the RAW status.
+  resolution_ = new ElidedLabel({}, footer);
   resolution_->setObjectName("viewerResolution");
-  resolution_->setTextFormat(Qt::PlainText);
-  resolution_->setToolTip(QStringLiteral("Currently displayed viewer bitmap (not the in-flight request)"));
+  resolution_->setOwnToolTip(QStringLiteral("Currently displayed viewer bitmap (not the in-flight request)"));
   zoomOut_ = new QToolButton(footer);
   zoomOut_->setText(qtext("\u2212"));
   zoomOut_->setAccessibleName(qtext("\u2212"));
@@ -284,11 +286,9 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   auto* lastLine = new QHBoxLayout;
   lastLine->setSpacing(12);
   lastLine->addWidget(presentation_);
-  nativeRawStatus_ = new QLabel(footer);
+  nativeRawStatus_ = new ElidedLabel({}, footer);
   nativeRawStatus_->setObjectName("viewerNativeRawStatus");
-  nativeRawStatus_->setTextFormat(Qt::PlainText);
-  lastLine->addWidget(nativeRawStatus_);
-  lastLine->addStretch(1);
+  lastLine->addWidget(nativeRawStatus_, 1);
   lines->addLayout(lastLine);
   // A narrow viewer (a window of 1024 points beside the filmstrip and the inspector) cannot hold the
   // first row whole: its navigation moves to a later row rather than cutting the texts before it.
@@ -826,8 +826,8 @@ void ShootingViewerArea::refreshFooter() {
   const auto label = displayedResolutionLabel();
   resolution_->setVisible(label.has_value());
   if (label) {
-    resolution_->setText(QString::fromStdString(*label));
-    resolution_->setAccessibleName(resolution_->text());
+    resolution_->setFullText(QString::fromStdString(*label));
+    resolution_->setAccessibleName(resolution_->fullText());
   }
   const ShootingZoomKind::Case shown = shownZoom().kind;
   fitButton_->setChecked(shown == ShootingZoomKind::Case::fit);
@@ -884,7 +884,7 @@ void ShootingViewerArea::refreshNativeRawStatus() {
   const auto& status = viewer.nativeRawStatus.value();
   const auto text = QString::fromStdString(
       status.footerLabel(ShootingNativeRawClock::now(), viewer.nativeRawMetrics.value()));
-  if (nativeRawStatus_->text() != text) nativeRawStatus_->setText(text);
+  if (nativeRawStatus_->fullText() != text) nativeRawStatus_->setFullText(text);
   const bool ticking = status.phaseStartedAt.has_value() &&
                        std::holds_alternative<ShootingNativeRawDebugPhase::Running>(status.phase);
   if (ticking && !nativeRawTick_->isActive()) nativeRawTick_->start();

@@ -27,6 +27,8 @@ class QVBoxLayout;
 
 namespace kelmora {
 
+class ElidedLabel;
+
 class ShootingComparePane;
 class ShootingDepthStatusPill;
 struct ShootingFilmstripItem;
@@ -168,7 +170,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   ShootingComparePane* rightPane_ = nullptr;
   QPushButton* fitButton_ = nullptr;
   QPushButton* hundredButton_ = nullptr;
-  QLabel* resolution_ = nullptr;
+  ElidedLabel* resolution_ = nullptr;
   QToolButton* zoomOut_ = nullptr;
   QToolButton* zoomIn_ = nullptr;
   QCheckBox* followLatest_ = nullptr;
@@ -176,7 +178,7 @@ class ShootingViewerArea : public ShootingViewerPart {
   QLabel* position_ = nullptr;
   QToolButton* next_ = nullptr;
   QPushButton* presentation_ = nullptr;
-  QLabel* nativeRawStatus_ = nullptr;
+  ElidedLabel* nativeRawStatus_ = nullptr;
   // Ticks while a native develop runs, so its elapsed time moves.
   QTimer* nativeRawTick_ = nullptr;
   std::deque<Subscription> subscriptions_;

@@ -142,9 +142,9 @@ TEST(ImageConvertPreviewShooting, AHundredMegapixelPhotoIsRenderedForTheScreenAn
   EXPECT_FALSE(window->isAnimating());
   const auto longest = std::max(preview.displayImage()->width(), preview.displayImage()->height());
   EXPECT_EQ(longest, std::max<std::int64_t>(ImageConvertPreviewController::previewMaxPixel(), 512));
-  EXPECT_EQ(preview.dimensionsLabel().toStdString(), std::to_string(preview.displayImage()->width()) +
-                                                         "\u00d7" +
-                                                         std::to_string(preview.displayImage()->height()));
+  // The caption gives the size the conversion writes (the profile here keeps the photo's size), not the
+  // screen-sized image's.
+  EXPECT_EQ(preview.dimensionsLabel().toStdString(), "12000\u00d78334");
   test::saveScreenshot(*window, "convert-preview-shooting");
 
   window->resize(900, 640);

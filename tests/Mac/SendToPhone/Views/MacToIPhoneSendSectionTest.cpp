@@ -42,6 +42,7 @@
 #include "tests/Support/Network/TestIdentity.hpp"
 #include "tests/Support/Paths/BuildTree.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Views/DrawnContrast.hpp"
 #include "tools/phone/ReceivingPhone.hpp"
 
 namespace kelmora {
@@ -542,11 +543,11 @@ struct SendWindowRoad {
   }
 
   MacToIPhoneSendService& model() { return *sendAdapter->sendModel(); }
-  // Drops `count` files of 20 kB on the section.
-  bool dropFiles(int count) {
+  // Drops `count` files of 20 kB on the section, the last `videos` of them videos.
+  bool dropFiles(int count, int videos = 0) {
     QList<QUrl> urls;
     for (int i = 1; i <= count; ++i) {
-      const auto path = files / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+      const auto path = files / ("IMG_" + std::to_string(1000 + i) + (i > count - videos ? ".mov" : ".jpg"));
       std::ofstream(path, std::ios::binary) << std::string(20'000, 'x');
       urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
     }
@@ -645,6 +646,54 @@ TEST(MacToIPhoneSendSection, InASmallWindowThePhonesSendAndCancelStayInReachOfMa
   QTest::mouseClick(cancel, Qt::LeftButton);
   settleSection();
   EXPECT_EQ(road.model().state(), State::cancelled);
+}
+
+// The same window as a photographer meets it: photos and videos (the summary's second line) and a phone
+// paired earlier that is offline now (a second group of phones). Send and the started send's Cancel stand
+// whole inside the page, their texts whole on them, and the offline phone's "Known" is readable (4.5:1)
+// on its disabled row.
+TEST(MacToIPhoneSendSection, InASmallWindowWithAnOfflinePhoneSendAndCancelAreWholeAndKnownIsReadable) {
+  SendWindowRoad road(QSize(1024, 700));
+  ASSERT_NE(road.section, nullptr);
+  road.discovery->updateKnownIPhones({{"PAIRED-OFFLINE", "Bob's phone"}});
+  settleSection();
+  ASSERT_TRUE(road.dropFiles(20, 4));
+  ASSERT_EQ(road.model().files().size(), 20u);
+  const auto whole = [&](const char* name) {
+    auto* button = road.section->findChild<QPushButton*>(name);
+    if (button == nullptr) return ::testing::AssertionFailure() << name << " is missing";
+    if (!road.inView(button)) return ::testing::AssertionFailure() << name << " is not wholly in the page";
+    const int text = button->fontMetrics().horizontalAdvance(button->text());
+    if (text > button->contentsRect().width() || button->height() < button->sizeHint().height())
+      return ::testing::AssertionFailure()
+             << name << " is cut: " << button->width() << "x" << button->height();
+    return ::testing::AssertionSuccess();
+  };
+  ASSERT_NE(road.row(), nullptr);
+  road.row()->click();
+  settleSection();
+  photograph(*road.window, "send-section-small-window-offline-phone");
+  EXPECT_TRUE(whole("send"));
+
+  SendToIPhonePeerRow* offline = nullptr;
+  for (auto* row : road.section->findChildren<SendToIPhonePeerRow*>())
+    if (row->isVisibleTo(road.section) && !row->isEnabled()) offline = row;
+  ASSERT_NE(offline, nullptr);
+  road.section->findChild<QScrollArea*>("sendScroll")->ensureWidgetVisible(offline);
+  settleSection();
+  auto* known = offline->findChild<QLabel*>("peerPresence");
+  ASSERT_NE(known, nullptr);
+  ASSERT_EQ(known->text().toStdString(), L::text("mac.send_to_iphone.known"));
+  const QImage shot = road.window->grab().toImage();
+  EXPECT_GE(test::drawnContrast(shot, *road.window, *known), 4.5) << "\"Known\" on an offline phone's row";
+
+  road.section->findChild<QPushButton*>("send")->click();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return road.model().state() == State::waitingForAcceptance; }, 10s));
+  settleSection();
+  photograph(*road.window, "send-section-small-window-offline-phone-started");
+  EXPECT_TRUE(whole("cancelSend"));
+  road.model().cancel();
+  settleSection();
 }
 
 }  // namespace

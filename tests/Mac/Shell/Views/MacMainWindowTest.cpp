@@ -23,8 +23,8 @@
 #include <filesystem>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/ElidedLabel.hpp"
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
-#include "Mac/Shell/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 #include "Mac/Shell/Views/MainWindowDirector.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"

@@ -52,10 +52,12 @@ TEST(SmallWindowTexts, TheViewerFooterShowsItsTextsWhole) {
       host = f.window->workspaceHost();
       resolution = host ? qobject_cast<QLabel*>(shownNamed(host, "viewerResolution")) : nullptr;
       // The size of this photo, not of the one before it, once nothing more loads for it (the text of a
-      // larger bitmap on its way is longer and passes).
-      return resolution != nullptr && resolution->text().contains(QChar(0x00D7)) &&
-             resolution->text().startsWith("JPEG") == (std::string_view(name) == "jpeg") &&
-             !resolution->text().contains(QString::fromUtf8("l\u00e4dt"));
+      // larger bitmap on its way is longer and passes). Its whole text, the accessible name: a text
+      // shortened to fit shows less.
+      const QString whole = resolution != nullptr ? resolution->accessibleName() : QString();
+      return resolution != nullptr && whole.contains(QChar(0x00D7)) &&
+             whole.startsWith("JPEG") == (std::string_view(name) == "jpeg") &&
+             !whole.contains(QString::fromUtf8("l\u00e4dt"));
     })) << name;
     f.shoot(*f.window, std::string("small-window-viewer-footer-") + name);
     QWidget* footer = shownNamed(host, "viewerFooter");

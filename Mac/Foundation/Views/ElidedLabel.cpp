@@ -1,4 +1,4 @@
-#include "Mac/Shell/Views/ElidedLabel.hpp"
+#include "Mac/Foundation/Views/ElidedLabel.hpp"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -82,7 +82,19 @@ void ElidedLabel::updateShownText() {
   if (text() != shown) {
     QLabel::setText(shown);
   }
-  setToolTip(elided_ ? plainToolTip(fullText_) : QString());
+  if (!elided_) {
+    setToolTip(ownToolTip_);
+  } else if (ownToolTip_.isEmpty()) {
+    setToolTip(plainToolTip(fullText_));
+  } else {
+    // Two lines: escaped, so the whole text is never read as markup.
+    setToolTip(fullText_.toHtmlEscaped() + QStringLiteral("<br>") + ownToolTip_.toHtmlEscaped());
+  }
+}
+
+void ElidedLabel::setOwnToolTip(const QString& toolTip) {
+  ownToolTip_ = toolTip;
+  updateShownText();
 }
 
 }  // namespace kelmora

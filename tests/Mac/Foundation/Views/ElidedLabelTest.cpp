@@ -1,6 +1,6 @@
 // Guards against names (shootings, phones) that are cut off without a sign, that hide the rest of the
 // name, that are read as markup, or that a line break from a peer stretches over several lines.
-#include "Mac/Shell/Views/ElidedLabel.hpp"
+#include "Mac/Foundation/Views/ElidedLabel.hpp"
 
 #include <QApplication>
 #include <QLabel>
