@@ -304,9 +304,12 @@ void MacMainWindow::refreshNow() {
 }
 
 void MacMainWindow::refreshBanner() {
+  // Made again only when it shows something else: the receiver changes at every step of a transfer.
+  auto state = model_->shootingStatusBanner();
+  if (shownBanner_ == state) return;
+  shownBanner_ = state;
   delete banner_;
   banner_ = nullptr;
-  auto state = model_->shootingStatusBanner();
   if (!state) {
     return;
   }

@@ -125,6 +125,7 @@ class MacMainWindow : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   MacMainSidebar* sidebar_ = nullptr;
   QWidget* banner_ = nullptr;
+  std::optional<std::optional<ShootingStatusBanner>> shownBanner_;  // what banner_ shows, once shown
   QWidget* notices_ = nullptr;
   std::vector<MainWindowNotice> shownNotices_;
   QVBoxLayout* detailLayout_ = nullptr;
