@@ -354,15 +354,19 @@ void ReceiveFromIPhoneWorkspace::showHistory() {
   for (const auto& [deviceID, records] : *receiver_.transferHistoryByDevice)
     inputs.deviceNames.push_back(receiver_.displayName(deviceID));
   if (historyInputs_ == inputs) return;
-  replace(history_,
-          new GlobalReceivedHistorySection(
-              receiver_, historyExpanded_,
-              [this] {
-                historyExpanded_ = !historyExpanded_;
-                rebuild();
-              },
-              body_),
-          5);
+  if (auto* shown = dynamic_cast<GlobalReceivedHistorySection*>(history_)) {
+    shown->showRecords(historyExpanded_, historyInputs_->places != inputs.places);
+  } else {
+    replace(history_,
+            new GlobalReceivedHistorySection(
+                receiver_, historyExpanded_,
+                [this] {
+                  historyExpanded_ = !historyExpanded_;
+                  rebuild();
+                },
+                body_),
+            5);
+  }
   historyInputs_ = std::move(inputs);
 }
 

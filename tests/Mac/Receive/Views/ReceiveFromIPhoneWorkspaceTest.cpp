@@ -345,6 +345,17 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   std::vector<QString> counts;
   for (QLabel* count : shownInOrder<QLabel>(f.workspace, "groupCount")) counts.push_back(count->text());
   EXPECT_EQ(counts, (std::vector<QString>{"2", "3"}));
+
+  // The open history of every device keeps its rows the same way.
+  f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
+  Fixture::settle();
+  auto historyRows = [&] { return shownInOrder<QPushButton>(f.workspace, "globalHistoryRow"); };
+  const auto history = historyRows();
+  receive("IMG_0402.JPG", "Portraits", 1);
+  const auto longer = historyRows();
+  ASSERT_EQ(longer.size(), history.size() + 1);
+  EXPECT_EQ(std::vector(longer.begin() + 1, longer.end()), history);
+  EXPECT_EQ(dynamic_cast<GlobalHistoryRow*>(longer[0])->item().filename, "IMG_0402.JPG");
 }
 
 // A folder of today: the open button says "Open Folder" with the folder symbol and is described as
@@ -456,9 +467,10 @@ TEST(ReceiveFromIPhoneWorkspace, HistoryRowsNameDeviceFileAndFolderAndRevealThei
   f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
   Fixture::settle();
 
+  // Top to bottom as shown: a row added later is made later but shown where its record belongs.
   auto historyRows = [&] {
     std::vector<GlobalHistoryRow*> rows;
-    for (QPushButton* button : history()->findChildren<QPushButton*>("globalHistoryRow")) {
+    for (QPushButton* button : shownInOrder<QPushButton>(history(), "globalHistoryRow")) {
       if (auto* row = dynamic_cast<GlobalHistoryRow*>(button)) rows.push_back(row);
     }
     return rows;
