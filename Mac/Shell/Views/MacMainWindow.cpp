@@ -38,6 +38,7 @@
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
 #include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
@@ -72,6 +73,8 @@ constexpr int kSidebarMaxWidth = 280;
 constexpr int kSlideInWidth = 240;
 constexpr int kSlideInMilliseconds = 180;
 constexpr std::string_view kFrameName = "Kelmora.MainWindow";
+// How often the window follows the receiver at most while files arrive.
+constexpr qint64 kTransferRefreshMilliseconds = 100;
 
 QString text(std::string_view key) {
   return toQString(L::text(key));
@@ -146,7 +149,7 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   buildToolbar();
   buildBody();
   subscriptions_.push_back(model_->objectWillChange().subscribe([this] { scheduleRefresh(); }));
-  subscriptions_.push_back(receiver.changes().subscribe([this] { scheduleRefresh(); }));
+  subscriptions_.push_back(receiver.changes().subscribe([this] { scheduleReceiverRefresh(); }));
   subscriptions_.push_back(
       receiver.imageCaptureShooting().changes().subscribe([this] { scheduleRefresh(); }));
   if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
@@ -287,8 +290,25 @@ void MacMainWindow::scheduleRefresh() {
   });
 }
 
+void MacMainWindow::scheduleReceiverRefresh() {
+  MacReceiverService* service = model_->receiver().receiverService();
+  const bool transferring = service != nullptr && !service->inboundProgressByDevice->empty();
+  if (!transferring || !sinceRefresh_.isValid() || sinceRefresh_.elapsed() >= kTransferRefreshMilliseconds) {
+    scheduleRefresh();
+    return;
+  }
+  // Shown a moment later, with whatever else changed meanwhile: a progress bar needs no more.
+  if (refreshQueued_ || transferRefreshQueued_) return;
+  transferRefreshQueued_ = true;
+  QTimer::singleShot(static_cast<int>(kTransferRefreshMilliseconds - sinceRefresh_.elapsed()), this, [this] {
+    if (transferRefreshQueued_) refreshNow();
+  });
+}
+
 void MacMainWindow::refreshNow() {
   refreshQueued_ = false;
+  transferRefreshQueued_ = false;
+  sinceRefresh_.start();
   auto detail = model_->shootingDetail();
   bool live = model_->shootingIsLive();
   sidebar_->refresh(detail, live);
