@@ -7,9 +7,9 @@
 //       The application as the program builds it: the real receiver (its shell adapter and live side),
 //       the main window on the Receive page with the first phone selected, shown on the platform Qt is
 //       given (offscreen in the script), the main queue pumped in Qt's event loop. Every pairing is
-//       allowed, as a user at the computer would. With --today, N files of today are in the history
-//       before the phones come (the receiver keeps the newest 100 of each phone, as it always does). It
-//       writes its port to FILE and runs until it is ended.
+//       allowed, as a user at the computer would. With --today, the history holds what N files received
+//       today from the phones to come leave in it (the newest 100 of each phone: the receiver keeps no
+//       more) before the phones come. It writes its port to FILE and runs until it is ended.
 //   bench_ReceiveWindowBench phone --port P --index I --size MiB --count K --ready FILE --go FILE
 //       One phone (a scripted phone on its own I/O thread, 1 MiB chunks): pairs, touches its ready file,
 //       waits for the go file, sends K files of the size and ends once every file was acknowledged.
@@ -151,6 +151,11 @@ int runApp(int argc, char** argv, const std::map<std::string, std::string>& valu
       record.fileSize = 8u << 20;
       record.kind = MediaKind::photo;
       history[record.deviceID].push_back(std::move(record));
+    }
+    // What the receiver holds after those files: the newest of each phone, as many as it keeps.
+    for (auto& [device, records] : history) {
+      if (records.size() > ReceivedTransferHistoryStore::maxRecordsPerDevice)
+        records.resize(ReceivedTransferHistoryStore::maxRecordsPerDevice);
     }
     service.transferHistoryByDevice = std::move(history);
   }

@@ -12,13 +12,13 @@
 # per case; the figures are the medians, the ratios of the medians.
 #
 #   bench/receive-window-compare.sh [build folder]
-#   RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 ROUNDS=3 CASES="8:8:0 8:64:0 1:8:0 1:64:0 8:8:5000 ..."
+#   RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 ROUNDS=3 CASES="8:8:0 8:64:0 1:8:0 ... 1:64:5000" PROGRAM=...
 #
 # On a shared machine run it under a lock the other benchers take too: flock /tmp/bench.lock <this>.
 set -euo pipefail
 
 build=${1:-build}
-program="$build/bench/bench_ReceiveWindowBench"
+program=${PROGRAM:-"$build/bench/bench_ReceiveWindowBench"}
 [[ -x "$program" ]] || { echo "missing $program (build bench_ReceiveWindowBench first)" >&2; exit 2; }
 receiverCpus=${RECEIVER_CPUS:-11-14}
 senderCpus=${SENDER_CPUS:-10,0-1}
@@ -96,7 +96,7 @@ $(echo "($main1 - $main0) / $ticks" | bc -l)"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-echo "receiver on processors $receiverCpus, senders on $senderCpus; $rounds rounds, alternating; $(git -C "$(dirname "$0")" rev-parse --short HEAD 2>/dev/null || echo '?')"
+echo "receiver on processors $receiverCpus, senders on $senderCpus; $rounds rounds, alternating; ${LABEL:-$(git -C "$(dirname "$0")" rev-parse --short HEAD 2>/dev/null || echo "?")}"
 for spec in $cases; do
   IFS=: read -r senders size today <<<"$spec"
   : >/tmp/rwc-ours-$$ && : >/tmp/rwc-sink-$$
