@@ -293,7 +293,12 @@ void MacMainWindow::scheduleRefresh() {
 void MacMainWindow::scheduleReceiverRefresh() {
   MacReceiverService* service = model_->receiver().receiverService();
   const bool transferring = service != nullptr && !service->inboundProgressByDevice->empty();
-  if (!transferring || !sinceRefresh_.isValid() || sinceRefresh_.elapsed() >= kTransferRefreshMilliseconds) {
+  // Between two files of a transfer no progress is shown for a moment: that moment is part of the
+  // transfer too, so the refresh that showed a transfer keeps the next one waiting its turn. The last
+  // change of a transfer is shown at most one interval late.
+  const bool duringTransfer = transferring || refreshedDuringTransfer_;
+  if (!duringTransfer || !sinceRefresh_.isValid() ||
+      sinceRefresh_.elapsed() >= kTransferRefreshMilliseconds) {
     scheduleRefresh();
     return;
   }
@@ -309,6 +314,8 @@ void MacMainWindow::refreshNow() {
   refreshQueued_ = false;
   transferRefreshQueued_ = false;
   sinceRefresh_.start();
+  MacReceiverService* service = model_->receiver().receiverService();
+  refreshedDuringTransfer_ = service != nullptr && !service->inboundProgressByDevice->empty();
   auto detail = model_->shootingDetail();
   bool live = model_->shootingIsLive();
   sidebar_->refresh(detail, live);

@@ -123,6 +123,7 @@ class MacMainWindow : public QMainWindow {
   // While files arrive the receiver changes many times a second: the window follows it at most every
   // kTransferRefreshMilliseconds then (scheduleReceiverRefresh), so the main thread stays the receiver's.
   bool transferRefreshQueued_ = false;
+  bool refreshedDuringTransfer_ = false;
   QElapsedTimer sinceRefresh_;
   // While the window is being shown, sheets wait for the next turn: the window is then on screen where
   // it will stay, so a sheet opens centred over it and above it, also without a window manager.
