@@ -132,6 +132,10 @@ Sources Sources::current() {
   return sources;
 }
 
+std::string computerName() {
+  return MacIdentity::displayName();
+}
+
 std::string make(const fs::path& folder) {
   return make(folder, Sources::current());
 }

@@ -27,6 +27,10 @@ struct Sources {
   static Sources current();
 };
 
+// The computer's name as `Sources::current()` reads it, without the mount table: what a view that keeps
+// its breadcrumbs compares to know when they need making again.
+std::string computerName();
+
 std::string make(const std::filesystem::path& folder);
 std::string make(const std::filesystem::path& folder, const Sources& sources);
 // For a stored path, or a breadcrumb made earlier (returned as it is); empty for a blank text.

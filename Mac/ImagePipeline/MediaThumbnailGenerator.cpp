@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/ImageIO/ImageReader.hpp"
+#include "Platform/ImageIO/RawImageReader.hpp"
 
 namespace kelmora {
 
@@ -82,7 +83,14 @@ void MediaThumbnailGenerator::runNext(const std::shared_ptr<Shared>& shared) {
     decode.maxPixelSize = job->pixelSize;
     decode.maxSourcePixels = shared->options.maxSourcePixels;
     decode.allowEmbeddedThumbnail = true;
-    if (auto decoded = ImageReader::decode(job->path, decode)) image = decoded->bitmap;
+    auto decoded = ImageReader::decode(job->path, decode);
+    if (decoded) {
+      image = decoded->bitmap;
+    } else if (decoded.error() == ImageIOError::unsupported) {
+      // A RAW file is none of our decoders' formats: it shows the preview its camera embedded.
+      if (auto preview = RawImageReader::embeddedPreview(job->path, job->pixelSize, decode.maxSourcePixels))
+        image = *preview;
+    }
   }
   if (!image && job->source != Source::still && shared->options.posterFrame) {
     image = shared->options.posterFrame(job->path, job->pixelSize);

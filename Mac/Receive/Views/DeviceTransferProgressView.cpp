@@ -54,58 +54,84 @@ DeviceTransferProgressView::DeviceTransferProgressView(const InboundTransferProg
                                                        const std::string& destinationName, QWidget* parent)
     : QWidget(parent) {
   setObjectName("deviceTransferProgress");
-  setAccessibleName(qtext(accessibilityText(progress)));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(8);
-  if (progress.kind == MediaKind::livePhoto) {
-    QLabel* live = plainLabel(catalogText("mac.transfer.live_photo"), this);
-    live->setObjectName("progressLivePhoto");
-    styleFont(live, 0.85, true);
-    makeSecondary(live);
-    column->addWidget(live);
-  }
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(10, 10, 10, 10);
+  column_->setSpacing(8);
   auto* top = new QHBoxLayout;
-  QLabel* name = plainLabel(qtext(progress.filename), this);
-  name->setObjectName("progressFilename");
-  styleFont(name, 1.0, true);
-  top->addWidget(name, 1);
-  QLabel* percent = plainLabel(qtext(percentLabel(progress)), this);
-  percent->setObjectName("progressPercent");
-  styleFont(percent, 1.0, true);
-  QPalette tint = percent->palette();
+  name_ = plainLabel({}, this);
+  name_->setObjectName("progressFilename");
+  styleFont(name_, 1.0, true);
+  top->addWidget(name_, 1);
+  percent_ = plainLabel({}, this);
+  percent_->setObjectName("progressPercent");
+  styleFont(percent_, 1.0, true);
+  QPalette tint = percent_->palette();
   tint.setColor(QPalette::WindowText, tint.color(QPalette::Highlight));
-  percent->setPalette(tint);
-  top->addWidget(percent);
-  column->addLayout(top);
-  auto* bar = new QProgressBar(this);
-  bar->setObjectName("progressBar");
-  bar->setRange(0, 1000);
-  bar->setValue(static_cast<int>(std::floor(fraction(progress) * 1000)));
-  bar->setTextVisible(false);
-  bar->setFixedHeight(6);
-  column->addWidget(bar);
-  auto* bottom = new QHBoxLayout;
-  QLabel* bytes = plainLabel(qtext(bytesLabel(progress)), this);
-  bytes->setObjectName("progressBytes");
-  styleFont(bytes, 0.85, false);
-  makeSecondary(bytes);
-  bottom->addWidget(bytes);
-  bottom->addStretch(1);
-  if (progress.bytesPerSecond > 0) {
-    QLabel* speed = plainLabel(qtext(L::formatSpeed(progress.bytesPerSecond)), this);
-    speed->setObjectName("progressSpeed");
-    styleFont(speed, 0.85, false);
-    makeSecondary(speed);
-    bottom->addWidget(speed);
+  percent_->setPalette(tint);
+  top->addWidget(percent_);
+  column_->addLayout(top);
+  bar_ = new QProgressBar(this);
+  bar_->setObjectName("progressBar");
+  bar_->setRange(0, 1000);
+  bar_->setTextVisible(false);
+  bar_->setFixedHeight(6);
+  column_->addWidget(bar_);
+  bottom_ = new QHBoxLayout;
+  bytes_ = plainLabel({}, this);
+  bytes_->setObjectName("progressBytes");
+  styleFont(bytes_, 0.85, false);
+  makeSecondary(bytes_);
+  bottom_->addWidget(bytes_);
+  bottom_->addStretch(1);
+  column_->addLayout(bottom_);
+  setProgress(progress, destinationName);
+}
+
+void DeviceTransferProgressView::setProgress(const InboundTransferProgress& progress,
+                                             const std::string& destinationName) {
+  auto secondary = [this](QLabel*& label, const char* name, qreal factor, bool semibold) {
+    label = plainLabel({}, this);
+    label->setObjectName(name);
+    styleFont(label, factor, semibold);
+    makeSecondary(label);
+    label->show();
+  };
+  auto setText = [](QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+  };
+  setAccessibleName(qtext(accessibilityText(progress)));
+  const bool live = progress.kind == MediaKind::livePhoto;
+  if (live && live_ == nullptr) {
+    secondary(live_, "progressLivePhoto", 0.85, true);
+    live_->setText(catalogText("mac.transfer.live_photo"));
+    column_->insertWidget(0, live_);
+  } else if (!live && live_ != nullptr) {
+    delete live_;
+    live_ = nullptr;
   }
-  column->addLayout(bottom);
+  setText(name_, qtext(progress.filename));
+  setText(percent_, qtext(percentLabel(progress)));
+  bar_->setValue(static_cast<int>(std::floor(fraction(progress) * 1000)));
+  setText(bytes_, qtext(bytesLabel(progress)));
+  if (progress.bytesPerSecond > 0) {
+    if (speed_ == nullptr) {
+      secondary(speed_, "progressSpeed", 0.85, false);
+      bottom_->addWidget(speed_);
+    }
+    setText(speed_, qtext(L::formatSpeed(progress.bytesPerSecond)));
+  } else if (speed_ != nullptr) {
+    delete speed_;
+    speed_ = nullptr;
+  }
   if (!destinationName.empty()) {
-    QLabel* destination = plainLabel(qtext(destinationName), this);
-    destination->setObjectName("progressDestination");
-    styleFont(destination, 0.85, false);
-    makeSecondary(destination);
-    column->addWidget(destination);
+    if (destination_ == nullptr) {
+      secondary(destination_, "progressDestination", 0.85, false);
+      column_->addWidget(destination_);
+    }
+    setText(destination_, qtext(destinationName));
+  } else if (destination_ != nullptr) {
+    delete destination_;
+    destination_ = nullptr;
   }
 }
 

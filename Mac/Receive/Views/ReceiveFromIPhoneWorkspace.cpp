@@ -1,18 +1,14 @@
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <limits>
 
 #include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -22,13 +18,11 @@
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/DeviceTransferProgressView.hpp"
 #include "Mac/Receive/Views/GlobalReceivedHistorySection.hpp"
-#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveIPhoneSelector.hpp"
 #include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
+#include "Mac/Receive/Views/ReceiveTodaySection.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
-#include "Mac/Receive/Views/ReceivedFileButton.hpp"
-#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
 
@@ -39,19 +33,6 @@ using namespace ReceiveWidgets;
 namespace {
 
 constexpr std::string_view kDot = " \u00b7 ";
-
-QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal factor = 0.85) {
-  QLabel* label = plainLabel(text, parent);
-  styleFont(label, factor, false);
-  makeSecondary(label);
-  return label;
-}
-
-std::string sizeText(const std::optional<std::uint64_t>& size) {
-  if (!size) return "\u2014";
-  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return L::byteCount(static_cast<std::int64_t>(std::min(*size, largest)));
-}
 
 }  // namespace
 
@@ -64,6 +45,27 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
+  body_ = new QWidget(this);
+  column_ = new QVBoxLayout(body_);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  // The parts' places, each held by an empty widget until the first reading fills it.
+  header_ = new QWidget(body_);
+  selector_ = new QWidget(body_);
+  middle_ = new QWidget(body_);
+  history_ = new QWidget(body_);
+  column_->addWidget(header_);
+  column_->addSpacing(14);
+  column_->addWidget(selector_);
+  column_->addWidget(middle_);
+  column_->addSpacing(22);
+  column_->addWidget(history_);
+  column_->addStretch(1);
+  layout_->addWidget(body_);
+  historyChanges_ = receiver_.transferHistoryByDevice.subscribe([this](const auto&) { ++historyRevision_; },
+                                                                {.skipFirst = true});
+  placesChanges_ = receiver_.transferLocationRows.subscribe([this](const auto&) { ++placesRevision_; },
+                                                            {.skipFirst = true});
   rebuild();
 }
 
@@ -74,66 +76,136 @@ ReceiveFromIPhoneWorkspace::ReceiveState ReceiveFromIPhoneWorkspace::receiveStat
           listening ? ReceiveState::Tone::receiving : ReceiveState::Tone::stopped};
 }
 
+std::int64_t ReceiveFromIPhoneWorkspace::historyCount() const {
+  if (!countOf_ || countOf_->first != historyRevision_) {
+    countOf_.emplace(historyRevision_,
+                     ReceivedHistoryPresentation::logicalMediaCount(*receiver_.transferHistoryByDevice,
+                                                                    std::nullopt, false, host_.now()));
+  }
+  return countOf_->second;
+}
+
+std::pair<std::uint64_t, std::string> ReceiveFromIPhoneWorkspace::places() const {
+  return {placesRevision_, MacDisplayBreadcrumb::computerName()};
+}
+
 std::string ReceiveFromIPhoneWorkspace::statusLine() const {
-  std::string state = receiveState().text;
-  auto count = ReceivedHistoryPresentation::logicalMediaCount(*receiver_.transferHistoryByDevice,
-                                                              std::nullopt, false, host_.now());
-  return state + std::string(kDot) + L::filesReceived(count);
+  return receiveState().text + std::string(kDot) + L::filesReceived(historyCount());
+}
+
+void ReceiveFromIPhoneWorkspace::replace(QWidget*& shown, QWidget* next, int index) {
+  // Later, not now: a change may come from a click on a button inside the old part.
+  if (shown != nullptr) {
+    shown->hide();
+    if (QWidget* parent = shown->parentWidget(); parent != nullptr && parent->layout() != nullptr)
+      parent->layout()->removeWidget(shown);
+    shown->deleteLater();
+  }
+  shown = next;
+  if (next == nullptr) return;
+  auto* layout = static_cast<QVBoxLayout*>(next->parentWidget()->layout());
+  layout->insertWidget(index, next);
+  next->show();
 }
 
 void ReceiveFromIPhoneWorkspace::rebuild() {
-  // Later, not now: a rebuild may come from a click on a button inside the old content.
-  if (body_ != nullptr) {
-    layout_->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = new QWidget(this);
-  auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(makeStatusHeader());
-  column->addSpacing(14);
-  auto items = host_.items();
-  column->addWidget(makeSelector(items));
-  if (items.empty()) {
-    column->addSpacing(20);
-    QLabel* empty = secondaryLabel(catalogText("mac.receive.no_iphones"), body_, 1.0);
-    empty->setObjectName("receiveEmptyState");
-    empty->setWordWrap(true);
-    column->addWidget(empty);
-  } else {
-    auto selected = host_.selectedDeviceID();
-    const DashboardDeviceItem* item = &items.front();
-    for (const auto& candidate : items) {
-      if (selected && candidate.id == *selected) item = &candidate;
-    }
-    column->addSpacing(24);
-    column->addWidget(makeSelectedWorkspace(*item));
-  }
-  column->addSpacing(22);
-  column->addWidget(makeHistory());
-  column->addStretch(1);
-  layout_->addWidget(body_);
+  showStatusHeader();
+  const auto items = host_.items();
+  const auto selected = host_.selectedDeviceID();
+  showSelector(items, selected);
+  showMiddle(items, selected);
+  showHistory();
   showPendingAlert();
 }
 
-QWidget* ReceiveFromIPhoneWorkspace::makeStatusHeader() {
-  return new ReceiveStatusHeader(receiver_, receiveState(), statusLine(), body_);
+void ReceiveFromIPhoneWorkspace::showStatusHeader() {
+  const ReceiveState state = receiveState();
+  HeaderInputs inputs{state.text, state.tone, statusLine(), *receiver_.isListening, std::nullopt};
+  if (*receiver_.statusKind == ReceiverStatusKind::wrongCode) inputs.wrongCode = *receiver_.statusMessage;
+  if (headerInputs_ == inputs) return;
+  replace(header_, new ReceiveStatusHeader(receiver_, state, inputs.line, body_), 0);
+  headerInputs_ = std::move(inputs);
 }
 
-QWidget* ReceiveFromIPhoneWorkspace::makeSelector(const std::vector<DashboardDeviceItem>& items) {
-  return new ReceiveIPhoneSelector(
-      items, host_.selectedDeviceID(), [this](const std::string& deviceID) { host_.select(deviceID); },
-      [this] { host_.connectIPhone(); }, body_);
+void ReceiveFromIPhoneWorkspace::showSelector(const std::vector<DashboardDeviceItem>& items,
+                                              const std::optional<std::string>& selected) {
+  if (selectorInputs_ && selectorInputs_->first == items && selectorInputs_->second == selected) return;
+  replace(selector_,
+          new ReceiveIPhoneSelector(
+              items, selected, [this](const std::string& deviceID) { host_.select(deviceID); },
+              [this] { host_.connectIPhone(); }, body_),
+          2);
+  selectorInputs_.emplace(items, selected);
 }
 
-QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDeviceItem& item) {
-  auto* workspace = new QWidget(body_);
-  workspace->setObjectName("selectedIPhoneWorkspace");
-  auto* column = new QVBoxLayout(workspace);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(20);
+void ReceiveFromIPhoneWorkspace::showMiddle(const std::vector<DashboardDeviceItem>& items,
+                                            const std::optional<std::string>& selected) {
+  if (items.empty()) {
+    if (workspace_ == nullptr && middle_ != nullptr && middle_->findChild<QLabel*>("receiveEmptyState"))
+      return;
+    auto* holder = new QWidget(body_);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 20, 0, 0);
+    QLabel* empty = captionedLabel(catalogText("mac.receive.no_iphones"), holder, 1.0);
+    empty->setObjectName("receiveEmptyState");
+    empty->setWordWrap(true);
+    column->addWidget(empty);
+    workspace_ = nullptr;
+    workspaceFor_.reset();
+    replace(middle_, holder, 3);
+    return;
+  }
+  const DashboardDeviceItem* item = &items.front();
+  for (const auto& candidate : items) {
+    if (selected && candidate.id == *selected) item = &candidate;
+  }
+  showSelectedWorkspace(*item);
+}
+
+void ReceiveFromIPhoneWorkspace::showSelectedWorkspace(const DashboardDeviceItem& item) {
+  if (workspace_ == nullptr || workspaceFor_ != std::pair(item.id, item.paired)) {
+    auto* holder = new QWidget(body_);
+    auto* outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 24, 0, 0);
+    workspace_ = new QWidget(holder);
+    workspace_->setObjectName("selectedIPhoneWorkspace");
+    outer->addWidget(workspace_);
+    workspaceColumn_ = new QVBoxLayout(workspace_);
+    workspaceColumn_->setContentsMargins(0, 0, 0, 0);
+    workspaceColumn_->setSpacing(20);
+    deviceHeader_ = new QWidget(workspace_);
+    workspaceColumn_->addWidget(deviceHeader_);
+    deviceHeaderInputs_.reset();
+    progress_ = nullptr;
+    folders_ = nullptr;
+    foldersName_.reset();
+    today_ = nullptr;
+    todayInputs_.reset();
+    todayPlaces_.reset();
+    if (item.paired) {
+      folders_ = new QWidget(workspace_);
+      workspaceColumn_->addWidget(folders_);
+      today_ = new ReceiveTodaySection(
+          receiver_,
+          [this](const std::string& id) {
+            if (!expanded_.erase(id)) expanded_.insert(id);
+            rebuild();
+          },
+          workspace_);
+      workspaceColumn_->addWidget(today_);
+    } else {
+      auto* show = new QPushButton(catalogText("mac.phones.show_code"), workspace_);
+      show->setObjectName("showPairingCode");
+      InterfaceFonts::makeSmallControl(*show);
+      connect(show, &QPushButton::clicked, this, [this] { host_.showPairingCode(); });
+      auto* row = new QHBoxLayout;
+      row->addWidget(show);
+      row->addStretch(1);
+      workspaceColumn_->addLayout(row);
+    }
+    workspaceFor_.emplace(item.id, item.paired);
+    replace(middle_, holder, 3);
+  }
 
   const auto& progressMap = *receiver_.inboundProgressByDevice;
   std::optional<InboundTransferProgress> progress;
@@ -157,21 +229,50 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
     if (link == ConnectionLinkKind::usbThunderbolt) status += std::string(kDot) + L::text("connection.usb");
     transferStatus = status;
   }
+  showDeviceHeader(item, transferStatus);
+  showProgress(item, progress);
+  if (item.paired) {
+    if (foldersName_ != item.name) {
+      std::optional<FolderShareOutcome> banner;
+      if (shareBanner_ && shareBanner_->first == item.id) banner = shareBanner_->second;
+      auto* folders = new DeviceSharedFoldersCard(
+          receiver_, item.id, [this] { host_.openFolderLibrary(); }, banner, workspace_);
+      const std::string id = item.id;
+      folders->onBannerChanged = [this, id](const std::optional<FolderShareOutcome>& outcome) {
+        if (outcome) {
+          shareBanner_.emplace(id, *outcome);
+        } else if (shareBanner_ && shareBanner_->first == id) {
+          shareBanner_.reset();
+        }
+      };
+      replace(folders_, folders, workspaceColumn_->indexOf(folders_));
+      foldersName_ = item.name;
+    }
+    showToday(item);
+  }
+}
 
-  auto* header = new QHBoxLayout;
+void ReceiveFromIPhoneWorkspace::showDeviceHeader(const DashboardDeviceItem& item,
+                                                  const std::optional<std::string>& transferStatus) {
+  if (deviceHeaderInputs_ && deviceHeaderInputs_->first == item &&
+      deviceHeaderInputs_->second == transferStatus)
+    return;
+  auto* headerWidget = new QWidget(workspace_);
+  auto* header = new QHBoxLayout(headerWidget);
+  header->setContentsMargins(0, 0, 0, 0);
   header->setSpacing(10);
-  QLabel* name = plainLabel(qtext(item.name), workspace);
+  QLabel* name = plainLabel(qtext(item.name), headerWidget);
   name->setObjectName("workspaceDeviceName");
   styleFont(name, 1.35, true);
   header->addWidget(name);
   if (transferStatus) {
-    QLabel* status = secondaryLabel(qtext(*transferStatus), workspace, 1.0);
+    QLabel* status = captionedLabel(qtext(*transferStatus), headerWidget, 1.0);
     status->setObjectName("workspaceTransferStatus");
     header->addWidget(status);
   }
   header->addStretch(1);
   if (item.paired) {
-    auto* more = new QToolButton(workspace);
+    auto* more = new QToolButton(headerWidget);
     more->setObjectName("deviceOverflow");
     more->setText(QString::fromUtf8("\u2022\u2022\u2022"));
     more->setAccessibleName(catalogText("mac.device.overflow"));
@@ -181,46 +282,36 @@ QWidget* ReceiveFromIPhoneWorkspace::makeSelectedWorkspace(const DashboardDevice
     connect(more, &QToolButton::clicked, this, [this, copy, more] { showOverflowMenu(copy, more); });
     header->addWidget(more);
   }
-  column->addLayout(header);
+  replace(deviceHeader_, headerWidget, 0);
+  deviceHeaderInputs_.emplace(item, transferStatus);
+}
 
-  if (progress) {
-    std::string leaf;
-    if (item.paired) {
-      for (const auto& row : *receiver_.pairedDeviceFolders) {
-        if (row.deviceID == item.id) {
-          leaf = std::filesystem::path(row.effectivePath).filename().string();
-          if (leaf.empty()) leaf = row.effectivePath;
-        }
+void ReceiveFromIPhoneWorkspace::showProgress(const DashboardDeviceItem& item,
+                                              const std::optional<InboundTransferProgress>& progress) {
+  if (!progress) {
+    if (progress_ != nullptr) {
+      QWidget* shown = progress_;
+      replace(shown, nullptr, 0);
+      progress_ = nullptr;
+    }
+    return;
+  }
+  std::string leaf;
+  if (item.paired) {
+    for (const auto& row : *receiver_.pairedDeviceFolders) {
+      if (row.deviceID == item.id) {
+        leaf = std::filesystem::path(row.effectivePath).filename().string();
+        if (leaf.empty()) leaf = row.effectivePath;
       }
     }
-    column->addWidget(new DeviceTransferProgressView(*progress, leaf, workspace));
   }
-  if (item.paired) {
-    std::optional<FolderShareOutcome> banner;
-    if (shareBanner_ && shareBanner_->first == item.id) banner = shareBanner_->second;
-    auto* folders = new DeviceSharedFoldersCard(
-        receiver_, item.id, [this] { host_.openFolderLibrary(); }, banner, workspace);
-    const std::string id = item.id;
-    folders->onBannerChanged = [this, id](const std::optional<FolderShareOutcome>& outcome) {
-      if (outcome) {
-        shareBanner_.emplace(id, *outcome);
-      } else if (shareBanner_ && shareBanner_->first == id) {
-        shareBanner_.reset();
-      }
-    };
-    column->addWidget(folders);
-    column->addWidget(makeTodaySection(item));
-  } else {
-    auto* show = new QPushButton(catalogText("mac.phones.show_code"), workspace);
-    show->setObjectName("showPairingCode");
-    InterfaceFonts::makeSmallControl(*show);
-    connect(show, &QPushButton::clicked, this, [this] { host_.showPairingCode(); });
-    auto* row = new QHBoxLayout;
-    row->addWidget(show);
-    row->addStretch(1);
-    column->addLayout(row);
+  if (progress_ != nullptr) {
+    progress_->setProgress(*progress, leaf);
+    return;
   }
-  return workspace;
+  progress_ = new DeviceTransferProgressView(*progress, leaf, workspace_);
+  workspaceColumn_->insertWidget(1, progress_);
+  progress_->show();
 }
 
 void ReceiveFromIPhoneWorkspace::updateExpansion(const std::string& deviceID,
@@ -236,163 +327,47 @@ void ReceiveFromIPhoneWorkspace::updateExpansion(const std::string& deviceID,
   lastNewest_ = newest;
 }
 
-QWidget* ReceiveFromIPhoneWorkspace::makeTodaySection(const DashboardDeviceItem& item) {
+void ReceiveFromIPhoneWorkspace::showToday(const DashboardDeviceItem& item) {
+  const Date now = host_.now();
+  auto places = this->places();
+  const bool placesChanged = todayPlaces_ != places;
+  // Made again after a new history, a new day, a group opened or closed or folders named otherwise; a
+  // progress step changes none of them.
+  if (todayInputs_ && todayInputs_->first == historyRevision_ && todayExpanded_ == expanded_ &&
+      ReceivedHistoryPresentation::isSameLocalDay(todayInputs_->second, now) && !placesChanged) {
+    return;
+  }
   const auto& history = *receiver_.transferHistoryByDevice;
-  std::vector<ReceivedTransferRecord> records;
-  if (auto at = history.find(item.id); at != history.end()) records = at->second;
-  auto groups = ReceivedHistoryPresentation::todayDestinationGroups(records, host_.now());
+  static const std::vector<ReceivedTransferRecord> none;
+  const auto at = history.find(item.id);
+  auto groups =
+      ReceivedHistoryPresentation::todayDestinationGroups(at != history.end() ? at->second : none, now);
   updateExpansion(item.id, groups.empty() ? std::nullopt : std::optional(groups.front().id));
-
-  auto* section = new QWidget(body_);
-  section->setObjectName("todaySection");
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  auto* title = new QHBoxLayout;
-  QLabel* heading = plainLabel(catalogText("mac.receive.today"), section);
-  styleFont(heading, 1.1, true);
-  title->addWidget(heading);
-  title->addStretch(1);
-  if (!groups.empty()) {
-    std::int64_t count = 0;
-    for (const auto& group : groups) count += static_cast<std::int64_t>(group.items.size());
-    QLabel* total = secondaryLabel(qtext(L::iPhonePeerFileCount(count)), section, 1.0);
-    total->setObjectName("todayCount");
-    title->addWidget(total);
-  }
-  column->addLayout(title);
-  if (groups.empty()) {
-    QLabel* empty = secondaryLabel(catalogText("mac.receive.today_empty"), section, 1.0);
-    empty->setObjectName("todayEmpty");
-    column->addWidget(empty);
-    return section;
-  }
-  for (const auto& group : groups) column->addWidget(makeGroup(group));
-  return section;
+  today_->showGroups(groups, expanded_, MacDisplayBreadcrumb::Sources::current(), placesChanged);
+  todayInputs_.emplace(historyRevision_, now);
+  todayPlaces_ = std::move(places);
+  todayExpanded_ = expanded_;
 }
 
-QWidget* ReceiveFromIPhoneWorkspace::makeGroup(const TodayDestinationGroup& group) {
-  const bool open = expanded_.contains(group.id);
-  auto* card = new DashboardCard(body_);
-  card->setObjectName("todayDestinationGroup");
-  auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 10, 12, 10);
-  column->setSpacing(4);
-  auto* header = new QHBoxLayout;
-  header->setSpacing(10);
-  auto* toggle = new QPushButton(card);
-  toggle->setObjectName("groupDisclosure");
-  toggle->setFlat(true);
-  toggle->setCursor(Qt::PointingHandCursor);
-  toggle->setStyleSheet("QPushButton { border: none; text-align: left; padding: 0; }");
-  auto* toggleRow = new QHBoxLayout(toggle);
-  toggleRow->setContentsMargins(0, 0, 0, 0);
-  toggleRow->setSpacing(8);
-  toggleRow->addWidget(new DisclosureChevron(open, toggle), 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  const QString title =
-      group.displayName.empty() ? catalogText("mac.receive.unknown_destination") : qtext(group.displayName);
-  QLabel* titleLabel = plainLabel(title, toggle);
-  titleLabel->setObjectName("groupTitle");
-  styleFont(titleLabel, 1.0, true);
-  texts->addWidget(titleLabel);
-  QString accessible = title;
-  const QString crumb = group.folderPath && !group.folderPath->empty()
-                            ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath))
-                            : QString();
-  if (!crumb.isEmpty()) {
-    // Cut at its head to the room the row leaves, so the folder's own name at the end stays in view.
-    auto* crumbLabel = new MiddleElidedLabel(crumb, toggle, Qt::ElideLeft);
-    crumbLabel->setObjectName("groupBreadcrumb");
-    styleFont(crumbLabel, 0.85, false);
-    makeSecondary(crumbLabel);
-    crumbLabel->setToolTip(plainToolTip(crumb));
-    texts->addWidget(crumbLabel);
-    accessible += ", " + crumb;
+void ReceiveFromIPhoneWorkspace::showHistory() {
+  HistoryInputs inputs{historyRevision_, historyExpanded_, {}, places()};
+  for (const auto& [deviceID, records] : *receiver_.transferHistoryByDevice)
+    inputs.deviceNames.push_back(receiver_.displayName(deviceID));
+  if (historyInputs_ == inputs) return;
+  if (auto* shown = dynamic_cast<GlobalReceivedHistorySection*>(history_)) {
+    shown->showRecords(historyExpanded_, historyInputs_->places != inputs.places);
+  } else {
+    replace(history_,
+            new GlobalReceivedHistorySection(
+                receiver_, historyExpanded_,
+                [this] {
+                  historyExpanded_ = !historyExpanded_;
+                  rebuild();
+                },
+                body_),
+            5);
   }
-  toggleRow->addLayout(texts);
-  toggle->setAccessibleName(accessible);
-  // Its value, as the count beside it says it.
-  toggle->setAccessibleDescription(QString::number(group.items.size()));
-  toggle->setMinimumHeight(toggleRow->sizeHint().height());
-  std::string id = group.id;
-  connect(toggle, &QPushButton::clicked, this, [this, id] {
-    if (!expanded_.erase(id)) expanded_.insert(id);
-    rebuild();
-  });
-  header->addWidget(toggle, 1);
-  QLabel* count = secondaryLabel(QString::number(group.items.size()), card, 1.0);
-  count->setObjectName("groupCount");
-  header->addWidget(count, 0, Qt::AlignTop);
-  if (group.folderPath) {
-    auto* openFolder = new QPushButton(symbolIcon("folder"), catalogText("mac.folder.open"), card);
-    openFolder->setObjectName("groupOpenFolder");
-    InterfaceFonts::makeSmallControl(*openFolder);
-    openFolder->setToolTip(catalogText("mac.folder.open_finder"));
-    openFolder->setAccessibleName(catalogText("mac.folder.open_finder"));
-    std::string path = *group.folderPath;
-    connect(openFolder, &QPushButton::clicked, this,
-            [this, path] { receiver_.openHistoryDestination(path); });
-    header->addWidget(openFolder, 0, Qt::AlignTop);
-  }
-  column->addLayout(header);
-  if (open) {
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(20, 0, 0, 0);
-    rows->setSpacing(0);
-    for (std::size_t i = 0; i < group.items.size(); ++i) {
-      rows->addWidget(makeFileRow(group.items[i], card));
-      if (i + 1 < group.items.size()) {
-        auto* divider = new QFrame(card);
-        divider->setObjectName("rowDivider");
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setStyleSheet("color: rgba(0,0,0,28);");
-        rows->addWidget(divider);
-      }
-    }
-    column->addLayout(rows);
-  }
-  return card;
-}
-
-QWidget* ReceiveFromIPhoneWorkspace::makeFileRow(const ReceivedTransferRecord& record, QWidget* parent) {
-  auto* row = new ReceivedFileButton(receiver_, record, parent);
-  row->setObjectName("receivedFileRow");
-  row->setToolTip(plainToolTip(qtext(record.finalPath)));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 5, 0, 5);
-  layout->setSpacing(10);
-  layout->addWidget(new ReceivedMediaThumbnail(record.finalPath,
-                                               ReceivedHistoryPresentation::displayKind(record), 28, row));
-  QLabel* name = plainLabel(qtext(record.filename), row);
-  name->setObjectName("fileName");
-  layout->addWidget(name, 1);
-  const QString size = qtext(sizeText(record.fileSize));
-  QLabel* sizeLabel = secondaryLabel(size, row);
-  sizeLabel->setObjectName("fileSize");
-  layout->addWidget(sizeLabel);
-  const QString time = qtext(L::formatTime(record.receivedAt));
-  QLabel* timeLabel = secondaryLabel(time, row);
-  timeLabel->setObjectName("fileTime");
-  timeLabel->setMinimumWidth(40);
-  timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  layout->addWidget(timeLabel);
-  row->setMinimumHeight(layout->sizeHint().height());
-  row->setAccessibleName(qtext(record.filename) + ", " + size + ", " + time);
-  row->setAccessibleDescription(catalogText("mac.history.reveal"));
-  return row;
-}
-
-QWidget* ReceiveFromIPhoneWorkspace::makeHistory() {
-  return new GlobalReceivedHistorySection(
-      receiver_, historyExpanded_,
-      [this] {
-        historyExpanded_ = !historyExpanded_;
-        rebuild();
-      },
-      body_);
+  historyInputs_ = std::move(inputs);
 }
 
 void ReceiveFromIPhoneWorkspace::showOverflowMenu(const DashboardDeviceItem& item, QWidget* anchor) {

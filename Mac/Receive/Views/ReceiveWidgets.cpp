@@ -29,6 +29,13 @@ void styleFont(QLabel* label, qreal factor, bool semibold) {
   label->setFont(font);
 }
 
+QLabel* captionedLabel(const QString& text, QWidget* parent, qreal factor) {
+  QLabel* label = plainLabel(text, parent);
+  styleFont(label, factor, false);
+  makeSecondary(label);
+  return label;
+}
+
 QColor secondaryColor(const QPalette& palette) {
   QColor color = palette.color(QPalette::WindowText);
   color.setAlphaF(0.62);
@@ -133,6 +140,12 @@ void DashboardCard::paintEvent(QPaintEvent*) {
 
 DisclosureChevron::DisclosureChevron(bool open, QWidget* parent) : QWidget(parent), open_(open) {
   setFixedSize(12, 16);
+}
+
+void DisclosureChevron::setOpen(bool open) {
+  if (open == open_) return;
+  open_ = open;
+  update();
 }
 
 void DisclosureChevron::paintEvent(QPaintEvent*) {

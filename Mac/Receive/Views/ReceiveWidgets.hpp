@@ -28,6 +28,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent);
 // `label`'s font scaled by `factor` and made semibold or not.
 void styleFont(QLabel* label, qreal factor, bool semibold);
 
+// A plain label of `text` in the secondary colour, its font scaled by `factor`.
+QLabel* captionedLabel(const QString& text, QWidget* parent, qreal factor = 0.85);
+
 // The secondary text colour of `palette`.
 QColor secondaryColor(const QPalette& palette);
 void makeSecondary(QLabel* label);
@@ -65,6 +68,8 @@ class Dot : public QWidget {
 class DisclosureChevron : public QWidget {
  public:
   DisclosureChevron(bool open, QWidget* parent);
+  void setOpen(bool open);
+  bool isOpen() const { return open_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

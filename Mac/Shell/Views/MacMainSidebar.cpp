@@ -1,5 +1,6 @@
 #include "Mac/Shell/Views/MacMainSidebar.hpp"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,13 +102,36 @@ MacMainSidebar::MacMainSidebar(ShellReceiver& receiver, std::function<MacMainSid
 
 void MacMainSidebar::refresh(const std::optional<std::string>& shootingDetail, bool shootingIsLive) {
   rebuilding_ = true;
-  rebuildRows(shootingDetail, shootingIsLive);
-  rebuildFooter();
+  RowInputs rows{shootingDetail, shootingIsLive,
+                 MacMainSidebarRules::recentShootings(receiver_.liveHistory()), std::nullopt};
+  if (auto live = receiver_.liveShootingStatus()) rows.liveSessionID = live->sessionID;
+  if (shownRows_ != rows) {
+    rebuildRows(rows);
+    shownRows_ = std::move(rows);
+  }
+  FooterInputs footer{
+      MacMainSidebarRules::receiveStatusLine(receiver_.isListening(), receiver_.discoveryUnavailable()),
+      MacMainSidebarRules::footerDevices(receiver_.connectedPeers(), receiver_.pairedDeviceFolders())};
+  if (shownFooter_ != footer) {
+    rebuildFooter(footer);
+    shownFooter_ = std::move(footer);
+  }
   showSelection();
   rebuilding_ = false;
 }
 
-void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetail, bool shootingIsLive) {
+void MacMainSidebar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The live dot and the connected colour come from the palette: a new one is shown at the next refresh.
+  if (event->type() == QEvent::PaletteChange) {
+    shownRows_.reset();
+    shownFooter_.reset();
+  }
+}
+
+void MacMainSidebar::rebuildRows(const RowInputs& inputs) {
+  const std::optional<std::string>& shootingDetail = inputs.shootingDetail;
+  const bool shootingIsLive = inputs.shootingIsLive;
   // Row widgets go now, not on a later turn, so no stale row outlives a rebuild.
   for (int i = 0; i < list_->count(); ++i) {
     QListWidgetItem* item = list_->item(i);
@@ -160,7 +184,7 @@ void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetai
       addSection("mac.mode.image_convert", "arrow.triangle.2.circlepath.camera", Row::imageConvert);
   finish(convert, convertRow);
 
-  auto recent = MacMainSidebarRules::recentShootings(receiver_.liveHistory());
+  const auto& recent = inputs.recent;
   if (recent.empty()) {
     return;
   }
@@ -170,9 +194,8 @@ void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetai
   QFont headerFont = header->font();
   headerFont.setBold(true);
   header->setFont(headerFont);
-  auto live = receiver_.liveShootingStatus();
   for (const auto& summary : recent) {
-    bool isLive = live && live->sessionID == summary.sessionID;
+    bool isLive = inputs.liveSessionID == summary.sessionID;
     auto* item = new QListWidgetItem(list_);
     tag(item, MacMainSidebarSelection::recent(summary.sessionID));
     QWidget* row = rowWidget(list_);
@@ -199,13 +222,12 @@ void MacMainSidebar::rebuildRows(const std::optional<std::string>& shootingDetai
   }
 }
 
-void MacMainSidebar::rebuildFooter() {
+void MacMainSidebar::rebuildFooter(const FooterInputs& inputs) {
   while (QLayoutItem* item = footerLayout_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  const auto line =
-      MacMainSidebarRules::receiveStatusLine(receiver_.isListening(), receiver_.discoveryUnavailable());
+  const auto& line = inputs.line;
   const bool receiving = line.state == MacMainSidebarRules::ReceiveStatusLine::State::receiving;
   auto* header = new QWidget(footer_);
   header->setObjectName("footerHeader");
@@ -238,8 +260,7 @@ void MacMainSidebar::rebuildFooter() {
     detail->show();
   }
 
-  auto devices =
-      MacMainSidebarRules::footerDevices(receiver_.connectedPeers(), receiver_.pairedDeviceFolders());
+  const auto& devices = inputs.devices;
   if (devices.empty()) {
     QLabel* none = captionLabel(text("mac.sidebar.no_devices"), footer_, true);
     none->setObjectName("noDevices");

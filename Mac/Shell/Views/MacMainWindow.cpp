@@ -39,6 +39,7 @@
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/PairingSheet.hpp"
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/SendToPhone/Views/MacToIPhoneSendSection.hpp"
 #include "Mac/Settings/Views/MacDisplayNameSetupSheet.hpp"
@@ -73,6 +74,8 @@ constexpr int kSidebarMaxWidth = 280;
 constexpr int kSlideInWidth = 240;
 constexpr int kSlideInMilliseconds = 180;
 constexpr std::string_view kFrameName = "Kelmora.MainWindow";
+// How often the window follows the receiver at most while files arrive.
+constexpr qint64 kTransferRefreshMilliseconds = 100;
 
 QString text(std::string_view key) {
   return toQString(L::text(key));
@@ -147,7 +150,7 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   buildToolbar();
   buildBody();
   subscriptions_.push_back(model_->objectWillChange().subscribe([this] { scheduleRefresh(); }));
-  subscriptions_.push_back(receiver.changes().subscribe([this] { scheduleRefresh(); }));
+  subscriptions_.push_back(receiver.changes().subscribe([this] { scheduleReceiverRefresh(); }));
   subscriptions_.push_back(
       receiver.imageCaptureShooting().changes().subscribe([this] { scheduleRefresh(); }));
   if (ShootingsOverviewModel* overview = model_->shootingsOverview()) {
@@ -293,8 +296,32 @@ void MacMainWindow::scheduleRefresh() {
   });
 }
 
+void MacMainWindow::scheduleReceiverRefresh() {
+  MacReceiverService* service = model_->receiver().receiverService();
+  const bool transferring = service != nullptr && !service->inboundProgressByDevice->empty();
+  // Between two files of a transfer no progress is shown for a moment: that moment is part of the
+  // transfer too, so the refresh that showed a transfer keeps the next one waiting its turn. The last
+  // change of a transfer is shown at most one interval late.
+  const bool duringTransfer = transferring || refreshedDuringTransfer_;
+  if (!duringTransfer || !sinceRefresh_.isValid() ||
+      sinceRefresh_.elapsed() >= kTransferRefreshMilliseconds) {
+    scheduleRefresh();
+    return;
+  }
+  // Shown a moment later, with whatever else changed meanwhile: a progress bar needs no more.
+  if (refreshQueued_ || transferRefreshQueued_) return;
+  transferRefreshQueued_ = true;
+  QTimer::singleShot(static_cast<int>(kTransferRefreshMilliseconds - sinceRefresh_.elapsed()), this, [this] {
+    if (transferRefreshQueued_) refreshNow();
+  });
+}
+
 void MacMainWindow::refreshNow() {
   refreshQueued_ = false;
+  transferRefreshQueued_ = false;
+  sinceRefresh_.start();
+  MacReceiverService* service = model_->receiver().receiverService();
+  refreshedDuringTransfer_ = service != nullptr && !service->inboundProgressByDevice->empty();
   auto detail = model_->shootingDetail();
   bool live = model_->shootingIsLive();
   sidebar_->refresh(detail, live);
@@ -310,9 +337,12 @@ void MacMainWindow::refreshNow() {
 }
 
 void MacMainWindow::refreshBanner() {
+  // Made again only when it shows something else: the receiver changes at every step of a transfer.
+  auto state = model_->shootingStatusBanner();
+  if (shownBanner_ == state) return;
+  shownBanner_ = state;
   delete banner_;
   banner_ = nullptr;
-  auto state = model_->shootingStatusBanner();
   if (!state) {
     return;
   }

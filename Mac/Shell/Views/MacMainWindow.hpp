@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -90,6 +91,7 @@ class MacMainWindow : public QMainWindow {
   void buildToolbar();
   void buildBody();
   void scheduleRefresh();
+  void scheduleReceiverRefresh();
   void refreshBanner();
   void refreshNotices();
   void refreshSection();
@@ -121,6 +123,11 @@ class MacMainWindow : public QMainWindow {
   struct StoreReach;
   std::shared_ptr<StoreReach> storeReach_;
   bool refreshQueued_ = false;
+  // While files arrive the receiver changes many times a second: the window follows it at most every
+  // kTransferRefreshMilliseconds then (scheduleReceiverRefresh), so the main thread stays the receiver's.
+  bool transferRefreshQueued_ = false;
+  bool refreshedDuringTransfer_ = false;
+  QElapsedTimer sinceRefresh_;
   // While the window is being shown, sheets wait for the next turn: the window is then on screen where
   // it will stay, so a sheet opens centred over it and above it, also without a window manager.
   bool holdSheets_ = false;
@@ -128,6 +135,7 @@ class MacMainWindow : public QMainWindow {
   QSplitter* splitter_ = nullptr;
   MacMainSidebar* sidebar_ = nullptr;
   QWidget* banner_ = nullptr;
+  std::optional<std::optional<ShootingStatusBanner>> shownBanner_;  // what banner_ shows, once shown
   QWidget* notices_ = nullptr;
   WriteNoticeStrip* writeNotices_ = nullptr;
   std::vector<MainWindowNotice> shownNotices_;

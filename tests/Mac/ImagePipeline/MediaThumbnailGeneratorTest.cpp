@@ -12,6 +12,7 @@
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
+#include "tests/Support/ImageIO/DngFixture.hpp"
 
 namespace kelmora {
 namespace {
@@ -49,6 +50,19 @@ TEST(MediaThumbnailGenerator, StillsAreShrunkToThePixelSizeAndEverythingElseGive
   const auto jpeg = writeImage(folder.path(), "IMG_1.JPG", 200, 150, ImageEncodeFormat::jpeg);
   const auto png = writeImage(folder.path(), "shot.png", 90, 120, ImageEncodeFormat::png);
   const auto big = writeImage(folder.path(), "big.png", 300, 300, ImageEncodeFormat::png);
+  // A camera's RAW file shows the preview it embedded; one without a preview has no thumbnail.
+  const auto previewFile = writeImage(folder.path(), "preview.jpg", 200, 150, ImageEncodeFormat::jpeg);
+  testing::RawFileOptions raw;
+  std::ifstream previewBytes(previewFile, std::ios::binary);
+  raw.previewJpeg.assign(std::istreambuf_iterator<char>(previewBytes), std::istreambuf_iterator<char>());
+  raw.layout = testing::RawLayout::rawInSubIFD;
+  const auto writeBytes = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return folder / name;
+  };
+  const auto dng = writeBytes("IMG_3.DNG", testing::dng(raw));
+  const auto bareDng = writeBytes("bare.dng", testing::dng(64, 48, 1, 48));
   std::ofstream(folder / "notes.txt") << "not an image";
   std::ofstream(folder / "clip.mov") << "not a movie either";
 
@@ -65,6 +79,9 @@ TEST(MediaThumbnailGenerator, StillsAreShrunkToThePixelSizeAndEverythingElseGive
                                    {png, Source::still, 56},
                                    {png, Source::any, 56},
                                    {big, Source::still, std::nullopt},
+                                   {dng, Source::still, 56},
+                                   {dng, Source::any, 56},
+                                   {bareDng, Source::still, std::nullopt},
                                    {folder / "notes.txt", Source::still, std::nullopt},
                                    {folder / "notes.txt", Source::any, std::nullopt},
                                    {folder / "gone.jpg", Source::still, std::nullopt},

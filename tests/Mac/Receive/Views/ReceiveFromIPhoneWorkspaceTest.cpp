@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -254,6 +256,108 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
 }
 
+// The visible widgets of `root` named `name`, top to bottom as the page lays them out.
+template <class W>
+std::vector<W*> shownInOrder(QWidget* root, const QString& name) {
+  std::vector<W*> out;
+  for (W* widget : root->findChildren<W*>(name)) {
+    if (widget->isVisibleTo(root)) out.push_back(widget);
+  }
+  std::stable_sort(out.begin(), out.end(), [root](W* a, W* b) {
+    return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
+  });
+  return out;
+}
+
+std::vector<std::string> namesOf(const std::vector<ReceivedFileButton*>& rows) {
+  std::vector<std::string> names;
+  for (auto* row : rows) names.push_back(row->record().filename);
+  return names;
+}
+
+// The page follows the receiver by change: a progress step moves the bar and its texts and makes no
+// widget, a received file adds its row above the others and leaves theirs as they were, and a file into
+// another folder brings that folder's card to the top, cards and rows in the order the day's groups
+// have (the group with the newest item first, newest items first).
+TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheirOrder) {
+  Fixture f;
+  const std::string pictures = f.sandbox.home().string() + "/Pictures/Kelmora";
+  auto everyWidget = [&] {
+    std::vector<QPointer<QWidget>> out;
+    for (QWidget* widget : f.workspace->findChildren<QWidget*>()) {
+      if (widget->isVisibleTo(f.workspace)) out.emplace_back(widget);
+    }
+    return out;
+  };
+  auto rows = [&] { return shownInOrder<ReceivedFileButton>(f.workspace, "receivedFileRow"); };
+  const auto before = everyWidget();
+  auto* bar = f.workspace->findChild<QProgressBar*>("progressBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->value(), 600);
+
+  InboundTransferProgress step = f.receiver->inboundProgressByDevice->at("phone-anna");
+  step.bytesReceived = 2'400'000;
+  f.receiver->inboundProgressByDevice = {{"phone-anna", step}};
+  f.rebuild();
+  EXPECT_EQ(f.workspace->findChild<QProgressBar*>("progressBar"), bar);
+  EXPECT_EQ(bar->value(), 800);
+  EXPECT_EQ(texts(f.workspace, "progressPercent"), (std::vector<QString>{"80%"}));
+  const auto after = everyWidget();
+  EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const auto& w) { return !w.isNull(); }))
+      << "a progress step deletes no widget";
+  EXPECT_EQ(after.size(), before.size()) << "and makes none";
+
+  const auto firstRows = rows();
+  ASSERT_EQ(namesOf(firstRows), (std::vector<std::string>{"IMG_0419.JPG", "IMG_0418.HEIC"}));
+  const auto cards = shownInOrder<QWidget>(f.workspace, "todayDestinationGroup");
+  ASSERT_EQ(cards.size(), 2u);
+  QWidget* folders = f.workspace->findChild<QWidget*>("deviceSharedFoldersCard");
+  auto receive = [&](const std::string& name, const std::string& folder, int secondsAgo) {
+    f.receiver->inboundProgressByDevice.set({});
+    f.receiver->transferHistoryByDevice = ReceivedTransferHistoryStore::inserting(
+        received("phone-anna", name, pictures + "/" + folder, f.now.addingSeconds(-secondsAgo)),
+        *f.receiver->transferHistoryByDevice);
+    f.rebuild();
+  };
+  receive("IMG_0420.JPG", "Wedding", 10);
+  const auto secondRows = rows();
+  ASSERT_EQ(namesOf(secondRows), (std::vector<std::string>{"IMG_0420.JPG", "IMG_0419.JPG", "IMG_0418.HEIC"}));
+  EXPECT_EQ(secondRows[1], firstRows[0]) << "the first row is the same widget after a new file";
+  EXPECT_EQ(secondRows[2], firstRows[1]);
+  EXPECT_EQ(shownInOrder<QFrame>(f.workspace, "rowDivider").size(), 2u)
+      << "between rows, none after the last";
+  EXPECT_EQ(shownInOrder<QWidget>(f.workspace, "todayDestinationGroup"), cards);
+  EXPECT_EQ(f.workspace->findChild<QWidget*>("deviceSharedFoldersCard"), folders);
+  EXPECT_TRUE(texts(f.workspace, "progressPercent").empty()) << "the finished file's card is gone";
+  EXPECT_EQ(texts(f.workspace, "todayCount"),
+            (std::vector<QString>{QString::fromStdString(L::iPhonePeerFileCount(4))}));
+
+  // Into the other folder: its card comes first and opens, the open folder's rows stay as they were.
+  receive("IMG_0401.JPG", "Portraits", 5);
+  const auto reordered = shownInOrder<QWidget>(f.workspace, "todayDestinationGroup");
+  ASSERT_EQ(reordered.size(), 2u);
+  EXPECT_EQ(reordered[0], cards[1]);
+  EXPECT_EQ(reordered[1], cards[0]);
+  const auto thirdRows = rows();
+  ASSERT_EQ(namesOf(thirdRows), (std::vector<std::string>{"IMG_0401.JPG", "IMG_0400.JPG", "IMG_0420.JPG",
+                                                          "IMG_0419.JPG", "IMG_0418.HEIC"}));
+  EXPECT_EQ(std::vector(thirdRows.begin() + 2, thirdRows.end()), secondRows);
+  std::vector<QString> counts;
+  for (QLabel* count : shownInOrder<QLabel>(f.workspace, "groupCount")) counts.push_back(count->text());
+  EXPECT_EQ(counts, (std::vector<QString>{"2", "3"}));
+
+  // The open history of every device keeps its rows the same way.
+  f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
+  Fixture::settle();
+  auto historyRows = [&] { return shownInOrder<QPushButton>(f.workspace, "globalHistoryRow"); };
+  const auto history = historyRows();
+  receive("IMG_0402.JPG", "Portraits", 1);
+  const auto longer = historyRows();
+  ASSERT_EQ(longer.size(), history.size() + 1);
+  EXPECT_EQ(std::vector(longer.begin() + 1, longer.end()), history);
+  EXPECT_EQ(dynamic_cast<GlobalHistoryRow*>(longer[0])->item().filename, "IMG_0402.JPG");
+}
+
 // A folder of today: the open button says "Open Folder" with the folder symbol and is described as
 // opening it in the file manager; the disclosure's value is the count beside it; the breadcrumb is cut
 // at its head to the room the row leaves, whatever that is, so the folder's own name stays in view.
@@ -363,9 +467,10 @@ TEST(ReceiveFromIPhoneWorkspace, HistoryRowsNameDeviceFileAndFolderAndRevealThei
   f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
   Fixture::settle();
 
+  // Top to bottom as shown: a row added later is made later but shown where its record belongs.
   auto historyRows = [&] {
     std::vector<GlobalHistoryRow*> rows;
-    for (QPushButton* button : history()->findChildren<QPushButton*>("globalHistoryRow")) {
+    for (QPushButton* button : shownInOrder<QPushButton>(history(), "globalHistoryRow")) {
       if (auto* row = dynamic_cast<GlobalHistoryRow*>(button)) rows.push_back(row);
     }
     return rows;

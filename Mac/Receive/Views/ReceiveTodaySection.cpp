@@ -1,0 +1,310 @@
+#include "Mac/Receive/Views/ReceiveTodaySection.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <map>
+
+#include "Mac/Foundation/L.hpp"
+#include "Mac/Foundation/Views/InterfaceFonts.hpp"
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
+#include "Mac/Foundation/Views/SymbolIcon.hpp"
+#include "Mac/Receive/Views/MiddleElidedLabel.hpp"
+#include "Mac/Receive/Views/ReceivedFileButton.hpp"
+#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
+
+namespace kelmora {
+
+using namespace ReceiveWidgets;
+
+namespace {
+
+std::string sizeText(const std::optional<std::uint64_t>& size) {
+  if (!size) return "\u2014";
+  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  return L::byteCount(static_cast<std::int64_t>(std::min(*size, largest)));
+}
+
+void setTextIfNew(QLabel* label, const QString& text) {
+  if (label->text() != text) label->setText(text);
+}
+
+// Out of the window at once, deleted on a later turn: the change may come from a click inside it.
+void retireWidget(QWidget* widget) {
+  if (widget == nullptr) return;
+  widget->hide();
+  if (QWidget* parent = widget->parentWidget(); parent != nullptr && parent->layout() != nullptr)
+    parent->layout()->removeWidget(widget);
+  widget->deleteLater();
+}
+
+// Puts `wanted` into `layout` from index `first` on, in that order, moving only the widgets out of
+// place: a row added at the top is one insertion, whatever the number of rows below it.
+void arrangeInOrder(QVBoxLayout* layout, int first, const std::vector<QWidget*>& wanted) {
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const int at = first + static_cast<int>(i);
+    QLayoutItem* item = layout->itemAt(at);
+    if (item != nullptr && item->widget() == wanted[i]) continue;
+    layout->removeWidget(wanted[i]);
+    layout->insertWidget(at, wanted[i]);
+    if (wanted[i]->isHidden()) wanted[i]->show();
+  }
+}
+
+}  // namespace
+
+TodayDestinationGroupCard::TodayDestinationGroupCard(MacReceiverService& receiver,
+                                                     std::function<void()> onToggle, QWidget* parent)
+    : DashboardCard(parent), receiver_(receiver) {
+  setObjectName("todayDestinationGroup");
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(12, 10, 12, 10);
+  column_->setSpacing(4);
+  header_ = new QHBoxLayout;
+  header_->setSpacing(10);
+  toggle_ = new QPushButton(this);
+  toggle_->setObjectName("groupDisclosure");
+  toggle_->setFlat(true);
+  toggle_->setCursor(Qt::PointingHandCursor);
+  toggle_->setStyleSheet("QPushButton { border: none; text-align: left; padding: 0; }");
+  auto* toggleRow = new QHBoxLayout(toggle_);
+  toggleRow->setContentsMargins(0, 0, 0, 0);
+  toggleRow->setSpacing(8);
+  chevron_ = new DisclosureChevron(false, toggle_);
+  toggleRow->addWidget(chevron_, 0, Qt::AlignTop);
+  texts_ = new QVBoxLayout;
+  texts_->setSpacing(2);
+  title_ = plainLabel({}, toggle_);
+  title_->setObjectName("groupTitle");
+  styleFont(title_, 1.0, true);
+  texts_->addWidget(title_);
+  toggleRow->addLayout(texts_);
+  connect(toggle_, &QPushButton::clicked, this, [onToggle = std::move(onToggle)] {
+    if (onToggle) onToggle();
+  });
+  header_->addWidget(toggle_, 1);
+  count_ = captionedLabel({}, this, 1.0);
+  count_->setObjectName("groupCount");
+  header_->addWidget(count_, 0, Qt::AlignTop);
+  column_->addLayout(header_);
+  rowsHolder_ = new QWidget(this);
+  rowsLayout_ = new QVBoxLayout(rowsHolder_);
+  rowsLayout_->setContentsMargins(20, 0, 0, 0);
+  rowsLayout_->setSpacing(0);
+  rowsHolder_->hide();
+  column_->addWidget(rowsHolder_);
+}
+
+std::vector<ReceivedFileButton*> TodayDestinationGroupCard::rows() const {
+  std::vector<ReceivedFileButton*> out;
+  for (const Row& row : rows_) out.push_back(row.row);
+  return out;
+}
+
+void TodayDestinationGroupCard::showGroup(const TodayDestinationGroup& group, bool open,
+                                          const MacDisplayBreadcrumb::Sources& places, bool placesChanged) {
+  if (shown_ && open == open_ && group == group_ && !placesChanged) return;
+  showHeader(group, open, places);
+  open_ = open;
+  rowsHolder_->setVisible(open);
+  showRows(open ? group.items : std::vector<ReceivedTransferRecord>{});
+  group_ = group;
+  shown_ = true;
+}
+
+void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, bool open,
+                                           const MacDisplayBreadcrumb::Sources& places) {
+  chevron_->setOpen(open);
+  const QString title =
+      group.displayName.empty() ? catalogText("mac.receive.unknown_destination") : qtext(group.displayName);
+  setTextIfNew(title_, title);
+  QString accessible = title;
+  const QString crumb = group.folderPath && !group.folderPath->empty()
+                            ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath, places))
+                            : QString();
+  if (crumb.isEmpty()) {
+    delete crumb_;
+    crumb_ = nullptr;
+  } else {
+    if (crumb_ == nullptr) {
+      // Cut at its head to the room the row leaves, so the folder's own name at the end stays in view.
+      crumb_ = new MiddleElidedLabel(crumb, toggle_, Qt::ElideLeft);
+      crumb_->setObjectName("groupBreadcrumb");
+      styleFont(crumb_, 0.85, false);
+      makeSecondary(crumb_);
+      texts_->addWidget(crumb_);
+      crumb_->show();
+    } else if (crumb_->text() != crumb) {
+      crumb_->setText(crumb);
+    }
+    crumb_->setToolTip(plainToolTip(crumb));
+    accessible += ", " + crumb;
+  }
+  toggle_->setAccessibleName(accessible);
+  // Its value, as the count beside it says it.
+  const QString count = QString::number(group.items.size());
+  toggle_->setAccessibleDescription(count);
+  toggle_->setMinimumHeight(toggle_->layout()->sizeHint().height());
+  setTextIfNew(count_, count);
+  if (!group.folderPath) {
+    delete openFolder_;
+    openFolder_ = nullptr;
+  } else if (openFolder_ == nullptr) {
+    openFolder_ = new QPushButton(symbolIcon("folder"), catalogText("mac.folder.open"), this);
+    openFolder_->setObjectName("groupOpenFolder");
+    InterfaceFonts::makeSmallControl(*openFolder_);
+    openFolder_->setToolTip(catalogText("mac.folder.open_finder"));
+    openFolder_->setAccessibleName(catalogText("mac.folder.open_finder"));
+    connect(openFolder_, &QPushButton::clicked, this, [this] {
+      if (group_.folderPath) receiver_.openHistoryDestination(*group_.folderPath);
+    });
+    header_->addWidget(openFolder_, 0, Qt::AlignTop);
+    openFolder_->show();
+  }
+}
+
+void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecord>& items) {
+  std::map<UUID, Row> kept;
+  for (const Row& row : rows_) kept.emplace(row.row->record().id, row);
+  std::vector<Row> next;
+  next.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Row row;
+    if (auto at = kept.find(items[i].id); at != kept.end()) {
+      row = at->second;
+      kept.erase(at);
+      // The same file with other facts (a size learnt later): its row shows them afresh.
+      if (!(row.row->record() == items[i])) {
+        retireWidget(row.row);
+        row.row = makeRow(items[i]);
+      }
+    } else {
+      row.row = makeRow(items[i]);
+    }
+    const bool last = i + 1 == items.size();
+    if (last && row.divider != nullptr) {
+      retireWidget(row.divider);
+      row.divider = nullptr;
+    } else if (!last && row.divider == nullptr) {
+      auto* divider = new QFrame(rowsHolder_);
+      divider->setObjectName("rowDivider");
+      divider->setFrameShape(QFrame::HLine);
+      divider->setFrameShadow(QFrame::Plain);
+      divider->setStyleSheet("color: rgba(0,0,0,28);");
+      row.divider = divider;
+    }
+    next.push_back(row);
+  }
+  for (auto& [id, row] : kept) {
+    retireWidget(row.row);
+    retireWidget(row.divider);
+  }
+  std::vector<QWidget*> wanted;
+  wanted.reserve(next.size() * 2);
+  for (const Row& row : next) {
+    wanted.push_back(row.row);
+    if (row.divider != nullptr) wanted.push_back(row.divider);
+  }
+  arrangeInOrder(rowsLayout_, 0, wanted);
+  rows_ = std::move(next);
+}
+
+ReceivedFileButton* TodayDestinationGroupCard::makeRow(const ReceivedTransferRecord& record) {
+  auto* row = new ReceivedFileButton(receiver_, record, rowsHolder_);
+  row->setObjectName("receivedFileRow");
+  row->setToolTip(plainToolTip(qtext(record.finalPath)));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 5, 0, 5);
+  layout->setSpacing(10);
+  layout->addWidget(new ReceivedMediaThumbnail(record.finalPath,
+                                               ReceivedHistoryPresentation::displayKind(record), 28, row));
+  QLabel* name = plainLabel(qtext(record.filename), row);
+  name->setObjectName("fileName");
+  layout->addWidget(name, 1);
+  const QString size = qtext(sizeText(record.fileSize));
+  QLabel* sizeLabel = captionedLabel(size, row);
+  sizeLabel->setObjectName("fileSize");
+  layout->addWidget(sizeLabel);
+  const QString time = qtext(L::formatTime(record.receivedAt));
+  QLabel* timeLabel = captionedLabel(time, row);
+  timeLabel->setObjectName("fileTime");
+  timeLabel->setMinimumWidth(40);
+  timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  layout->addWidget(timeLabel);
+  row->setMinimumHeight(layout->sizeHint().height());
+  row->setAccessibleName(qtext(record.filename) + ", " + size + ", " + time);
+  row->setAccessibleDescription(catalogText("mac.history.reveal"));
+  return row;
+}
+
+ReceiveTodaySection::ReceiveTodaySection(MacReceiverService& receiver,
+                                         std::function<void(const std::string&)> onToggle, QWidget* parent)
+    : QWidget(parent), receiver_(receiver), onToggle_(std::move(onToggle)) {
+  setObjectName("todaySection");
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(10);
+  title_ = new QHBoxLayout;
+  QLabel* heading = plainLabel(catalogText("mac.receive.today"), this);
+  styleFont(heading, 1.1, true);
+  title_->addWidget(heading);
+  title_->addStretch(1);
+  column_->addLayout(title_);
+}
+
+void ReceiveTodaySection::showGroups(const std::vector<TodayDestinationGroup>& groups,
+                                     const std::set<std::string>& expanded,
+                                     const MacDisplayBreadcrumb::Sources& places, bool placesChanged) {
+  if (groups.empty()) {
+    delete count_;
+    count_ = nullptr;
+    for (TodayDestinationGroupCard* card : cards_) retireWidget(card);
+    cards_.clear();
+    if (empty_ == nullptr) {
+      empty_ = captionedLabel(catalogText("mac.receive.today_empty"), this, 1.0);
+      empty_->setObjectName("todayEmpty");
+      column_->addWidget(empty_);
+      empty_->show();
+    }
+    return;
+  }
+  delete empty_;
+  empty_ = nullptr;
+  std::int64_t total = 0;
+  for (const auto& group : groups) total += static_cast<std::int64_t>(group.items.size());
+  const QString count = qtext(L::iPhonePeerFileCount(total));
+  if (count_ == nullptr) {
+    count_ = captionedLabel(count, this, 1.0);
+    count_->setObjectName("todayCount");
+    title_->addWidget(count_);
+    count_->show();
+  }
+  setTextIfNew(count_, count);
+
+  std::map<std::string, TodayDestinationGroupCard*> kept;
+  for (TodayDestinationGroupCard* card : cards_) kept.emplace(card->groupID(), card);
+  std::vector<TodayDestinationGroupCard*> next;
+  for (const auto& group : groups) {
+    TodayDestinationGroupCard* card = nullptr;
+    if (auto at = kept.find(group.id); at != kept.end()) {
+      card = at->second;
+      kept.erase(at);
+    } else {
+      card = new TodayDestinationGroupCard(
+          receiver_, [this, id = group.id] { onToggle_(id); }, this);
+    }
+    card->showGroup(group, expanded.contains(group.id), places, placesChanged);
+    next.push_back(card);
+  }
+  for (auto& [id, card] : kept) retireWidget(card);
+  arrangeInOrder(column_, 1, std::vector<QWidget*>(next.begin(), next.end()));
+  cards_ = std::move(next);
+}
+
+}  // namespace kelmora
