@@ -272,10 +272,15 @@ VImage regionOnLoad(const Source& source, const VImage& full, int orientation,
                                               swapped ? coverWidth : coverHeight)
                          : 1;
   const bool sequential = stream && source.type == ImageFileType::jpeg && orientation <= 1;
-  auto options = VImage::option()->set("shrink", shrink);
-  if (sequential) options->set("access", VIPS_ACCESS_SEQUENTIAL);
-  const VImage loaded =
-      shrink == 1 && !sequential ? full : VImage::jpegload_source(source.makeVipsSource(), options);
+  // An option set is freed by the call it is handed to, so one is made only where a load takes it.
+  VImage loaded = full;
+  if (shrink != 1 || sequential) {
+    VSource input = source.makeVipsSource();
+    loaded = VImage::jpegload_source(
+        input, VImage::option()
+                   ->set("shrink", shrink)
+                   ->set("access", sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM));
+  }
   const VImage upright = loaded.autorot();
   const int w = upright.width(), h = upright.height();
   const int left = std::clamp(static_cast<int>(std::lround(region.x * w)), 0, w - 1);

@@ -65,8 +65,8 @@ int orientationOf(const AVStream& stream) {
   return kOrientation[quarters];
 }
 
-std::expected<OpenVideo, ImageIOError> openVideo(const std::filesystem::path& path,
-                                                 std::uint64_t maxSourcePixels) {
+// The container's header read, nothing more.
+std::expected<Format, ImageIOError> openContainer(const std::filesystem::path& path) {
   // What FFmpeg says about a damaged file goes to our log, never to standard error.
   MediaLibraryLog::routeToLog();
   AVDictionary* options = nullptr;
@@ -82,7 +82,15 @@ std::expected<OpenVideo, ImageIOError> openVideo(const std::filesystem::path& pa
                                ? ImageIOError::io
                                : ImageIOError::unsupported);
   }
-  OpenVideo opened{Format(raw), -1, {}};
+  return Format(raw);
+}
+
+std::expected<OpenVideo, ImageIOError> openVideo(const std::filesystem::path& path,
+                                                 std::uint64_t maxSourcePixels) {
+  auto container = openContainer(path);
+  if (!container) return std::unexpected(container.error());
+  AVFormatContext* raw = container->get();
+  OpenVideo opened{std::move(*container), -1, {}};
   if (avformat_find_stream_info(raw, nullptr) < 0) return std::unexpected(ImageIOError::unreadable);
   opened.streamIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (opened.streamIndex < 0) return std::unexpected(ImageIOError::unsupported);
@@ -141,6 +149,33 @@ std::expected<VideoInfo, ImageIOError> VideoFrameReader::probe(const std::filesy
   auto opened = openVideo(path, maxSourcePixels);
   if (!opened) return std::unexpected(opened.error());
   return opened->info;
+}
+
+std::expected<double, ImageIOError> VideoFrameReader::longestFrameGap(const std::filesystem::path& path) {
+  auto container = openContainer(path);
+  if (!container) return std::unexpected(container.error());
+  AVFormatContext& format = **container;
+  const int index = av_find_best_stream(&format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return std::unexpected(ImageIOError::unsupported);
+  AVStream* stream = format.streams[index];
+  // The QuickTime demuxer lists every sample of the track from its header, in decoding order, at its
+  // decoding time: the differences are the samples' durations, which is how long each picture stands.
+  std::vector<std::int64_t> times;
+  const int count = avformat_index_get_entries_count(stream);
+  times.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
+    const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+    if (entry != nullptr && (entry->flags & AVINDEX_DISCARD_FRAME) == 0) times.push_back(entry->timestamp);
+  }
+  if (times.empty()) return std::unexpected(ImageIOError::unreadable);
+  std::sort(times.begin(), times.end());
+  std::int64_t longest = 0;
+  for (std::size_t i = 1; i < times.size(); ++i) longest = std::max(longest, times[i] - times[i - 1]);
+  // The last picture stands until the track ends: the first sample's time plus the track's duration.
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    longest = std::max(longest, times.front() + stream->duration - times.back());
+  }
+  return static_cast<double>(longest) * av_q2d(stream->time_base);
 }
 
 std::expected<ImageBitmapRef, ImageIOError> VideoFrameReader::posterFrame(const std::filesystem::path& path,

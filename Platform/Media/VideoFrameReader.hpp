@@ -34,6 +34,12 @@ class VideoFrameReader {
   // The frame at time 0 with the display matrix applied (upright as a player shows it), scaled to fit
   // `maxPixel` x `maxPixel` (never enlarged; 0 keeps the coded size), opaque, in sRGB. The size is
   // checked against `maxSourcePixels` before any frame is decoded. decodeFailed when no frame decodes.
+  // The longest time, in seconds, the video track holds one picture before the next (the last one
+  // until the track's end), from the container's sample table: no frame is read or decoded. A player
+  // that waits this long for a new frame is not stalled. unsupported and io as for `probe`, unreadable
+  // when the table names no frame.
+  static std::expected<double, ImageIOError> longestFrameGap(const std::filesystem::path& path);
+
   static std::expected<ImageBitmapRef, ImageIOError> posterFrame(const std::filesystem::path& path,
                                                                  std::int32_t maxPixel,
                                                                  std::uint64_t maxSourcePixels);

@@ -38,8 +38,25 @@ class ShootingPlayerMedia {
   virtual void seek(double seconds, double tolerance, std::function<void()> completion) = 0;
 };
 
+// What a test may change in the Qt engine to make and watch a stall.
+struct ShootingPlayerQtMediaSeams {
+  // The stall watch's clock, in seconds (monotonic); the steady clock when empty.
+  std::function<double()> now;
+  // Asked for each frame the engine hands over; false drops it, as an engine that stalled hands over
+  // none. Every frame passes when empty.
+  std::function<bool()> passesFrame;
+  // Told each time a stalled item was given a new engine.
+  std::function<void()> restarted;
+};
+
 // The engine over Qt Multimedia (QMediaPlayer with its FFmpeg backend, frames through a QVideoSink)
 // painting into `surface`, which must outlive it.
-std::unique_ptr<ShootingPlayerMedia> makeShootingPlayerQtMedia(ShootingVideoSurface* surface);
+//
+// Qt's engine now and then stops handing over frames while it reports playing. An item that shows no
+// new frame for two seconds longer than its file holds any one picture (the sample table's longest
+// gap, read off the main thread at load) while it should play gets a new engine at the place it stood.
+// Until that gap is known, and for a file whose frame times cannot be read, no wait counts as a stall.
+std::unique_ptr<ShootingPlayerMedia> makeShootingPlayerQtMedia(ShootingVideoSurface* surface,
+                                                               ShootingPlayerQtMediaSeams seams = {});
 
 }  // namespace kelmora

@@ -7,14 +7,18 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "Mac/Workspace/Views/ShootingPlayerMedia.hpp"
 #include "Mac/Workspace/Views/ShootingVideoSurface.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Media/VideoFrameConverter.hpp"
+#include "Platform/Media/VideoFrameReader.hpp"
 
 namespace kelmora {
 namespace {
@@ -25,10 +29,18 @@ constexpr int kSeekFrameWaitMs = 400;
 // A frame without an end time is taken to last this long when matching it against a seek's target.
 constexpr double kAssumedFrameSeconds = 0.05;
 // Qt's FFmpeg engine now and then stops handing over frames while it reports playing: at the start of an
-// item, or when an ended item plays again. A video that shows no new frame for this long while it should
-// play is given a new engine at the place it stood, at most this many times an item.
-constexpr int kStallMs = 2000;
+// item, or when an ended item plays again. A video that shows no new frame for this much longer than
+// its file holds any one picture, while it should play, is given a new engine at the place it stood, at
+// most this many times an item. A time-lapse or a screen recording holds a picture for seconds: the
+// file's own gap is what tells its wait from a stall.
+constexpr double kStallSecondsBeyondLongestFrame = 2.0;
 constexpr int kStallRestarts = 3;
+// How often the wait is looked at while the item should play.
+constexpr int kStallCheckMs = 250;
+
+double stallClockSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::optional<VideoPixelLayout> layoutOf(QVideoFrameFormat::PixelFormat format) {
   switch (format) {
@@ -99,42 +111,19 @@ VideoRange rangeOf(QVideoFrameFormat::ColorRange range) {
 
 class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
  public:
-  explicit ShootingPlayerQtMedia(ShootingVideoSurface* surface) : surface_(surface) {
+  ShootingPlayerQtMedia(ShootingVideoSurface* surface, ShootingPlayerQtMediaSeams seams)
+      : surface_(surface), seams_(std::move(seams)) {
+    if (!seams_.now) seams_.now = stallClockSeconds;
     seekWait_.setSingleShot(true);
     seekWait_.setInterval(kSeekFrameWaitMs);
     QObject::connect(&seekWait_, &QTimer::timeout, [this] { completeSeek(); });
-    stallWatch_.setSingleShot(true);
-    stallWatch_.setInterval(kStallMs);
-    QObject::connect(&stallWatch_, &QTimer::timeout, [this] { restartStalled(); });
+    stallWatch_.setInterval(kStallCheckMs);
+    QObject::connect(&stallWatch_, &QTimer::timeout, [this] { checkStall(); });
   }
   ~ShootingPlayerQtMedia() override { clear(); }
 
   void load(const std::filesystem::path& file, Events events) override {
-    clear();
-    file_ = file;
-    events_ = std::move(events);
-    player_ = new QMediaPlayer;
-    sink_ = new QVideoSink;
-    player_->setLoops(1);  // stops at the end of the item
-    player_->setVideoSink(sink_);
-    QObject::connect(sink_, &QVideoSink::videoFrameChanged, sink_,
-                     [this](const QVideoFrame& frame) { frameArrived(frame); });
-    QObject::connect(player_, &QMediaPlayer::durationChanged, player_, [this](qint64 ms) {
-      if (ms > 0 && events_.duration) events_.duration(static_cast<double>(ms) / 1000.0);
-    });
-    QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_,
-                     [this](QMediaPlayer::MediaStatus status) {
-                       if (status == QMediaPlayer::EndOfMedia) {
-                         playing_ = false;
-                         stallWatch_.stop();
-                         if (events_.ended) events_.ended();
-                       } else if (status == QMediaPlayer::InvalidMedia) {
-                         fail(player_ ? player_->errorString() : QString());
-                       }
-                     });
-    QObject::connect(player_, &QMediaPlayer::errorOccurred, player_,
-                     [this](QMediaPlayer::Error, const QString& message) { fail(message); });
-    player_->setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    loadItem(file, std::move(events), {});
   }
 
   void clear() override {
@@ -144,6 +133,8 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
     failed_ = false;
     playing_ = false;
     restarts_ = 0;
+    longestFrameGap_.reset();
+    timingRead_.reset();
     events_ = {};
     // Deleted later: this may run inside one of the player's own signals.
     if (player_) {
@@ -164,6 +155,7 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
   void play() override {
     if (!player_) return;
     playing_ = true;
+    lastProgress_ = seams_.now();
     stallWatch_.start();
     player_->play();
   }
@@ -200,9 +192,57 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
     std::function<void()> completion;
   };
 
+  // `longestFrameGap`: the file's, when a stalled item is loaded again; read anew otherwise.
+  void loadItem(const std::filesystem::path& file, Events events, std::optional<double> longestFrameGap) {
+    clear();
+    file_ = file;
+    longestFrameGap_ = longestFrameGap;
+    if (!longestFrameGap_) readFrameTiming(file);
+    events_ = std::move(events);
+    player_ = new QMediaPlayer;
+    sink_ = new QVideoSink;
+    player_->setLoops(1);  // stops at the end of the item
+    player_->setVideoSink(sink_);
+    QObject::connect(sink_, &QVideoSink::videoFrameChanged, sink_,
+                     [this](const QVideoFrame& frame) { frameArrived(frame); });
+    QObject::connect(player_, &QMediaPlayer::durationChanged, player_, [this](qint64 ms) {
+      if (ms > 0 && events_.duration) events_.duration(static_cast<double>(ms) / 1000.0);
+    });
+    QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_,
+                     [this](QMediaPlayer::MediaStatus status) {
+                       if (status == QMediaPlayer::EndOfMedia) {
+                         playing_ = false;
+                         stallWatch_.stop();
+                         if (events_.ended) events_.ended();
+                       } else if (status == QMediaPlayer::InvalidMedia) {
+                         fail(player_ ? player_->errorString() : QString());
+                       }
+                     });
+    QObject::connect(player_, &QMediaPlayer::errorOccurred, player_,
+                     [this](QMediaPlayer::Error, const QString& message) { fail(message); });
+    player_->setSource(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+  }
+
+  // The file's frame times, from its header, read off the main thread: a slow disk never holds up the
+  // window. The answer is dropped when another item (or none) came in the meantime.
+  void readFrameTiming(const std::filesystem::path& file) {
+    auto read = std::make_shared<char>();
+    timingRead_ = read;
+    DispatchQueue::global().async([this, file, weakRead = std::weak_ptr<char>(read)] {
+      const auto gap = VideoFrameReader::longestFrameGap(file);
+      DispatchQueue::main().async([this, weakRead, gap] {
+        // Main thread: the engine is gone, or has another item, exactly when the read is.
+        if (weakRead.expired()) return;
+        timingRead_.reset();
+        if (gap) longestFrameGap_ = *gap;
+      });
+    });
+  }
+
   void frameArrived(const QVideoFrame& frame) {
     if (!frame.isValid()) return;
-    if (playing_) stallWatch_.start();
+    if (seams_.passesFrame && !seams_.passesFrame()) return;
+    lastProgress_ = seams_.now();
     if (surface_) surface_->setFrame(imageOf(frame));
     if (!pending_ || frame.startTime() < 0) return;
     const double start = static_cast<double>(frame.startTime()) / 1e6;
@@ -249,23 +289,29 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
     if (completion) completion();
   }
 
+  void checkStall() {
+    if (!player_ || !playing_ || failed_ || !longestFrameGap_ || restarts_ >= kStallRestarts) return;
+    // A seek under way is waited for: its frame, or its own bound, comes first.
+    if (pending_) {
+      lastProgress_ = seams_.now();
+      return;
+    }
+    if (seams_.now() - lastProgress_ < *longestFrameGap_ + kStallSecondsBeyondLongestFrame) return;
+    if (player_->hasVideo()) restartStalled();
+  }
+
   // A new engine for the same file, at the place the stalled one stood (the start again when it stood at
   // the end, as an ended item playing again does), playing; the item's events stay as they were.
   void restartStalled() {
-    if (!player_ || !playing_ || failed_ || !player_->hasVideo() || restarts_ >= kStallRestarts) return;
-    // A seek under way is waited for: its frame, or its own bound, comes first.
-    if (pending_) {
-      stallWatch_.start();
-      return;
-    }
     const qint64 duration = player_->duration();
     qint64 at = player_->position();
     if (at < 0 || (duration > 0 && at >= duration - 100)) at = 0;
     const int restarts = restarts_ + 1;
-    load(file_, std::move(events_));
+    loadItem(file_, std::move(events_), longestFrameGap_);
     restarts_ = restarts;
     if (at > 0) player_->setPosition(at);
     play();
+    if (seams_.restarted) seams_.restarted();
   }
 
   void fail(const QString& message) {
@@ -277,24 +323,32 @@ class ShootingPlayerQtMedia final : public ShootingPlayerMedia {
   }
 
   QPointer<ShootingVideoSurface> surface_;
+  ShootingPlayerQtMediaSeams seams_;
   QMediaPlayer* player_ = nullptr;
   QVideoSink* sink_ = nullptr;
   Events events_;
   std::optional<Pending> pending_;
   QTimer seekWait_;
-  // Runs while the item should play and no new frame has come for kStallMs.
+  // Runs while the item should play.
   QTimer stallWatch_;
   std::filesystem::path file_;
   bool playing_ = false;
   int restarts_ = 0;
+  // When the item last showed a new frame, or was told to play (seams_.now).
+  double lastProgress_ = 0;
+  // The longest any one picture of the file stands, in seconds; unknown until read.
+  std::optional<double> longestFrameGap_;
+  // Alive while the file's frame times are being read for the current item.
+  std::shared_ptr<char> timingRead_;
   VideoFrameConverter converter_;
   bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ShootingPlayerMedia> makeShootingPlayerQtMedia(ShootingVideoSurface* surface) {
-  return std::make_unique<ShootingPlayerQtMedia>(surface);
+std::unique_ptr<ShootingPlayerMedia> makeShootingPlayerQtMedia(ShootingVideoSurface* surface,
+                                                               ShootingPlayerQtMediaSeams seams) {
+  return std::make_unique<ShootingPlayerQtMedia>(surface, std::move(seams));
 }
 
 }  // namespace kelmora

@@ -83,7 +83,9 @@ ShootingPlayerView::ShootingPlayerView(ShootingLiveViewContext& context, QWidget
       idleTransport_(new ShootingVideoTransportBar(this)),
       livePhotoButton_(new ShootingLivePhotoButton(this)) {
   if (!options.now) options.now = steadySeconds;
-  if (!options.makeMedia) options.makeMedia = makeShootingPlayerQtMedia;
+  if (!options.makeMedia) {
+    options.makeMedia = [](ShootingVideoSurface* surface) { return makeShootingPlayerQtMedia(surface); };
+  }
   coordinator_ =
       std::make_unique<ShootingPlayerCoordinator>(options.makeMedia(surface_), std::move(options.now));
   coordinator_->attachTransport(transport_);

@@ -74,6 +74,32 @@ TEST(VideoFrameReader, PosterFitsTheBoxAndRefusesPicturesPastTheLimitFromTheHead
   EXPECT_EQ(VideoFrameReader::posterFrame(video, 32, 64 * 48 - 1).error(), ImageIOError::tooLarge);
 }
 
+// A player takes a wait shorter than this for a stall, so a gap read short makes it restart a healthy
+// video, and a last picture left out cuts a video's end.
+TEST(VideoFrameReader, TheLongestFrameGapIsTheLongestAnyPictureStands) {
+  ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
+  ImageFixtures fixtures;
+  // Pictures at 0, 0.5, 4.5 and 5 s, the last until 5.5 s: the longest stands inside the video.
+  const auto uneven = fixtures.path("uneven.mp4");
+  const auto made =
+      testing::runTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "color=c=red:s=64x48:r=2:d=2,setpts='if(lt(N\\,2)\\,N*0.5\\,N*0.5+3.5)/TB'",
+                        "-fps_mode", "vfr", "-c:v", "libx264", "-pix_fmt", "yuv420p", uneven.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  struct Case {
+    std::filesystem::path video;
+    double gap;
+  };
+  for (const Case& c :
+       {Case{fixtures.video("ten.mov", 0), 0.1}, Case{fixtures.steppedVideo("sparse.mp4", 4, 3), 3.0},
+        Case{fixtures.steppedVideo("one.mp4", 1, 2), 2.0}, Case{uneven, 4.0}}) {
+    SCOPED_TRACE(c.video.filename().string());
+    const auto gap = VideoFrameReader::longestFrameGap(c.video);
+    ASSERT_TRUE(gap);
+    EXPECT_NEAR(*gap, c.gap, 0.01);
+  }
+}
+
 TEST(VideoFrameReader, OpensOnlyMovieFilesThemselves) {
   ASSERT_TRUE(testing::toolsInstalled({"ffmpeg", "exiftool"}));
   ImageFixtures fixtures;
@@ -87,8 +113,10 @@ TEST(VideoFrameReader, OpensOnlyMovieFilesThemselves) {
   for (const auto& file : {concat, playlist, jpeg}) {
     EXPECT_FALSE(VideoFrameReader::probe(file, kLimit)) << file;
     EXPECT_FALSE(VideoFrameReader::posterFrame(file, 64, kLimit)) << file;
+    EXPECT_FALSE(VideoFrameReader::longestFrameGap(file)) << file;
   }
   EXPECT_EQ(VideoFrameReader::probe(fixtures.path("missing.mov"), kLimit).error(), ImageIOError::io);
+  EXPECT_EQ(VideoFrameReader::longestFrameGap(fixtures.path("missing.mov")).error(), ImageIOError::io);
   // A name with a colon is still a plain file.
   std::filesystem::copy_file(real, fixtures.path("a:b.mp4"));
   EXPECT_TRUE(VideoFrameReader::probe(fixtures.path("a:b.mp4"), kLimit));

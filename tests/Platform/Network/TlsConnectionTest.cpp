@@ -51,10 +51,14 @@ struct Pair {
 
   testing::TestQueue& queue() { return server->queue(); }
 
-  // The network threads that handed each end's callbacks to the queue.
-  std::mutex threadsMutex;
-  std::set<std::thread::id> clientThreads;
-  std::set<std::thread::id> serverThreads;
+  // The network threads that handed each end's callbacks to the queue. The executors share them with the
+  // pair: an I/O thread may still be inside one while the pair and its connections go.
+  struct ThreadNotes {
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+  };
+  std::shared_ptr<ThreadNotes> clientThreads = std::make_shared<ThreadNotes>();
+  std::shared_ptr<ThreadNotes> serverThreads = std::make_shared<ThreadNotes>();
 
   // `beforeServerStart` sees the accepted end before it starts (for what must be set before).
   bool open(const std::string& host = "127.0.0.1",
@@ -81,18 +85,18 @@ struct Pair {
     return queue().runUntil([&] { return sawReady(clientStates) && sawReady(serverStates); });
   }
 
-  CallbackExecutor noting(std::set<std::thread::id>& threads) {
-    return [this, &threads, executor = queue().executor()](std::function<void()> work) {
+  CallbackExecutor noting(const std::shared_ptr<ThreadNotes>& notes) {
+    return [notes, executor = queue().executor()](std::function<void()> work) {
       {
-        std::lock_guard lock(threadsMutex);
-        threads.insert(std::this_thread::get_id());
+        std::lock_guard lock(notes->mutex);
+        notes->threads.insert(std::this_thread::get_id());
       }
       executor(std::move(work));
     };
   }
-  std::set<std::thread::id> threadsOf(const std::set<std::thread::id>& threads) {
-    std::lock_guard lock(threadsMutex);
-    return threads;
+  static std::set<std::thread::id> threadsOf(const std::shared_ptr<ThreadNotes>& notes) {
+    std::lock_guard lock(notes->mutex);
+    return notes->threads;
   }
 };
 

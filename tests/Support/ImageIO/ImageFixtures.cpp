@@ -74,6 +74,18 @@ std::filesystem::path ImageFixtures::video(const std::string& name, int clockwis
   return path(name);
 }
 
+std::filesystem::path ImageFixtures::steppedVideo(const std::string& name, int frames, int secondsApart) {
+  // Picture N's colour by N modulo 4: red has red, lime green, blue blue, white all three.
+  const std::string graph = "color=c=black:s=160x120:r=1/" + std::to_string(secondsApart) +
+                            ":d=" + std::to_string(frames * secondsApart) +
+                            ",format=rgb24,geq=r='255*(eq(mod(N\\,4)\\,0)+eq(mod(N\\,4)\\,3))'"
+                            ":g='255*(eq(mod(N\\,4)\\,1)+eq(mod(N\\,4)\\,3))'"
+                            ":b='255*(eq(mod(N\\,4)\\,2)+eq(mod(N\\,4)\\,3))'";
+  runOrFail({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", graph, "-c:v", "libx264", "-pix_fmt",
+             "yuv420p", path(name).string()});
+  return path(name);
+}
+
 std::vector<std::uint8_t> ImageFixtures::appleMakerNote(const std::string& identifier, bool littleEndian) {
   std::vector<std::uint8_t> note;
   const std::string head("Apple iOS\0\0\1", 12);

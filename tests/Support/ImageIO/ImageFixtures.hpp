@@ -36,6 +36,11 @@ class ImageFixtures {
   // display matrix that exiftool writes, as phones do for portrait videos. Needs ffmpeg and exiftool.
   std::filesystem::path video(const std::string& name, int clockwiseDegrees);
 
+  // A 160 x 120 H.264 MP4 of `frames` pictures `secondsApart` seconds apart (the last one stands as
+  // long), each one plain colour: red, lime, blue, white, then red again. A video as sparse as a
+  // time-lapse or a screen recording. Needs ffmpeg.
+  std::filesystem::path steppedVideo(const std::string& name, int frames, int secondsApart);
+
   // The maker note an iPhone writes into a Live Photo's still: "Apple iOS\0", version, "MM", one IFD
   // whose tag 0x0011 (exiftool's Apple:MediaGroupUUID) holds `identifier`, offsets from the note's
   // start. `littleEndian` writes "II" instead.
