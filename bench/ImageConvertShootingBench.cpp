@@ -3,18 +3,23 @@
 // (bench/ImageConvertAnchor.hpp), all in one run and on the same processors:
 // - jpeg: N (default 50) 24-megapixel JPEGs with a shooting-wide white-balance shift, develop settings
 //   and a crop, handed over and converted to 2048 px JPEG, beside the same N converted as plain files
-//   (no target: that is not the same work, the files carry no edits, so it only shows what the edits
-//   cost), beside the same colour chain written as streamed libvips operations, the anchor: jpegload
-//   (sequential) shrunk on load to cover the crop, the crop, one resize to 2048 px, the white balance's
-//   matrix, the 8-bit round trip, the exposure, the contrast's table, the saturation, each a libvips
-//   operation of the one pipeline, and jpegsave q85 optimize_coding with a durable write, one photo at a
-//   time in-process as our batch converts (target: ratio <= 1.0), and beside a lighter reference that
-//   makes one linear pass in place of the colour chain (target: ratio <= 1.2). Each prints the
-//   processors busy during its run (processor time over wall time) beside ours;
+//   (no target against the handed-over run: that is not the same work, the files carry no edits, so it
+//   only shows what the edits cost; the plain files have their own anchor, libvips' shrink-on-load,
+//   resize and jpegsave with a durable write, target: ratio <= 1.0), beside the same colour chain written as
+//   streamed libvips operations, the anchor: jpegload (sequential) shrunk on load to cover the crop, the
+//   crop, one resize to 2048 px, the white balance's matrix, the 8-bit round trip, the exposure, the
+//   contrast's table, the saturation, each a libvips operation of the one pipeline, and jpegsave q85
+//   optimize_coding with a durable write, one photo at a time in-process as our batch converts (target: ratio
+//   <= 1.0), and beside a lighter reference that makes one linear pass in place of the colour chain (target:
+//   ratio <= 1.2). Each prints the processors busy during its run (processor time over wall time) beside
+//   ours;
 // - dng: M (default 10) 24-megapixel DNGs (the tests' chart writer) developed at the sensor's size and
 //   converted to 2048 px JPEG, beside LibRaw's own develop (AHD, camera white balance, 8 bits) + libvips'
 //   resize + jpegsave q85 optimize_coding with a durable write per file, one at a time in-process
 //   (target: ratio <= 1.0).
+// Ours runs libvips at the thread count the application takes for these processors; each libvips anchor
+// at the count it runs fastest at here, found first on up to 8 of the files at every count from 1 to the
+// processors' number ("anchorVipsThreads", with each count's time). The DNG anchor keeps our count.
 // First one handed-over photo's steps one after another ("step=<name> ms=<median of 3>"), then the runs.
 // Prints "case=<name> seconds=<wall> anchorSeconds=<wall> ratio=<ours/anchor> target=<bound>", and each
 // run's processor time, its peak memory and its most threads.
@@ -369,6 +374,44 @@ void report(const char* name, const std::vector<Measured>& oursTurns,
   std::fflush(stdout);
 }
 
+// The libvips thread count at which `one` converts `files` fastest on the processors this process may
+// use: each count from 1 to their number, in turns (each turn's counts in the order of the one before
+// reversed, so a drift of the machine's load falls on all), the median of each count's turns. An
+// anchor then runs at its own best count, whatever ours takes, and prints it with every count's time.
+int fastestVipsThreads(const std::vector<fs::path>& files, const fs::path& out,
+                       const std::function<bool(const fs::path&, const fs::path&)>& one,
+                       std::string& timings) {
+  const int given = vips_concurrency_get();
+  const int processors = static_cast<int>(ProcessInfo::activeProcessorCount());
+  std::vector<std::vector<double>> seconds(static_cast<std::size_t>(processors) + 1);
+  for (int turn = 0; turn < 3; ++turn) {
+    for (int i = 1; i <= processors; ++i) {
+      const int threads = turn % 2 == 0 ? i : processors + 1 - i;
+      vips_concurrency_set(threads);
+      seconds[static_cast<std::size_t>(threads)].push_back(std::fabs(anchorRun(files, out, one)));
+    }
+  }
+  vips_concurrency_set(given);
+  int best = 1;
+  timings.clear();
+  for (int threads = 1; threads <= processors; ++threads) {
+    const double median = medianOf(seconds[static_cast<std::size_t>(threads)]);
+    if (median < medianOf(seconds[static_cast<std::size_t>(best)])) best = threads;
+    timings += fmt::format("{}{}:{:.3f}", threads > 1 ? "," : "", threads, median);
+  }
+  return best;
+}
+
+// Runs `run` with libvips at `threads` threads, then gives libvips back the count it had.
+template <typename Run>
+auto atVipsThreads(int threads, Run&& run) {
+  const int given = vips_concurrency_get();
+  vips_concurrency_set(threads);
+  auto result = run();
+  vips_concurrency_set(given);
+  return result;
+}
+
 // Where one edited photo's time goes, step by step: the decode shrunk to cover the crop at the bounds,
 // the viewer's correction and develop at that size, the crop, the scale, and the correction and
 // develop at the output size (what the render does when every edit is per pixel; an unturned crop it
@@ -428,7 +471,7 @@ int main(int argc, char** argv) {
   // First, as the application does: the allocator's arena limit is read when a second thread appears.
   ImageReader::startLibraries();
   // The processors this process may run on (its affinity and cgroup quota), which its pools size to.
-  std::printf("processors=%u\n", ProcessInfo::activeProcessorCount());
+  std::printf("processors=%u vipsThreads=%d\n", ProcessInfo::activeProcessorCount(), vips_concurrency_get());
   const int photos = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const int dngs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
   const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
@@ -486,17 +529,45 @@ int main(int argc, char** argv) {
   printSteps(files.front(), develop, PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0));
   // Ours and the reference take turns, who goes first alternating, so a change of the machine's load
   // falls on both; each case prints its medians and the least, median and most of the turns' ratios.
-  std::vector<Measured> asFiles, vips, chain, handedOver;
+  const auto chainOne = [&](const fs::path& in, const fs::path& out) {
+    return anchorStreamedChain(in, out, look, exposedTable, contrastTable);
+  };
+  const auto plainOne = [](const fs::path& in, const fs::path& out) {
+    return bench::saveJpegDurably(bench::plainFittedJpeg(in, 2048), out);
+  };
+  // Each anchor at the libvips thread count it runs fastest at here, found on a few of the files first;
+  // ours at the count the application takes (VipsConcurrency::threadsFor, or VIPS_CONCURRENCY).
+  const std::vector<fs::path> calibration(files.begin(),
+                                          files.begin() + std::min<std::size_t>(files.size(), 8));
+  std::string chainTimings, plainTimings, vipsTimings;
+  const int chainThreads =
+      fastestVipsThreads(calibration, scratch / "out-calibration", chainOne, chainTimings);
+  const int plainThreads =
+      fastestVipsThreads(calibration, scratch / "out-calibration", plainOne, plainTimings);
+  const int vipsThreads =
+      fastestVipsThreads(calibration, scratch / "out-calibration", anchorEditedJpeg, vipsTimings);
+  fmt::print(
+      "ourVipsThreads={} anchorVipsThreads chain={} plain={} onePass={} (seconds for {} files by count: "
+      "chain {} | plain {} | onePass {})\n",
+      vips_concurrency_get(), chainThreads, plainThreads, vipsThreads, calibration.size(), chainTimings,
+      plainTimings, vipsTimings);
+  std::fflush(stdout);
+  std::vector<Measured> asFiles, plain, vips, chain, handedOver;
   for (int turn = 0; turn < turns; ++turn) {
     const std::string t = std::to_string(turn);
     auto runAnchors = [&] {
       chain.push_back(measured([&] {
-        return anchorRun(files, scratch / ("out-chain" + t), [&](const fs::path& in, const fs::path& out) {
-          return anchorStreamedChain(in, out, look, exposedTable, contrastTable);
-        });
+        return atVipsThreads(chainThreads,
+                             [&] { return anchorRun(files, scratch / ("out-chain" + t), chainOne); });
       }));
-      vips.push_back(
-          measured([&] { return anchorRun(files, scratch / ("out-vips" + t), anchorEditedJpeg); }));
+      vips.push_back(measured([&] {
+        return atVipsThreads(vipsThreads,
+                             [&] { return anchorRun(files, scratch / ("out-vips" + t), anchorEditedJpeg); });
+      }));
+      plain.push_back(measured([&] {
+        return atVipsThreads(plainThreads,
+                             [&] { return anchorRun(files, scratch / ("out-plain" + t), plainOne); });
+      }));
     };
     if (turn % 2 == 1) runAnchors();
     asFiles.push_back(measured([&] { return convertFiles(files, scratch / ("out-files" + t)); }));
@@ -522,9 +593,14 @@ int main(int argc, char** argv) {
   }
   report("jpegHandedOverVsFiles", handedOver, asFiles, 0,
          "same files as plain files, not the same work: no white balance, develop or crop");
+  report("jpegFilesVsPlainLibvips", asFiles, plain, 1.0,
+         "libvips in-process, one at a time, at its fastest thread count here (anchorVipsThreads plain), the "
+         "same work: jpegload sequential shrink-on-load+resize lanczos3 to 2048 px+jpegsave q85 "
+         "optimize_coding+fsync+folder sync");
   report("jpegHandedOverVsStreamedChain", handedOver, chain, 1.0,
-         "libvips in-process, one at a time, the same colour chain as streamed libvips operations (the "
-         "fastest plain form, same processors): jpegload sequential shrink-on-load+crop+resize lanczos3+"
+         "libvips in-process, one at a time, at its fastest thread count here (anchorVipsThreads chain), the "
+         "same colour chain as streamed libvips operations (the fastest plain form, same processors): "
+         "jpegload sequential shrink-on-load+crop+resize lanczos3+"
          "colourspace scRGB+recomb (white balance)+8-bit round trip (colourspace sRGB, maplut with the "
          "exposure)+recomb (luminance)+maplut (contrast table)+linear+add+multiply (saturation, contrast)+"
          "colourspace sRGB+jpegsave q85+fsync+"

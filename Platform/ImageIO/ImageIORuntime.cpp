@@ -14,6 +14,7 @@
 #include "Platform/ImageIO/ImageLibraryLog.hpp"
 #include "Platform/ImageIO/VectorCodeLock.hpp"
 #include "Platform/ImageIO/VipsBlockReadSource.hpp"
+#include "Platform/ImageIO/VipsConcurrency.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
 
@@ -76,8 +77,16 @@ void ensureStarted() {
     // Results are never reused between calls (files change under the same name), so the operation
     // cache would only hold memory.
     vips_cache_set_max(0);
-    // libvips sizes its worker pools by the machine's processors; the process may be given fewer.
-    vips_concurrency_set(static_cast<int>(ProcessInfo::activeProcessorCount()));
+    // libvips sizes its worker pools by the machine's processors; the process may be given fewer, and
+    // its chains do not run fastest with a thread for each of them (VipsConcurrency::threadsFor). A
+    // count in libvips' own VIPS_CONCURRENCY, which VIPS_INIT has read, stands.
+    const unsigned processors = ProcessInfo::activeProcessorCount();
+    const auto asked = VipsConcurrency::fromEnvironmentValue(std::getenv("VIPS_CONCURRENCY"));
+    if (!asked) vips_concurrency_set(static_cast<int>(VipsConcurrency::threadsFor(processors)));
+    Logger("app.kelmora", "imageio")
+        .notice("VIPS threads", {logPublic("threads", vips_concurrency_get()),
+                                 logPublic("processors", static_cast<std::int64_t>(processors)),
+                                 logPublic("fromEnvironment", asked.has_value())});
     restrictLoaders();
     // libvips' resamplers compile vector code that liborc cannot free safely beside another thread's
     // compile (VectorCodeLock.cpp). Where our serialising stand-ins are not what libvips reaches, its

@@ -97,69 +97,111 @@ std::int64_t stripIncompatibleCropEntries(nlohmann::json& object) {
 
 std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& log) {
   // One parse serves both attempts: the repair works on the parsed value itself, so no number is
-  // re-read from text and 64-bit integers stay exact. The photos and their versions, nearly all of a
-  // large shooting, are decoded one by one as they are read, so no value of every photo is ever built;
-  // the repair does not touch them, so their verdict holds for both attempts.
+  // re-read from text and 64-bit integers stay exact. The photos and every per-photo map, nearly all of
+  // a large shooting, are decoded entry by entry as they are read, so no value of every photo or of a
+  // whole map is ever built: a value tree of a shooting's maps takes several times the memory of its
+  // records, and building and freeing it grew faster than the shooting (its blocks no longer fit the
+  // caches, and the allocator sorts them all out again when they go). The repair touches only the
+  // crops, whose entries are judged as they pass, so every verdict holds for both attempts.
   std::vector<LiveShootingPhoto> photos;
   bool photosDecode = true;
-  std::map<std::string, std::vector<ShootingPhotoVersion>> versions;
-  bool versionsDecode = true;
   const auto room = [&](std::size_t count) {
     // Room for every photo at once: grown by doubling, the list of 50,000 photos is moved sixteen
     // times, each time into fresh pages. A file that claims more elements than it could hold photos
     // gets no more room than it could.
     photos.reserve(std::min(count, bytes.view().size() / kSmallestPhotoBytes));
   };
-  std::array<JsonStreamedMember, 2> streams{
-      JsonStreamedMember{"photos", JsonStreamedMember::Kind::array,
-                         [&](std::string_view, const nlohmann::json& element) {
-                           if (!photosDecode) return;
-                           if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
-                             photos.push_back(std::move(*photo));
-                           } else {
-                             photosDecode = false;
-                           }
-                         },
-                         room},
-      JsonStreamedMember{"photoVersions",
-                         JsonStreamedMember::Kind::object,
-                         [&](std::string_view photoID, const nlohmann::json& element) {
-                           if (!versionsDecode) return;
-                           auto list = decodeJsonValue<std::vector<ShootingPhotoVersion>>(element);
-                           if (!list) {
-                             versionsDecode = false;
-                             return;
-                           }
-                           // Names come in order and each once (the parse refuses a repeated one).
-                           versions.emplace_hint(versions.end(), photoID, std::move(*list));
-                         },
-                         {}},
-  };
+  std::vector<JsonStreamedMember> streams;
+  streams.push_back(JsonStreamedMember{"photos", JsonStreamedMember::Kind::array,
+                                       [&](std::string_view, const nlohmann::json& element) {
+                                         if (!photosDecode) return;
+                                         if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
+                                           photos.push_back(std::move(*photo));
+                                         } else {
+                                           photosDecode = false;
+                                         }
+                                       },
+                                       room});
+  // The maps as they are read, each with whether every entry decoded; an entry that does not fails the
+  // record as the whole map's decode would.
+  LiveShootingSession maps;
+  std::map<std::string_view, bool> mapsDecode;
+  // The crops the repair drops (not in edge form), and whether all the others decoded: the repaired
+  // record keeps those, without another pass over the text.
+  std::vector<std::string> cropsNotInEdgeForm;
+  bool edgeCropsDecode = true;
+  LiveShootingSession::forEachNamedPhotoMap(
+      [&](const char* name, auto& map) {
+        using Map = typename std::decay_t<decltype(map)>::value_type;
+        using Value = typename Map::mapped_type;
+        bool& decodes = mapsDecode[name];
+        decodes = true;
+        const bool isCrops = std::string_view(name) == "crops";
+        streams.push_back(
+            JsonStreamedMember{name,
+                               JsonStreamedMember::Kind::object,
+                               [&map, &decodes, isCrops, &cropsNotInEdgeForm, &edgeCropsDecode](
+                                   std::string_view key, const nlohmann::json& element) {
+                                 const bool edgeForm = !isCrops || isAdobeNativeCropJSON(element);
+                                 if (!edgeForm) cropsNotInEdgeForm.emplace_back(key);
+                                 if (!decodes && !(isCrops && edgeForm && edgeCropsDecode)) return;
+                                 auto value = decodeJsonValue<Value>(element);
+                                 if (!value) {
+                                   decodes = false;
+                                   if (isCrops && edgeForm) edgeCropsDecode = false;
+                                   return;
+                                 }
+                                 if (!map) map.emplace();
+                                 // Names come in order and each once (the parse refuses a repeated one).
+                                 map->emplace_hint(map->end(), std::string(key), std::move(*value));
+                               },
+                               {}});
+      },
+      maps);
   auto parsed = parseJsonTextStreamingMembers(bytes, streams);
   if (!parsed)
     return std::unexpected(DecodeError{DecodeErrorKind::invalidJSON, parsed.error().description()});
   const bool photosStreamed = streams[0].streamed;
-  const bool versionsStreamed = streams[1].streamed;
   if (!photosStreamed) {
     photos.clear();
     photosDecode = true;
   }
-  if (!versionsStreamed) {
-    versions.clear();
-    versionsDecode = true;
-  }
-  // The record as the whole document gives it: streamed photos and versions go in where the empty
-  // array and object stood.
-  auto record = [&](const nlohmann::json& value) -> std::optional<LiveShootingSession> {
-    if (!photosDecode || !versionsDecode) return std::nullopt;
+  const auto streamed = [&](std::string_view name) {
+    return std::any_of(streams.begin(), streams.end(),
+                       [&](const JsonStreamedMember& s) { return s.key == name && s.streamed; });
+  };
+  const bool cropsStreamed = streamed("crops");
+  // The record as the whole document gives it: streamed photos and maps go in where the empty array
+  // and objects stood. With `repaired`, the streamed crops are those the repair keeps.
+  auto record = [&](const nlohmann::json& value, bool repaired) -> std::optional<LiveShootingSession> {
+    if (!photosDecode) return std::nullopt;
+    bool mapsHold = true;
+    LiveShootingSession::forEachNamedPhotoMap(
+        [&](const char* name, const auto&) {
+          if (!streamed(name)) return;
+          const bool crops = std::string_view(name) == "crops";
+          if (!(repaired && crops ? edgeCropsDecode : mapsDecode[name])) mapsHold = false;
+        },
+        maps);
+    if (!mapsHold) return std::nullopt;
     auto decoded = decodeJsonValue<LiveShootingSession>(value);
     if (!decoded) return std::nullopt;
     if (photosStreamed) decoded->photos = std::move(photos);
-    if (versionsStreamed) decoded->photoVersions = std::move(versions);
+    LiveShootingSession::forEachNamedPhotoMap(
+        [&](const char* name, auto& into, auto& read) {
+          if (!streamed(name)) return;
+          // A map streamed is present in the file, however few entries it had.
+          into = read ? std::move(read) : std::decay_t<decltype(read)>(std::in_place);
+        },
+        *decoded, maps);
+    if (repaired && cropsStreamed) {
+      for (const std::string& key : cropsNotInEdgeForm) decoded->crops->erase(key);
+      if (decoded->crops->empty()) decoded->crops.reset();
+    }
     return std::move(*decoded);
   };
 
-  if (auto strict = record(*parsed)) {
+  if (auto strict = record(*parsed, false)) {
     return Result{std::move(*strict), 0, false};
   }
   nlohmann::json& object = *parsed;
@@ -170,8 +212,9 @@ std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& lo
   const std::string idForLog =
       idIt != object.end() && idIt->is_string() ? idIt->get<std::string>() : std::string("(unknown)");
 
-  const std::int64_t dropped = stripIncompatibleCropEntries(object);
-  auto repaired = record(object);
+  const std::int64_t dropped = cropsStreamed ? static_cast<std::int64_t>(cropsNotInEdgeForm.size())
+                                             : stripIncompatibleCropEntries(object);
+  auto repaired = record(object, true);
   if (!repaired) {
     emit(log, LogLevel::error,
          fmt::format("shooting.json still undecodable after crop sanitization sessionID={} droppedCrops={}",

@@ -238,6 +238,75 @@ TEST(LiveShootingSessionDecoding, PhotosReadOneByOneGiveWhatTheWholeValueGives) 
   EXPECT_EQ(refused.error().kind, DecodeErrorKind::invalidJSON);
 }
 
+// Every per-photo map is decoded entry by entry as it is read: each gives what the whole value gives
+// (present and empty stays present, keys out of order still land in order), one entry that does not
+// decode fails the shooting as the whole map did, and the crop repair still keeps the edge crops of a
+// streamed map beside the other maps.
+TEST(LiveShootingSessionDecoding, PerPhotoMapsReadEntryByEntryGiveWhatTheWholeValueGives) {
+  const auto whole = [](const nlohmann::json& object) {
+    return decodeJsonValue<LiveShootingSession>(*parseJsonText(object.dump()));
+  };
+  auto emptyMaps = baseObject();
+  emptyMaps["reviews"] = nlohmann::json::object();
+  emptyMaps["developSettings"] = nlohmann::json::object();
+  auto outOfOrder = baseObject();
+  ASSERT_TRUE(outOfOrder["reviews"].is_object());
+  outOfOrder["reviews"]["zz-last"] = outOfOrder["reviews"].begin().value();
+  std::string unsorted = outOfOrder.dump();
+  // nlohmann writes keys sorted; put the last review first by hand.
+  const std::string reviewsKey = "\"reviews\":{";
+  const auto reviews = unsorted.find(reviewsKey);
+  ASSERT_NE(reviews, std::string::npos);
+  const std::string lastEntry = ",\"zz-last\":" + outOfOrder["reviews"]["zz-last"].dump();
+  const auto last = unsorted.find(lastEntry, reviews);
+  ASSERT_NE(last, std::string::npos);
+  unsorted.erase(last, lastEntry.size());
+  unsorted.insert(reviews + reviewsKey.size(), lastEntry.substr(1) + ",");
+  auto notAnObject = baseObject();
+  notAnObject["edits"] = nullptr;
+
+  const std::pair<const char*, std::string> same[] = {
+      {"maps present and empty", emptyMaps.dump()},
+      {"keys out of order", unsorted},
+      {"a map that is no object", notAnObject.dump()},
+  };
+  for (const auto& [name, bytes] : same) {
+    const auto streamed = decode(bytes);
+    const auto value = decodeJsonValue<LiveShootingSession>(*parseJsonText(bytes));
+    ASSERT_EQ(bool(streamed), bool(value)) << name;
+    if (streamed) {
+      EXPECT_EQ(streamed->session, *value) << name;
+    }
+  }
+  const auto empty = decode(emptyMaps.dump());
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(empty->session.reviews);
+  EXPECT_TRUE(empty->session.reviews->empty());
+  EXPECT_EQ(decode(unsorted)->session.reviews->rbegin()->first, "zz-last");
+
+  auto wrongReview = baseObject();
+  wrongReview["reviews"].begin().value() = "five stars";
+  auto wrongSettings = baseObject();
+  ASSERT_TRUE(wrongSettings["developSettings"].is_object());
+  wrongSettings["developSettings"]["extra"] = nlohmann::json::array();
+  wrongSettings["crops"] = {{"old", kLegacy}};
+  for (const auto& bytes : {wrongReview.dump(), wrongSettings.dump()}) {
+    const auto result = decode(bytes);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, DecodeErrorKind::stillUndecodableAfterCropSanitization);
+  }
+
+  auto repaired = baseObject();
+  repaired["crops"] = {{"a-old", kLegacy}, {"b-edge", kEdge}, {"c-junk", 3}};
+  const auto result = decode(repaired.dump());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->droppedLegacyCropEntries, 2);
+  repaired["crops"] = {{"b-edge", kEdge}};
+  const auto expected = whole(repaired);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(result->session, *expected);
+}
+
 TEST(LiveShootingSessionDecoding, CropFormTests) {
   struct Case {
     const char* name;
