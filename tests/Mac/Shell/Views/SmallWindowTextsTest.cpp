@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Mac/Folders/ReceiverSaveFolders.hpp"
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Receiver/MacReceiverService.hpp"
+#include "Mac/Receiver/PairedDeviceTrustStore.hpp"
 #include "tests/Mac/Shell/Views/AssembledWindowFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 
@@ -88,11 +91,18 @@ TEST(SmallWindowTexts, TheViewerFooterShowsItsTextsWhole) {
 // The receive page with three paired phones: every tile, the add tile last, lies inside the page.
 TEST(SmallWindowTexts, TheReceivePageShowsEveryTileAndTheAddTileInside) {
   test::AssembledWindow f(kSmallWindow);
-  const std::string pictures = f.sandbox.home().string() + "/Pictures/Kelmora";
-  f.adapter->service().pairedDeviceFolders = {
-      {"phone-anna", "Anna's iPhone", pictures, pictures, pictures, false, std::nullopt},
-      {"phone-ben", "Ben's iPhone", pictures, pictures, pictures, false, std::nullopt},
-      {"phone-cleo", "Cleo's iPhone", pictures, pictures, pictures, false, std::nullopt}};
+  // Paired as a pairing leaves them, in the trust store with their folders: the receiver makes its list of
+  // paired phones again from these whenever it looks at its folders (a second after it starts, among other
+  // times), and a list set on it directly is then gone.
+  MacReceiverService& receiver = f.adapter->service();
+  for (const auto& [id, name] :
+       {std::pair{"phone-anna", "Anna's iPhone"}, std::pair{"phone-ben", "Ben's iPhone"},
+        std::pair{"phone-cleo", "Cleo's iPhone"}}) {
+    receiver.trustStore().setToken(id, std::string("token-") + id);
+    receiver.saveFolders().ensureDeviceFolders(id, name);
+    receiver.trustStore().setName(id, name);
+  }
+  ASSERT_EQ(receiver.pairedDeviceFolders->size(), 3u);
   f.window->model().showMainSection(MacMainMode::receive);
   // The page built once the phones were paired (one built before them may still be the shown one).
   ASSERT_TRUE(f.until([&] {
