@@ -28,7 +28,7 @@ ImageConvertAdvancedOptionsSection::ImageConvertAdvancedOptionsSection(ImageConv
   heading->setObjectName("advancedTitle");
   column->addWidget(heading);
 
-  color_ = new QComboBox;
+  color_ = new ImageConvertElidingPicker;
   color_->setObjectName("colorProfile");
   color_->setMaximumWidth(layout.controlMaxWidth);
   color_->addItem(T::text("image_convert.color.srgb"), static_cast<int>(ImageConvertColorProfile::sRGB));

@@ -5,6 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <algorithm>
+
+#include "Mac/Foundation/Views/PlainToolTip.hpp"
 
 #include "Mac/Conversion/Views/ImageConvertViewTexts.hpp"
 
@@ -36,6 +42,58 @@ QIcon sectionSymbol(std::string_view name, const QStyle& style) {
 }
 
 }  // namespace
+
+ImageConvertElidingPicker::ImageConvertElidingPicker(QWidget* parent) : QComboBox(parent) {
+  setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  connect(this, &QComboBox::currentTextChanged, this, [this] { updateToolTip(); });
+}
+
+int ImageConvertElidingPicker::textRoom() const {
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  int room = field.width() - 2;  // the style draws the text one pixel inside the field on each side
+  if (!option.currentIcon.isNull()) room -= option.iconSize.width() + 4;
+  return std::max(room, 0);
+}
+
+QString ImageConvertElidingPicker::shownText() const {
+  const QString whole = currentText();
+  const int room = textRoom();
+  return fontMetrics().horizontalAdvance(whole) <= room
+             ? whole
+             : fontMetrics().elidedText(whole, Qt::ElideRight, room);
+}
+
+QSize ImageConvertElidingPicker::minimumSizeHint() const {
+  // A few letters and the ellipsis: enough to tell the choices apart, and the whole text a hover away.
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  const QSize letters(fontMetrics().horizontalAdvance(QStringLiteral("Mmmmm\u2026")), fontMetrics().height());
+  QSize least = style()->sizeFromContents(QStyle::CT_ComboBox, &option, letters, this);
+  least.setWidth(std::min(least.width(), sizeHint().width()));
+  least.setHeight(std::max(least.height(), QComboBox::minimumSizeHint().height()));
+  return least;
+}
+
+void ImageConvertElidingPicker::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  painter.setPen(palette().color(QPalette::Text));
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  option.currentText = shownText();
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void ImageConvertElidingPicker::resizeEvent(QResizeEvent* event) {
+  QComboBox::resizeEvent(event);
+  updateToolTip();
+}
+
+void ImageConvertElidingPicker::updateToolTip() {
+  setToolTip(shownText() != currentText() ? plainToolTip(currentText()) : QString());
+}
 
 ImageConvertLabeledRow::ImageConvertLabeledRow(const QString& title, QWidget* content,
                                                const ImageConvertExportLayout& layout, QWidget* parent)

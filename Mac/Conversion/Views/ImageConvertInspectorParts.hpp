@@ -1,8 +1,9 @@
 #pragma once
 // The pieces every part of the conversion settings inspector is built from: the labelled row (a label
 // column of fixed width, then the control), the section divider, the export section header with its
-// save-profile button, and the section title.
+// save-profile button, the section title, and the picker the rows choose with.
 
+#include <QComboBox>
 #include <QFrame>
 #include <QWidget>
 
@@ -28,6 +29,30 @@ class ImageConvertLabeledRow : public QWidget {
  private:
   QLabel* label_;
   QWidget* content_;
+};
+
+// A picker that fits a narrow settings pane: it asks for the width of its longest choice but can narrow to
+// a few letters, shortening the chosen text with "…" and giving it whole as its tooltip while it is cut
+// (a profile the user named at length, in a window of 1024 points). Main thread.
+class ImageConvertElidingPicker : public QComboBox {
+  Q_OBJECT
+  // What the field shows and the room it has for it, for a reader that cannot see the painting.
+  Q_PROPERTY(QString shownText READ shownText)
+  Q_PROPERTY(int textRoom READ textRoom)
+
+ public:
+  explicit ImageConvertElidingPicker(QWidget* parent = nullptr);
+
+  QString shownText() const;
+  int textRoom() const;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void updateToolTip();
 };
 
 class ImageConvertSectionDivider : public QFrame {

@@ -95,10 +95,9 @@ ImageConvertProfilePickerRow::ImageConvertProfilePickerRow(ImageConvertProfilesS
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  picker_ = new QComboBox(content);
+  picker_ = new ImageConvertElidingPicker(content);
   picker_->setObjectName("profilePicker");
   picker_->setMaximumWidth(layout.controlMaxWidth);
-  picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   menuButton_ = new QToolButton(content);
   menuButton_->setObjectName("profileMenu");
   menuButton_->setText(QStringLiteral("\u2026"));

@@ -54,6 +54,15 @@ QLabel* captionLabel(const QString& text, QWidget* parent, const char* name) {
 
 constexpr int kSliderSteps = 1000;  // the slider runs over 0.15...1.0 in steps of 0.001
 
+// A number field `fieldWidth` wide that gives way in a narrow pane down to the room of five digits, so
+// the unit or the control beside it is never pushed out of sight.
+void makeNumberField(QLineEdit& edit, const ImageConvertExportLayout& layout) {
+  const int digits = edit.fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16;
+  edit.setMinimumWidth(std::min(digits, layout.fieldWidth));
+  edit.setMaximumWidth(layout.fieldWidth);
+  edit.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 }  // namespace
 
 QString ImageConvertExportUI::localizedFormatLabel(ImageConvertOutputFormat format) {
@@ -77,7 +86,7 @@ QString ImageConvertExportUI::localizedFormatLabel(ImageConvertOutputFormat form
 ImageConvertFormatPickerRow::ImageConvertFormatPickerRow(ImageConvertProfilesStore& profiles,
                                                          const ImageConvertExportLayout& layout,
                                                          QWidget* parent)
-    : QWidget(parent), profiles_(profiles), picker_(new QComboBox) {
+    : QWidget(parent), profiles_(profiles), picker_(new ImageConvertElidingPicker) {
   picker_->setObjectName("formatPicker");
   picker_->setMaximumWidth(layout.controlMaxWidth);
   for (auto format : kImageConvertOutputFormats) {
@@ -148,7 +157,7 @@ ImageConvertSizeRow::ImageConvertSizeRow(ImageConvertProfilesStore& profiles,
     auto* edit = new QLineEdit(box);
     edit->setObjectName(name);
     edit->setPlaceholderText("0");
-    edit->setFixedWidth(layout.fieldWidth);
+    makeNumberField(*edit, layout);
     edit->setFixedHeight(edit->sizeHint().height());
     edit->setAlignment(Qt::AlignCenter);
     stack->addWidget(edit);
@@ -308,7 +317,7 @@ ImageConvertSizeLimitRow::ImageConvertSizeLimitRow(ImageConvertProfilesStore& pr
   enabled_->setObjectName("sizeLimitEnabled");
   value_ = new QLineEdit(content);
   value_->setObjectName("sizeLimitValue");
-  value_->setFixedWidth(layout.fieldWidth);
+  makeNumberField(*value_, layout);
   unit_ = new QComboBox(content);
   unit_->setObjectName("sizeLimitUnit");
   unit_->addItem(QStringLiteral("KB"), static_cast<int>(ImageConvertSizeLimitUnit::kilobytes));

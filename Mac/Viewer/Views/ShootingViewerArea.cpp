@@ -239,8 +239,9 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   fitButton_->setObjectName("viewerFit");
   hundredButton_ = new QPushButton(qtext("100%"), footer);
   hundredButton_->setObjectName("viewerHundred");
-  // The footer's two long texts give way in a narrow viewer, shortened with "…" and whole in their
-  // tooltips, rather than cutting off a digit ("Medium · 3200 × 240") or the end of the RAW status.
+  // The controls after the displayed size move to a later row before it is shortened (see the
+  // footer layout below); only in a viewer too narrow for the size alone do it and the RAW status give
+  // way, shortened with "…" and whole in their tooltips, rather than cutting off a digit or the end.
   resolution_ = new ElidedLabel({}, footer);
   resolution_->setObjectName("viewerResolution");
   resolution_->setOwnToolTip(QStringLiteral("Currently displayed viewer bitmap (not the in-flight request)"));
@@ -269,11 +270,12 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
     controls->addWidget(w);
   }
   controls->addStretch(1);
-  controls->addSpacing(8);
   auto* navigation = new QWidget(footer);
   navigation->setObjectName("viewerNavigation");
   auto* steps = new QHBoxLayout(navigation);
-  steps->setContentsMargins(0, 0, 0, 0);
+  // The flexible space before the group is at least 8 points wide: the group brings them along, so a
+  // row it has left keeps no room for it.
+  steps->setContentsMargins(8, 0, 0, 0);
   steps->setSpacing(12);
   steps->addWidget(previous_);
   steps->addWidget(position_);
@@ -291,7 +293,8 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
   lastLine->addWidget(nativeRawStatus_, 1);
   lines->addLayout(lastLine);
   // A narrow viewer (a window of 1024 points beside the filmstrip and the inspector) cannot hold the
-  // first row whole: its navigation moves to a later row rather than cutting the texts before it.
+  // first row whole: its navigation moves to a later row rather than cutting the texts before it, and
+  // when that is not enough the controls after the displayed size follow it there.
   auto* navigationLine = new QHBoxLayout;
   navigationLine->setSpacing(12);
   navigationLine->addStretch(1);
@@ -301,7 +304,7 @@ void ShootingViewerArea::buildFooter(QVBoxLayout& column) {
       {{controls, {fitButton_, hundredButton_, resolution_, zoomOut_, zoomIn_, followLatest_}},
        {lastLine, {presentation_, nativeRawStatus_}},
        {navigationLine, {}}},
-      *navigation);
+      *navigation, {zoomOut_, zoomIn_, followLatest_});
   nativeRawTick_ = new QTimer(this);
   nativeRawTick_->setInterval(100);
   connect(nativeRawTick_, &QTimer::timeout, this, [this] { refreshNativeRawStatus(); });

@@ -3,11 +3,17 @@
 // that scrolls sideways after photos came from a shooting (every row cut), and a preview window that
 // opens past the screen's lower edge, whose caption over a light photo is unreadable and gives the
 // decoded, screen-sized image's size where the profile keeps the original's, and whose Left arrow does
-// nothing.
+// nothing; and against a settings pane cut at its right edge ("Save Profile", the "px" unit, "92 %").
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -111,6 +117,109 @@ TEST(ConversionSmallWindowRoad, RowsFitTheListAndShortenTheirStatusWithItsWholeT
     }
     EXPECT_TRUE(delegate->toolTipText(list->model()->index(row, 0)).contains(status));
   }
+}
+
+// Why `widget` is not whole where the user sees it: a part of it outside a parent that clips it, or a text
+// wider than its room; empty when it is whole.
+std::string notWhole(QWidget* widget) {
+  for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+    const QRect at(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+    if (!parent->rect().contains(at))
+      return "reaches past " + std::string(parent->metaObject()->className()) + " \"" +
+             parent->objectName().toStdString() + "\" (" + std::to_string(at.right()) + " of " +
+             std::to_string(parent->width()) + ")";
+    if (parent->isWindow()) break;
+  }
+  const QFontMetrics metrics = widget->fontMetrics();
+  // A picker that shortens its text says what it shows and in how much room.
+  auto* picker = qobject_cast<QComboBox*>(widget);
+  if (picker != nullptr && picker->property("shownText").isValid()) {
+    const QString shown = picker->property("shownText").toString();
+    if (metrics.horizontalAdvance(shown) > picker->property("textRoom").toInt())
+      return "its text is wider than its field";
+    if (shown != picker->currentText() &&
+        (!shown.endsWith(QChar(0x2026)) || !picker->toolTip().contains(picker->currentText())))
+      return "\"" + shown.toStdString() + "\" is cut without its whole text at hand";
+    return {};
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    const QRect room = label->contentsRect();
+    if (!label->wordWrap()) {
+      if (metrics.horizontalAdvance(label->text()) > room.width())
+        return "\"" + label->text().toStdString() + "\" is wider than " + std::to_string(room.width());
+      return {};
+    }
+    for (const QString& word : label->text().split(' ', Qt::SkipEmptyParts))
+      if (metrics.horizontalAdvance(word) > room.width()) return "\"" + word.toStdString() + "\" is cut";
+    if (label->heightForWidth(label->width()) > label->height()) return "its lines are cut at the bottom";
+    return {};
+  }
+  if (qobject_cast<QAbstractButton*>(widget) != nullptr || qobject_cast<QComboBox*>(widget) != nullptr) {
+    if (widget->width() < widget->sizeHint().width())
+      return "narrower (" + std::to_string(widget->width()) + ") than its text needs (" +
+             std::to_string(widget->sizeHint().width()) + ")";
+    return {};
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (metrics.horizontalAdvance(edit->text()) > edit->contentsRect().width() - 8)
+      return "its number is cut";
+    return {};
+  }
+  if (widget->width() < widget->minimumSizeHint().width()) return "narrower than it can be";
+  return {};
+}
+
+// With every row of the pane shown (a lossy format, a maximum size, a size limit, a profile of a long
+// name), each control of the settings pane is whole once scrolled to, inside the pane and the window, and
+// the pane never scrolls sideways; the long name is shortened with "…", whole in its tooltip.
+TEST(ConversionSmallWindowRoad, EveryControlOfTheSettingsPaneIsWholeAndReachable) {
+  ConversionRoad f;
+  ASSERT_TRUE(f.handOver());
+  ImageConvertWorkspaceView* section = f.section();
+  auto& profiles = ImageConvertProfilesStore::shared();
+  ImageConvertSettings settings = *profiles.settings();
+  settings.format = ImageConvertOutputFormat::jpeg;
+  settings.maxWidth = 1600;
+  settings.maxHeight = 1600;
+  settings.sizeLimitEnabled = true;
+  profiles.setSettings(settings);
+  profiles.saveCurrentAsProfile("Webshop for the wedding album and the large prints");
+  section->refreshNow();
+  f.until([] { return true; });
+  auto* pane = section->findChild<QScrollArea*>("settingsPane");
+  ASSERT_NE(pane, nullptr);
+  f.shoot(*f.window, "conversion-small-window-settings");
+
+  EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << "the pane scrolls sideways";
+  EXPECT_LE(pane->widget()->width(), pane->viewport()->width()) << "the form is wider than the pane";
+  // A taller form (a note under the size) brings the vertical scroll bar: the form still fits beside it.
+  EXPECT_LE(pane->widget()->minimumSizeHint().width(),
+            pane->width() - 2 * pane->frameWidth() - pane->verticalScrollBar()->sizeHint().width());
+  int checked = 0;
+  for (auto* widget : pane->widget()->findChildren<QWidget*>()) {
+    const bool control =
+        qobject_cast<QAbstractButton*>(widget) != nullptr || qobject_cast<QLabel*>(widget) != nullptr ||
+        qobject_cast<QComboBox*>(widget) != nullptr || qobject_cast<QLineEdit*>(widget) != nullptr ||
+        qobject_cast<QAbstractSlider*>(widget) != nullptr;
+    // A combo box's own line edit, when it has one, is part of it.
+    if (!control || !widget->isVisible() || qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr)
+      continue;
+    // Scrolled to, up and down only: the pane is never moved sideways to show a control.
+    pane->ensureWidgetVisible(widget, 0, 0);
+    pane->horizontalScrollBar()->setValue(0);
+    const std::string why = notWhole(widget);
+    EXPECT_TRUE(why.empty()) << widget->metaObject()->className() << " \""
+                             << widget->objectName().toStdString() << "\": " << why;
+    ++checked;
+  }
+  EXPECT_GT(checked, 15);
+  auto* picker = pane->findChild<QComboBox*>("profilePicker");
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->currentText().toStdString(), "Webshop for the wedding album and the large prints");
+  EXPECT_TRUE(picker->property("shownText").toString().endsWith(QChar(0x2026)))
+      << picker->property("shownText").toString().toStdString();
+  pane->verticalScrollBar()->setValue(0);
+  f.shoot(*f.window, "conversion-small-window-settings-top");
 }
 
 // A double click on a row opens the preview inside the screen's available area; its caption stands on a

@@ -3,16 +3,21 @@
 // presentation window that Escape does not close.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "Mac/Foundation/Views/ElidedLabel.hpp"
 #include "Mac/Shell/Views/SceneRegistry.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationScene.hpp"
 #include "Mac/Viewer/Views/ShootingPresentationWindow.hpp"
+#include "Mac/Viewer/Views/ShootingViewerFooterLayout.hpp"
 #include "tests/Mac/Shell/Views/AssembledWindowFixture.hpp"
 #include "tests/Support/ImageIO/RawChartFixture.hpp"
 #include "tests/Support/Views/ToolTipAsShown.hpp"
@@ -72,20 +77,103 @@ TEST(ViewerFooterSmallWindowRoad, TheRawSizeAndStatusAreWholeOrShortenedWithThei
     const auto* text = dynamic_cast<const ElidedLabel*>(label);
     return text != nullptr ? text->fullText() : label->text();
   };
+  // The size is short enough to stand whole: the footer makes room for it rather than shortening it.
+  const auto sizeIsWhole = [&](const char* expected, const char* when) {
+    EXPECT_EQ(whole(resolution).toStdString(), expected) << when;
+    EXPECT_EQ(resolution->text().toStdString(), whole(resolution).toStdString()) << when << " it is cut";
+    EXPECT_GE(resolution->contentsRect().width(),
+              resolution->fontMetrics().horizontalAdvance(whole(resolution)))
+        << when;
+  };
   ASSERT_TRUE(f.until([&] { return find() && whole(resolution).startsWith("Medium \u00b7 3200"); }))
       << (resolution ? whole(resolution).toStdString() : std::string("no footer"));
   f.shoot(*f.window, "viewer-footer-small-window-raw-fit");
   EXPECT_TRUE(readable(footer, resolution)) << "at fit";
+  sizeIsWhole("Medium \u00b7 3200 \u00d7 2400", "at fit");
   EXPECT_TRUE(readable(footer, status)) << "at fit";
 
   auto* hundred = qobject_cast<QPushButton*>(shownNamed(footer, "viewerHundred"));
   ASSERT_NE(hundred, nullptr);
   hundred->click();
-  ASSERT_TRUE(f.until([&] { return find() && whole(status).contains("Bereit"); }))
-      << (status ? whole(status).toStdString() : std::string("no footer"));
+  ASSERT_TRUE(f.until([&] {
+    return find() && whole(status).contains("Bereit") && whole(resolution).startsWith("Original");
+  })) << (status ? whole(status).toStdString() + " / " + whole(resolution).toStdString()
+                 : std::string("no footer"));
   f.shoot(*f.window, "viewer-footer-small-window-raw-hundred");
   EXPECT_TRUE(readable(footer, resolution)) << "at 100 %";
+  sizeIsWhole("Original \u00b7 4000 \u00d7 3000", "at 100 %");
   EXPECT_TRUE(readable(footer, status)) << "at 100 %";
+}
+
+// A control of a fixed natural width.
+class Box : public QWidget {
+ public:
+  Box(int width, QWidget* parent) : QWidget(parent), width_(width) {}
+  QSize sizeHint() const override { return {width_, 20}; }
+  QSize minimumSizeHint() const override { return {10, 20}; }
+
+ private:
+  int width_;
+};
+
+// As the footer narrows, the navigation leaves the first row for the first later row that holds it,
+// then the first row's trailing controls follow it to the last row, the latest first, until what stays
+// is whole; widening brings each back to its place in the first row's order.
+TEST(ViewerFooterSmallWindowRoad, ANarrowingFooterMovesTheNavigationThenTheTrailingControlsAndBack) {
+  QWidget footer;
+  auto* lines = new QVBoxLayout(&footer);
+  lines->setContentsMargins(14, 7, 14, 7);
+  std::array<QHBoxLayout*, 3> rows{};
+  for (auto*& row : rows) {
+    row = new QHBoxLayout;
+    row->setSpacing(12);
+    lines->addLayout(row);
+  }
+  auto* size = new Box(100, &footer);
+  auto* zoom = new Box(60, &footer);
+  auto* follow = new Box(60, &footer);
+  auto* presentation = new Box(200, &footer);
+  auto* navigation = new Box(50, &footer);
+  for (QWidget* w : std::initializer_list<QWidget*>{size, zoom, follow}) rows[0]->addWidget(w);
+  rows[0]->addStretch(1);
+  rows[0]->addWidget(navigation);
+  rows[1]->addWidget(presentation);
+  rows[1]->addStretch(1);
+  rows[2]->addStretch(1);
+  ShootingViewerFooterLayout layout(
+      footer, {{rows[0], {size, zoom, follow}}, {rows[1], {presentation}}, {rows[2], {}}}, *navigation,
+      {zoom, follow});
+  footer.show();
+  struct Case {
+    int width;
+    std::size_t navigationRow;
+    std::size_t wrapped;
+  };
+  // The first row needs 334 with the navigation, 272 without, 200 without `follow`, 128 with `size` alone;
+  // the second holds the navigation from 290.
+  for (const Case& c :
+       {Case{400, 0, 0}, Case{334, 0, 0}, Case{330, 1, 0}, Case{290, 1, 0}, Case{280, 2, 0}, Case{272, 2, 0},
+        Case{250, 2, 1}, Case{150, 2, 2}, Case{100, 2, 2}, Case{300, 1, 0}, Case{400, 0, 0}}) {
+    footer.resize(c.width, 200);
+    layout.place();
+    lines->activate();
+    EXPECT_EQ(layout.navigationRow(), c.navigationRow) << "at " << c.width;
+    EXPECT_EQ(layout.wrappedCount(), c.wrapped) << "at " << c.width;
+    // Each row in its order: the first row's controls, then the moved ones and the group in the last.
+    std::vector<QWidget*> first{size, zoom, follow};
+    first.resize(3 - c.wrapped);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(rows[0]->indexOf(first[i]), static_cast<int>(i)) << "at " << c.width;
+      if (c.width >= 128) {
+        EXPECT_GE(first[i]->width(), first[i]->sizeHint().width()) << "at " << c.width;
+      }
+    }
+    std::vector<QWidget*> moved{zoom, follow};
+    moved.erase(moved.begin(), moved.end() - static_cast<std::ptrdiff_t>(c.wrapped));
+    for (std::size_t i = 0; i < moved.size(); ++i)
+      EXPECT_EQ(rows[2]->indexOf(moved[i]), static_cast<int>(i)) << "at " << c.width;
+    EXPECT_GE(rows[c.navigationRow]->indexOf(navigation), 0) << "at " << c.width;
+  }
 }
 
 // The presentation window opened from the footer, as the application registers its scene, closes with
