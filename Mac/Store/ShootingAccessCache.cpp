@@ -120,11 +120,9 @@ std::optional<CutSnapshots> cutSnapshots(std::string_view text, std::string* own
   result.cut.resize(ranges.size());
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     if (owned && i == largest) continue;
-    // Tens of megabytes for a large shooting, copied into fresh memory.
-    std::string& snapshot = result.cut[i];
-    snapshot.reserve(ranges[i].second);
-    FileSystem::adviseHugePages(snapshot.data(), snapshot.capacity());
-    snapshot.assign(text.substr(ranges[i].first, ranges[i].second));
+    // Tens of megabytes for a large shooting, copied into fresh memory of ordinary pages, as the file's
+    // text is read into (FileSystem::readPlacedTextFile).
+    result.cut[i].assign(text.substr(ranges[i].first, ranges[i].second));
   }
   if (owned) {
     // Last: this overwrites the text the others were copied from.

@@ -317,12 +317,13 @@ constexpr std::size_t kReadAheadRoom = 64;
 constexpr std::uintptr_t kSlowCopyDistance = 64;
 constexpr std::uintptr_t kPageBytes = 4096;
 
-// Sizes `bytes` to `size` with room to spare, asking for huge pages for a large buffer before its
-// pages are first touched. A text is not cleared first: the reads fill it and the end is cut to them.
+// Sizes `bytes` to `size` with room to spare, with `hugePages` asking for huge pages for a large buffer
+// before its pages are first touched. A text is not cleared first: the reads fill it and the end is cut
+// to them.
 template <class Buffer>
-void sizeBuffer(Buffer& bytes, std::size_t size, std::size_t slack = 0) {
+void sizeBuffer(Buffer& bytes, std::size_t size, std::size_t slack, bool hugePages) {
   bytes.reserve(size + slack + kReadAheadRoom);
-  FileSystem::adviseHugePages(bytes.data(), bytes.capacity());
+  if (hugePages) FileSystem::adviseHugePages(bytes.data(), bytes.capacity());
   if constexpr (std::is_same_v<Buffer, std::string>) {
     bytes.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
   } else {
@@ -333,10 +334,12 @@ void sizeBuffer(Buffer& bytes, std::size_t size, std::size_t slack = 0) {
 // Reads the whole file straight into `Buffer` (a std::string or a byte vector): sized once from the file's
 // length, plus one byte so that the end shows without growing; a file that grows meanwhile (or one
 // without a length) grows the buffer until `maxBytes`. With `placedAt`, the bytes start far enough into
-// their page for the kernel's fast copy, that many zero bytes into the buffer, and `*placedAt` says where.
+// their page for the kernel's fast copy, that many zero bytes into the buffer, and `*placedAt` says where;
+// such a buffer takes the system's ordinary pages (see readPlacedTextFile).
 template <class Buffer>
 std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size_t maxBytes,
                                                  std::size_t* placedAt = nullptr) {
+  const bool hugePages = placedAt == nullptr;
   auto file = openFile(path, O_RDONLY);
   if (!file) return std::unexpected(file.error());
   struct stat info {};
@@ -352,11 +355,12 @@ std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size
   const std::size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
   Buffer bytes;
   std::size_t lead = 0;
-  sizeBuffer(bytes, std::min(std::max(expected + 1, kChunk), limit), placedAt ? kSlowCopyDistance : 0);
+  sizeBuffer(bytes, std::min(std::max(expected + 1, kChunk), limit), placedAt ? kSlowCopyDistance : 0,
+             hugePages);
   if (placedAt) {
     const auto inPage = reinterpret_cast<std::uintptr_t>(bytes.data()) % kPageBytes;
     lead = inPage < kSlowCopyDistance ? static_cast<std::size_t>(kSlowCopyDistance - inPage) : 0;
-    sizeBuffer(bytes, lead + bytes.size());
+    sizeBuffer(bytes, lead + bytes.size(), 0, hugePages);
     std::memset(bytes.data(), 0, lead);
     *placedAt = lead;
   }
@@ -364,7 +368,7 @@ std::expected<Buffer, FileSystemError> readWhole(const fs::path& path, std::size
   for (;;) {
     if (filled == bytes.size()) {
       if (filled - lead > maxBytes) return std::unexpected(FileSystemError::tooLarge);
-      sizeBuffer(bytes, lead + std::min((bytes.size() - lead) * 2, limit));
+      sizeBuffer(bytes, lead + std::min((bytes.size() - lead) * 2, limit), 0, hugePages);
     }
     auto n = file->read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(bytes.data()) + filled,
                                                 bytes.size() - filled));

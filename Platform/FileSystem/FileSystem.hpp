@@ -66,7 +66,10 @@ class FileSystem {
   // A whole text read as readTextFile reads it, placed where the kernel copies it at full speed: at least
   // 64 bytes past the start of a memory page (closer, the copy out of the page cache runs about three
   // times slower, and a std::string large enough to be a mapping of its own always starts 16 bytes in).
-  // The text starts `offset` bytes into `storage`, whose bytes before it are zero.
+  // The text starts `offset` bytes into `storage`, whose bytes before it are zero. Unlike readTextFile's,
+  // a large buffer asks for no huge pages: the copy out of the page cache into fresh 2 MiB pages cost
+  // opening a 50,000-photo shooting several times what it cost into fresh 4 KiB pages (a few hundred
+  // page faults, each waiting for a huge page to be made, against some hundred thousand quick ones).
   struct PlacedText {
     std::string storage;
     std::size_t offset = 0;
