@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,6 +57,23 @@ void arrangeInOrder(QVBoxLayout* layout, int first, const std::vector<QWidget*>&
     if (wanted[i]->isHidden()) wanted[i]->show();
   }
 }
+
+// Holds `layout` still while widgets come and go in it, and lays it out once when they are in place. A
+// widget shown inside a shown window lays out its parent and every part above it at once: the rows of a
+// change shown one by one would lay out every row of the group, and the page, once per new row.
+class LaidOutOnce {
+ public:
+  explicit LaidOutOnce(QLayout* layout) : layout_(layout) { layout_->setEnabled(false); }
+  ~LaidOutOnce() {
+    layout_->setEnabled(true);
+    layout_->activate();
+  }
+  LaidOutOnce(const LaidOutOnce&) = delete;
+  LaidOutOnce& operator=(const LaidOutOnce&) = delete;
+
+ private:
+  QLayout* layout_;
+};
 
 }  // namespace
 
@@ -170,6 +188,7 @@ void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, b
 }
 
 void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecord>& items) {
+  const LaidOutOnce still(rowsLayout_);
   std::map<UUID, Row> kept;
   for (const Row& row : rows_) kept.emplace(row.row->record().id, row);
   std::vector<Row> next;
@@ -196,7 +215,10 @@ void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecor
       divider->setObjectName("rowDivider");
       divider->setFrameShape(QFrame::HLine);
       divider->setFrameShadow(QFrame::Plain);
-      divider->setStyleSheet("color: rgba(0,0,0,28);");
+      // The line's colour through the palette: a style sheet would cost every divider the sheet style.
+      QPalette palette = divider->palette();
+      palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 28));
+      divider->setPalette(palette);
       row.divider = divider;
     }
     next.push_back(row);
@@ -287,6 +309,7 @@ void ReceiveTodaySection::showGroups(const std::vector<TodayDestinationGroup>& g
   }
   setTextIfNew(count_, count);
 
+  const LaidOutOnce still(column_);
   std::map<std::string, TodayDestinationGroupCard*> kept;
   for (TodayDestinationGroupCard* card : cards_) kept.emplace(card->groupID(), card);
   std::vector<TodayDestinationGroupCard*> next;
