@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -73,6 +74,27 @@ class LaidOutOnce {
 
  private:
   QLayout* layout_;
+};
+
+// The line between two rows, where the style would draw a plain horizontal line: filled by hand, as the
+// style's line costs a wake of the painter's thread pool each, for every divider of a page repainted
+// many times a second while files arrive.
+class RowDivider : public QFrame {
+ public:
+  explicit RowDivider(QWidget* parent) : QFrame(parent) {
+    setObjectName("rowDivider");
+    setFrameShape(QFrame::HLine);
+    setFrameShadow(QFrame::Plain);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, QColor(0, 0, 0, 28));
+    setPalette(colours);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() / 2, width(), lineWidth()), palette().color(QPalette::WindowText));
+  }
 };
 
 }  // namespace
@@ -211,14 +233,7 @@ void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecor
       retireWidget(row.divider);
       row.divider = nullptr;
     } else if (!last && row.divider == nullptr) {
-      auto* divider = new QFrame(rowsHolder_);
-      divider->setObjectName("rowDivider");
-      divider->setFrameShape(QFrame::HLine);
-      divider->setFrameShadow(QFrame::Plain);
-      // The line's colour through the palette: a style sheet would cost every divider the sheet style.
-      QPalette palette = divider->palette();
-      palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 28));
-      divider->setPalette(palette);
+      auto* divider = new RowDivider(rowsHolder_);
       row.divider = divider;
     }
     next.push_back(row);
