@@ -342,10 +342,10 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
     setStatus(ReceiverStatusKind::transfer, std::move(line.text));
   }
   if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;
-  ReceivedTransferRecord record;
-  if (saved.record) {
-    record = *saved.record;
-  } else {
+  // The journal's record as it stands: a record made first would draw a random id only to drop it.
+  std::optional<ReceivedTransferRecord> made;
+  if (!saved.record) {
+    ReceivedTransferRecord& record = made.emplace();
     record.deviceID = *saved.deviceID;
     record.filename = *saved.fileName;
     record.finalPath =
@@ -356,6 +356,7 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
     record.kind = saved.kind;
     record.livePhotoPairID = saved.livePhotoPairID;
   }
+  ReceivedTransferRecord record = made ? std::move(*made) : *saved.record;
   // A resend answered with the earlier file finds that file's record there already (put back from the
   // journal at start, or added when the answer was lost).
   const auto& listed = transferHistoryByDevice.value();
