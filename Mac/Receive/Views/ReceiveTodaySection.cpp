@@ -59,23 +59,6 @@ void arrangeInOrder(QVBoxLayout* layout, int first, const std::vector<QWidget*>&
   }
 }
 
-// Holds `layout` still while widgets come and go in it, and lays it out once when they are in place. A
-// widget shown inside a shown window lays out its parent and every part above it at once: the rows of a
-// change shown one by one would lay out every row of the group, and the page, once per new row.
-class LaidOutOnce {
- public:
-  explicit LaidOutOnce(QLayout* layout) : layout_(layout) { layout_->setEnabled(false); }
-  ~LaidOutOnce() {
-    layout_->setEnabled(true);
-    layout_->activate();
-  }
-  LaidOutOnce(const LaidOutOnce&) = delete;
-  LaidOutOnce& operator=(const LaidOutOnce&) = delete;
-
- private:
-  QLayout* layout_;
-};
-
 // The line between two rows, where the style would draw a plain horizontal line: filled by hand, as the
 // style's line costs a wake of the painter's thread pool each, for every divider of a page repainted
 // many times a second while files arrive.
@@ -210,7 +193,6 @@ void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, b
 }
 
 void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecord>& items) {
-  const LaidOutOnce still(rowsLayout_);
   std::map<UUID, Row> kept;
   for (const Row& row : rows_) kept.emplace(row.row->record().id, row);
   std::vector<Row> next;
@@ -324,7 +306,6 @@ void ReceiveTodaySection::showGroups(const std::vector<TodayDestinationGroup>& g
   }
   setTextIfNew(count_, count);
 
-  const LaidOutOnce still(column_);
   std::map<std::string, TodayDestinationGroupCard*> kept;
   for (TodayDestinationGroupCard* card : cards_) kept.emplace(card->groupID(), card);
   std::vector<TodayDestinationGroupCard*> next;
