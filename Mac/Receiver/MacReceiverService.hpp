@@ -137,6 +137,10 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   static constexpr std::chrono::milliseconds incompatibleHelloRemovalDelay{250};
   static constexpr std::chrono::milliseconds rejectionRemovalDelay{400};
   static constexpr std::chrono::milliseconds progressInterval{120};
+  // While other files are still coming in, the history of the files noted meanwhile is saved at most this
+  // late: a save encodes every device's records, too much for each of eight phones' files. The journal
+  // holds each record synced before its file was answered, so nothing is lost to a kill meanwhile.
+  static constexpr std::chrono::milliseconds historySaveDelay{500};
   // Answered files whose records the history holds, after which the history journal is made short.
   static constexpr std::size_t historyJournalCompactionThreshold = 256;
   // The history journal's file name in the application's data folder.
@@ -377,7 +381,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void announceReceiving(const ClientSession& session, const std::string& savedName,
                          const std::optional<std::string>& eventName, const SessionFolderChoice& choice);
   // A header's folder on the device's route, published on the main queue, and the rows rebuilt after it.
-  void publishHeaderFolder(const SessionFolderChoice& choice);
+  void publishHeaderFolder(const std::optional<std::string>& deviceID, const SessionFolderChoice& choice);
   void handleMediaChunk(const std::shared_ptr<ClientSession>& session, std::span<const std::uint8_t> payload);
   void handleMediaComplete(const std::shared_ptr<ClientSession>& session);
   // Refusals and answers go out through the session's answer queue, in file order.
@@ -393,6 +397,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void noteSavedFile(const SavedFile& saved);
   // Saves the history the noted files changed, then settles their journal entries.
   void settleNotedFiles();
+  // settleNotedFiles now when no file is coming in, else once historySaveDelay has passed or the last
+  // file coming in has ended, whichever is first.
+  void settleNotedFilesSoon();
   void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
   // Puts back into the history what the journal holds of files an earlier run saved but whose records
   // the defaults had not written yet, then makes the journal short. Construction only.
@@ -450,11 +457,17 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   // The folders headers publish: the rows are rebuilt by the latest header's task only, which runs after
   // the others and sees every folder they saw.
   MainQueueTaskOrder headerFolderOrder_;
+  // Main queue: each device's folder as its last header found it, and whether a header since the last
+  // rebuild found another. A header finding what the one before it found changes no row: the rows are
+  // not made again for every file of a transfer.
+  std::map<std::string, SessionFolderChoice> headerFolders_;
+  bool headerRowsOwed_ = false;
   // The saved files the main queue notes: the latest one's task saves the history for all of them, and
   // only then are their journal entries settled (main queue, as are the two fields below).
   std::shared_ptr<MainQueueTaskOrder> savedFileOrder_ = std::make_shared<MainQueueTaskOrder>();
   bool historyUnsaved_ = false;
   std::vector<UUID> unsettledRecordIDs_;
+  bool settleDeferred_ = false;  // a settle waits for historySaveDelay or the end of the files coming in
 
   std::string macInstanceID_;
   bool didFinishInit_ = false;

@@ -350,6 +350,7 @@ void MacReceiverService::clearPairings() {
   // Files noted before, whose save was left to a later file, are gone with the history and the journal.
   historyUnsaved_ = false;
   unsettledRecordIDs_.clear();
+  settleDeferred_ = false;
   pairingSAS.set(std::nullopt);
   pairingPeerHint.set(std::nullopt);
   pairingAllowed.set(false);

@@ -165,7 +165,7 @@ void MacReceiverService::handleMediaHeader(const std::shared_ptr<ClientSession>&
       std::make_unique<IncomingFileWriter>(folder, std::move(memory), applicationLocalize(), std::move(held));
   session->writerFolderChoice = choice;
 
-  if (!destinationRoute) publishHeaderFolder(choice);
+  if (!destinationRoute) publishHeaderFolder(deviceID, choice);
 
   const auto begun =
       header ? session->writer->begin(*header, resendCandidatesFor(*historyJournal_, deviceID, *header))
@@ -206,14 +206,25 @@ std::optional<HeldWriteURL> MacReceiverService::acquireHeaderDestination(
   return std::move(*acquired);
 }
 
-void MacReceiverService::publishHeaderFolder(const SessionFolderChoice& choice) {
+void MacReceiverService::publishHeaderFolder(const std::optional<std::string>& deviceID,
+                                             const SessionFolderChoice& choice) {
   headerFolderOrder_.queue([&](std::uint64_t number) {
-    weakAsync(DispatchQueue::main(), weak_from_this(), [choice, number](MacReceiverService& self) {
+    weakAsync(DispatchQueue::main(), weak_from_this(), [deviceID, choice, number](MacReceiverService& self) {
       self.effectiveSaveDirectory.set(choice.effectivePath.value_or(""));
       self.usingFallbackSaveDirectory.set(choice.usedFallback);
       self.saveDirectoryStatusMessage.set(choice.fallbackMessage.value_or(""));
+      if (!deviceID || choice.createdPerDeviceFallback) {
+        self.headerRowsOwed_ = true;
+      } else if (auto [known, added] = self.headerFolders_.try_emplace(*deviceID, choice);
+                 added || !(known->second == choice)) {
+        known->second = choice;
+        self.headerRowsOwed_ = true;
+      }
       // A later header's task waits behind this one and rebuilds the rows itself: one rebuild answers both.
-      if (self.headerFolderOrder_.isLatest(number)) self.rebuildPairedDeviceFolders();
+      if (self.headerFolderOrder_.isLatest(number) && self.headerRowsOwed_) {
+        self.headerRowsOwed_ = false;
+        self.rebuildPairedDeviceFolders();
+      }
     });
   });
 }
@@ -317,7 +328,7 @@ void MacReceiverService::handleMediaComplete(const std::shared_ptr<ClientSession
                   [saved = std::move(saved), order, number](MacReceiverService& self) {
                     self.noteSavedFile(saved);
                     // A later file's task waits behind this one: it saves the history once for both.
-                    if (order->isLatest(number)) self.settleNotedFiles();
+                    if (order->isLatest(number)) self.settleNotedFilesSoon();
                   });
       });
     };
@@ -342,10 +353,10 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
     setStatus(ReceiverStatusKind::transfer, std::move(line.text));
   }
   if (!saved.deviceID || !saved.savedPath || !saved.fileName) return;
-  ReceivedTransferRecord record;
-  if (saved.record) {
-    record = *saved.record;
-  } else {
+  // The journal's record as it stands: a record made first would draw a random id only to drop it.
+  std::optional<ReceivedTransferRecord> made;
+  if (!saved.record) {
+    ReceivedTransferRecord& record = made.emplace();
     record.deviceID = *saved.deviceID;
     record.filename = *saved.fileName;
     record.finalPath =
@@ -356,6 +367,7 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
     record.kind = saved.kind;
     record.livePhotoPairID = saved.livePhotoPairID;
   }
+  ReceivedTransferRecord record = made ? std::move(*made) : *saved.record;
   // A resend answered with the earlier file finds that file's record there already (put back from the
   // journal at start, or added when the answer was lost).
   const auto& listed = transferHistoryByDevice.value();
@@ -364,8 +376,10 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
                                                           [&](const auto& r) { return r.id == record.id; });
   const UUID id = record.id;
   if (!held) {
-    transferHistoryByDevice.set(
-        ReceivedTransferHistoryStore::inserting(std::move(record), transferHistoryByDevice.value()));
+    // In place: a copy of every device's hundred records for each file was much of the note's work.
+    transferHistoryByDevice.updateInPlace([&](ReceivedTransferHistory& history) {
+      ReceivedTransferHistoryStore::insert(std::move(record), history);
+    });
     historyUnsaved_ = true;
   }
   // Settled once the defaults hold it: a record held already may be one whose save is still to come.
@@ -386,7 +400,21 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
                               saved.assetID);
 }
 
+void MacReceiverService::settleNotedFilesSoon() {
+  if (inboundProgressByDevice.value().empty()) {
+    settleNotedFiles();
+    return;
+  }
+  if (settleDeferred_) return;
+  settleDeferred_ = true;
+  DispatchQueue::main().asyncAfter(historySaveDelay, [weak = weak_from_this()] {
+    auto self = weak.lock();
+    if (self && self->settleDeferred_) self->settleNotedFiles();
+  });
+}
+
 void MacReceiverService::settleNotedFiles() {
+  settleDeferred_ = false;
   if (historyUnsaved_) {
     historyStore_->save(transferHistoryByDevice.value());
     historyUnsaved_ = false;
@@ -413,6 +441,8 @@ void MacReceiverService::clearInboundProgress(const std::optional<std::string>& 
   weakAsync(DispatchQueue::main(), weak_from_this(), [deviceID = *deviceID](MacReceiverService& self) {
     if (!self.inboundProgressByDevice.value().contains(deviceID)) return;
     self.inboundProgressByDevice.update([&](auto& map) { map.erase(deviceID); });
+    // The last file coming in has ended: what was noted during the files is saved now.
+    if (self.settleDeferred_ && self.inboundProgressByDevice.value().empty()) self.settleNotedFiles();
   });
 }
 

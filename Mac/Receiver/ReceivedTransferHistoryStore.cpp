@@ -63,8 +63,10 @@ ReceivedTransferHistory ReceivedTransferHistoryStore::load() {
 }
 
 std::optional<std::string> ReceivedTransferHistoryStore::encode(const ReceivedTransferHistory& history) {
-  std::map<UUID, EncodedRecord> written;
-  std::string text = "{";
+  const std::uint64_t save = ++saves_;
+  std::string text;
+  text.reserve(lastLength_ + 1024);
+  text += '{';
   for (auto device = history.begin(); device != history.end(); ++device) {
     if (device != history.begin()) text += ',';
     if (!appendJsonText(nlohmann::json(device->first), text)) return std::nullopt;
@@ -72,22 +74,26 @@ std::optional<std::string> ReceivedTransferHistoryStore::encode(const ReceivedTr
     for (std::size_t i = 0; i < device->second.size(); ++i) {
       const ReceivedTransferRecord& record = device->second[i];
       if (i > 0) text += ',';
-      if (auto earlier = written_.find(record.id);
-          earlier != written_.end() && earlier->second.record == record) {
-        text += earlier->second.text;
-        written.insert(written_.extract(earlier));
-        continue;
+      auto [earlier, made] = written_.try_emplace(record.id);
+      EncodedRecord& encoded = earlier->second;
+      if (made || !(encoded.record == record)) {
+        auto value = encodeJsonValue(record);
+        std::string one;
+        if (!value || !appendJsonText(*value, one)) {
+          if (made) written_.erase(earlier);
+          return std::nullopt;
+        }
+        encoded.record = record;
+        encoded.text = std::move(one);
       }
-      auto value = encodeJsonValue(record);
-      std::string one;
-      if (!value || !appendJsonText(*value, one)) return std::nullopt;
-      text += one;
-      written.insert_or_assign(record.id, EncodedRecord{record, std::move(one)});
+      encoded.save = save;
+      text += encoded.text;
     }
     text += ']';
   }
   text += '}';
-  written_ = std::move(written);
+  std::erase_if(written_, [save](const auto& entry) { return entry.second.save != save; });
+  lastLength_ = text.size();
   return text;
 }
 
@@ -111,10 +117,14 @@ void ReceivedTransferHistoryStore::clear() {
 
 ReceivedTransferHistory ReceivedTransferHistoryStore::inserting(ReceivedTransferRecord record,
                                                                 ReceivedTransferHistory history) {
-  auto& list = history[record.deviceID];
-  list.insert(list.begin(), std::move(record));
-  if (list.size() > maxRecordsPerDevice) list.resize(maxRecordsPerDevice);
+  insert(std::move(record), history);
   return history;
+}
+
+void ReceivedTransferHistoryStore::insert(ReceivedTransferRecord record, ReceivedTransferHistory& history) {
+  auto& list = history[record.deviceID];
+  if (list.size() >= maxRecordsPerDevice) list.resize(maxRecordsPerDevice - 1);
+  list.insert(list.begin(), std::move(record));
 }
 
 ReceivedTransferHistory ReceivedTransferHistoryStore::merging(

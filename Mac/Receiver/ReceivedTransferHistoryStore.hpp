@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Mac/Receiver/ReceivedTransferRecord.hpp"
@@ -40,6 +41,8 @@ class ReceivedTransferHistoryStore {
 
   // `history` with `record` at the front of its device's list, cut to maxRecordsPerDevice. Pure.
   static ReceivedTransferHistory inserting(ReceivedTransferRecord record, ReceivedTransferHistory history);
+  // The same change made in `history` itself.
+  static void insert(ReceivedTransferRecord record, ReceivedTransferHistory& history);
   // `history` with each of `records` whose id its device's list does not hold yet, every list it
   // changed ordered newest first by `receivedAt` (records of one time keep their order) and cut to
   // maxRecordsPerDevice: records found again after a kill take the place their time gives them. Pure.
@@ -55,11 +58,17 @@ class ReceivedTransferHistoryStore {
   // is the same: a save after a file differs from the last by one record, and encoding every record
   // again was most of the work of each file's note.
   std::optional<std::string> encode(const ReceivedTransferHistory& history);
+  // Found by a hash of the id and kept in place across saves, marked with the save that last wrote it:
+  // a save looks each record up once and moves nothing (an ordered map compared ids a dozen times per
+  // record, and rebuilt itself, at every file of eight phones' hundreds of records).
   struct EncodedRecord {
     ReceivedTransferRecord record;
     std::string text;
+    std::uint64_t save = 0;
   };
-  std::map<UUID, EncodedRecord> written_;  // the records of the last save, by id
+  std::unordered_map<UUID, EncodedRecord> written_;  // the records of the last save, by id
+  std::uint64_t saves_ = 0;
+  std::size_t lastLength_ = 0;
 };
 
 }  // namespace kelmora

@@ -1,10 +1,13 @@
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +28,8 @@
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
+#include "Mac/Security/MacIdentity.hpp"
+#include "Platform/Defaults/Defaults.hpp"
 
 namespace kelmora {
 
@@ -66,6 +71,18 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
                                                                 {.skipFirst = true});
   placesChanges_ = receiver_.transferLocationRows.subscribe([this](const auto&) { ++placesRevision_; },
                                                             {.skipFirst = true});
+  // Told on the thread that stores the name; counted on the main thread, at once when that stored it.
+  nameChanges_ = Defaults::standard()->observe(std::string(MacIdentity::displayNameKey),
+                                               [self = QPointer(this)](std::string_view) {
+                                                 auto count = [self] {
+                                                   if (self) ++self->placesRevision_;
+                                                 };
+                                                 if (QThread::currentThread() == qApp->thread()) {
+                                                   count();
+                                                 } else {
+                                                   QMetaObject::invokeMethod(qApp, count);
+                                                 }
+                                               });
   rebuild();
 }
 
@@ -86,7 +103,13 @@ std::int64_t ReceiveFromIPhoneWorkspace::historyCount() const {
 }
 
 std::pair<std::uint64_t, std::string> ReceiveFromIPhoneWorkspace::places() const {
-  return {placesRevision_, MacDisplayBreadcrumb::computerName()};
+  return {placesRevision_, placeSources().computerName};
+}
+
+const MacDisplayBreadcrumb::Sources& ReceiveFromIPhoneWorkspace::placeSources() const {
+  if (!sources_ || sources_->first != placesRevision_)
+    sources_.emplace(placesRevision_, MacDisplayBreadcrumb::Sources::current());
+  return sources_->second;
 }
 
 std::string ReceiveFromIPhoneWorkspace::statusLine() const {
@@ -343,7 +366,7 @@ void ReceiveFromIPhoneWorkspace::showToday(const DashboardDeviceItem& item) {
   auto groups =
       ReceivedHistoryPresentation::todayDestinationGroups(at != history.end() ? at->second : none, now);
   updateExpansion(item.id, groups.empty() ? std::nullopt : std::optional(groups.front().id));
-  today_->showGroups(groups, expanded_, MacDisplayBreadcrumb::Sources::current(), placesChanged);
+  today_->showGroups(groups, expanded_, placeSources(), placesChanged);
   todayInputs_.emplace(historyRevision_, now);
   todayPlaces_ = std::move(places);
   todayExpanded_ = expanded_;

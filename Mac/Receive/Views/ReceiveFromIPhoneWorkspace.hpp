@@ -7,11 +7,13 @@
 
 #include <QWidget>
 
+#include "Mac/Folders/MacDisplayBreadcrumb.hpp"
 #include "Mac/Receive/DashboardDeviceItem.hpp"
 #include "Mac/Receive/Views/DeviceSharedFoldersCard.hpp"
 #include "Mac/Receive/Views/ReceiveSectionHost.hpp"
 #include "Mac/Receive/Views/ReceiveStatusHeader.hpp"
 #include "Mac/Receiver/InboundTransferProgress.hpp"
+#include "Platform/Defaults/DefaultsObservation.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Foundation/Date.hpp"
 
@@ -98,10 +100,15 @@ class ReceiveFromIPhoneWorkspace : public QWidget {
   std::uint64_t historyRevision_ = 1;
   mutable std::optional<std::pair<std::uint64_t, std::int64_t>> countOf_;
   // Breadcrumbs name folders by the mounted volumes and the computer's name: the receiver republishes
-  // its folder rows when volumes come or go, and the name is compared at each reading.
+  // its folder rows when volumes come or go, and the name the user gives the computer is a default
+  // observed here. Both are read again only after such a change: the name the system suggests may take
+  // a child process to ask for, never to be run at every change of a transfer.
   Subscription placesChanges_;
+  DefaultsObservation nameChanges_;
   std::uint64_t placesRevision_ = 1;
   std::pair<std::uint64_t, std::string> places() const;
+  const MacDisplayBreadcrumb::Sources& placeSources() const;
+  mutable std::optional<std::pair<std::uint64_t, MacDisplayBreadcrumb::Sources>> sources_;
 
   // The parts shown and what they were made of.
   QWidget* header_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,6 +58,27 @@ void arrangeInOrder(QVBoxLayout* layout, int first, const std::vector<QWidget*>&
     if (wanted[i]->isHidden()) wanted[i]->show();
   }
 }
+
+// The line between two rows, where the style would draw a plain horizontal line: filled by hand, as the
+// style's line costs a wake of the painter's thread pool each, for every divider of a page repainted
+// many times a second while files arrive.
+class RowDivider : public QFrame {
+ public:
+  explicit RowDivider(QWidget* parent) : QFrame(parent) {
+    setObjectName("rowDivider");
+    setFrameShape(QFrame::HLine);
+    setFrameShadow(QFrame::Plain);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, QColor(0, 0, 0, 28));
+    setPalette(colours);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() / 2, width(), lineWidth()), palette().color(QPalette::WindowText));
+  }
+};
 
 }  // namespace
 
@@ -192,11 +215,7 @@ void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecor
       retireWidget(row.divider);
       row.divider = nullptr;
     } else if (!last && row.divider == nullptr) {
-      auto* divider = new QFrame(rowsHolder_);
-      divider->setObjectName("rowDivider");
-      divider->setFrameShape(QFrame::HLine);
-      divider->setFrameShadow(QFrame::Plain);
-      divider->setStyleSheet("color: rgba(0,0,0,28);");
+      auto* divider = new RowDivider(rowsHolder_);
       row.divider = divider;
     }
     next.push_back(row);

@@ -4,6 +4,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
 
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
@@ -17,7 +19,6 @@ ReceivedFileButton::ReceivedFileButton(MacReceiverService& receiver, const Recei
                                        QWidget* parent)
     : QPushButton(parent), receiver_(receiver), record_(record) {
   setFlat(true);
-  setStyleSheet("QPushButton { border: none; text-align: left; padding: 0; }");
   setEnabled(!record_.finalPath.empty());
   pendingReveal_ = new QTimer(this);
   pendingReveal_->setSingleShot(true);
@@ -32,6 +33,17 @@ void ReceivedFileButton::reveal() {
 
 void ReceivedFileButton::open() {
   if (!record_.finalPath.empty()) receiver_.openReceivedFile(record_);
+}
+
+// No bezel and no text of its own: its labels say what it is. Drawn by hand, not by a style sheet, which
+// would style every label in the row through the slow sheet style too, with a page of rows made and
+// painted many times a second while files arrive.
+void ReceivedFileButton::paintEvent(QPaintEvent*) {
+  if (!hasFocus()) return;
+  QStylePainter painter(this);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 // The first click of the pair has started the reveal; the second takes its place. Not passing the event

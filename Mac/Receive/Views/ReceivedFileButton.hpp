@@ -27,6 +27,7 @@ class ReceivedFileButton : public QPushButton {
   QMenu* contextMenu() const { return menu_; }
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 

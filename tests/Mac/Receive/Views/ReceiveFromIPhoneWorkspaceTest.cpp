@@ -245,6 +245,11 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_EQ(texts(f.workspace, "fileName").size(), 3u);
   ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 3; }, std::chrono::seconds(10)));
   Fixture::settle();
+  // The page grows with the rows it shows: no card is squeezed below its rows.
+  for (QWidget* card : f.workspace->findChildren<QWidget*>("todayDestinationGroup")) {
+    EXPECT_GE(card->height(), card->sizeHint().height())
+        << card->findChild<QLabel*>("groupTitle")->text().toStdString();
+  }
   test::saveReceiveScreenshot(f.frame, "receive-today-files");
 
   // Another device: only its newest folder is open, its own progress (none) and count.
