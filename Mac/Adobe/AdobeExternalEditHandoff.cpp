@@ -268,8 +268,15 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
   // The package's name is durable only once its folder is synced: a crash before that could take it back
   // while the record names the version. A folder that cannot be synced fails the hand-off and takes the
   // package away again, before any application opens it.
+  // A package that cannot be taken away again stays under its unique name, unregistered; it is logged so
+  // the leftover folder is heard of, and the hand-off still fails with the first error.
+  const auto removePackage = [&package] {
+    if (!FileSystem::removeTree(*package))
+      handoffLog().error("Lightroom package left after a failed hand-off",
+                         {logPrivate("path", package->string())});
+  };
   if (auto synced = FileSystem::syncDirectory(package->parent_path()); !synced) {
-    (void)FileSystem::removeTree(*package);
+    removePackage();
     return failWith(synced.error());
   }
   partial.keep();
@@ -286,7 +293,7 @@ Outcome deriveVersion(const fs::path& container, LiveShootingSession& session, c
     result.missingPreferredApp = lightroom.missingPreferred;
   }
   if (auto registered = Engine::registerVersion(version, session, false); !registered) {
-    (void)FileSystem::removeTree(*package);
+    removePackage();
     return failWith(registered.error());
   }
   result.version = version;

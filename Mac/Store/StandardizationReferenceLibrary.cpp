@@ -159,7 +159,7 @@ bool copyFolderWhole(const fs::path& from, const fs::path& to) {
   name += UUID::random().string();
   const fs::path staging = to.parent_path() / name;
   if (copyFolder(from, staging) && FileSystem::moveNoReplace(staging, to)) return true;
-  (void)FileSystem::removeTree(staging);
+  (void)FileSystem::removeTree(staging);  // a hidden name: what a failed removal leaves is never listed
   return false;
 }
 

@@ -116,6 +116,8 @@ void ShootingWorkspaceReferences::finish(const std::weak_ptr<ShootingWorkspaceRe
   // A shooting no longer selects what is gone: repaired here, so its record is written off the main
   // queue through the store's writer (which marks it unsaved when that fails, to be written again).
   Outcome outcome{.written = written, .shown = shown};
+  // The touched shooting is not the one shown, so its repaired record is not needed here; a write of it
+  // that fails is kept and marked unsaved by the store's writer, which the window tells and retries.
   if (touched && touched != shown) (void)store.selectionRepair().repairReferenceSelection(*touched);
   if (shown) outcome.selection = store.selectionRepair().repairReferenceSelection(*shown);
   outcome.catalog = StandardizationReferenceLibrary(store.root()).list();

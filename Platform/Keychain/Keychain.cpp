@@ -232,6 +232,8 @@ std::expected<Keychain::AddResult, KeychainError> Keychain::add(KeychainItemClas
   // (a caller that retries or draws a new key must not find this one beside it). Should that removal
   // not reach the disk either, the item a crash brings back is one the identity checks see.
   if (auto synced = FileSystem::syncDirectory(folder_); !synced) {
+    // Neither result changes the answer, which is the sync's error; an item a failed removal leaves is
+    // the one a crash would bring back, which the identity checks see (above).
     (void)FileSystem::remove(*moved);
     (void)FileSystem::syncDirectory(folder_);
     return std::unexpected(fromFileSystem(synced.error()));
