@@ -149,15 +149,23 @@ bool copyFolder(const fs::path& from, const fs::path& to) {
   return !error;
 }
 
+// Where a folder is made whole before it moves to `target` in one step: beside it, under a hidden name
+// the listing never takes for a reference, unique to this attempt.
+fs::path stagingBeside(const fs::path& target, std::string_view step) {
+  std::string name(".");
+  name += target.filename().string();
+  name += '.';
+  name += step;
+  name += '-';
+  name += UUID::random().string();
+  return target.parent_path() / name;
+}
+
 // Copies the folder beside its destination under a name the listing never takes for a reference, then
 // moves it into place whole: a copy that fails part way leaves nothing a later copy would take for a
 // reference already there.
 bool copyFolderWhole(const fs::path& from, const fs::path& to) {
-  std::string name(".");
-  name += to.filename().string();
-  name += ".copying-";
-  name += UUID::random().string();
-  const fs::path staging = to.parent_path() / name;
+  const fs::path staging = stagingBeside(to, "copying");
   if (copyFolder(from, staging) && FileSystem::moveNoReplace(staging, to)) return true;
   (void)FileSystem::removeTree(staging);  // a hidden name: what a failed removal leaves is never listed
   return false;
@@ -201,11 +209,7 @@ namespace {
 // moves it into place without replacing anything; nothing is left behind on failure.
 bool saveNewFolder(const fs::path& references, const fs::path& target, std::string_view encoded) {
   if (!FileSystem::createDirectories(references)) return false;
-  std::string name(".");
-  name += target.filename().string();
-  name += ".saving-";
-  name += UUID::random().string();
-  const fs::path staging = references / name;
+  const fs::path staging = stagingBeside(target, "saving");
   if (FileSystem::createDirectories(staging) &&
       FileSystem::writeAtomically(staging / "reference.json", encoded) &&
       FileSystem::moveNoReplace(staging, target)) {
