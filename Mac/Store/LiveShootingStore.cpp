@@ -535,7 +535,7 @@ PersistResult LiveShootingStore::save(LiveShootingSession session) {
 
 void LiveShootingStore::loadAccessCache() {
   if (!accessCache_) return;
-  // The snapshots read are the size of their records: once a write replaces one, its memory, touched
+  // Snapshots read whole are the size of their records: once a write replaces one, its memory, touched
   // already, holds the next record's text instead of fresh pages.
   auto loaded = accessCache_->load(writer_->textRecycler());
   if (!loaded) return;
