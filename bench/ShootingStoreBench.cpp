@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingFileText.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -225,17 +226,19 @@ Figures measure(const fs::path& temp, LiveShootingSession big, int rounds) {
 // one round before the counted ones is thrown away (the first touch of each file and of the process's
 // heap). The rounds then run warm, as a process does that has read documents before: the anchor's values
 // come from the heap the allocator kept, and the JSON reader keeps its buffers too (JsonReaderBuffersKept),
-// which it otherwise gives back after each document past about 16 MB, so that only the largest size would
-// start on fresh pages in every round (on this kind of machine a fresh page costs more than the parse of
-// what it holds). An open is timed until the store is open, and the anchor until its value is built, as
-// json.loads is; the store's close and the value's release are timed apart and printed beside them,
-// since a release may pay for what the step before it freed (the allocator sorts freed blocks out and
-// gives the heap's top back when it next frees). --settle-heap settles the heap before each step instead
-// and keeps no reader buffers, every step then starting on fresh pages as a program's first open does.
-// Figures are medians over the rounds, and the growth of the cost per photo from the smallest to the
-// largest size is the median of each round's own ratio, so ours and the anchor's are taken under the same
-// load. Beside them, the minor page faults of each (fresh pages first touched), which is where a large
-// open parts from a small one.
+// which it otherwise gives back after each document past about 16 MB, as the store's reads keep their
+// text's buffer (ShootingFileText::BufferKept, otherwise given back after the store's open), so that only
+// the largest size would not start on fresh pages in every round (on this kind of machine a fresh page
+// costs more than the parse of what it holds; a smaller text comes from the heap the allocator kept,
+// while one of a few hundred megabytes is mapped afresh each time, the anchor's as well). An open is timed
+// until the store is open, and the anchor until its value is built, as json.loads is; the store's close and
+// the value's release are timed apart and printed beside them, since a release may pay for what the step
+// before it freed (the allocator sorts freed blocks out and gives the heap's top back when it next frees).
+// --settle-heap settles the heap before each step instead and keeps no reader or text buffers, every step
+// then starting on fresh pages as a program's first open does. Figures are medians over the rounds, and the
+// growth of the cost per photo from the smallest to the largest size is the median of each round's own ratio,
+// so ours and the anchor's are taken under the same load. Beside them, the minor page faults of each (fresh
+// pages first touched), which is where a large open parts from a small one.
 struct OpenCase {
   fs::path root;
   fs::path cache;
@@ -346,7 +349,11 @@ void measureOpen(const fs::path& temp, const std::vector<unsigned>& sizes, bool 
   }
   simdjson::dom::parser parser;
   std::optional<JsonReaderBuffersKept> warm;
-  if (!settle) warm.emplace();
+  std::optional<ShootingFileText::BufferKept> warmText;
+  if (!settle) {
+    warm.emplace();
+    warmText.emplace();
+  }
   for (int round = 0; round <= rounds; ++round) {
     for (auto& open : cases) {
       if (!openRound(open, parser, round > 0, settle)) return;
@@ -438,7 +445,8 @@ int run(const Options& options) {
 // --large adds 50,000 photos; --photos=N measures that size alone; --catalogs or --plain one kind;
 // --mirror-only times the legacy group mirror alone at each size; --open-only times opening a library
 // of one shooting at each size beside decoding its file; --rounds=N counts N rounds of it (7 unless told),
-// and --settle-heap gives each of its steps a heap given back by malloc_trim and keeps no reader buffers.
+// and --settle-heap gives each of its steps a heap given back by malloc_trim and keeps no reader or text
+// buffers.
 int main(int argc, char** argv) {
   kelmora::Options options;
   for (int i = 1; i < argc; ++i) {

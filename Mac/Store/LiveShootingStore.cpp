@@ -138,8 +138,9 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
   // access.json and the shootings are read in turn, often tens of megabytes each: one set of reader
-  // buffers serves them all, on huge pages where the kernel gives them.
+  // buffers serves them all, on huge pages where the kernel gives them, and one buffer their texts.
   const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
+  const ShootingFileText::BufferKept textBuffer;
   loadAccessCache();
   ShootingLegacyMigration(placesView(), root_, *places_, legacyRoot_, tombstone_, locations.reviewSource)
       .migrateLegacyContainers();
@@ -535,7 +536,7 @@ PersistResult LiveShootingStore::save(LiveShootingSession session) {
 
 void LiveShootingStore::loadAccessCache() {
   if (!accessCache_) return;
-  // The snapshots read are the size of their records: once a write replaces one, its memory, touched
+  // Snapshots read whole are the size of their records: once a write replaces one, its memory, touched
   // already, holds the next record's text instead of fresh pages.
   auto loaded = accessCache_->load(writer_->textRecycler());
   if (!loaded) return;
@@ -582,8 +583,9 @@ void LiveShootingStore::openLibraryUnlocked(const fs::path& root, const UUID& li
   // The reload stays under the lock so that no operation sees a half-loaded library.
   (void)FileSystem::createDirectories(root_ / "Shootings");
   {
-    // One set of reader buffers for every shooting read.
+    // One set of reader buffers and one text buffer for every shooting read.
     const JsonReaderBuffersKept readerBuffers(&FileSystem::adviseHugePages);
+    const ShootingFileText::BufferKept textBuffer;
     std::vector<UUID> unwritten;
     load(unwritten);
     loadExternal(unwritten);

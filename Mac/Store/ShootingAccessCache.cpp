@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "Mac/Store/ShootingAccessReadFile.hpp"
 #include "Mac/Store/ShootingFileText.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -25,29 +26,34 @@ const Logger& filesLog() {
   return *logger;
 }
 
-// Snapshots cut out of the file's text before it is parsed (see cutSnapshots), by their placeholder.
+// Snapshots cut out of the file's text before it is parsed, by their placeholder: their Base64 text (see
+// cutSnapshots), or where it lies in the file (ShootingAccessReadFile).
 struct CutSnapshots {
   std::string rest;  // the text with each snapshot's string replaced by a placeholder
   std::vector<std::string> cut;
+  std::shared_ptr<ShootingAccessReadFile> file;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // in `file`
+
+  std::size_t size() const { return file ? ranges.size() : cut.size(); }
+  ShootingAccessSnapshot take(std::size_t index, const ShootingAccessSnapshot::Recycler& recycler) {
+    if (file) return ShootingAccessSnapshot::inFile(file, ranges[index].first, ranges[index].second);
+    return ShootingAccessSnapshot::fromBase64(std::move(cut[index]), recycler);
+  }
 };
 
-// A snapshot's string as it stands in the parsed value: its Base64 text, or the cut one a placeholder
-// names (a NUL and its index: no Base64 text and, as the rest holds no escaped NUL, no other string).
-std::optional<std::string> snapshotText(std::string& value, CutSnapshots* cut) {
-  if (cut != nullptr && !value.empty() && value.front() == '\0') {
-    std::size_t index = 0;
-    const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
-    if (error != std::errc{} || end != value.data() + value.size() || index >= cut->cut.size()) {
-      return std::nullopt;
-    }
-    return std::move(cut->cut[index]);
-  }
-  return std::move(value);
+// The snapshot a placeholder names (a NUL and its index: no Base64 text and, as the rest holds no
+// escaped NUL, no other string); none for another string, SIZE_MAX for a placeholder that names none.
+std::optional<std::size_t> placeholderIndex(const std::string& value, const CutSnapshots* cut) {
+  if (cut == nullptr || value.empty() || value.front() != '\0') return std::nullopt;
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+  if (error != std::errc{} || end != value.data() + value.size() || index >= cut->size()) return SIZE_MAX;
+  return index;
 }
 
 // Decodes a list of entries one by one into `table`, counting the ones that fail. A snapshot's Base64
-// text is moved out of the parsed value and kept as it is, only checked: it is tens of megabytes per
-// large shooting, and every copy or decode of it at start-up costs a page fault per page.
+// text is moved out of the parsed value (or left in its file) and kept as it is, only checked: it is tens
+// of megabytes per large shooting, and every copy or decode of it at start-up costs a page fault per page.
 void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_t& dropped, CutSnapshots* cut,
                    const ShootingAccessSnapshot::Recycler& recycler) {
   if (!list.is_array()) {
@@ -55,26 +61,27 @@ void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_
     return;
   }
   for (auto& item : list) {
-    std::optional<std::string> snapshot;
-    bool checked = false;
+    std::optional<std::string> plain;   // a snapshot left in the text, not checked yet
+    std::optional<std::size_t> placed;  // a cut one, checked when it was cut
     if (item.is_object()) {
       if (auto it = item.find("snapshot"); it != item.end() && it->is_string()) {
-        checked = cut != nullptr && !it->get_ref<std::string&>().empty() &&
-                  it->get_ref<std::string&>().front() == '\0';
-        snapshot = snapshotText(it->get_ref<std::string&>(), cut);
+        auto& value = it->get_ref<std::string&>();
+        placed = placeholderIndex(value, cut);
+        if (!placed) plain = std::move(value);
         item.erase(it);
-        if (!snapshot) {
+        if (placed == SIZE_MAX) {
           ++dropped;
           continue;
         }
       }
     }
     auto entry = decodeJsonValue<ShootingAccessEntry>(item);
-    if (!entry || (snapshot && !checked && !isBase64(*snapshot))) {
+    if (!entry || (plain && !isBase64(*plain))) {
       ++dropped;
       continue;
     }
-    if (snapshot) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*snapshot), recycler);
+    if (placed) entry->snapshot = cut->take(*placed, recycler);
+    if (plain) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*plain), recycler);
     table[entry->sessionID] = std::move(*entry);  // of two entries for one shooting the last one stays
   }
 }
@@ -157,20 +164,9 @@ std::optional<EntryText> entryText(const ShootingAccessEntry& entry) {
   return result;
 }
 
-// Base64 in slices of whole 3-byte groups, so each slice's text is a piece of the whole text and no
-// copy of the whole Base64 text is ever made.
-bool writeBase64(std::string_view bytes, const FileSystem::PieceWriter& write) {
-  constexpr std::size_t kSlice = 3 * 16'384;
-  for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
-    const std::string_view slice = bytes.substr(at, kSlice);
-    const std::string text =
-        base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(slice.data()), slice.size()));
-    if (!write(text)) return false;
-  }
-  return true;
-}
-
-bool writeTable(const ShootingAccessTable& table, const FileSystem::PieceWriter& write) {
+// `lost` is set when a snapshot read from the old file turned out unavailable part way: the output is
+// then incomplete, and the next write leaves that snapshot out.
+bool writeTable(const ShootingAccessTable& table, const FileSystem::PieceWriter& write, bool& lost) {
   if (!write("[")) return false;
   bool first = true;
   for (const auto& [id, entry] : table) {
@@ -178,18 +174,15 @@ bool writeTable(const ShootingAccessTable& table, const FileSystem::PieceWriter&
     if (!text) return false;
     if (!first && !write(",")) return false;
     first = false;
-    if (!entry.snapshot) {
+    // A snapshot its file no longer holds as read is left out (ShootingAccessReadFile logs the loss).
+    if (!entry.snapshot || !entry.snapshot.available()) {
       if (!write(text->text)) return false;
       continue;
     }
     const std::string_view whole(text->text);
     // A snapshot read as Base64 goes back as it was read: the same bytes, never decoded.
-    const auto base64 = [&] {
-      return entry.snapshot.holdsBase64() ? write(entry.snapshot.base64())
-                                          : writeBase64(entry.snapshot.text(), write);
-    };
-    if (!write(whole.substr(0, text->snapshotAt)) || !write(",\"snapshot\":\"") || !base64() ||
-        !write("\"") || !write(whole.substr(text->snapshotAt))) {
+    if (!write(whole.substr(0, text->snapshotAt)) || !write(",\"snapshot\":\"") ||
+        !entry.snapshot.writeBase64(write, &lost) || !write("\"") || !write(whole.substr(text->snapshotAt))) {
       return false;
     }
   }
@@ -232,11 +225,14 @@ constexpr std::chrono::milliseconds kFollowingDelay{10'000};
 
 }  // namespace
 
-bool ShootingAccessCache::produce(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID,
-                                  const FileSystem::PieceWriter& write) {
+namespace {
+
+bool produceTables(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID,
+                   const FileSystem::PieceWriter& write, bool& lost) {
   try {
     // Members in sorted key order, compact, as the JSON layer writes them.
-    if (!write("{\"entries\":") || !writeTable(tables.entries, write) || !write(",\"formatVersion\":1")) {
+    if (!write("{\"entries\":") || !writeTable(tables.entries, write, lost) ||
+        !write(",\"formatVersion\":1")) {
       return false;
     }
     if (libraryID && !write(",\"libraryID\":\"" + libraryID->string() + "\"")) return false;
@@ -254,12 +250,20 @@ bool ShootingAccessCache::produce(const ShootingAccessTables& tables, const std:
       if (!first && !write(",")) return false;
       first = false;
       auto name = writeJsonText(nlohmann::json(key));
-      if (!name || !write(*name) || !write(":") || !writeTable(*table, write)) return false;
+      if (!name || !write(*name) || !write(":") || !writeTable(*table, write, lost)) return false;
     }
     return write("}}");
   } catch (const nlohmann::json::exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+bool ShootingAccessCache::produce(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID,
+                                  const FileSystem::PieceWriter& write) {
+  bool lost = false;
+  return produceTables(tables, libraryID, write, lost);
 }
 
 struct ShootingAccessCache::State {
@@ -279,7 +283,40 @@ struct ShootingAccessCache::State {
   std::optional<DispatchQueue> queue;
   // The writer's pieces gather here (under writeMutex); kept between writes.
   static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+  // How many more times a write is made when snapshots turn out unavailable part way.
+  static constexpr int kLostFileAttempts = 3;
   std::string buffer;
+
+  // Streamed through one small buffer: the file holds the Base64 text of every shooting, which is never
+  // made whole in memory. `unencodable` when the tables cannot be encoded, `lost` when a snapshot turned
+  // out unavailable part way. Under writeMutex.
+  std::expected<void, FileSystemError> writeFile(
+      const std::pair<ShootingAccessTables, std::optional<UUID>>& tables, bool& unencodable, bool& lost) {
+    lost = false;
+    return FileSystem::writeAtomicallyInPieces(
+        directory / kFileName, [&](const FileSystem::PieceWriter& write) {
+          bool writeFailed = false;
+          const auto send = [&](std::string_view piece) {
+            if (!writeFailed && !write(piece)) writeFailed = true;
+            return !writeFailed;
+          };
+          const auto gather = [&](std::string_view piece) {
+            if (buffer.size() + piece.size() > kBufferSize) {
+              if (!send(buffer)) return false;
+              buffer.clear();
+            }
+            if (piece.size() >= kBufferSize) return send(piece);
+            buffer.append(piece);
+            return true;
+          };
+          buffer.clear();
+          if (!produceTables(tables.first, tables.second, gather, lost)) {
+            unencodable = !writeFailed && !lost;
+            return false;
+          }
+          return buffer.empty() || send(buffer);
+        });
+  }
 
   bool writePending() {
     std::lock_guard writeLock(writeMutex);
@@ -295,32 +332,14 @@ struct ShootingAccessCache::State {
       if (generation <= written) return true;
     }
     (void)FileSystem::createDirectories(directory);
-    // Streamed through one small buffer: the file holds the Base64 text of every shooting, which is
-    // never made whole in memory.
     bool unencodable = false;
-    const auto result =
-        FileSystem::writeAtomicallyInPieces(directory / kFileName, [&](const FileSystem::PieceWriter& write) {
-          bool writeFailed = false;
-          const auto send = [&](std::string_view piece) {
-            if (!writeFailed && !write(piece)) writeFailed = true;
-            return !writeFailed;
-          };
-          buffer.clear();
-          const bool made = produce(tables.first, tables.second, [&](std::string_view piece) {
-            if (buffer.size() + piece.size() > kBufferSize) {
-              if (!send(buffer)) return false;
-              buffer.clear();
-            }
-            if (piece.size() >= kBufferSize) return send(piece);
-            buffer.append(piece);
-            return true;
-          });
-          if (!made) {
-            unencodable = !writeFailed;
-            return false;
-          }
-          return buffer.empty() || send(buffer);
-        });
+    bool lost = false;
+    auto result = writeFile(tables, unencodable, lost);
+    // A snapshot found unavailable part way is no fault of the tables: the file it was read from is lost
+    // for good, so the next attempt leaves out its snapshots (each attempt that finds one loses a file).
+    for (int more = 0; !result && lost && more < kLostFileAttempts; ++more) {
+      result = writeFile(tables, unencodable, lost);
+    }
     if (unencodable) {
       // Tables that cannot be encoded are never written; the file keeps its last good content.
       std::lock_guard lock(mutex);
@@ -356,12 +375,10 @@ fs::path ShootingAccessCache::file() const {
 
 namespace {
 
-// With `owner`, the string `text` lies in, which the read may take over (see cutSnapshots).
-std::optional<ShootingAccessLoad> decodeAccessText(JsonInputText text, std::string* owner,
-                                                   const ShootingAccessSnapshot::Recycler& recycler) {
-  std::optional<CutSnapshots> cut = cutSnapshots(text.view(), owner);
-  auto parsed = cut ? parseJsonText(cut->rest) : parseJsonText(text);
-  CutSnapshots* snapshots = cut ? &*cut : nullptr;
+// The file's text parsed, with its snapshots cut out first where `cut` is given.
+std::optional<ShootingAccessLoad> decodeParsed(std::expected<nlohmann::json, JsonError> parsed,
+                                               CutSnapshots* snapshots,
+                                               const ShootingAccessSnapshot::Recycler& recycler) {
   if (!parsed || !parsed->is_object()) return std::nullopt;
   ShootingAccessLoad result;
   auto& object = *parsed;
@@ -394,6 +411,25 @@ std::optional<ShootingAccessLoad> decodeAccessText(JsonInputText text, std::stri
   return result;
 }
 
+// With `owner`, the string `text` lies in, which the read may take over (see cutSnapshots).
+std::optional<ShootingAccessLoad> decodeAccessText(JsonInputText text, std::string* owner,
+                                                   const ShootingAccessSnapshot::Recycler& recycler) {
+  std::optional<CutSnapshots> cut = cutSnapshots(text.view(), owner);
+  auto parsed = cut ? parseJsonText(cut->rest) : parseJsonText(text);
+  return decodeParsed(std::move(parsed), cut ? &*cut : nullptr, recycler);
+}
+
+// The file as a scan through a small buffer left it, its snapshots still in `file`.
+std::optional<ShootingAccessLoad> decodeScanned(ShootingAccessReadFile::Scan scan,
+                                                std::shared_ptr<ShootingAccessReadFile> file) {
+  CutSnapshots cut;
+  cut.rest = std::move(scan.rest);
+  cut.ranges = std::move(scan.ranges);
+  cut.file = std::move(file);
+  auto parsed = parseJsonText(cut.rest);
+  return decodeParsed(std::move(parsed), cut.ranges.empty() ? nullptr : &cut, {});
+}
+
 }  // namespace
 
 std::optional<ShootingAccessLoad> ShootingAccessCache::decode(
@@ -414,10 +450,18 @@ std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTable
 
 std::optional<ShootingAccessLoad> ShootingAccessCache::load(
     const ShootingAccessSnapshot::Recycler& recycler) {
-  // Tens of megabytes for a large library, read where the copy runs at full speed.
-  auto text = ShootingFileText::read(file(), SIZE_MAX);
-  if (!text) return std::nullopt;
-  auto decoded = decodeAccessText(text->json(), &text->buffer(), recycler);
+  // Hundreds of megabytes for a large library, nearly all snapshots: they stay in the file until needed.
+  auto read = ShootingAccessReadFile::open(file());
+  if (!read) return std::nullopt;
+  std::optional<ShootingAccessLoad> decoded;
+  if (auto scan = (*read)->takeScan()) {
+    decoded = decodeScanned(std::move(*scan), std::move(*read));
+  } else {
+    // Read whole, where the copy runs at full speed.
+    auto text = ShootingFileText::read(file(), SIZE_MAX);
+    if (!text) return std::nullopt;
+    decoded = decodeAccessText(text->json(), &text->buffer(), recycler);
+  }
   if (!decoded || decoded->droppedEntries > 0) {
     auto aside = FileSystem::keepAside(file());
     filesLog().error("ACCESS CACHE unreadable content kept aside",

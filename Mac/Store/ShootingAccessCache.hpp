@@ -50,8 +50,10 @@ class ShootingAccessCache {
   // Reads the file entry by entry: entries that do not decode are dropped and the others kept. When
   // anything could not be decoded, the file is first kept aside (renamed beside itself) so the next
   // write cannot destroy what the program did not understand. None when there is no file or it holds
-  // no JSON object. With `recycler`, each snapshot read hands its buffer to it once its last copy is gone
-  // (the store's writer then fills that memory, already touched, with a later record).
+  // no JSON object. The snapshots stay in the file, which stays open while one refers to it
+  // (ShootingAccessReadFile), unless the file must be read whole (a snapshot that is not plain Base64):
+  // then, with `recycler`, each snapshot read hands its buffer to it once its last copy is gone (the
+  // store's writer then fills that memory, already touched, with a later record).
   std::optional<ShootingAccessLoad> load(const ShootingAccessSnapshot::Recycler& recycler = {});
 
   // Decoding and encoding of the file form (formatVersion 1, sorted keys, compact). Decoding puts
