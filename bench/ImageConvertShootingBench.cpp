@@ -17,7 +17,8 @@
 //   converted to 2048 px JPEG, beside LibRaw's own develop (AHD, camera white balance, 8 bits) + libvips'
 //   resize + jpegsave q85 optimize_coding with a durable write per file, one at a time in-process
 //   (target: ratio <= 1.0).
-// Ours runs libvips at the thread count the application takes for these processors; each libvips anchor
+// Ours runs libvips at the thread counts the application takes for these processors (its colour chains
+// at one, its plain fitted files at another: "ourVipsThreads", "ourPlainFitThreads"); each libvips anchor
 // at the count it runs fastest at here, found first on up to 8 of the files at every count from 1 to the
 // processors' number ("anchorVipsThreads", with each count's time). The DNG anchor keeps our count.
 // First one handed-over photo's steps one after another ("step=<name> ms=<median of 3>"), then the runs.
@@ -56,6 +57,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
@@ -536,7 +538,8 @@ int main(int argc, char** argv) {
     return bench::saveJpegDurably(bench::plainFittedJpeg(in, 2048), out);
   };
   // Each anchor at the libvips thread count it runs fastest at here, found on a few of the files first;
-  // ours at the count the application takes (VipsConcurrency::threadsFor, or VIPS_CONCURRENCY).
+  // ours at the counts the application takes (VipsConcurrency::threadsFor and plainFitThreadsFor, or
+  // VIPS_CONCURRENCY).
   const std::vector<fs::path> calibration(files.begin(),
                                           files.begin() + std::min<std::size_t>(files.size(), 8));
   std::string chainTimings, plainTimings, vipsTimings;
@@ -547,10 +550,12 @@ int main(int argc, char** argv) {
   const int vipsThreads =
       fastestVipsThreads(calibration, scratch / "out-calibration", anchorEditedJpeg, vipsTimings);
   fmt::print(
-      "ourVipsThreads={} anchorVipsThreads chain={} plain={} onePass={} (seconds for {} files by count: "
+      "ourVipsThreads={} ourPlainFitThreads={} anchorVipsThreads chain={} plain={} onePass={} (seconds for "
+      "{} "
+      "files by count: "
       "chain {} | plain {} | onePass {})\n",
-      vips_concurrency_get(), chainThreads, plainThreads, vipsThreads, calibration.size(), chainTimings,
-      plainTimings, vipsTimings);
+      vips_concurrency_get(), imageio::plainFitConcurrency(), chainThreads, plainThreads, vipsThreads,
+      calibration.size(), chainTimings, plainTimings, vipsTimings);
   std::fflush(stdout);
   std::vector<Measured> asFiles, plain, vips, chain, handedOver;
   for (int turn = 0; turn < turns; ++turn) {
