@@ -15,7 +15,8 @@
 // less what the process held before the run. --anchor-batch is its reference, to be run as a process of
 // its own so that its peak is its own: libvips' sequential shrink-on-load + resize + jpegsave (q85,
 // optimize_coding) + a durable write per file (fsync, rename, folder sync), one file at a time in-process
-// as our batch converts, printed as "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
+// as our batch converts and at the libvips thread count our plain fitted JPEGs take, printed as
+// "case=anchorBatch seconds=<wall> peakMiB=<peak> threads=<most at once>".
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -81,9 +82,15 @@ VipsImage* anchorThumbnail(const std::filesystem::path& input) {
 }
 
 // The reference for a JPEG job: shrink-on-load + resize, jpegsave at our quality with optimised Huffman
-// tables as our encoder asks, a durable write.
+// tables as our encoder asks, a durable write; libvips at the thread count our plain fitted JPEGs take
+// (imageio::plainFitConcurrency), which was also the fastest of libvips' own for this chain when the rule
+// was measured.
 bool anchorJpeg(const std::filesystem::path& input, const std::filesystem::path& output) {
-  return bench::saveJpegDurably(anchorThumbnail(input), output);
+  const int given = vips_concurrency_get();
+  vips_concurrency_set(imageio::plainFitConcurrency());
+  const bool ok = bench::saveJpegDurably(anchorThumbnail(input), output);
+  vips_concurrency_set(given);
+  return ok;
 }
 
 heif_error appendHeif(heif_context*, const void* data, size_t size, void* userdata) {

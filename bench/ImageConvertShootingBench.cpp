@@ -17,12 +17,14 @@
 //   converted to 2048 px JPEG, beside LibRaw's own develop (AHD, camera white balance, 8 bits) + libvips'
 //   resize + jpegsave q85 optimize_coding with a durable write per file, one at a time in-process
 //   (target: ratio <= 1.0).
-// Ours runs libvips at the thread count the application takes for these processors; each libvips anchor
+// Ours runs libvips at the thread counts the application takes for these processors (its colour chains
+// at one, its plain fitted files at another: "ourVipsThreads", "ourPlainFitThreads"); each libvips anchor
 // at the count it runs fastest at here, found first on up to 8 of the files at every count from 1 to the
 // processors' number ("anchorVipsThreads", with each count's time). The DNG anchor keeps our count.
 // First one handed-over photo's steps one after another ("step=<name> ms=<median of 3>"), then the runs.
 // Prints "case=<name> seconds=<wall> anchorSeconds=<wall> ratio=<ours/anchor> target=<bound>", and each
-// run's processor time, its peak memory and its most threads.
+// run's processor time, its peak memory and its most threads, all over the part its wall time covers (ours
+// from the start of the run, after its files are listed with their thumbnails).
 //
 //   bench_ImageConvertShootingBench [photos] [dngs] [turns (default 3)]
 
@@ -40,7 +42,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Mac/Conversion/ImageConvertBatchController.hpp"
@@ -56,6 +61,7 @@
 #include "Mac/Viewer/ShootingWorkspaceViewerCorrection.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "Platform/ImageIO/ImageEncoder.hpp"
+#include "Platform/ImageIO/ImageIORuntime.hpp"
 #include "Platform/ImageIO/ImageReader.hpp"
 #include "Platform/Observation/NotificationCenter.hpp"
 #include "Platform/ProcessInfo/ProcessInfo.hpp"
@@ -239,17 +245,29 @@ struct Measured {
   double addedMiB = 0;
 };
 
+// `run` gives its wall time. One that takes a callback calls it where its timed part starts (our runs,
+// once their files are listed with their thumbnails), so its processor time, peak and threads are also
+// the timed part's alone, as its wall time is.
 template <typename Run>
 Measured measured(Run&& run) {
   malloc_trim(0);
-  testing::resetPeakResidentSize();
-  const double before = static_cast<double>(testing::processStatusKiB("VmRSS:")) / 1024.0;
-  const double cpu = bench::processCpuSeconds();
-  bench::ThreadCountSampler threads;
+  double before = 0, cpu = 0;
+  std::optional<bench::ThreadCountSampler> threads;
+  const std::function<void()> started = [&] {
+    testing::resetPeakResidentSize();
+    before = static_cast<double>(testing::processStatusKiB("VmRSS:")) / 1024.0;
+    cpu = bench::processCpuSeconds();
+    threads.emplace();
+  };
+  started();
   Measured m;
-  m.seconds = run();
+  if constexpr (std::is_invocable_v<Run, const std::function<void()>&>) {
+    m.seconds = run(started);
+  } else {
+    m.seconds = run();
+  }
   m.cpuSeconds = bench::processCpuSeconds() - cpu;
-  m.threads = threads.peak();
+  m.threads = threads->peak();
   m.addedMiB = static_cast<double>(testing::processStatusKiB("VmHWM:")) / 1024.0 - before;
   return m;
 }
@@ -308,7 +326,8 @@ struct Bench {
 
   // The photos handed over to conversion and converted into `out`, as the shooting's convert command and
   // the conversion section's Convert button do; the run's wall time, negative when a photo failed.
-  double convertHandedOver(const std::vector<std::string>& ids, const fs::path& out) {
+  double convertHandedOver(const std::vector<std::string>& ids, const fs::path& out,
+                           const std::function<void()>& started = {}) {
     NotificationCenter center;
     ImageConvertSessionStore store(center);
     store.handoffFromShooting(ids, std::make_shared<ShootingConvertExportRender>(h.model), "Wedding",
@@ -317,6 +336,7 @@ struct Bench {
     MainQueue::runUntil([&] { return batch->listThumbnails().count() >= ids.size(); },
                         std::chrono::seconds(60));
     fs::create_directories(out);
+    if (started) started();
     const auto start = Clock::now();
     store.startConvert(jpeg2048(), out);
     if (!*batch->isRunning) return -1;
@@ -327,8 +347,9 @@ struct Bench {
 };
 
 // The same files as one run of the conversion batch, without edits.
-double convertFiles(const std::vector<fs::path>& files, const fs::path& out) {
-  const auto run = bench::convertFilesAsBatch(files, out, jpeg2048());
+double convertFiles(const std::vector<fs::path>& files, const fs::path& out,
+                    const std::function<void()>& started) {
+  const auto run = bench::convertFilesAsBatch(files, out, jpeg2048(), started);
   return run.succeeded == static_cast<std::int64_t>(files.size()) ? run.seconds : -std::fabs(run.seconds);
 }
 
@@ -536,7 +557,8 @@ int main(int argc, char** argv) {
     return bench::saveJpegDurably(bench::plainFittedJpeg(in, 2048), out);
   };
   // Each anchor at the libvips thread count it runs fastest at here, found on a few of the files first;
-  // ours at the count the application takes (VipsConcurrency::threadsFor, or VIPS_CONCURRENCY).
+  // ours at the counts the application takes (VipsConcurrency::threadsFor and plainFitThreadsFor, or
+  // VIPS_CONCURRENCY).
   const std::vector<fs::path> calibration(files.begin(),
                                           files.begin() + std::min<std::size_t>(files.size(), 8));
   std::string chainTimings, plainTimings, vipsTimings;
@@ -547,10 +569,12 @@ int main(int argc, char** argv) {
   const int vipsThreads =
       fastestVipsThreads(calibration, scratch / "out-calibration", anchorEditedJpeg, vipsTimings);
   fmt::print(
-      "ourVipsThreads={} anchorVipsThreads chain={} plain={} onePass={} (seconds for {} files by count: "
+      "ourVipsThreads={} ourPlainFitThreads={} anchorVipsThreads chain={} plain={} onePass={} (seconds for "
+      "{} "
+      "files by count: "
       "chain {} | plain {} | onePass {})\n",
-      vips_concurrency_get(), chainThreads, plainThreads, vipsThreads, calibration.size(), chainTimings,
-      plainTimings, vipsTimings);
+      vips_concurrency_get(), imageio::plainFitConcurrency(), chainThreads, plainThreads, vipsThreads,
+      calibration.size(), chainTimings, plainTimings, vipsTimings);
   std::fflush(stdout);
   std::vector<Measured> asFiles, plain, vips, chain, handedOver;
   for (int turn = 0; turn < turns; ++turn) {
@@ -570,9 +594,12 @@ int main(int argc, char** argv) {
       }));
     };
     if (turn % 2 == 1) runAnchors();
-    asFiles.push_back(measured([&] { return convertFiles(files, scratch / ("out-files" + t)); }));
-    handedOver.push_back(
-        measured([&] { return bench.convertHandedOver(ids, scratch / ("out-shooting" + t)); }));
+    asFiles.push_back(measured([&](const std::function<void()>& started) {
+      return convertFiles(files, scratch / ("out-files" + t), started);
+    }));
+    handedOver.push_back(measured([&](const std::function<void()>& started) {
+      return bench.convertHandedOver(ids, scratch / ("out-shooting" + t), started);
+    }));
     if (turn % 2 == 0) runAnchors();
   }
   // The anchor makes the same picture: the mean difference of its first output from ours, per channel
@@ -622,7 +649,9 @@ int main(int argc, char** argv) {
             measured([&] { return anchorRun(rawFiles, scratch / ("out-libraw" + t), anchorDng); }));
       };
       if (turn % 2 == 0) runLibRaw();
-      raw.push_back(measured([&] { return bench.convertHandedOver(rawIDs, scratch / ("out-raw" + t)); }));
+      raw.push_back(measured([&](const std::function<void()>& started) {
+        return bench.convertHandedOver(rawIDs, scratch / ("out-raw" + t), started);
+      }));
       if (turn % 2 == 1) runLibRaw();
     }
     report("dngHandedOverVsLibRaw", raw, libraw, 1.0,

@@ -26,6 +26,9 @@ constexpr int kMmapThresholdBytes = 32 << 20;
 
 std::mutex xmpToolkitMutex;
 
+// Set once by ensureStarted, before any pipeline runs.
+int plainFitThreads = 1;
+
 void lockXmpToolkit(void*, bool lock) {
   if (lock) {
     xmpToolkitMutex.lock();
@@ -83,10 +86,13 @@ void ensureStarted() {
     const unsigned processors = ProcessInfo::activeProcessorCount();
     const auto asked = VipsConcurrency::fromEnvironmentValue(std::getenv("VIPS_CONCURRENCY"));
     if (!asked) vips_concurrency_set(static_cast<int>(VipsConcurrency::threadsFor(processors)));
+    plainFitThreads =
+        asked ? vips_concurrency_get() : static_cast<int>(VipsConcurrency::plainFitThreadsFor(processors));
     Logger("app.kelmora", "imageio")
-        .notice("VIPS threads", {logPublic("threads", vips_concurrency_get()),
-                                 logPublic("processors", static_cast<std::int64_t>(processors)),
-                                 logPublic("fromEnvironment", asked.has_value())});
+        .notice("VIPS threads",
+                {logPublic("threads", vips_concurrency_get()), logPublic("plainFitThreads", plainFitThreads),
+                 logPublic("processors", static_cast<std::int64_t>(processors)),
+                 logPublic("fromEnvironment", asked.has_value())});
     restrictLoaders();
     // libvips' resamplers compile vector code that liborc cannot free safely beside another thread's
     // compile (VectorCodeLock.cpp). Where our serialising stand-ins are not what libvips reaches, its
@@ -101,6 +107,11 @@ void ensureStarted() {
     heif_init(nullptr);
     VipsBlockReadSource::prepareType();
   });
+}
+
+int plainFitConcurrency() {
+  ensureStarted();
+  return plainFitThreads;
 }
 
 }  // namespace kelmora::imageio

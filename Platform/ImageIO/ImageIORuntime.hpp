@@ -9,4 +9,8 @@ namespace kelmora::imageio {
 // first. Safe to call from any thread, any number of times.
 void ensureStarted();
 
+// The worker threads of a plain fitted JPEG's pipeline (VipsConcurrency::plainFitThreadsFor), or the
+// count in VIPS_CONCURRENCY when that stands. Starts the libraries first.
+int plainFitConcurrency();
+
 }  // namespace kelmora::imageio

@@ -742,8 +742,13 @@ std::expected<std::vector<std::uint8_t>, ImageIOError> FittedImageSource::encode
     return std::unexpected(ImageIOError::unsupported);
   }
   try {
-    const VImage rgb = imageio::bareRGB(impl_->shrunk->colour);
-    if (!colour) return imageio::saveJpeg(rgb, impl_->shrunk->icc, options, ImageIOError::decodeFailed);
+    VImage rgb = imageio::bareRGB(impl_->shrunk->colour);
+    if (!colour) {
+      // Only decoded, resized and compressed: the save's pool takes the plain chain's own count, which
+      // libvips reads from the image it saves (the field is not written into the file).
+      vips_image_set_int(rgb.get_image(), VIPS_META_CONCURRENCY, imageio::plainFitConcurrency());
+      return imageio::saveJpeg(rgb, impl_->shrunk->icc, options, ImageIOError::decodeFailed);
+    }
     // The colour step's pixels are sRGB: a bitmap it corrects has no profile.
     return imageio::saveJpeg(imageio::withRowColour(rgb, std::move(colour)), {}, options,
                              ImageIOError::decodeFailed);

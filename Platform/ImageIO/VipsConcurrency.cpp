@@ -14,8 +14,19 @@ namespace kelmora::imageio::VipsConcurrency {
 // 2 at 2. Beyond 4 the threads only wait on the reader and on each other.
 constexpr unsigned kMostThreads = 4;
 
+// A plain fitted JPEG (shrink-on-load, resize, compress) is bound by its decode, which reads the file in
+// order on one thread at a time; the resize and the encoder need little besides. Measured with the
+// conversion benches' plain batch (50 24-megapixel JPEGs to 2048 px, ours and libvips' own calls alike,
+// alternating): on 4 processors 3 % faster at 2 threads than at 3 or 4; on 7 as fast at 2 and 3 and 1-2 %
+// slower at 4 and 5; on 2 fastest at 2. Further threads only take processor time from the decode.
+constexpr unsigned kMostPlainFitThreads = 2;
+
 unsigned threadsFor(unsigned processors) {
   return std::clamp(processors, 1u, kMostThreads);
+}
+
+unsigned plainFitThreadsFor(unsigned processors) {
+  return std::clamp(processors, 1u, kMostPlainFitThreads);
 }
 
 std::optional<unsigned> fromEnvironmentValue(const char* value) {

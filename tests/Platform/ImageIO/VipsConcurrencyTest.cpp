@@ -21,6 +21,19 @@ TEST(VipsConcurrency, ThreadsFollowTheMeasuredRule) {
   }
 }
 
+// A plain fitted JPEG waits on its one decode: fewer threads than a colour chain, never more.
+TEST(VipsConcurrency, PlainFitThreadsFollowTheirMeasuredRule) {
+  struct Case {
+    unsigned processors;
+    unsigned threads;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {7, 2}, {15, 2}, {64, 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(VipsConcurrency::plainFitThreadsFor(c.processors), c.threads) << c.processors << " processors";
+    EXPECT_LE(VipsConcurrency::plainFitThreadsFor(c.processors), VipsConcurrency::threadsFor(c.processors));
+  }
+}
+
 TEST(VipsConcurrency, OnlyAPositiveWholeNumberInTheEnvironmentStands) {
   struct Case {
     const char* value;
