@@ -266,6 +266,7 @@ ReceiveTodaySection::ReceiveTodaySection(MacReceiverService& receiver,
                                          std::function<void(const std::string&)> onToggle, QWidget* parent)
     : QWidget(parent), receiver_(receiver), onToggle_(std::move(onToggle)) {
   setObjectName("todaySection");
+  keepsContentsOnResize(this);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(10);

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -361,6 +362,44 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   ASSERT_EQ(longer.size(), history.size() + 1);
   EXPECT_EQ(std::vector(longer.begin() + 1, longer.end()), history);
   EXPECT_EQ(dynamic_cast<GlobalHistoryRow*>(longer[0])->item().filename, "IMG_0402.JPG");
+}
+
+// The page grows and shrinks by the progress card as files start and end, and only what moves is painted
+// again: what the window shows after each change is the page as drawn afresh, with nothing stale left
+// where a part was before.
+TEST(ReceiveFromIPhoneWorkspace, TheWindowAfterTheCardComesOrGoesShowsThePageAsDrawnAfresh) {
+  Fixture f;
+  const std::string pictures = f.sandbox.home().string() + "/Pictures/Kelmora";
+  auto same = [&](const char* when) {
+    Fixture::settle();
+    QApplication::processEvents();
+    // The offscreen platform's picture of a window is what was painted into it.
+    const QImage shown =
+        f.frame.screen()->grabWindow(f.frame.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = f.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), drawn.size()) << when;
+    EXPECT_TRUE(shown == drawn) << when;
+  };
+  same("at first");
+  const int tall = f.workspace->height();
+  const InboundTransferProgress step = f.receiver->inboundProgressByDevice->at("phone-anna");
+  f.receiver->inboundProgressByDevice.set({});
+  f.receiver->transferHistoryByDevice = ReceivedTransferHistoryStore::inserting(
+      received("phone-anna", "IMG_0420.JPG", pictures + "/Wedding", f.now.addingSeconds(-10)),
+      *f.receiver->transferHistoryByDevice);
+  f.rebuild();
+  const int shrunk = f.workspace->height();
+  ASSERT_LT(shrunk, tall) << "the card went and the page shrank";
+  same("after the card went");
+  f.receiver->inboundProgressByDevice = {{"phone-anna", step}};
+  f.rebuild();
+  ASSERT_GT(f.workspace->height(), shrunk) << "the card came back and the page grew";
+  same("after the card came back");
+  f.receiver->transferHistoryByDevice = ReceivedTransferHistoryStore::inserting(
+      received("phone-anna", "IMG_0421.JPG", pictures + "/Wedding", f.now.addingSeconds(-5)),
+      *f.receiver->transferHistoryByDevice);
+  f.rebuild();
+  same("after a file while the card stayed");
 }
 
 // A folder of today: the open button says "Open Folder" with the folder symbol and is described as
