@@ -94,7 +94,7 @@ TodayDestinationGroupCard::TodayDestinationGroupCard(MacReceiverService& receive
 void TodayDestinationGroupCard::showGroup(const TodayDestinationGroup& group, bool open,
                                           const MacDisplayBreadcrumb::Sources& places, bool placesChanged) {
   if (shown_ && open == open_ && group == group_ && !placesChanged) return;
-  showHeader(group, open, places);
+  showHeader(group, open, places, placesChanged);
   open_ = open;
   rows_->setRecords(open ? group.items : std::vector<ReceivedTransferRecord>{});
   rows_->setVisible(open);
@@ -103,15 +103,20 @@ void TodayDestinationGroupCard::showGroup(const TodayDestinationGroup& group, bo
 }
 
 void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, bool open,
-                                           const MacDisplayBreadcrumb::Sources& places) {
+                                           const MacDisplayBreadcrumb::Sources& places, bool placesChanged) {
   chevron_->setOpen(open);
   const QString title =
       group.displayName.empty() ? catalogText("mac.receive.unknown_destination") : qtext(group.displayName);
   setTextIfNew(title_, title);
   QString accessible = title;
-  const QString crumb = group.folderPath && !group.folderPath->empty()
-                            ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath, places))
-                            : QString();
+  // Named again only when folders may be named otherwise: every file received changes the group.
+  if (placesChanged || !crumbOf_ || crumbOf_->first != group.folderPath) {
+    crumbOf_.emplace(group.folderPath,
+                     group.folderPath && !group.folderPath->empty()
+                         ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath, places))
+                         : QString());
+  }
+  const QString crumb = crumbOf_->second;
   if (crumb.isEmpty()) {
     delete crumb_;
     crumb_ = nullptr;
@@ -127,7 +132,7 @@ void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, b
     } else if (crumb_->text() != crumb) {
       crumb_->setText(crumb);
     }
-    crumb_->setToolTip(plainToolTip(crumb));
+    if (const QString tip = plainToolTip(crumb); crumb_->toolTip() != tip) crumb_->setToolTip(tip);
     accessible += ", " + crumb;
   }
   toggle_->setAccessibleName(accessible);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ class TodayDestinationGroupCard : public ReceiveWidgets::DashboardCard {
   ReceivedFileRowsView* rows() const { return rows_; }
 
  private:
-  void showHeader(const TodayDestinationGroup& group, bool open, const MacDisplayBreadcrumb::Sources& places);
+  void showHeader(const TodayDestinationGroup& group, bool open, const MacDisplayBreadcrumb::Sources& places,
+                  bool placesChanged);
 
   MacReceiverService& receiver_;
   TodayDestinationGroup group_;
@@ -52,6 +54,7 @@ class TodayDestinationGroupCard : public ReceiveWidgets::DashboardCard {
   QVBoxLayout* texts_ = nullptr;
   QLabel* title_ = nullptr;
   MiddleElidedLabel* crumb_ = nullptr;
+  std::optional<std::pair<std::optional<std::string>, QString>> crumbOf_;  // the folder, its breadcrumb
   QLabel* count_ = nullptr;
   QPushButton* openFolder_ = nullptr;
   ReceivedFileRowsView* rows_ = nullptr;
