@@ -48,9 +48,11 @@ ReceiveFromIPhoneWorkspace::ReceiveFromIPhoneWorkspace(MacReceiverService& recei
   // Never shorter than its content: in the section's scroll area a long history scrolls, instead of the
   // cards above it being squeezed until their texts overlap.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  keepsContentsOnResize(this);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
   body_ = new QWidget(this);
+  keepsContentsOnResize(body_);
   column_ = new QVBoxLayout(body_);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
@@ -188,10 +190,12 @@ void ReceiveFromIPhoneWorkspace::showMiddle(const std::vector<DashboardDeviceIte
 void ReceiveFromIPhoneWorkspace::showSelectedWorkspace(const DashboardDeviceItem& item) {
   if (workspace_ == nullptr || workspaceFor_ != std::pair(item.id, item.paired)) {
     auto* holder = new QWidget(body_);
+    keepsContentsOnResize(holder);
     auto* outer = new QVBoxLayout(holder);
     outer->setContentsMargins(0, 24, 0, 0);
     workspace_ = new QWidget(holder);
     workspace_->setObjectName("selectedIPhoneWorkspace");
+    keepsContentsOnResize(workspace_);
     outer->addWidget(workspace_);
     workspaceColumn_ = new QVBoxLayout(workspace_);
     workspaceColumn_->setContentsMargins(0, 0, 0, 0);

@@ -1,14 +1,10 @@
 #include "Mac/Receive/Views/ReceiveTodaySection.hpp"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <map>
 
 #include "Mac/Foundation/L.hpp"
@@ -16,22 +12,14 @@
 #include "Mac/Foundation/Views/PlainToolTip.hpp"
 #include "Mac/Foundation/Views/SymbolIcon.hpp"
 #include "Mac/Receive/Views/MiddleElidedLabel.hpp"
-#include "Mac/Receive/Views/ReceivedFileButton.hpp"
-#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
+#include "Mac/Receive/Views/ReceivedFileRows.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
-#include "Mac/Receiver/ReceivedHistoryPresentation.hpp"
 
 namespace kelmora {
 
 using namespace ReceiveWidgets;
 
 namespace {
-
-std::string sizeText(const std::optional<std::uint64_t>& size) {
-  if (!size) return "\u2014";
-  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  return L::byteCount(static_cast<std::int64_t>(std::min(*size, largest)));
-}
 
 void setTextIfNew(QLabel* label, const QString& text) {
   if (label->text() != text) label->setText(text);
@@ -58,27 +46,6 @@ void arrangeInOrder(QVBoxLayout* layout, int first, const std::vector<QWidget*>&
     if (wanted[i]->isHidden()) wanted[i]->show();
   }
 }
-
-// The line between two rows, where the style would draw a plain horizontal line: filled by hand, as the
-// style's line costs a wake of the painter's thread pool each, for every divider of a page repainted
-// many times a second while files arrive.
-class RowDivider : public QFrame {
- public:
-  explicit RowDivider(QWidget* parent) : QFrame(parent) {
-    setObjectName("rowDivider");
-    setFrameShape(QFrame::HLine);
-    setFrameShadow(QFrame::Plain);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, QColor(0, 0, 0, 28));
-    setPalette(colours);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(QRect(0, height() / 2, width(), lineWidth()), palette().color(QPalette::WindowText));
-  }
-};
 
 }  // namespace
 
@@ -116,41 +83,40 @@ TodayDestinationGroupCard::TodayDestinationGroupCard(MacReceiverService& receive
   count_->setObjectName("groupCount");
   header_->addWidget(count_, 0, Qt::AlignTop);
   column_->addLayout(header_);
-  rowsHolder_ = new QWidget(this);
-  rowsLayout_ = new QVBoxLayout(rowsHolder_);
-  rowsLayout_->setContentsMargins(20, 0, 0, 0);
-  rowsLayout_->setSpacing(0);
-  rowsHolder_->hide();
-  column_->addWidget(rowsHolder_);
-}
-
-std::vector<ReceivedFileButton*> TodayDestinationGroupCard::rows() const {
-  std::vector<ReceivedFileButton*> out;
-  for (const Row& row : rows_) out.push_back(row.row);
-  return out;
+  auto* rowsRoom = new QHBoxLayout;
+  rowsRoom->setContentsMargins(20, 0, 0, 0);
+  rows_ = new ReceivedFileRowsView(receiver_, this);
+  rows_->hide();
+  rowsRoom->addWidget(rows_);
+  column_->addLayout(rowsRoom);
 }
 
 void TodayDestinationGroupCard::showGroup(const TodayDestinationGroup& group, bool open,
                                           const MacDisplayBreadcrumb::Sources& places, bool placesChanged) {
   if (shown_ && open == open_ && group == group_ && !placesChanged) return;
-  showHeader(group, open, places);
+  showHeader(group, open, places, placesChanged);
   open_ = open;
-  rowsHolder_->setVisible(open);
-  showRows(open ? group.items : std::vector<ReceivedTransferRecord>{});
+  rows_->setRecords(open ? group.items : std::vector<ReceivedTransferRecord>{});
+  rows_->setVisible(open);
   group_ = group;
   shown_ = true;
 }
 
 void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, bool open,
-                                           const MacDisplayBreadcrumb::Sources& places) {
+                                           const MacDisplayBreadcrumb::Sources& places, bool placesChanged) {
   chevron_->setOpen(open);
   const QString title =
       group.displayName.empty() ? catalogText("mac.receive.unknown_destination") : qtext(group.displayName);
   setTextIfNew(title_, title);
   QString accessible = title;
-  const QString crumb = group.folderPath && !group.folderPath->empty()
-                            ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath, places))
-                            : QString();
+  // Named again only when folders may be named otherwise: every file received changes the group.
+  if (placesChanged || !crumbOf_ || crumbOf_->first != group.folderPath) {
+    crumbOf_.emplace(group.folderPath,
+                     group.folderPath && !group.folderPath->empty()
+                         ? qtext(MacDisplayBreadcrumb::makeForPath(*group.folderPath, places))
+                         : QString());
+  }
+  const QString crumb = crumbOf_->second;
   if (crumb.isEmpty()) {
     delete crumb_;
     crumb_ = nullptr;
@@ -166,7 +132,7 @@ void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, b
     } else if (crumb_->text() != crumb) {
       crumb_->setText(crumb);
     }
-    crumb_->setToolTip(plainToolTip(crumb));
+    if (const QString tip = plainToolTip(crumb); crumb_->toolTip() != tip) crumb_->setToolTip(tip);
     accessible += ", " + crumb;
   }
   toggle_->setAccessibleName(accessible);
@@ -192,80 +158,11 @@ void TodayDestinationGroupCard::showHeader(const TodayDestinationGroup& group, b
   }
 }
 
-void TodayDestinationGroupCard::showRows(const std::vector<ReceivedTransferRecord>& items) {
-  std::map<UUID, Row> kept;
-  for (const Row& row : rows_) kept.emplace(row.row->record().id, row);
-  std::vector<Row> next;
-  next.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    Row row;
-    if (auto at = kept.find(items[i].id); at != kept.end()) {
-      row = at->second;
-      kept.erase(at);
-      // The same file with other facts (a size learnt later): its row shows them afresh.
-      if (!(row.row->record() == items[i])) {
-        retireWidget(row.row);
-        row.row = makeRow(items[i]);
-      }
-    } else {
-      row.row = makeRow(items[i]);
-    }
-    const bool last = i + 1 == items.size();
-    if (last && row.divider != nullptr) {
-      retireWidget(row.divider);
-      row.divider = nullptr;
-    } else if (!last && row.divider == nullptr) {
-      auto* divider = new RowDivider(rowsHolder_);
-      row.divider = divider;
-    }
-    next.push_back(row);
-  }
-  for (auto& [id, row] : kept) {
-    retireWidget(row.row);
-    retireWidget(row.divider);
-  }
-  std::vector<QWidget*> wanted;
-  wanted.reserve(next.size() * 2);
-  for (const Row& row : next) {
-    wanted.push_back(row.row);
-    if (row.divider != nullptr) wanted.push_back(row.divider);
-  }
-  arrangeInOrder(rowsLayout_, 0, wanted);
-  rows_ = std::move(next);
-}
-
-ReceivedFileButton* TodayDestinationGroupCard::makeRow(const ReceivedTransferRecord& record) {
-  auto* row = new ReceivedFileButton(receiver_, record, rowsHolder_);
-  row->setObjectName("receivedFileRow");
-  row->setToolTip(plainToolTip(qtext(record.finalPath)));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 5, 0, 5);
-  layout->setSpacing(10);
-  layout->addWidget(new ReceivedMediaThumbnail(record.finalPath,
-                                               ReceivedHistoryPresentation::displayKind(record), 28, row));
-  QLabel* name = plainLabel(qtext(record.filename), row);
-  name->setObjectName("fileName");
-  layout->addWidget(name, 1);
-  const QString size = qtext(sizeText(record.fileSize));
-  QLabel* sizeLabel = captionedLabel(size, row);
-  sizeLabel->setObjectName("fileSize");
-  layout->addWidget(sizeLabel);
-  const QString time = qtext(L::formatTime(record.receivedAt));
-  QLabel* timeLabel = captionedLabel(time, row);
-  timeLabel->setObjectName("fileTime");
-  timeLabel->setMinimumWidth(40);
-  timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  layout->addWidget(timeLabel);
-  row->setMinimumHeight(layout->sizeHint().height());
-  row->setAccessibleName(qtext(record.filename) + ", " + size + ", " + time);
-  row->setAccessibleDescription(catalogText("mac.history.reveal"));
-  return row;
-}
-
 ReceiveTodaySection::ReceiveTodaySection(MacReceiverService& receiver,
                                          std::function<void(const std::string&)> onToggle, QWidget* parent)
     : QWidget(parent), receiver_(receiver), onToggle_(std::move(onToggle)) {
   setObjectName("todaySection");
+  keepsContentsOnResize(this);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(10);

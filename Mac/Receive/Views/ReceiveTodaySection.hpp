@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,13 +21,13 @@ namespace kelmora {
 
 class MacReceiverService;
 class MiddleElidedLabel;
-class ReceivedFileButton;
+class ReceivedFileRowsView;
 
 // One folder of today in the selected iPhone's workspace: the disclosure header (title, breadcrumb cut
-// at its head, count, open folder) and, while open, a row per item with a divider between rows. `showGroup`
-// takes the group as it stands now and changes only what differs: a row whose record is unchanged keeps
-// its widget and its place, a new item's row is added where the group's order puts it, a gone one goes.
-// Main thread; the receiver outlives the card.
+// at its head, count, open folder) and, while open, a row per item with a divider between rows, all rows
+// drawn by one list. `showGroup` takes the group as it stands now and changes only what differs: a row
+// whose record is unchanged keeps its place in the list, a new item's row is inserted where the group's
+// order puts it, a gone one is removed. Main thread; the receiver outlives the card.
 class TodayDestinationGroupCard : public ReceiveWidgets::DashboardCard {
  public:
   TodayDestinationGroupCard(MacReceiverService& receiver, std::function<void()> onToggle, QWidget* parent);
@@ -35,17 +36,12 @@ class TodayDestinationGroupCard : public ReceiveWidgets::DashboardCard {
   void showGroup(const TodayDestinationGroup& group, bool open, const MacDisplayBreadcrumb::Sources& places,
                  bool placesChanged);
   const std::string& groupID() const { return group_.id; }
-  // The rows shown, in order (empty while closed).
-  std::vector<ReceivedFileButton*> rows() const;
+  // The rows shown, in order (none while closed).
+  ReceivedFileRowsView* rows() const { return rows_; }
 
  private:
-  struct Row {
-    ReceivedFileButton* row = nullptr;
-    QWidget* divider = nullptr;  // below the row; none below the last
-  };
-  void showHeader(const TodayDestinationGroup& group, bool open, const MacDisplayBreadcrumb::Sources& places);
-  void showRows(const std::vector<ReceivedTransferRecord>& items);
-  ReceivedFileButton* makeRow(const ReceivedTransferRecord& record);
+  void showHeader(const TodayDestinationGroup& group, bool open, const MacDisplayBreadcrumb::Sources& places,
+                  bool placesChanged);
 
   MacReceiverService& receiver_;
   TodayDestinationGroup group_;
@@ -58,11 +54,10 @@ class TodayDestinationGroupCard : public ReceiveWidgets::DashboardCard {
   QVBoxLayout* texts_ = nullptr;
   QLabel* title_ = nullptr;
   MiddleElidedLabel* crumb_ = nullptr;
+  std::optional<std::pair<std::optional<std::string>, QString>> crumbOf_;  // the folder, its breadcrumb
   QLabel* count_ = nullptr;
   QPushButton* openFolder_ = nullptr;
-  QWidget* rowsHolder_ = nullptr;
-  QVBoxLayout* rowsLayout_ = nullptr;
-  std::vector<Row> rows_;
+  ReceivedFileRowsView* rows_ = nullptr;
 };
 
 // What a paired iPhone sent today: the "Today" title with the count of items, the empty text, or a card

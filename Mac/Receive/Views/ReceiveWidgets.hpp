@@ -19,6 +19,14 @@ inline QString qtext(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// For a container that paints nothing of its own and lays its children out from its top left: a change of
+// its size repaints only what it newly shows and the children that moved, not all of it. The page grows
+// and shrinks by a card whenever a file starts and ends; without this, each time every visible part of
+// it above the card (the tiles, the header) was painted again as well.
+inline void keepsContentsOnResize(QWidget* container) {
+  container->setAttribute(Qt::WA_StaticContents);
+}
+
 // The catalog text of `key`.
 QString catalogText(std::string_view key);
 

@@ -11,13 +11,13 @@ namespace kelmora {
 
 class MacReceiverService;
 
-// A flat button that stands for one received file, as the rows of today's files and of the received
-// history are. A click shows the file in the file manager, as the rows always did; a double-click opens
-// it in its application instead (the click is held back for the double-click interval, so a double-click
-// does not also bring up the file manager); the context menu offers both. A record without a final path
-// is shown disabled. Everything goes through the receiver, which runs the file manager and the
-// application off the main queue and raises the missing-file alert for a file that is gone. Main
-// thread; the receiver outlives the button.
+// A flat button that stands for one received file, as the rows of the received history are (today's
+// rows act alike, drawn by `ReceivedFileRowsView`). A click shows the file in the file manager, as the rows
+// always did; a double-click opens it in its application instead (the click is held back for the double-click
+// interval, so a double-click does not also bring up the file manager); the context menu offers both. A
+// record without a final path is shown disabled. Everything goes through the receiver, which runs the file
+// manager and the application off the main queue and raises the missing-file alert for a file that is gone.
+// Main thread; the receiver outlives the button.
 class ReceivedFileButton : public QPushButton {
  public:
   ReceivedFileButton(MacReceiverService& receiver, const ReceivedTransferRecord& record, QWidget* parent);

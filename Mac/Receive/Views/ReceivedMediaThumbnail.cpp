@@ -13,18 +13,18 @@ namespace kelmora {
 
 namespace {
 
-QImage toQImage(const ImageBitmap& bitmap) {
-  QImage view(bitmap.pixels().data(), bitmap.width(), bitmap.height(),
-              static_cast<qsizetype>(bitmap.stride()), QImage::Format_ARGB32_Premultiplied);
-  return view.copy();
-}
-
 QColor withAlpha(QColor color, double alpha) {
   color.setAlphaF(alpha);
   return color;
 }
 
 }  // namespace
+
+QImage ReceivedMediaThumbnail::toImage(const ImageBitmap& bitmap) {
+  QImage view(bitmap.pixels().data(), bitmap.width(), bitmap.height(),
+              static_cast<qsizetype>(bitmap.stride()), QImage::Format_ARGB32_Premultiplied);
+  return view.copy();
+}
 
 std::string_view ReceivedMediaThumbnail::placeholderSymbol(MediaKind kind) {
   switch (kind) {
@@ -92,34 +92,40 @@ void ReceivedMediaThumbnail::startLoad() {
   ticket_ =
       loader_.load(path_, kind_, points_, devicePixelRatioF(), [self](std::optional<ImageBitmapRef> image) {
         if (!self || !image) return;
-        self->image_ = toQImage(**image);
+        self->image_ = toImage(**image);
         self->update();
       });
 }
 
 void ReceivedMediaThumbnail::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  paint(painter, QPointF(0, 0), points_, kind_, image_, palette().color(QPalette::WindowText));
+}
+
+void ReceivedMediaThumbnail::paint(QPainter& painter, QPointF origin, int points, MediaKind kind,
+                                   const QImage& image, const QColor& text) {
+  painter.save();
+  painter.translate(origin);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const double side = points_;
+  const double side = points;
   const double radius = std::max(side * 0.14, 5.0);
   const QRectF square(0, 0, side, side);
   QPainterPath clip;
   clip.addRoundedRect(square, radius, radius);
-  const QColor text = palette().color(QPalette::WindowText);
   painter.fillPath(clip, withAlpha(text, 0.08));
-  painter.setClipPath(clip);
-  if (!image_.isNull()) {
+  painter.setClipPath(clip, Qt::IntersectClip);
+  if (!image.isNull()) {
     // Fill the square, cutting the longer side.
-    QSizeF scaled = QSizeF(image_.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+    QSizeF scaled = QSizeF(image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
     painter.drawImage(QRectF(QPointF((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled),
-                      image_);
+                      image);
   } else {
     const double symbolSide = std::max(side * 0.36, 12.0);
     const QRectF target((side - symbolSide) / 2, (side - symbolSide) / 2, symbolSide, symbolSide);
-    tintedSymbolIcon(placeholderSymbol(kind_), withAlpha(text, 0.55)).paint(&painter, target.toAlignedRect());
+    tintedSymbolIcon(placeholderSymbol(kind), withAlpha(text, 0.55)).paint(&painter, target.toAlignedRect());
   }
-  if (const std::string_view badge = badgeSymbol(kind_); !badge.empty()) {
+  if (const std::string_view badge = badgeSymbol(kind); !badge.empty()) {
     const double symbolSide = std::max(side * 0.22, 8.0);
     const QRectF plate(3, side - 3 - (symbolSide + 6), symbolSide + 6, symbolSide + 6);
     QPainterPath platePath;
@@ -127,10 +133,14 @@ void ReceivedMediaThumbnail::paintEvent(QPaintEvent*) {
     painter.fillPath(platePath, QColor(0, 0, 0, 115));
     tintedSymbolIcon(badge, Qt::white).paint(&painter, plate.adjusted(3, 3, -3, -3).toAlignedRect());
   }
-  painter.setClipping(false);
+  painter.restore();
+  painter.save();
+  painter.translate(origin);
+  painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath border;
   border.addRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
   painter.strokePath(border, QPen(withAlpha(text, 0.08), 1));
+  painter.restore();
 }
 
 }  // namespace kelmora

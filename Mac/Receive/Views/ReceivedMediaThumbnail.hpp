@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 #include "Mac/ImagePipeline/MediaThumbnailLoader.hpp"
 #include "Shared/Link/MediaTransferPayloads.hpp"
+
+class QPainter;
 
 namespace kelmora {
 
@@ -29,6 +32,12 @@ class ReceivedMediaThumbnail : public QWidget {
   // The symbol names drawn for `kind`: the placeholder, and the badge ("" when it has none).
   static std::string_view placeholderSymbol(MediaKind kind);
   static std::string_view badgeSymbol(MediaKind kind);
+  // A copy of what the loader answered.
+  static QImage toImage(const ImageBitmap& bitmap);
+  // Draws the square of `points` with its top left at `origin`: `image` filling it, or the kind's
+  // placeholder while it is null; the badge and the edge over either, in shades of `text`.
+  static void paint(QPainter& painter, QPointF origin, int points, MediaKind kind, const QImage& image,
+                    const QColor& text);
 
  protected:
   void showEvent(QShowEvent* event) override;

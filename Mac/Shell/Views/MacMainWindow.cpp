@@ -457,6 +457,11 @@ void MacMainWindow::refreshSection() {
     if (shooting) holderLayout->addStretch();
     holderLayout->addWidget(content, 1);
     holderLayout->addStretch();
+    if (mode == MacMainMode::receive) {
+      // The receive page grows and shrinks while files come in: only what moves is painted again.
+      holder->setAttribute(Qt::WA_StaticContents);
+      content->setAttribute(Qt::WA_StaticContents);
+    }
     scroll_->setWidget(holder);
     sectionContent_ = content;
   }

@@ -5,6 +5,8 @@
 // phone would leave it.
 #include "Mac/Receive/Views/ReceiveFromIPhoneWorkspace.hpp"
 
+#include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -29,7 +32,7 @@
 #include "Mac/Receive/Views/ReceiveDeviceTile.hpp"
 #include "Mac/Receive/Views/ReceiveWidgets.hpp"
 #include "Mac/Receive/Views/ReceivedFileButton.hpp"
-#include "Mac/Receive/Views/ReceivedMediaThumbnail.hpp"
+#include "Mac/Receive/Views/ReceivedFileRows.hpp"
 #include "Mac/Receiver/MacReceiverService.hpp"
 #include "Mac/Receiver/ReceivedTransferHistoryStore.hpp"
 #include "Mac/Security/MacIdentity.hpp"
@@ -109,6 +112,61 @@ ReceivedFileButton* fileButton(QWidget* root, const char* objectName, const std:
   }
   return nullptr;
 }
+
+// Today's lists shown, top to bottom; the names of their rows in that order.
+std::vector<ReceivedFileRowsView*> todayLists(QWidget* root) {
+  std::vector<ReceivedFileRowsView*> out;
+  for (auto* view : root->findChildren<ReceivedFileRowsView*>()) {
+    if (view->isVisibleTo(root)) out.push_back(view);
+  }
+  std::stable_sort(out.begin(), out.end(), [root](QWidget* a, QWidget* b) {
+    return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
+  });
+  return out;
+}
+
+std::vector<std::string> namesOf(const ReceivedFileRowsView* view) {
+  std::vector<std::string> names;
+  for (int row = 0; row < view->rows().rowCount(); ++row) names.push_back(view->rows().record(row).filename);
+  return names;
+}
+
+std::vector<std::string> todayNames(QWidget* root) {
+  std::vector<std::string> names;
+  for (auto* view : todayLists(root)) {
+    for (auto& name : namesOf(view)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The list and row of today's `filename`.
+std::pair<ReceivedFileRowsView*, QModelIndex> todayRow(QWidget* root, const std::string& filename) {
+  for (auto* view : todayLists(root)) {
+    for (int row = 0; row < view->rows().rowCount(); ++row) {
+      if (view->rows().record(row).filename == filename) return {view, view->model()->index(row, 0)};
+    }
+  }
+  return {nullptr, {}};
+}
+
+// What a list's model told its views, in order: "+first-last", "-first-last", "~row", "reset".
+struct ModelChanges {
+  explicit ModelChanges(QAbstractItemModel* model) {
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &context,
+                     [this](const QModelIndex&, int a, int b) { told.push_back(span("+", a, b)); });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &context,
+                     [this](const QModelIndex&, int a, int b) { told.push_back(span("-", a, b)); });
+    QObject::connect(
+        model, &QAbstractItemModel::dataChanged, &context,
+        [this](const QModelIndex& a, const QModelIndex& b) { told.push_back(span("~", a.row(), b.row())); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, &context, [this] { told.push_back("reset"); });
+  }
+  static std::string span(const char* what, int a, int b) {
+    return what + std::to_string(a) + "-" + std::to_string(b);
+  }
+  QObject context;
+  std::vector<std::string> told;
+};
 
 std::vector<ReceiveDeviceTile*> tilesOf(QWidget* root) {
   std::vector<ReceiveDeviceTile*> out;
@@ -221,17 +279,27 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   EXPECT_TRUE(crumbs[0].endsWith(" \u203a Pictures \u203a Kelmora \u203a Wedding"))
       << crumbs[0].toStdString();
   EXPECT_FALSE(crumbs[0].contains('/')) << "a folder is shown by its names, never its path";
-  EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"IMG_0419.JPG", "IMG_0418.HEIC"}))
+  EXPECT_EQ(todayNames(f.workspace), (std::vector<std::string>{"IMG_0419.JPG", "IMG_0418.HEIC"}))
       << "only the newest folder is open, and the Live Photo is one row";
+  // A row is told by its name, size and time, and by what a click does.
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(todayLists(f.workspace).front());
+  ASSERT_NE(list, nullptr);
+  std::vector<std::pair<QString, QString>> told;
+  for (int i = 0; i < list->childCount(); ++i)
+    told.emplace_back(list->child(i)->text(QAccessible::Name),
+                      list->child(i)->text(QAccessible::Description));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front().first.toStdString(),
+            "IMG_0419.JPG, " + L::byteCount(2'400'000) + ", " + L::formatTime(f.now.addingSeconds(-30)));
+  EXPECT_EQ(told.front().second.toStdString(), L::text("mac.history.reveal"));
   auto thumbnailsShown = [&] {
     int shown = 0;
-    for (QWidget* widget : f.workspace->findChildren<QWidget*>("receivedMediaThumbnail")) {
-      auto* thumbnail = dynamic_cast<ReceivedMediaThumbnail*>(widget);
-      if (thumbnail && thumbnail->isVisibleTo(f.workspace) && thumbnail->hasImage()) ++shown;
+    for (auto* view : todayLists(f.workspace)) {
+      for (int row = 0; row < view->rows().rowCount(); ++row) shown += view->hasThumbnail(row) ? 1 : 0;
     }
     return shown;
   };
-  ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 2; }, std::chrono::seconds(10)))
+  ASSERT_TRUE(settleUntil([&] { return thumbnailsShown() == 2; }))
       << "the two rows' files get their thumbnails";
   Fixture::settle();
   test::saveReceiveScreenshot(f.frame, "receive-dashboard");
@@ -242,8 +310,8 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   }
   Fixture::settle();
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 2u);
-  EXPECT_EQ(texts(f.workspace, "fileName").size(), 3u);
-  ASSERT_TRUE(MainQueue::runUntil([&] { return thumbnailsShown() == 3; }, std::chrono::seconds(10)));
+  EXPECT_EQ(todayNames(f.workspace).size(), 3u);
+  ASSERT_TRUE(settleUntil([&] { return thumbnailsShown() == 3; }));
   Fixture::settle();
   // The page grows with the rows it shows: no card is squeezed below its rows.
   for (QWidget* card : f.workspace->findChildren<QWidget*>("todayDestinationGroup")) {
@@ -257,7 +325,7 @@ TEST(ReceiveFromIPhoneWorkspace, DashboardShowsTilesLinkProgressAndTodayCounting
   f.rebuild();
   EXPECT_EQ(texts(f.workspace, "workspaceDeviceName"), (std::vector<QString>{"<b>Ben</b>'s iPhone"}));
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty());
-  EXPECT_EQ(texts(f.workspace, "fileName"), (std::vector<QString>{"clip.mov"}));
+  EXPECT_EQ(todayNames(f.workspace), (std::vector<std::string>{"clip.mov"}));
   EXPECT_EQ(f.workspace->expandedTodayIDs().size(), 1u);
 }
 
@@ -274,14 +342,27 @@ std::vector<W*> shownInOrder(QWidget* root, const QString& name) {
   return out;
 }
 
-std::vector<std::string> namesOf(const std::vector<ReceivedFileButton*>& rows) {
-  std::vector<std::string> names;
-  for (auto* row : rows) names.push_back(row->record().filename);
-  return names;
+// The rows of `view` with a line between them: the line is drawn in the three points below every row but
+// the last, and the list ends with its last row.
+int dividersDrawn(ReceivedFileRowsView* view) {
+  const QImage image = view->grab().toImage();
+  // A column the texts of these rows never reach: the names are short, the size and time sit at the right.
+  const int x = image.width() / 2;
+  const QRgb background = image.pixel(x, 1);
+  int lines = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    if (image.pixel(x, y) != background) ++lines;
+  }
+  const int rows = view->rows().rowCount();
+  EXPECT_EQ(image.height(),
+            rows * ReceivedFileRowsView::rowHeight + (rows - 1) * ReceivedFileRowsView::dividerHeight)
+      << "the list ends with its last row";
+  return lines;
 }
 
 // The page follows the receiver by change: a progress step moves the bar and its texts and makes no
-// widget, a received file adds its row above the others and leaves theirs as they were, and a file into
+// widget and changes no row, a received file inserts its row above the others and leaves theirs as they
+// were (one row inserted, none changed, the list not reset), and a file into
 // another folder brings that folder's card to the top, cards and rows in the order the day's groups
 // have (the group with the newest item first, newest items first).
 TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheirOrder) {
@@ -294,7 +375,11 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
     }
     return out;
   };
-  auto rows = [&] { return shownInOrder<ReceivedFileButton>(f.workspace, "receivedFileRow"); };
+  const auto lists = todayLists(f.workspace);
+  ASSERT_EQ(lists.size(), 1u);
+  ReceivedFileRowsView* wedding = lists[0];
+  QAbstractItemModelTester tester(wedding->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ModelChanges told(wedding->model());
   const auto before = everyWidget();
   auto* bar = f.workspace->findChild<QProgressBar*>("progressBar");
   ASSERT_NE(bar, nullptr);
@@ -311,9 +396,11 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const auto& w) { return !w.isNull(); }))
       << "a progress step deletes no widget";
   EXPECT_EQ(after.size(), before.size()) << "and makes none";
+  EXPECT_TRUE(told.told.empty()) << "and changes no row";
 
-  const auto firstRows = rows();
-  ASSERT_EQ(namesOf(firstRows), (std::vector<std::string>{"IMG_0419.JPG", "IMG_0418.HEIC"}));
+  ASSERT_EQ(namesOf(wedding), (std::vector<std::string>{"IMG_0419.JPG", "IMG_0418.HEIC"}));
+  const QPersistentModelIndex first(wedding->model()->index(0, 0));
+  const QPersistentModelIndex second(wedding->model()->index(1, 0));
   const auto cards = shownInOrder<QWidget>(f.workspace, "todayDestinationGroup");
   ASSERT_EQ(cards.size(), 2u);
   QWidget* folders = f.workspace->findChild<QWidget*>("deviceSharedFoldersCard");
@@ -325,12 +412,13 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
     f.rebuild();
   };
   receive("IMG_0420.JPG", "Wedding", 10);
-  const auto secondRows = rows();
-  ASSERT_EQ(namesOf(secondRows), (std::vector<std::string>{"IMG_0420.JPG", "IMG_0419.JPG", "IMG_0418.HEIC"}));
-  EXPECT_EQ(secondRows[1], firstRows[0]) << "the first row is the same widget after a new file";
-  EXPECT_EQ(secondRows[2], firstRows[1]);
-  EXPECT_EQ(shownInOrder<QFrame>(f.workspace, "rowDivider").size(), 2u)
-      << "between rows, none after the last";
+  EXPECT_EQ(todayLists(f.workspace), lists);
+  ASSERT_EQ(namesOf(wedding), (std::vector<std::string>{"IMG_0420.JPG", "IMG_0419.JPG", "IMG_0418.HEIC"}));
+  EXPECT_EQ(told.told, std::vector<std::string>{"+0-0"})
+      << "the new file's row inserted, no other row touched";
+  EXPECT_EQ(first.row(), 1) << "the first row is the same row after a new file";
+  EXPECT_EQ(second.row(), 2);
+  EXPECT_EQ(dividersDrawn(wedding), 2) << "between rows, none after the last";
   EXPECT_EQ(shownInOrder<QWidget>(f.workspace, "todayDestinationGroup"), cards);
   EXPECT_EQ(f.workspace->findChild<QWidget*>("deviceSharedFoldersCard"), folders);
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty()) << "the finished file's card is gone";
@@ -343,10 +431,11 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   ASSERT_EQ(reordered.size(), 2u);
   EXPECT_EQ(reordered[0], cards[1]);
   EXPECT_EQ(reordered[1], cards[0]);
-  const auto thirdRows = rows();
-  ASSERT_EQ(namesOf(thirdRows), (std::vector<std::string>{"IMG_0401.JPG", "IMG_0400.JPG", "IMG_0420.JPG",
-                                                          "IMG_0419.JPG", "IMG_0418.HEIC"}));
-  EXPECT_EQ(std::vector(thirdRows.begin() + 2, thirdRows.end()), secondRows);
+  ASSERT_EQ(todayNames(f.workspace), (std::vector<std::string>{"IMG_0401.JPG", "IMG_0400.JPG", "IMG_0420.JPG",
+                                                               "IMG_0419.JPG", "IMG_0418.HEIC"}));
+  ASSERT_EQ(todayLists(f.workspace).size(), 2u);
+  EXPECT_EQ(todayLists(f.workspace)[1], wedding);
+  EXPECT_EQ(told.told, std::vector<std::string>{"+0-0"}) << "the open folder's rows stay as they were";
   std::vector<QString> counts;
   for (QLabel* count : shownInOrder<QLabel>(f.workspace, "groupCount")) counts.push_back(count->text());
   EXPECT_EQ(counts, (std::vector<QString>{"2", "3"}));
@@ -361,6 +450,44 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   ASSERT_EQ(longer.size(), history.size() + 1);
   EXPECT_EQ(std::vector(longer.begin() + 1, longer.end()), history);
   EXPECT_EQ(dynamic_cast<GlobalHistoryRow*>(longer[0])->item().filename, "IMG_0402.JPG");
+}
+
+// The page grows and shrinks by the progress card as files start and end, and only what moves is painted
+// again: what the window shows after each change is the page as drawn afresh, with nothing stale left
+// where a part was before.
+TEST(ReceiveFromIPhoneWorkspace, TheWindowAfterTheCardComesOrGoesShowsThePageAsDrawnAfresh) {
+  Fixture f;
+  const std::string pictures = f.sandbox.home().string() + "/Pictures/Kelmora";
+  auto same = [&](const char* when) {
+    Fixture::settle();
+    QApplication::processEvents();
+    // The offscreen platform's picture of a window is what was painted into it.
+    const QImage shown =
+        f.frame.screen()->grabWindow(f.frame.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = f.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), drawn.size()) << when;
+    EXPECT_TRUE(shown == drawn) << when;
+  };
+  same("at first");
+  const int tall = f.workspace->height();
+  const InboundTransferProgress step = f.receiver->inboundProgressByDevice->at("phone-anna");
+  f.receiver->inboundProgressByDevice.set({});
+  f.receiver->transferHistoryByDevice = ReceivedTransferHistoryStore::inserting(
+      received("phone-anna", "IMG_0420.JPG", pictures + "/Wedding", f.now.addingSeconds(-10)),
+      *f.receiver->transferHistoryByDevice);
+  f.rebuild();
+  const int shrunk = f.workspace->height();
+  ASSERT_LT(shrunk, tall) << "the card went and the page shrank";
+  same("after the card went");
+  f.receiver->inboundProgressByDevice = {{"phone-anna", step}};
+  f.rebuild();
+  ASSERT_GT(f.workspace->height(), shrunk) << "the card came back and the page grew";
+  same("after the card came back");
+  f.receiver->transferHistoryByDevice = ReceivedTransferHistoryStore::inserting(
+      received("phone-anna", "IMG_0421.JPG", pictures + "/Wedding", f.now.addingSeconds(-5)),
+      *f.receiver->transferHistoryByDevice);
+  f.rebuild();
+  same("after a file while the card stayed");
 }
 
 // A folder of today: the open button says "Open Folder" with the folder symbol and is described as
@@ -431,9 +558,10 @@ TEST(ReceiveFromIPhoneWorkspace, TooltipsShowPhoneGivenNamesAndPathsAsTheyStand)
   ASSERT_NE(breadcrumb, nullptr);
   EXPECT_EQ(shown(breadcrumb).toStdString(), crumb.toStdString());
   EXPECT_EQ(breadcrumb->textFormat(), Qt::PlainText);
-  ReceivedFileButton* row = fileButton(f.workspace, "receivedFileRow", "<i>x.jpg");
-  ASSERT_NE(row, nullptr);
-  EXPECT_EQ(shown(row), QString::fromStdString(record.finalPath));
+  const auto [list, row] = todayRow(f.workspace, "<i>x.jpg");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(test::toolTipAsShown(row.data(Qt::ToolTipRole).toString()),
+            QString::fromStdString(record.finalPath));
   auto* history = f.workspace->findChild<QPushButton*>("globalHistoryRow");
   ASSERT_NE(history, nullptr);
   EXPECT_EQ(shown(history).toStdString(), crumb.toStdString());
@@ -540,14 +668,36 @@ TEST(ReceiveFromIPhoneWorkspace, AReceivedFileOpensOnDoubleClickAndItsMenuOpensO
   const std::string portraits = (f.sandbox.home() / "Pictures/Kelmora/Portraits").string();
   apps.beginRecording();
 
-  ReceivedFileButton* today = fileButton(f.workspace, "receivedFileRow", "IMG_0419.JPG");
+  const auto [today, newest] = todayRow(f.workspace, "IMG_0419.JPG");
   ASSERT_NE(today, nullptr);
-  QTest::mouseDClick(today, Qt::LeftButton);
+  QTest::mouseDClick(today->viewport(), Qt::LeftButton, {}, today->visualRect(newest).center());
   ASSERT_TRUE(settleUntil([&] { return !apps.launches().empty(); })) << "a double-click opens nothing";
   auto launches = apps.launches();
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].tag, "viewer");
   EXPECT_EQ(launches[0].arguments, std::vector<std::string>{wedding + "/IMG_0419.JPG"});
+
+  // Return opens the row the keyboard is on; today's menu offers what the history's does.
+  for (QPushButton* toggle : f.workspace->findChildren<QPushButton*>("groupDisclosure")) {
+    if (toggle->isVisibleTo(f.workspace) && toggle->accessibleName().startsWith("Portraits")) toggle->click();
+  }
+  Fixture::settle();
+  const auto [portraitsList, portrait] = todayRow(f.workspace, "IMG_0400.JPG");
+  ASSERT_NE(portraitsList, nullptr);
+  portraitsList->setCurrentIndex(portrait);
+  QTest::keyClick(portraitsList, Qt::Key_Return);
+  ASSERT_TRUE(settleUntil([&] { return apps.launches().size() == 2; })) << "Return opens nothing";
+  EXPECT_EQ(apps.launches()[0].arguments, std::vector<std::string>{portraits + "/IMG_0400.JPG"});
+  const QModelIndex older = todayRow(f.workspace, "IMG_0418.HEIC").second;
+  const QPoint at = today->visualRect(older).center();
+  QContextMenuEvent todayMenuEvent(QContextMenuEvent::Mouse, at, today->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(today->viewport(), &todayMenuEvent);
+  ASSERT_NE(today->contextMenu(), nullptr) << "a right-click on today's row offers nothing";
+  std::vector<std::string> todayTitles;
+  for (QAction* action : today->contextMenu()->actions()) todayTitles.push_back(action->text().toStdString());
+  EXPECT_EQ(todayTitles,
+            (std::vector<std::string>{L::text("mac.history.open"), L::text("mac.history.show_in_folder")}));
+  today->contextMenu()->hide();
 
   f.workspace->findChild<QPushButton*>("historyDisclosure")->click();
   Fixture::settle();
@@ -564,7 +714,7 @@ TEST(ReceiveFromIPhoneWorkspace, AReceivedFileOpensOnDoubleClickAndItsMenuOpensO
             (std::vector<std::string>{L::text("mac.history.open"), L::text("mac.history.show_in_folder")}));
   menu->actions()[0]->trigger();
   menu->hide();
-  ASSERT_TRUE(settleUntil([&] { return apps.launches().size() == 2; }));
+  ASSERT_TRUE(settleUntil([&] { return apps.launches().size() == 3; }));
   launches = apps.launches();
   EXPECT_EQ(launches[0].arguments, std::vector<std::string>{portraits + "/IMG_0400.JPG"});
 
