@@ -404,15 +404,6 @@ void ReceivedFileRowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ReceivedFileRowsView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (const ReceivedTransferRecord* record = usableRecord(currentIndex())) {
-        pendingReveal_->stop();
-        open(*record);
-        event->accept();
-        return;
-      }
-      break;
     case Qt::Key_Space:
     case Qt::Key_Select:
       if (const ReceivedTransferRecord* record = usableRecord(currentIndex())) {

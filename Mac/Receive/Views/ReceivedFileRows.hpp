@@ -62,7 +62,7 @@ class ReceivedFileRowsModel : public QAbstractListModel {
 // and the time of day, with a line between rows, drawn by one view instead of a widget per row. As tall as
 // its rows: the page around it scrolls, the list never does. A click shows the file in the file manager
 // (held back for the double-click interval, so a double-click does not also bring it up), a double-click
-// or Return opens it in its application, Space shows it as a click does, and the context menu offers both;
+// opens it in its application, Space shows it as a click does, and the context menu offers both;
 // a file without a path does nothing. Everything goes through the receiver, which runs the file manager
 // and the application off the main queue and raises the missing-file alert for a file that is gone.
 // Thumbnails load for the rows painted, while the list is shown: hiding it cancels them, and the next

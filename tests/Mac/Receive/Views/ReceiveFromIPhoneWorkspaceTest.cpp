@@ -677,16 +677,21 @@ TEST(ReceiveFromIPhoneWorkspace, AReceivedFileOpensOnDoubleClickAndItsMenuOpensO
   EXPECT_EQ(launches[0].tag, "viewer");
   EXPECT_EQ(launches[0].arguments, std::vector<std::string>{wedding + "/IMG_0419.JPG"});
 
-  // Return opens the row the keyboard is on; today's menu offers what the history's does.
+  // Today's menu offers what the history's does, and its Open opens the row it was asked on.
   for (QPushButton* toggle : f.workspace->findChildren<QPushButton*>("groupDisclosure")) {
     if (toggle->isVisibleTo(f.workspace) && toggle->accessibleName().startsWith("Portraits")) toggle->click();
   }
   Fixture::settle();
   const auto [portraitsList, portrait] = todayRow(f.workspace, "IMG_0400.JPG");
   ASSERT_NE(portraitsList, nullptr);
-  portraitsList->setCurrentIndex(portrait);
-  QTest::keyClick(portraitsList, Qt::Key_Return);
-  ASSERT_TRUE(settleUntil([&] { return apps.launches().size() == 2; })) << "Return opens nothing";
+  const QPoint portraitAt = portraitsList->visualRect(portrait).center();
+  QContextMenuEvent portraitMenuEvent(QContextMenuEvent::Mouse, portraitAt,
+                                      portraitsList->viewport()->mapToGlobal(portraitAt));
+  QApplication::sendEvent(portraitsList->viewport(), &portraitMenuEvent);
+  ASSERT_NE(portraitsList->contextMenu(), nullptr);
+  portraitsList->contextMenu()->actions()[0]->trigger();
+  portraitsList->contextMenu()->hide();
+  ASSERT_TRUE(settleUntil([&] { return apps.launches().size() == 2; })) << "today's Open opens nothing";
   EXPECT_EQ(apps.launches()[0].arguments, std::vector<std::string>{portraits + "/IMG_0400.JPG"});
   const QModelIndex older = todayRow(f.workspace, "IMG_0418.HEIC").second;
   const QPoint at = today->visualRect(older).center();
