@@ -15,6 +15,10 @@
 #   RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 ROUNDS=3 CASES="8:8:0 8:64:0 1:8:0 ... 1:64:5000" PROGRAM=...
 #
 # On a shared machine run it under a lock the other benchers take too: flock /tmp/bench.lock <this>.
+#
+# PERF="perf stat -e task-clock,instructions" (any command that takes "-p PID" and stops on SIGINT, such
+# as perf stat or perf record -g) is attached to the receiving process over the measured span only; its
+# output goes to PERF_OUT (default /tmp/rwc-perf), one file per run, named by kind, case and round.
 set -euo pipefail
 
 build=${1:-build}
@@ -40,7 +44,7 @@ waitFor() {  # a file, for at most 60 s
 
 # One run: prints "seconds receiverCpuSeconds mainThreadCpuSeconds".
 run() {
-  local kind=$1 senders=$2 size=$3 today=$4
+  local kind=$1 senders=$2 size=$3 today=$4 round=${5:-0}
   local work count pid port i
   work=$(mktemp -d "${TMPDIR:-/tmp}/kelmora-receive-window-XXXXXX")
   count=$((total / size / senders))
@@ -74,6 +78,15 @@ run() {
   local cpu0 main0 start cpu1 main1 end
   cpu0=$(cpuOf "/proc/$pid/stat")
   main0=$(cpuOf "/proc/$pid/task/$pid/stat")
+  local perfPid=
+  if [[ -n ${PERF:-} ]]; then
+    mkdir -p "${PERF_OUT:-/tmp/rwc-perf}"
+    local perfFile="${PERF_OUT:-/tmp/rwc-perf}/$kind-$senders-$size-$today-$round"
+    # shellcheck disable=SC2086  # PERF is a command line
+    $PERF -p "$pid" -o "$perfFile" >/dev/null 2>&1 &
+    perfPid=$!
+    sleep 0.5  # attached before the senders go
+  fi
   start=$(date +%s.%N)
   touch "$work/go"
   local failed=0
@@ -81,6 +94,10 @@ run() {
   end=$(date +%s.%N)
   cpu1=$(cpuOf "/proc/$pid/stat")
   main1=$(cpuOf "/proc/$pid/task/$pid/stat")
+  if [[ -n $perfPid ]]; then
+    kill -INT "$perfPid"
+    wait "$perfPid" || true
+  fi
   kill "$pid"
   wait "$pid" || true
   if ((failed)); then
@@ -101,8 +118,8 @@ for spec in $cases; do
   IFS=: read -r senders size today <<<"$spec"
   : >/tmp/rwc-ours-$$ && : >/tmp/rwc-sink-$$
   for ((r = 0; r < rounds; r++)); do
-    run ours "$senders" "$size" "$today" >>/tmp/rwc-ours-$$
-    run sink "$senders" "$size" "$today" >>/tmp/rwc-sink-$$
+    run ours "$senders" "$size" "$today" "$r" >>/tmp/rwc-ours-$$
+    run sink "$senders" "$size" "$today" "$r" >>/tmp/rwc-sink-$$
   done
   oursSeconds=$(awk '{ print $1 }' /tmp/rwc-ours-$$ | median)
   oursCpu=$(awk '{ print $2 }' /tmp/rwc-ours-$$ | median)
