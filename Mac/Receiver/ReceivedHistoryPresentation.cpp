@@ -48,6 +48,12 @@ bool isVideoInBucket(const ReceivedTransferRecord& record) {
   return kVideoExtensions.contains(lowerExtension(record.filename));
 }
 
+// The halves of one Live Photo: one device's, with one pair identifier, received into one folder.
+std::string bucketKey(const ReceivedTransferRecord& record, const std::string& pairID) {
+  return record.deviceID + '\x1e' + pairID + '\x1e' +
+         ReceivedHistoryPath::folderPath(record.finalPath).value_or("");
+}
+
 std::vector<ReceivedTransferRecord> representatives(std::vector<ReceivedTransferRecord> bucket) {
   bucket = oldestFirst(std::move(bucket));
   std::vector<ReceivedTransferRecord> videos;
@@ -102,8 +108,7 @@ std::vector<ReceivedTransferRecord> logicalItems(const std::vector<ReceivedTrans
       result.push_back(record);
       continue;
     }
-    std::string key = record.deviceID + '\x1e' + pairID + '\x1e' +
-                      ReceivedHistoryPath::folderPath(record.finalPath).value_or("");
+    std::string key = bucketKey(record, pairID);
     auto [at, inserted] = buckets.try_emplace(key);
     if (inserted) keys.push_back(key);
     at->second.push_back(record);
@@ -171,16 +176,28 @@ std::string historicalDestinationBreadcrumb(const ReceivedTransferRecord& record
   return L::text("mac.receive.unknown_destination");
 }
 
+// As many as logicalItems gives, counted without copying a record: the status line asks again after
+// every file received, over the whole history. A bucket of halves keeps as many items as it has stills
+// or videos, whichever are more.
 std::int64_t logicalMediaCount(const ReceivedTransferHistory& history,
                                const std::optional<std::string>& deviceID, bool todayOnly, Date now) {
-  std::vector<ReceivedTransferRecord> records;
+  std::int64_t count = 0;
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> buckets;  // videos, stills
   for (const auto& [device, list] : history) {
     if (deviceID && device != *deviceID) continue;
     for (const auto& record : list) {
-      if (!todayOnly || isSameLocalDay(record.receivedAt, now)) records.push_back(record);
+      if (todayOnly && !isSameLocalDay(record.receivedAt, now)) continue;
+      const std::string pairID = trimmed(record.livePhotoPairID.value_or(""));
+      if (pairID.empty()) {
+        ++count;
+        continue;
+      }
+      auto& [videos, stills] = buckets[bucketKey(record, pairID)];
+      ++(isVideoInBucket(record) ? videos : stills);
     }
   }
-  return static_cast<std::int64_t>(logicalItems(records).size());
+  for (const auto& [key, halves] : buckets) count += std::max(halves.first, halves.second);
+  return count;
 }
 
 }  // namespace ReceivedHistoryPresentation

@@ -74,7 +74,12 @@ TEST(ReceivedHistoryPresentation, LogicalItemsFoldLivePhotoHalvesOnlyWithinOneDe
        {"x.heic"}},
       {"nothing", {}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(names(logicalItems(c.records)), c.expected) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(names(logicalItems(c.records)), c.expected) << c.what;
+    EXPECT_EQ(logicalMediaCount({{"phone-a", c.records}}, std::nullopt, false, kNoon),
+              static_cast<std::int64_t>(c.expected.size()))
+        << c.what;
+  }
 }
 
 TEST(ReceivedHistoryPresentation, TodaysGroupsAreByFolderNewestFirstAndLeaveYesterdayOut) {
