@@ -5,14 +5,16 @@
 #   page, offscreen), fed by scripted phones (one process each, pairing first as a phone does);
 # - the anchor: bench_ReceiveWindowBench sink, blocking OpenSSL servers writing the same files in 1 MiB
 #   writes and syncing each file and its folder, fed by plain TLS clients (one process each).
-# Each run moves 1 GiB: 8 or 1 senders, files of 8 or 64 MiB, with no or 5,000 files received today
-# before the senders come. The receiving process's processor time (every thread, user and system) and
-# its main thread's are read from /proc just before the senders are told to go and once the last of
-# them has every answer; the rate is 1 GiB over that time. Ours and the anchor take turns, ROUNDS times
-# per case; the figures are the medians, the ratios of the medians.
+# Each run moves TOTAL MiB (1 GiB unless set): 8 or 1 senders, files of 8 or 64 MiB, with no or 5,000
+# files received today before the senders come. The receiving process's processor time (every thread,
+# user and system) and its main thread's are read from /proc just before the senders are told to go and
+# once the last of them has every answer; the rate is the bytes moved over that time, processor time is
+# given per GiB. Ours and the anchor take turns, ROUNDS times per case; the figures are the medians, the
+# ratios of the medians. On a fast disk 1 GiB takes a third of a second, a few of the window's 100 ms
+# turns: TOTAL=4096 gives a steadier main-thread share.
 #
 #   bench/receive-window-compare.sh [build folder]
-#   RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 ROUNDS=3 CASES="8:8:0 8:64:0 1:8:0 ... 1:64:5000" PROGRAM=...
+#   TOTAL=1024 RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 ROUNDS=3 CASES="8:8:0 8:64:0 ... 1:64:5000" PROGRAM=...
 #
 # On a shared machine run it under a lock the other benchers take too: flock /tmp/bench.lock <this>.
 #
@@ -29,7 +31,7 @@ senderCpus=${SENDER_CPUS:-10,0-1}
 rounds=${ROUNDS:-3}
 cases=${CASES:-"8:8:0 8:64:0 1:8:0 1:64:0 8:8:5000 8:64:5000 1:8:5000 1:64:5000"}
 ticks=$(getconf CLK_TCK)
-total=1024  # MiB per run
+total=${TOTAL:-1024}  # MiB per run
 
 cpuOf() {  # user + system ticks of a process or one of its threads (/proc/PID/stat or .../task/TID/stat)
   awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "$1"
@@ -122,10 +124,10 @@ for spec in $cases; do
     run sink "$senders" "$size" "$today" "$r" >>/tmp/rwc-sink-$$
   done
   oursSeconds=$(awk '{ print $1 }' /tmp/rwc-ours-$$ | median)
-  oursCpu=$(awk '{ print $2 }' /tmp/rwc-ours-$$ | median)
+  oursCpu=$(awk -v t="$total" '{ print $2 * 1024 / t }' /tmp/rwc-ours-$$ | median)
   oursMain=$(awk '{ print $3 / $1 }' /tmp/rwc-ours-$$ | median)
   sinkSeconds=$(awk '{ print $1 }' /tmp/rwc-sink-$$ | median)
-  sinkCpu=$(awk '{ print $2 }' /tmp/rwc-sink-$$ | median)
+  sinkCpu=$(awk -v t="$total" '{ print $2 * 1024 / t }' /tmp/rwc-sink-$$ | median)
   printf '%s senders, %s MiB files, %s today: ours %.0f MiB/s %.2f cpu-s/GiB, main thread %.1f %% of the transfer; sink %.0f MiB/s %.2f cpu-s/GiB; cpu/GiB %.2f of the sink, rate %.2f\n' \
     "$senders" "$size" "$today" \
     "$(echo "$total / $oursSeconds" | bc -l)" "$oursCpu" "$(echo "$oursMain * 100" | bc -l)" \
