@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -26,18 +25,15 @@ const Logger& filesLog() {
   return *logger;
 }
 
-// Snapshots cut out of the file's text before it is parsed, by their placeholder: their Base64 text (see
-// cutSnapshots), or where it lies in the file (ShootingAccessReadFile).
+// Snapshots cut out of the file's text by its scan, each a placeholder in the text parsed: where its
+// Base64 text lies in the file, which stays open (ShootingAccessReadFile).
 struct CutSnapshots {
-  std::string rest;  // the text with each snapshot's string replaced by a placeholder
-  std::vector<std::string> cut;
   std::shared_ptr<ShootingAccessReadFile> file;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // in `file`
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // offset and length in `file`
 
-  std::size_t size() const { return file ? ranges.size() : cut.size(); }
-  ShootingAccessSnapshot take(std::size_t index, const ShootingAccessSnapshot::Recycler& recycler) {
-    if (file) return ShootingAccessSnapshot::inFile(file, ranges[index].first, ranges[index].second);
-    return ShootingAccessSnapshot::fromBase64(std::move(cut[index]), recycler);
+  std::size_t size() const { return ranges.size(); }
+  ShootingAccessSnapshot take(std::size_t index) const {
+    return ShootingAccessSnapshot::inFile(file, ranges[index].first, ranges[index].second);
   }
 };
 
@@ -80,65 +76,10 @@ void decodeEntries(nlohmann::json& list, ShootingAccessTable& table, std::int64_
       ++dropped;
       continue;
     }
-    if (placed) entry->snapshot = cut->take(*placed, recycler);
+    if (placed) entry->snapshot = cut->take(*placed);
     if (plain) entry->snapshot = ShootingAccessSnapshot::fromBase64(std::move(*plain), recycler);
     table[entry->sessionID] = std::move(*entry);  // of two entries for one shooting the last one stays
   }
-}
-
-// The snapshots are most of the file, and parsing them into the value and moving them out again costs
-// several passes over tens of megabytes. So each `"snapshot":"` member's string is cut out of the text
-// first and a placeholder parsed in its place. Base64 holds no quote or backslash, so the string ends
-// at the next quote; a snapshot that is not plain Base64, or an escaped NUL anywhere else, leaves the
-// text to the ordinary parse (none: nothing to cut, or not a case for it). With `owner`, the string
-// `text` lies in, the largest snapshot is moved to the front of it and takes it over: the file's text is
-// memory already touched, where a copy of tens of megabytes would be fresh, a page fault per page.
-std::optional<CutSnapshots> cutSnapshots(std::string_view text, std::string* owner) {
-  static constexpr std::string_view kMember = R"("snapshot":")";
-  CutSnapshots result;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // each snapshot's first byte and length
-  std::size_t from = 0;
-  for (std::size_t at = text.find(kMember); at != std::string_view::npos; at = text.find(kMember, from)) {
-    const std::size_t begin = at + kMember.size();
-    const std::size_t end = text.find('"', begin);
-    if (end == std::string_view::npos) return std::nullopt;
-    if (!isBase64(text.substr(begin, end - begin))) return std::nullopt;
-    result.rest.append(text.substr(from, begin - from));
-    result.rest.append("\\u0000").append(std::to_string(ranges.size()));
-    ranges.emplace_back(begin, end - begin);
-    from = end;
-  }
-  if (ranges.empty()) return std::nullopt;
-  result.rest.append(text.substr(from));
-  // Placeholders are the only strings that start with a NUL; a file with another one parses whole.
-  std::size_t escaped = 0;
-  for (std::size_t at = result.rest.find("\\u0000"); at != std::string::npos;
-       at = result.rest.find("\\u0000", at + 1)) {
-    ++escaped;
-  }
-  if (escaped != ranges.size()) return std::nullopt;
-
-  const bool owned = owner != nullptr && std::less_equal<>()(owner->data(), text.data()) &&
-                     std::less_equal<>()(text.data() + text.size(), owner->data() + owner->size());
-  const auto largest = static_cast<std::size_t>(
-      std::max_element(ranges.begin(), ranges.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; }) -
-      ranges.begin());
-  result.cut.resize(ranges.size());
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    if (owned && i == largest) continue;
-    // Tens of megabytes for a large shooting, copied into fresh memory of ordinary pages, as the file's
-    // text is read into (FileSystem::readPlacedTextFile).
-    result.cut[i].assign(text.substr(ranges[i].first, ranges[i].second));
-  }
-  if (owned) {
-    // Last: this overwrites the text the others were copied from.
-    const auto [begin, length] = ranges[largest];
-    std::memmove(owner->data(), text.data() + begin, length);
-    owner->resize(length);
-    result.cut[largest] = std::move(*owner);
-  }
-  return result;
 }
 
 // An entry's text without its snapshot, and where the snapshot's member goes: keys are sorted and
@@ -375,7 +316,7 @@ fs::path ShootingAccessCache::file() const {
 
 namespace {
 
-// The file's text parsed, with its snapshots cut out first where `cut` is given.
+// The file's text parsed; with `snapshots`, the text its scan left, placeholders where they were cut.
 std::optional<ShootingAccessLoad> decodeParsed(std::expected<nlohmann::json, JsonError> parsed,
                                                CutSnapshots* snapshots,
                                                const ShootingAccessSnapshot::Recycler& recycler) {
@@ -411,30 +352,18 @@ std::optional<ShootingAccessLoad> decodeParsed(std::expected<nlohmann::json, Jso
   return result;
 }
 
-// With `owner`, the string `text` lies in, which the read may take over (see cutSnapshots).
-std::optional<ShootingAccessLoad> decodeAccessText(JsonInputText text, std::string* owner,
-                                                   const ShootingAccessSnapshot::Recycler& recycler) {
-  std::optional<CutSnapshots> cut = cutSnapshots(text.view(), owner);
-  auto parsed = cut ? parseJsonText(cut->rest) : parseJsonText(text);
-  return decodeParsed(std::move(parsed), cut ? &*cut : nullptr, recycler);
-}
-
 // The file as a scan through a small buffer left it, its snapshots still in `file`.
 std::optional<ShootingAccessLoad> decodeScanned(ShootingAccessReadFile::Scan scan,
                                                 std::shared_ptr<ShootingAccessReadFile> file) {
-  CutSnapshots cut;
-  cut.rest = std::move(scan.rest);
-  cut.ranges = std::move(scan.ranges);
-  cut.file = std::move(file);
-  auto parsed = parseJsonText(cut.rest);
-  return decodeParsed(std::move(parsed), cut.ranges.empty() ? nullptr : &cut, {});
+  CutSnapshots cut{.file = std::move(file), .ranges = std::move(scan.ranges)};
+  return decodeParsed(parseJsonText(scan.rest), cut.ranges.empty() ? nullptr : &cut, {});
 }
 
 }  // namespace
 
 std::optional<ShootingAccessLoad> ShootingAccessCache::decode(
     JsonInputText text, const ShootingAccessSnapshot::Recycler& recycler) {
-  return decodeAccessText(text, nullptr, recycler);
+  return decodeParsed(parseJsonText(text), nullptr, recycler);
 }
 
 std::optional<std::string> ShootingAccessCache::encode(const ShootingAccessTables& tables,
@@ -457,10 +386,10 @@ std::optional<ShootingAccessLoad> ShootingAccessCache::load(
   if (auto scan = (*read)->takeScan()) {
     decoded = decodeScanned(std::move(*scan), std::move(*read));
   } else {
-    // Read whole, where the copy runs at full speed.
+    // A file the scan cannot vouch for is parsed whole, its snapshots moved out of the parsed value.
     auto text = ShootingFileText::read(file(), SIZE_MAX);
     if (!text) return std::nullopt;
-    decoded = decodeAccessText(text->json(), &text->buffer(), recycler);
+    decoded = decode(text->json(), recycler);
   }
   if (!decoded || decoded->droppedEntries > 0) {
     auto aside = FileSystem::keepAside(file());
