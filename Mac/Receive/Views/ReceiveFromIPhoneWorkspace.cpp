@@ -148,6 +148,16 @@ void ReceiveFromIPhoneWorkspace::showStatusHeader() {
   HeaderInputs inputs{state.text, state.tone, statusLine(), *receiver_.isListening, std::nullopt};
   if (*receiver_.statusKind == ReceiverStatusKind::wrongCode) inputs.wrongCode = *receiver_.statusMessage;
   if (headerInputs_ == inputs) return;
+  auto* shown = dynamic_cast<ReceiveStatusHeader*>(header_);
+  if (shown != nullptr && headerInputs_) {
+    HeaderInputs sameLine = *headerInputs_;
+    sameLine.line = inputs.line;
+    if (sameLine == inputs) {
+      shown->setStatusLine(inputs.line);
+      headerInputs_ = std::move(inputs);
+      return;
+    }
+  }
   replace(header_, new ReceiveStatusHeader(receiver_, state, inputs.line, body_), 0);
   headerInputs_ = std::move(inputs);
 }

@@ -32,11 +32,11 @@ ReceiveStatusHeader::ReceiveStatusHeader(MacReceiverService& receiver, const Rec
   row->addWidget(dot, 0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(2);
-  QLabel* status = plainLabel(qtext(statusLine), this);
-  makeSecondary(status);
-  status->setObjectName("receiveStatusLine");
-  status->setAccessibleName(qtext(statusLine));
-  lines->addWidget(status);
+  status_ = plainLabel(qtext(statusLine), this);
+  makeSecondary(status_);
+  status_->setObjectName("receiveStatusLine");
+  status_->setAccessibleName(qtext(statusLine));
+  lines->addWidget(status_);
   // A phone that typed a wrong code leaves its trace here until the next status replaces it.
   if (*receiver.statusKind == ReceiverStatusKind::wrongCode) {
     QLabel* notice = plainLabel(qtext(*receiver.statusMessage), this);
@@ -61,6 +61,12 @@ ReceiveStatusHeader::ReceiveStatusHeader(MacReceiverService& receiver, const Rec
     }
   });
   row->addWidget(button);
+}
+
+void ReceiveStatusHeader::setStatusLine(const std::string& statusLine) {
+  const QString text = qtext(statusLine);
+  status_->setText(text);
+  status_->setAccessibleName(text);
 }
 
 }  // namespace kelmora

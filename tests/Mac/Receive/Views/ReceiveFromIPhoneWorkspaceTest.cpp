@@ -404,6 +404,8 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   const auto cards = shownInOrder<QWidget>(f.workspace, "todayDestinationGroup");
   ASSERT_EQ(cards.size(), 2u);
   QWidget* folders = f.workspace->findChild<QWidget*>("deviceSharedFoldersCard");
+  QWidget* header = f.workspace->findChild<QWidget*>("receiveStatusHeader");
+  const QString lineBefore = texts(f.workspace, "receiveStatusLine").at(0);
   auto receive = [&](const std::string& name, const std::string& folder, int secondsAgo) {
     f.receiver->inboundProgressByDevice.set({});
     f.receiver->transferHistoryByDevice = ReceivedTransferHistoryStore::inserting(
@@ -421,6 +423,11 @@ TEST(ReceiveFromIPhoneWorkspace, AChangeTouchesOnlyWhatItChangesAndRowsKeepTheir
   EXPECT_EQ(dividersDrawn(wedding), 2) << "between rows, none after the last";
   EXPECT_EQ(shownInOrder<QWidget>(f.workspace, "todayDestinationGroup"), cards);
   EXPECT_EQ(f.workspace->findChild<QWidget*>("deviceSharedFoldersCard"), folders);
+  EXPECT_EQ(f.workspace->findChild<QWidget*>("receiveStatusHeader"), header)
+      << "a new count is set in the status line, the header kept";
+  EXPECT_NE(texts(f.workspace, "receiveStatusLine").at(0), lineBefore);
+  EXPECT_EQ(texts(f.workspace, "receiveStatusLine"),
+            (std::vector<QString>{QString::fromStdString(f.workspace->statusLine())}));
   EXPECT_TRUE(texts(f.workspace, "progressPercent").empty()) << "the finished file's card is gone";
   EXPECT_EQ(texts(f.workspace, "todayCount"),
             (std::vector<QString>{QString::fromStdString(L::iPhonePeerFileCount(4))}));
