@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -26,12 +29,22 @@ double roundedHalfAwayFromZero(double value, int fractionDigits) {
 }
 
 std::string localizedDecimal(double value, int fractionDigits, std::string_view locale) {
+  // A formatter is made ready on its first use, which costs several times what the formatting does: one
+  // per locale and precision, per thread, as a list of files asks for a size per file.
+  thread_local std::map<std::pair<std::string, int>, icu::number::LocalizedNumberFormatter, std::less<>>
+      formatters;
+  auto key = std::pair(std::string(locale), fractionDigits);
+  auto known = formatters.find(key);
+  if (known == formatters.end()) {
+    const icu::Locale loc(key.first.c_str());
+    known = formatters
+                .emplace(std::move(key), icu::number::NumberFormatter::withLocale(loc)
+                                             .precision(icu::number::Precision::maxFraction(fractionDigits))
+                                             .roundingMode(UNUM_ROUND_HALFUP))
+                .first;
+  }
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale loc(std::string(locale).c_str());
-  const auto formatted = icu::number::NumberFormatter::withLocale(loc)
-                             .precision(icu::number::Precision::maxFraction(fractionDigits))
-                             .roundingMode(UNUM_ROUND_HALFUP)
-                             .formatDouble(value, status);
+  const auto formatted = known->second.formatDouble(value, status);
   const icu::UnicodeString text = formatted.toString(status);
   if (U_FAILURE(status)) return fmt::format("{:.{}f}", value, fractionDigits);
   std::string out;

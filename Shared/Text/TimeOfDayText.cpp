@@ -13,15 +13,24 @@
 namespace kelmora {
 
 std::string shortTimeOfDay(Date date, std::string_view locale, std::string_view timeZone) {
-  std::unique_ptr<icu::DateFormat> formatter(
-      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale(std::string(locale).c_str())));
-  if (!formatter) return {};
-  if (!timeZone.empty()) {
-    formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-        icu::StringPiece(timeZone.data(), static_cast<int32_t>(timeZone.size())))));
+  // Making the formatter costs ten times what formatting with it does, and a row of received files asks
+  // for one time per file: one formatter per locale and zone, per thread (a formatter is not to be shared
+  // between threads).
+  thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> formatters;
+  std::string key = std::string(locale) + '\n' + std::string(timeZone);
+  auto known = formatters.find(key);
+  if (known == formatters.end()) {
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createTimeInstance(
+        icu::DateFormat::kShort, icu::Locale(std::string(locale).c_str())));
+    if (!formatter) return {};
+    if (!timeZone.empty()) {
+      formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+          icu::StringPiece(timeZone.data(), static_cast<int32_t>(timeZone.size())))));
+    }
+    known = formatters.emplace(std::move(key), std::move(formatter)).first;
   }
   icu::UnicodeString text;
-  formatter->format(static_cast<UDate>(date.secondsSince1970() * 1000.0), text);
+  known->second->format(static_cast<UDate>(date.secondsSince1970() * 1000.0), text);
   std::string out;
   text.toUTF8String(out);
   return out;
