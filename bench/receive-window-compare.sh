@@ -9,12 +9,15 @@
 # files received today before the senders come. The receiving process's processor time (every thread,
 # user and system) and its main thread's are read from /proc just before the senders are told to go and
 # once the last of them has every answer; the rate is the bytes moved over that time, processor time is
-# given per GiB. Ours and the anchor take turns, ROUNDS times per case; the figures are the medians, the
-# ratios of the medians. On a fast disk 1 GiB takes a third of a second, a few of the window's 100 ms
-# turns: TOTAL=4096 gives a steadier main-thread share.
+# given per GiB. Ours and the anchor take turns, ROUNDS times per case, after WARMUP pairs not counted,
+# the one that goes first swapping each round; the figures are the medians, the ratios of the medians,
+# and the median of each round's own ratio ("paired"), which a machine drifting from round to round
+# disturbs less. On a fast disk 1 GiB takes a third of a second, a few of the window's 100 ms turns:
+# TOTAL=4096 gives a steadier main-thread share. RAW=1 prints each round's figures too.
 #
 #   bench/receive-window-compare.sh [build folder]
-#   TOTAL=1024 RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 ROUNDS=3 CASES="8:8:0 8:64:0 ... 1:64:5000" PROGRAM=...
+#   TOTAL=1024 WARMUP=1 ROUNDS=3 RAW=1 RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 \
+#     CASES="8:8:0 8:64:0 ... 1:64:5000" PROGRAM=...
 #
 # On a shared machine run it under a lock the other benchers take too: flock /tmp/bench.lock <this>.
 #
@@ -29,6 +32,7 @@ program=${PROGRAM:-"$build/bench/bench_ReceiveWindowBench"}
 receiverCpus=${RECEIVER_CPUS:-11-14}
 senderCpus=${SENDER_CPUS:-10,0-1}
 rounds=${ROUNDS:-3}
+warmup=${WARMUP:-1}  # pairs run first and not counted
 cases=${CASES:-"8:8:0 8:64:0 1:8:0 1:64:0 8:8:5000 8:64:5000 1:8:5000 1:64:5000"}
 ticks=$(getconf CLK_TCK)
 total=${TOTAL:-1024}  # MiB per run
@@ -119,19 +123,38 @@ echo "receiver on processors $receiverCpus, senders on $senderCpus; $rounds roun
 for spec in $cases; do
   IFS=: read -r senders size today <<<"$spec"
   : >/tmp/rwc-ours-$$ && : >/tmp/rwc-sink-$$
-  for ((r = 0; r < rounds; r++)); do
-    run ours "$senders" "$size" "$today" "$r" >>/tmp/rwc-ours-$$
-    run sink "$senders" "$size" "$today" "$r" >>/tmp/rwc-sink-$$
+  # A pair not counted first: the first run of a case started on memory the last case had left and
+  # cost ours up to half again as much as its next runs.
+  for ((r = 0; r < warmup; r++)); do
+    run ours "$senders" "$size" "$today" "w$r" >/dev/null
+    run sink "$senders" "$size" "$today" "w$r" >/dev/null
   done
+  # The order swaps each round: the second run of a pair wrote into memory the first had just freed and
+  # cost less than the first, whichever end it was.
+  for ((r = 0; r < rounds; r++)); do
+    if ((r % 2)); then
+      run sink "$senders" "$size" "$today" "$r" >>/tmp/rwc-sink-$$
+      run ours "$senders" "$size" "$today" "$r" >>/tmp/rwc-ours-$$
+    else
+      run ours "$senders" "$size" "$today" "$r" >>/tmp/rwc-ours-$$
+      run sink "$senders" "$size" "$today" "$r" >>/tmp/rwc-sink-$$
+    fi
+  done
+  [[ -n ${RAW:-} ]] && paste /tmp/rwc-ours-$$ /tmp/rwc-sink-$$ | sed 's/^/  ours s cpu main, sink s cpu main: /'
   oursSeconds=$(awk '{ print $1 }' /tmp/rwc-ours-$$ | median)
   oursCpu=$(awk -v t="$total" '{ print $2 * 1024 / t }' /tmp/rwc-ours-$$ | median)
   oursMain=$(awk '{ print $3 / $1 }' /tmp/rwc-ours-$$ | median)
   sinkSeconds=$(awk '{ print $1 }' /tmp/rwc-sink-$$ | median)
   sinkCpu=$(awk -v t="$total" '{ print $2 * 1024 / t }' /tmp/rwc-sink-$$ | median)
-  printf '%s senders, %s MiB files, %s today: ours %.0f MiB/s %.2f cpu-s/GiB, main thread %.1f %% of the transfer; sink %.0f MiB/s %.2f cpu-s/GiB; cpu/GiB %.2f of the sink, rate %.2f\n' \
+  # The ratios of each round's pair, then their median: both ends of a pair ran on the machine as it was
+  # then, where the medians of each end may come from rounds far apart.
+  pairedCpu=$(paste /tmp/rwc-ours-$$ /tmp/rwc-sink-$$ | awk '{ print $2 / $5 }' | median)
+  pairedRate=$(paste /tmp/rwc-ours-$$ /tmp/rwc-sink-$$ | awk '{ print $4 / $1 }' | median)
+  printf '%s senders, %s MiB files, %s today: ours %.0f MiB/s %.2f cpu-s/GiB, main thread %.1f %% of the transfer; sink %.0f MiB/s %.2f cpu-s/GiB; cpu/GiB %.2f of the sink, rate %.2f (medians of each); paired: cpu/GiB %.2f, rate %.2f\n' \
     "$senders" "$size" "$today" \
     "$(echo "$total / $oursSeconds" | bc -l)" "$oursCpu" "$(echo "$oursMain * 100" | bc -l)" \
     "$(echo "$total / $sinkSeconds" | bc -l)" "$sinkCpu" \
-    "$(echo "$oursCpu / $sinkCpu" | bc -l)" "$(echo "$sinkSeconds / $oursSeconds" | bc -l)"
+    "$(echo "$oursCpu / $sinkCpu" | bc -l)" "$(echo "$sinkSeconds / $oursSeconds" | bc -l)" \
+    "$pairedCpu" "$pairedRate"
 done
 rm -f /tmp/rwc-ours-$$ /tmp/rwc-sink-$$
