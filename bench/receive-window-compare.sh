@@ -16,7 +16,7 @@
 # TOTAL=4096 gives a steadier main-thread share. RAW=1 prints each round's figures too.
 #
 #   bench/receive-window-compare.sh [build folder]
-#   TOTAL=1024 WARMUP=1 ROUNDS=3 RAW=1 RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 \
+#   TOTAL=1024 WARMUP=1 ROUNDS=3 GAP=4 RAW=1 RECEIVER_CPUS=11-14 SENDER_CPUS=10,0-1 \
 #     CASES="8:8:0 8:64:0 ... 1:64:5000" PROGRAM=...
 #
 # On a shared machine run it under a lock the other benchers take too: flock /tmp/bench.lock <this>.
@@ -33,6 +33,8 @@ receiverCpus=${RECEIVER_CPUS:-11-14}
 senderCpus=${SENDER_CPUS:-10,0-1}
 rounds=${ROUNDS:-3}
 warmup=${WARMUP:-1}  # pairs run first and not counted
+gap=${GAP:-4}        # seconds from one run's end to the next one's go
+lastCleanup=
 cases=${CASES:-"8:8:0 8:64:0 1:8:0 1:64:0 8:8:5000 8:64:5000 1:8:5000 1:64:5000"}
 ticks=$(getconf CLK_TCK)
 total=${TOTAL:-1024}  # MiB per run
@@ -81,6 +83,19 @@ run() {
     waitFor "$work/ready$i"
   done
   sleep 1  # the window has shown every pairing
+  # Each end goes the same time after the last run removed its files: this machine hands freed memory
+  # back to its host a little at a time from 2 s on (free page reporting), and pages handed back cost
+  # several times as much to write into, so the end that set up sooner wrote into warmer memory (the
+  # plain sink, whose setup is a second shorter, by about a quarter less processor time per GiB).
+  if [[ -n $lastCleanup ]]; then
+    local wait
+    wait=$(echo "$lastCleanup + $gap - $(date +%s.%N)" | bc -l)
+    if (($(echo "$wait > 0" | bc -l))); then
+      sleep "$wait"
+    else
+      echo "a $kind setup took longer than GAP=$gap s after the last run" >&2
+    fi
+  fi
   local cpu0 main0 start cpu1 main1 end
   cpu0=$(cpuOf "/proc/$pid/stat")
   main0=$(cpuOf "/proc/$pid/task/$pid/stat")
@@ -113,6 +128,7 @@ run() {
     return 1
   fi
   rm -rf "$work"
+  lastCleanup=$(date +%s.%N)
   echo "$(echo "$end - $start" | bc -l) $(echo "($cpu1 - $cpu0) / $ticks" | bc -l) \
 $(echo "($main1 - $main0) / $ticks" | bc -l)"
 }
