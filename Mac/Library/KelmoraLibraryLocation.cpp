@@ -75,6 +75,15 @@ bool removeEmptyPackage(const fs::path& folder) {
   return static_cast<bool>(FileSystem::remove(folder));
 }
 
+// Puts the library moved to the package path back at the legacy path after it failed its check there.
+// When that move fails too the library stays at the package path and is named there: the legacy path
+// no longer exists, and the store would begin an empty library of another ID in its place.
+KelmoraLibraryResolution moveBack(const fs::path& package, const fs::path& legacy, const UUID& id,
+                                  const char* diagnostic) {
+  if (FileSystem::moveNoReplace(package, legacy)) return {legacy, Action::keptLegacy, id, diagnostic};
+  return {package, Action::renamedLegacy, id, diagnostic};
+}
+
 KelmoraLibraryResolution renameLegacy(const fs::path& legacy, const fs::path& package,
                                       const KelmoraLibraryManifest& manifest) {
   const UUID id = manifest.libraryID;
@@ -86,11 +95,9 @@ KelmoraLibraryResolution renameLegacy(const fs::path& legacy, const fs::path& pa
     const fs::path shootings = package / KelmoraLibraryPackage::shootingsFolderName;
     if (!somethingExists(shootings)) (void)FileSystem::createDirectories(shootings);
     if (somethingExists(shootings)) return {package, Action::renamedLegacy, id, std::nullopt};
-    (void)FileSystem::moveNoReplace(package, legacy);
-    return {legacy, Action::keptLegacy, id, library_diagnostic::shootingsMissing};
+    return moveBack(package, legacy, id, library_diagnostic::shootingsMissing);
   }
-  (void)FileSystem::moveNoReplace(package, legacy);
-  return {legacy, Action::keptLegacy, id, library_diagnostic::libraryIDChanged};
+  return moveBack(package, legacy, id, library_diagnostic::libraryIDChanged);
 }
 
 }  // namespace

@@ -133,6 +133,45 @@ TEST(KelmoraLibraryLocation, FailedMoveKeepsTheLegacyFolder) {
   EXPECT_TRUE(fs::exists(layout.L() / "library.json"));
 }
 
+// A move that fails its check at the package path is undone; when the undoing move fails too, the
+// resolution must name where the library now is, or the store starts an empty library at a path that is
+// gone.
+TEST(KelmoraLibraryLocation, FailedCheckAfterTheMoveNamesWhereTheLibraryIs) {
+  struct CheckCase {
+    const char* name;
+    FileFault check;
+    const char* diagnostic;
+  };
+  const CheckCase checks[] = {
+      {"Shootings cannot be made",
+       {FileOperation::mkdir, EIO, "kelmoralibrary/Shootings"},
+       diag::shootingsMissing},
+      {"manifest unreadable after the move",
+       {FileOperation::open, EIO, "kelmoralibrary/library.json"},
+       diag::libraryIDChanged},
+  };
+  for (const CheckCase& c : checks) {
+    for (const bool moveBackFails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (moveBackFails ? ", move back fails" : ", moved back"));
+      test::TempDir dir;
+      const Layout layout{dir / "Pictures", dir / "Support"};
+      test::writeManifest(layout.L(), kA);
+      std::optional<KelmoraLibraryResolution> result;
+      {
+        test::ScopedFileFault check(c.check);
+        // The first rename is the move to the package path; the second the move back.
+        test::ScopedFileFault back({FileOperation::rename, moveBackFails ? EIO : 0, "Kelmora Library", 1, 1});
+        result = KelmoraLibraryLocation::resolveDefaultLibrary(layout.pictures, layout.support);
+      }
+      const fs::path at = moveBackFails ? layout.P() : layout.L();
+      const Action action = moveBackFails ? Action::renamedLegacy : Action::keptLegacy;
+      EXPECT_EQ(*result, (KelmoraLibraryResolution{at, action, kA, c.diagnostic}));
+      const auto manifest = LibraryManifestStorage::read(result->url);
+      EXPECT_EQ(manifest ? std::optional(manifest->libraryID) : std::nullopt, std::optional(kA));
+    }
+  }
+}
+
 TEST(KelmoraLibraryLocation, RenamedPackageIsFoundByTheRememberedID) {
   test::TempDir dir;
   const Layout layout{dir / "Pictures", dir / "Support"};
