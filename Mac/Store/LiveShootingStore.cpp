@@ -71,14 +71,12 @@ std::optional<LiveShootingSessionDecoding::Result> readShooting(const fs::path& 
 // Commits a run answered from the commit journal before it could write the record: they join the record,
 // which is written again, and the journal goes once the record holds them. One that cannot be read stays
 // (or is kept aside) and changes nothing. True when the journal stays though the record took its photos
-// (the write failed): the writer then only removes it.
+// (the write or the journal's removal failed): the writer then only removes it.
 bool replayCommitJournal(LiveShootingSession& session, const fs::path& container) {
   switch (ShootingCommitJournal::replay(session, container, true)) {
     case ShootingCommitJournal::Replay::replayed:
-      if (ShootingStorageEngine::writeShooting(session, container)) {
-        (void)ShootingCommitJournal::remove(container);
-        return false;
-      }
+      if (ShootingStorageEngine::writeShooting(session, container))
+        return !ShootingCommitJournal::remove(container);
       return true;
     case ShootingCommitJournal::Replay::held:  // a run stopped just after writing the record
       return !ShootingCommitJournal::remove(container);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <optional>
 #include <set>
 #include <string>
@@ -316,8 +317,9 @@ TEST_F(CommitJournalTest, AJournalBesideTheRecordItNamesTakesOnlyWhatThatRecordL
 }
 
 // A journal this run did not write ends with the run's first whole write: when the start could not write
-// the replayed record (whose photos the run may change meanwhile), and when the record was taken in
-// without it (here a start that could not read it), where its photos join under the run's own newer head.
+// the replayed record or could not end the journal after writing it (the run may change the replayed
+// photos meanwhile), and when the record was taken in without it (here a start that could not read it),
+// where its photos join under the run's own newer head.
 TEST_F(CommitJournalTest, AJournalThisRunDidNotWriteJoinsTheRecordAtItsFirstWrite) {
   LiveShootingSession shooting = placeLargeShooting(dir.path());
   const auto journalOf = [&](LiveShootingSession record, unsigned index) {
@@ -329,22 +331,34 @@ TEST_F(CommitJournalTest, AJournalThisRunDidNotWriteJoinsTheRecordAtItsFirstWrit
                      *ShootingCommitJournal::lineOf(record, std::vector{photo.photoID}) + "\n"};
   };
   const auto [lost, line] = journalOf(shooting, 9'000);
-  ASSERT_TRUE(FileSystem::writeAtomically(journal(dir.path()), line));
+  const char* const journalName = ShootingCommitJournal::kFileName.data();
+  const std::vector<std::pair<const char*, std::vector<FileFault>>> startFailures{
+      {"the replayed record is refused", {{FileOperation::rename, EIO, "shooting.json", 0, 1}}},
+      // The journal's first open is the replay's read; the second would empty what cannot be removed.
+      {"the journal can be neither removed nor emptied",
+       {{FileOperation::unlink, EIO, journalName, 0, 1}, {FileOperation::open, EIO, journalName, 1, 1}}},
+  };
   std::optional<LiveShootingStore> store;
-  {
-    test::ScopedFileFault recordFails({FileOperation::rename, EIO, "shooting.json", 0, 1});
-    store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
+  for (const auto& [what, faults] : startFailures) {
+    SCOPED_TRACE(what);
+    store.reset();
+    ASSERT_TRUE(FileSystem::writeAtomically(journal(dir.path()), line));
+    {
+      std::list<test::ScopedFileFault> failing;
+      for (const FileFault& fault : faults) failing.emplace_back(fault);
+      store.emplace(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    }
+    ASSERT_NE(store->session(sessionID)->photos.find(lost), nullptr);
+    ASSERT_TRUE(fs::exists(journal(dir.path())));
+    // The replayed photo is deleted in this run before any write: the journal must not bring it back.
+    auto without = *store->session(sessionID);
+    std::erase_if(without.photos.vector(), [&](const auto& photo) { return photo.photoID == lost; });
+    without.removePhotoEntries(lost);
+    ASSERT_TRUE(store->save(without));
+    EXPECT_FALSE(fs::exists(journal(dir.path())));
+    EXPECT_EQ(store->session(sessionID)->photos.find(lost), nullptr);
+    EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(*store->session(sessionID))));
   }
-  ASSERT_NE(store->session(sessionID)->photos.find(lost), nullptr);
-  ASSERT_TRUE(fs::exists(journal(dir.path())));
-  // The replayed photo is deleted in this run before any write: the journal must not bring it back.
-  auto without = *store->session(sessionID);
-  std::erase_if(without.photos.vector(), [&](const auto& photo) { return photo.photoID == lost; });
-  without.removePhotoEntries(lost);
-  ASSERT_TRUE(store->save(without));
-  EXPECT_FALSE(fs::exists(journal(dir.path())));
-  EXPECT_EQ(store->session(sessionID)->photos.find(lost), nullptr);
-  EXPECT_TRUE(sameText(recordText(dir.path()), *ShootingStorageEngine::encode(*store->session(sessionID))));
 
   // A start that could not read the journal takes the record in without its photo.
   store.reset();
