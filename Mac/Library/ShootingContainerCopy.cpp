@@ -289,9 +289,17 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
     if (error == Error::cancelled && !removed) return std::unexpected(Error::stagingNotRemoved);
     return std::unexpected(error);
   };
+  // The new copy leaves by a move to the staging name first, which fails far less often than removing
+  // its files and lets the old container back in place even when they cannot be removed; the staging
+  // folder is then removed on the way out. An old container that cannot be put back stays as previous,
+  // which the next staging puts back before anything else, and the log says where it is.
   auto rollBack = [&](Error error) -> std::expected<fs::path, Error> {
-    (void)FileSystem::removeTree(final);
-    if (somethingExists(previous)) (void)FileSystem::moveNoReplace(previous, final);
+    if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging))
+      (void)FileSystem::removeTree(final);
+    if (somethingExists(previous) && !FileSystem::moveNoReplace(previous, final)) {
+      copyLog().error("MAC LIBRARY previous container not restored",
+                      {logPublic("container", final.string()), logPublic("kept", previous.string())});
+    }
     return fail(error);
   };
 
@@ -304,7 +312,16 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   if (auto verified = verifyContainer(staging, session, sourceContainer, names); !verified) {
     return fail(verified.error());
   }
-  (void)FileSystem::removeTree(previous);
+  // Beside a container, previous is what an earlier run left once its swap was done. Beside none, it is
+  // the old container a roll back could not put back or a stopped run had set aside: it goes back in
+  // place, to be set aside below.
+  if (somethingExists(previous)) {
+    if (somethingExists(final)) {
+      (void)FileSystem::removeTree(previous);
+    } else if (!FileSystem::moveNoReplace(previous, final)) {
+      return fail(Error::destinationFailed);
+    }
+  }
   if (somethingExists(final) && !FileSystem::moveNoReplace(final, previous))
     return fail(Error::destinationFailed);
   if (!FileSystem::moveNoReplace(staging, final)) return rollBack(Error::destinationFailed);

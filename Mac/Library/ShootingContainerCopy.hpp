@@ -49,8 +49,9 @@ struct ShootingContainerCopy {
   // Copies `sourceContainer` into <libraryRoot>/Shootings/<UUID> through ".migrating-<UUID>", writes the
   // record there with library storage, verifies it, and swaps it in keeping the old container as
   // ".previous-<UUID>" until the new one verifies. On failure the old container is back in place and
-  // the staging folder is gone (stagingNotRemoved when a cancelled copy could not remove it). Returns
-  // the new container.
+  // the staging folder is gone (stagingNotRemoved when a cancelled copy could not remove it); an old
+  // container that cannot be moved back stays as ".previous-<UUID>", logged, and the next staging of
+  // that shooting puts it back first. Returns the new container.
   static std::expected<std::filesystem::path, ShootingCopyError> stageLibraryContainer(
       const LiveShootingSession& session, const std::filesystem::path& sourceContainer,
       const std::filesystem::path& libraryRoot, const ShootingCopyReporter* reporter = nullptr);

@@ -110,6 +110,58 @@ TEST(ShootingContainerCopy, FailedRenameIntoPlaceRestoresTheOldContainer) {
   EXPECT_EQ(names, std::vector<std::string>{world.session.sessionID.string()});
 }
 
+std::vector<std::string> shootingsEntries(const CopyWorld& world) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(world.library / "Shootings"))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The final check fails and the new copy's files cannot be removed: the old container must still come
+// back in place, not stay behind under the name a later staging removes.
+TEST(ShootingContainerCopy, FailedFinalCheckRestoresTheOldContainerWhenTheNewCopyCannotBeRemoved) {
+  CopyWorld world;
+  test::writeText(world.container() / "old.txt", "old");
+  const std::string final = "Shootings/" + world.session.sessionID.string() + "/";
+  {
+    test::ScopedFileFault unreadable({FileOperation::open, EIO, final + "shooting.json"});
+    test::ScopedFileFault stuck({FileOperation::unlink, EIO, final + "Originals"});
+    const auto result =
+        ShootingContainerCopy::stageLibraryContainer(world.session, world.source, world.library);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ShootingCopyError::manifestRejected);
+  }
+  EXPECT_EQ(test::readText(world.container() / "old.txt"), "old");
+  EXPECT_FALSE(fs::exists(world.container() / "shooting.json")) << "the new copy is not in place";
+  EXPECT_EQ(shootingsEntries(world), std::vector<std::string>{world.session.sessionID.string()});
+}
+
+// An old container a roll back could not move back stays as .previous-<UUID> beside no container; the
+// next staging must put it back, not remove it as a leftover, so that a failure there restores it.
+TEST(ShootingContainerCopy, OldContainerLeftAsideIsPutBackByTheNextStaging) {
+  CopyWorld world;
+  test::writeText(world.container() / "old.txt", "old");
+  const std::string final = "Shootings/" + world.session.sessionID.string();
+  {
+    // The move of the staging folder into place fails, then the move of the old container back.
+    test::ScopedFileFault refused({FileOperation::rename, EIO, final, 0, 2});
+    test::LogCapture log;
+    const auto result =
+        ShootingContainerCopy::stageLibraryContainer(world.session, world.source, world.library);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ShootingCopyError::destinationFailed);
+    EXPECT_TRUE(log.contains("previous container not restored"));
+  }
+  {
+    test::ScopedFileFault unreadable({FileOperation::open, EIO, final + "/shooting.json"});
+    const auto again =
+        ShootingContainerCopy::stageLibraryContainer(world.session, world.source, world.library);
+    ASSERT_FALSE(again);
+  }
+  EXPECT_EQ(test::readText(world.container() / "old.txt"), "old");
+  EXPECT_EQ(shootingsEntries(world), std::vector<std::string>{world.session.sessionID.string()});
+}
+
 TEST(ShootingContainerCopy, ExistingDestinationOfAnotherSizeFailsVerification) {
   CopyWorld world;
   test::writeText(world.dir / "dest" / "Originals" / "a.jpg", "different size");
