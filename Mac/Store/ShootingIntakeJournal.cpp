@@ -111,6 +111,51 @@ ShootingIntakeJournal::Entry decode(const nlohmann::json& j, const fs::path& ori
   return entry;
 }
 
+// The entries of a journal's text; none when it does not decode.
+std::optional<std::vector<ShootingIntakeJournal::Entry>> decodeJournal(const std::string& text,
+                                                                       const fs::path& originals,
+                                                                       const UUID& sessionID) {
+  try {
+    const auto journal = nlohmann::json::parse(text);
+    if (takeInteger<int>(journal, "version") != kVersion) throw std::invalid_argument("version");
+    std::vector<ShootingIntakeJournal::Entry> entries;
+    for (const auto& file : journal.at("files")) entries.push_back(decode(file, originals, sessionID));
+    return entries;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Moves a journal that does not decode, whole, to another hidden name; false when it could not be moved
+// and is still in its place.
+bool keepAside(const fs::path& originals, const fs::path& path) {
+  const fs::path aside = originals / (std::string(ShootingIntakeJournal::kFileName).append(kKeptAsideMarker) +
+                                      UUID::random().string());
+  if (auto moved = FileSystem::moveNoReplace(path, aside); !moved) {
+    journalLog().error("intake journal undecodable, could not be kept aside",
+                       {logPublic("error", toString(moved.error()))});
+    return false;
+  }
+  journalLog().error("intake journal undecodable, kept aside",
+                     {logPublic("file", aside.filename().string())});
+  return true;
+}
+
+// Whether a batch's journal may take the name: there is none, the one there decodes (left by a batch
+// whose journal could not be removed), or one that does not decode is now kept aside. One that could not
+// be read stays for the next start, and one that could not be moved stays where it is: neither is ever
+// written over.
+bool mayTakeName(const fs::path& originals, const fs::path& path) {
+  auto text = FileSystem::readTextFile(path, kLargestJournal);
+  if (!text) {
+    if (text.error() == FileSystemError::notFound) return true;
+    journalLog().error("intake journal unreadable, not written over",
+                       {logPublic("error", toString(text.error()))});
+    return false;
+  }
+  return decodeJournal(*text, originals, UUID()) || keepAside(originals, path);
+}
+
 }  // namespace
 
 bool ShootingIntakeJournal::write(const fs::path& originals,
@@ -118,7 +163,9 @@ bool ShootingIntakeJournal::write(const fs::path& originals,
   nlohmann::json files = nlohmann::json::array();
   for (const auto& request : requests) files.push_back(encode(request));
   const nlohmann::json journal{{"version", kVersion}, {"files", std::move(files)}};
-  if (auto written = FileSystem::writeAtomically(originals / kFileName, journal.dump()); !written) {
+  const fs::path path = originals / kFileName;
+  if (!mayTakeName(originals, path)) return false;
+  if (auto written = FileSystem::writeAtomically(path, journal.dump()); !written) {
     journalLog().error("intake journal not written", {logPublic("error", toString(written.error()))});
     return false;
   }
@@ -135,21 +182,11 @@ std::optional<std::vector<ShootingIntakeJournal::Entry>> ShootingIntakeJournal::
     }
     return std::nullopt;
   }
-  try {
-    const auto journal = nlohmann::json::parse(*text);
-    if (takeInteger<int>(journal, "version") != kVersion) throw std::invalid_argument("version");
-    std::vector<Entry> entries;
-    for (const auto& file : journal.at("files")) entries.push_back(decode(file, originals, sessionID));
-    return entries;
-  } catch (const std::exception&) {
-    // Kept aside, never overwritten: the next batch writes a fresh journal under the usual name.
-    const fs::path aside =
-        originals / (std::string(kFileName).append(kKeptAsideMarker) + UUID::random().string());
-    (void)FileSystem::moveNoReplace(path, aside);
-    journalLog().error("intake journal undecodable, kept aside",
-                       {logPublic("file", aside.filename().string())});
-    return std::nullopt;
-  }
+  if (auto entries = decodeJournal(*text, originals, sessionID)) return entries;
+  // Kept aside, never overwritten: the next batch writes a fresh journal under the usual name. One that
+  // cannot be moved stays, and the next batch goes without a journal rather than write over it.
+  (void)keepAside(originals, path);
+  return std::nullopt;
 }
 
 std::set<std::string, std::less<>> ShootingIntakeJournal::namedFiles(const fs::path& originals) {

@@ -220,6 +220,61 @@ TEST(InterruptedBatchJournal, AJournalWhoseWholeNumberIsNotOneIsKeptAside) {
   }
 }
 
+// A journal in place that a start could not take in is never written over by the next batch's: one that
+// does not decode and could not be kept aside, or one that could not be read. That batch goes without a
+// journal; once the old one can be moved, it is kept aside whole and the next batch's journal is written.
+TEST(InterruptedBatchJournal, AJournalThatCouldNotBeTakenInIsNeverWrittenOver) {
+  const std::string undecodable = R"({"version":1,"files":[{"staged":"../x"}]})";
+  struct Refusal {
+    const char* name;
+    FileFault fault;
+  };
+  const Refusal refusals[] = {
+      {"undecodable, not kept aside", {FileOperation::rename, EIO, ".kelmora-intake.json.unreadable-"}},
+      {"unreadable", {FileOperation::read, EIO, ".kelmora-intake.json"}},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    test::TempDir dir;
+    const fs::path originals = dir.path() / "Originals";
+    fs::create_directories(originals);
+    const fs::path path = originals / ShootingIntakeJournal::kFileName;
+    ASSERT_TRUE(FileSystem::writeAtomically(path, std::string_view(undecodable)));
+    ShootingIntake::CommitRequest next;
+    next.sourceURL = originals / (".importing-" + UUID::random().string());
+    next.sourceDeviceID = "file-import";
+    next.filename = "IMG_0002.JPG";
+    next.photoID = UUID::random().string();
+    next.resourceRole = ShootingResourceRole::primary;
+    next.resourceCount = 1;
+    const UUID session = UUID::random();
+    {
+      test::ScopedFileFault refused(refusal.fault);
+      EXPECT_FALSE(ShootingIntakeJournal::read(originals, session).has_value());
+      EXPECT_FALSE(ShootingIntakeJournal::write(originals, std::vector{next}));
+    }
+    EXPECT_EQ(test::readText(path), undecodable);
+    std::vector<fs::path> aside;
+    const auto keptAside = [&] {
+      aside.clear();
+      for (const auto& entry : fs::directory_iterator(originals)) {
+        if (entry.path().filename().string().starts_with(".kelmora-intake.json.unreadable-"))
+          aside.push_back(entry.path());
+      }
+      return aside.size();
+    };
+    EXPECT_EQ(keptAside(), 0u);
+
+    ASSERT_TRUE(ShootingIntakeJournal::write(originals, std::vector{next}));
+    ASSERT_EQ(keptAside(), 1u);
+    EXPECT_EQ(test::readText(aside.front()), undecodable);
+    const auto entries = ShootingIntakeJournal::read(originals, session);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().request.photoID, next.photoID);
+  }
+}
+
 TEST(InterruptedBatchJournal, StagingCopiesStayWhileAJournalIsPendingAndGoWithIt) {
   test::TempDir dir;
   kelmora::testing::ImageFixtures fixtures;
