@@ -52,30 +52,36 @@ std::int64_t fileByteCount(const fs::path& path) {
 }
 
 // Copies one entry whole without following links: a file exclusively, a folder with its files; links
-// are skipped. Errors are ignored (the quiet copy of managed folders is best effort).
-void copyEntryQuietly(const fs::path& from, const fs::path& to) {
+// are skipped. False when some of it was not copied (the rest is still tried).
+bool copyEntry(const fs::path& from, const fs::path& to) {
   std::error_code error;
   const auto status = fs::symlink_status(from, error);
-  if (error || fs::is_symlink(status)) return;
-  if (fs::is_regular_file(status)) {
-    (void)FileSystem::copyNoReplace(from, to);
-    return;
+  if (error) return false;
+  if (fs::is_symlink(status)) return true;
+  if (fs::is_regular_file(status)) return FileSystem::copyNoReplace(from, to).has_value();
+  if (!fs::is_directory(status)) return true;
+  if (!FileSystem::createDirectories(to)) return false;
+  bool copied = true;
+  fs::directory_iterator it(from, error);
+  for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
+    copied = copyEntry(it->path(), to / it->path().filename()) && copied;
   }
-  if (!fs::is_directory(status) || !FileSystem::createDirectories(to)) return;
-  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
-    copyEntryQuietly(it->path(), to / it->path().filename());
-  }
+  return copied && !error;
 }
 
-// The quiet copy of one managed folder: each entry of `from` replaces the entry of that name in `to`.
-void copyDirectoryIfPresent(const fs::path& from, const fs::path& to) {
+// The copy of one managed folder: each entry of `from` replaces the entry of that name in `to`. False
+// when some of it was not copied; nothing to copy when `from` is no folder.
+bool copyDirectoryIfPresent(const fs::path& from, const fs::path& to) {
   std::error_code error;
-  if (!fs::is_directory(fs::symlink_status(from, error))) return;
-  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+  if (!fs::is_directory(fs::symlink_status(from, error))) return true;
+  bool copied = true;
+  fs::directory_iterator it(from, error);
+  for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::path target = to / it->path().filename();
     if (somethingExists(target)) (void)FileSystem::removeTree(target);
-    copyEntryQuietly(it->path(), target);
+    copied = copyEntry(it->path(), target) && copied;
   }
+  return copied && !error;
 }
 
 struct PlannedCopy {
@@ -227,7 +233,7 @@ void ShootingContainerCopy::mirrorThumbnails(const fs::path& from, const fs::pat
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(from, error))) return;
   (void)FileSystem::createDirectories(to);
-  copyDirectoryIfPresent(from, to);
+  (void)copyDirectoryIfPresent(from, to);
 }
 
 std::vector<std::string> ShootingContainerCopy::originalNames(const LiveShootingSession& session) {
@@ -268,8 +274,12 @@ std::expected<void, Error> ShootingContainerCopy::copyContainerContents(
     }
     if (!verifyCopy(source, destination)) return std::unexpected(Error::verificationFailed);
   }
-  for (const auto& [source, destination] : kFolderCopies)
-    copyDirectoryIfPresent(from / source, to / destination);
+  // Thumbnails are made again from their originals, so one not copied is no loss; what Edits, Versions
+  // and Trash hold is the shooting's own, and the reported copy fails on it too.
+  for (const auto& [source, destination] : kFolderCopies) {
+    if (!copyDirectoryIfPresent(from / source, to / destination) && !isCacheFolder(source))
+      return std::unexpected(Error::destinationFailed);
+  }
   return {};
 }
 

@@ -170,6 +170,37 @@ TEST(ShootingContainerCopy, ExistingDestinationOfAnotherSizeFailsVerification) {
   EXPECT_EQ(test::readText(world.dir / "dest" / "Originals" / "a.jpg"), "different size");
 }
 
+// The copy without progress: a file of Edits, Versions or Trash that is not copied fails it, as the
+// reported copy does; a thumbnail is made again from its original, so one not copied does not.
+TEST(ShootingContainerCopy, UnreportedCopyFailsOnAFileOfTheShootingButNotOnAThumbnail) {
+  const struct {
+    const char* file;
+    const char* copy;
+    bool fails;
+  } cases[] = {{"Edits/a/e.json", "Edits/a/e.json", true},
+               {"Versions/a/v1.jpg", "Versions/a/v1.jpg", true},
+               {"Trash/t.jpg", "Trash/t.jpg", true},
+               {"Thumbnails/a.jpg", "Thumbnails/a.jpg", false},
+               {"OverviewThumbnails/o.jpg", "Thumbnails/o.jpg", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::TempDir dir;
+    test::writeText(dir / "from" / "Originals" / "a.jpg", "still");
+    test::writeText(dir / "from" / c.file, "data");
+    // The copy is written under a hidden name beside its own.
+    test::ScopedFileFault full(
+        {FileOperation::write, ENOSPC, (fs::path("to") / c.copy).parent_path().string() + "/"});
+    const auto result = ShootingContainerCopy::copyContainerContents(dir / "from", dir / "to", {"a.jpg"});
+    if (c.fails) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), ShootingCopyError::destinationFailed);
+    } else {
+      EXPECT_TRUE(result);
+    }
+    EXPECT_EQ(test::readText(dir / "to" / "Originals" / "a.jpg"), "still");
+  }
+}
+
 // A sparse file of exactly `bytes` bytes (what `truncate -s` makes).
 void sparseFile(const fs::path& path, std::int64_t bytes) {
   fs::create_directories(path.parent_path());

@@ -210,6 +210,32 @@ TEST(ShootingLibraryTransfer, ADuplicateTheStoreCannotSaveIsRemovedAndReportedAs
   EXPECT_EQ(store.sessions().size(), 1u);
 }
 
+// A version, edit or trashed file that could not be copied is data the copy lacks: no duplicate is
+// reported, and none is left behind.
+TEST(ShootingLibraryTransfer, ADuplicateMissingAFileOfItsVersionsEditsOrTrashFails) {
+  for (const char* folder : {"Versions", "Edits", "Trash"}) {
+    SCOPED_TRACE(folder);
+    test::TempDir dir;
+    LiveShootingSession source = everywhere();
+    const fs::path container = placeWithOriginals(dir.path(), source);
+    ASSERT_TRUE(FileSystem::createDirectories(container / folder / "old-photo-a"));
+    ASSERT_TRUE(
+        FileSystem::writeAtomically(container / folder / "old-photo-a" / "v1.jpg", std::string_view("v")));
+    LiveShootingStore store(LiveShootingStore::Locations{dir.path(), std::nullopt});
+    {
+      test::ScopedFileFault full({FileOperation::write, ENOSPC, std::string(folder) + "/old-photo-a/"});
+      auto copy = ShootingLibraryTransfer::duplicate(store, source.sessionID, " Copy");
+      ASSERT_FALSE(copy);
+      EXPECT_EQ(copy.error(), StoreError::copyFailed);
+    }
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(dir / "Shootings"))
+      folders.push_back(entry.path().filename());
+    EXPECT_EQ(folders, std::vector<std::string>{source.sessionID.string()});
+    EXPECT_EQ(test::readText(container / folder / "old-photo-a" / "v1.jpg"), "v");
+  }
+}
+
 // A store on a library package, another package, and shootings with one original each.
 struct LibraryCopyWorld {
   test::TempDir dir;
