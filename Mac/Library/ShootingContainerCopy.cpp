@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -141,6 +142,7 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
   report(reporter, progress);
 
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(ShootingContainerCopy::kChunkBytes));
+  std::set<fs::path> written;
   for (std::size_t i = 0; i < plan.size(); ++i) {
     const PlannedCopy& item = plan[i];
     if (cancelled(reporter)) return std::unexpected(Error::cancelled);
@@ -176,7 +178,10 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
         if (cancelled(reporter)) return std::unexpected(Error::cancelled);
       }
       (void)source.close();
-      (void)destination->close();
+      // The size check below reads what the kernel holds: a write the disk refuses shows only here, and
+      // a move removes its source once this copy counts as done.
+      if (!destination->sync() || !destination->close()) return std::unexpected(Error::destinationFailed);
+      written.insert(item.destination.parent_path());
       if (!ShootingContainerCopy::verifyCopy(item.source, item.destination)) {
         if (!(item.cache && !somethingExists(item.source))) return std::unexpected(Error::verificationFailed);
         (void)FileSystem::remove(item.destination);
@@ -186,6 +191,8 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
     progress.filesCopied = static_cast<std::int64_t>(i + 1);
     report(reporter, progress);
   }
+  // The new names, as a copy without progress leaves them (best effort: the files themselves are synced).
+  for (const fs::path& folder : written) (void)FileSystem::syncDirectory(folder);
   return {};
 }
 

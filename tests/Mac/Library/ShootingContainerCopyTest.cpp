@@ -277,6 +277,28 @@ TEST(ShootingContainerCopy, AThumbnailThatVanishesDuringTheCopyIsLeftOutButAnOri
   }
 }
 
+// A disk that refuses a copied file only when it is synced: the staged copy with progress must fail
+// and leave the library's container as it was, or a move would remove a source whose copy is not on disk.
+TEST(ShootingContainerCopy, ReportedStagedCopyFailsWhenACopiedFileCannotBeSynced) {
+  for (const char* file : {"Originals/a.jpg", "Versions/a/v1.jpg"}) {
+    SCOPED_TRACE(file);
+    CopyWorld world;
+    test::writeText(world.container() / "old.txt", "old");
+    ShootingCopyReporter reporter{{}, {}};
+    {
+      test::ScopedFileFault refused(
+          {FileOperation::fsync, EIO,
+           std::string(".migrating-") + world.session.sessionID.string() + "/" + file});
+      const auto result =
+          ShootingContainerCopy::stageLibraryContainer(world.session, world.source, world.library, &reporter);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), ShootingCopyError::destinationFailed);
+    }
+    EXPECT_EQ(test::readText(world.container() / "old.txt"), "old");
+    EXPECT_EQ(shootingsEntries(world), std::vector<std::string>{world.session.sessionID.string()});
+  }
+}
+
 TEST(ShootingContainerCopy, CancelledStagedCopyLeavesTheLibraryAsItWas) {
   CopyWorld world;
   world.session.photos.push_back(photo("big.raw"));
