@@ -10,17 +10,20 @@ namespace kelmora {
 
 ShootingDeletionTombstone::ShootingDeletionTombstone(std::filesystem::path directory)
     : file_(std::move(directory) / kFileName) {
+  std::lock_guard lock(mutex_);
+  untaken_ = !loadUnlocked();
+}
+
+bool ShootingDeletionTombstone::loadUnlocked() {
   auto text = FileSystem::readTextFile(file_, 64 * 1024 * 1024);
-  if (!text) return;
+  if (!text) return text.error() == FileSystemError::notFound;
   auto parsed = parseJsonText(*text);
-  if (!parsed || !parsed->is_array()) {
-    (void)FileSystem::keepAside(file_);
-    return;
-  }
+  if (!parsed || !parsed->is_array()) return FileSystem::keepAside(file_).has_value();
   for (const auto& item : *parsed) {
     if (!item.is_string()) continue;
     if (auto id = UUID::parse(item.get<std::string>())) stored_.insert(*id);
   }
+  return true;
 }
 
 ShootingDeletionTombstone& ShootingDeletionTombstone::shared() {
@@ -51,6 +54,8 @@ bool ShootingDeletionTombstone::remember(const std::set<UUID>& ids) {
 }
 
 bool ShootingDeletionTombstone::persistUnlocked() {
+  if (untaken_) untaken_ = !loadUnlocked();
+  if (untaken_) return false;
   std::set<std::string> texts;  // upper-case text order, as the file is sorted
   for (const auto& id : stored_) texts.insert(id.string());
   nlohmann::json array = nlohmann::json::array();

@@ -11,7 +11,9 @@ namespace kelmora {
 
 // The remembered UUIDs of removed shootings, kept in deleted-shooting-ids.json (a sorted JSON array of
 // upper-case UUID texts), so a removed shooting does not come back through a side route. UUIDs are only
-// added. Thread-safe; file work is blocking. An unreadable file is kept aside before it is replaced.
+// added. Thread-safe; file work is blocking. A file that does not parse is kept aside before it is
+// replaced; one that could not be read or kept aside is never replaced, and is looked at again at each
+// write until it is taken in or kept aside.
 class ShootingDeletionTombstone {
  public:
   static constexpr std::string_view kFileName = "deleted-shooting-ids.json";
@@ -24,17 +26,23 @@ class ShootingDeletionTombstone {
 
   bool contains(const UUID& id) const;
   std::set<UUID> ids() const;
-  // Adds the UUIDs and writes the file when the set grew; false when that write failed (the UUIDs are
-  // still remembered for this run and written with the next change).
+  // Adds the UUIDs and writes the file when the set grew; false when that write failed or the file in
+  // place could not be taken in (the UUIDs are still remembered for this run and written with the next
+  // change).
   bool remember(const std::set<UUID>& ids);
 
  private:
+  // Takes the file's UUIDs into the set, keeping aside one that does not parse; false when a file stays in
+  // place that could not be taken in. Expects `mutex_` held.
+  bool loadUnlocked();
   // Expects `mutex_` held.
   bool persistUnlocked();
 
   mutable std::mutex mutex_;
   std::set<UUID> stored_;
   std::filesystem::path file_;
+  // The file in place could not be taken in: writing now would lose the UUIDs it holds.
+  bool untaken_ = false;
 };
 
 }  // namespace kelmora

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "Mac/Library/LibraryManifestStorage.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -405,6 +408,58 @@ TEST_F(RemovalTest, TombstoneKeepsAnUnreadableFileAside) {
     }
   }
   EXPECT_EQ(aside, 1);
+}
+
+// A file the tombstone could not take in (not parsed and not kept aside, or not read) is never written
+// over: a removal meanwhile is remembered for the run and its write refused. Once the file can be moved
+// or read, it is kept aside whole or its UUIDs are taken in, and the file then written holds them all.
+TEST_F(RemovalTest, TombstoneNeverWritesOverAFileItCouldNotTakeIn) {
+  const UUID stored = UUID::random();
+  const std::string readable = "[\"" + stored.string() + "\"]";
+  struct Case {
+    const char* name;
+    std::string text;
+    FileFault fault;
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"unparsable, not kept aside",
+       "{broken",
+       {FileOperation::rename, EIO, "deleted-shooting-ids.json.unreadable-"},
+       true},
+      {"unreadable", readable, {FileOperation::read, EIO, "deleted-shooting-ids.json"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir local;
+    const fs::path file = local / ShootingDeletionTombstone::kFileName;
+    ASSERT_TRUE(FileSystem::writeAtomically(file, std::string_view(c.text)));
+    const UUID first = UUID::random();
+    const UUID second = UUID::random();
+    std::optional<ShootingDeletionTombstone> tombstone;
+    {
+      test::ScopedFileFault refused(c.fault);
+      tombstone.emplace(local.path());
+      EXPECT_FALSE(tombstone->remember({first}));
+    }
+    EXPECT_TRUE(tombstone->contains(first));
+    EXPECT_EQ(test::readText(file), c.text);
+
+    ASSERT_TRUE(tombstone->remember({second}));
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(local.path())) {
+      if (e.path().filename().string().starts_with("deleted-shooting-ids.json.unreadable-"))
+        aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), c.keptAside ? 1u : 0u);
+    if (c.keptAside) {
+      EXPECT_EQ(test::readText(aside.front()), c.text);
+    }
+    std::set<UUID> expected{first, second};
+    if (!c.keptAside) expected.insert(stored);
+    EXPECT_EQ(tombstone->ids(), expected);
+    EXPECT_EQ(ShootingDeletionTombstone(local.path()).ids(), expected);
+  }
 }
 
 TEST_F(RemovalTest, SwitchLibraryLoadsTheOtherPackageAndRefusesWhileActive) {
