@@ -1,12 +1,8 @@
 // The intake's steps before the record: under the lock the shooting, its state, the photo's key and its
 // folder; without it, the install of the file into Originals (never over another file), its permissions,
 // and the facts read from it before the record is made.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,39 +30,6 @@ using Outcome = ShootingIntake::CommitOutcome;
 
 // Further keys tried when a colliding photo's distinct key is itself held by someone else.
 constexpr int kDistinctKeyAttempts = 4;
-
-// Byte-for-byte comparison of two regular files, streamed (originals can be large). Symbolic links are
-// not followed.
-bool sameBytes(const fs::path& a, const fs::path& b) {
-  const auto sizeA = intake_detail::regularFileSize(a);
-  if (!sizeA || sizeA != intake_detail::regularFileSize(b)) return false;
-  const int fdA = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fdA < 0) return false;
-  const int fdB = ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fdB < 0) {
-    ::close(fdA);
-    return false;
-  }
-  std::array<char, 64 * 1024> bufA{}, bufB{};
-  bool equal = true;
-  while (equal) {
-    const ssize_t readA = ::read(fdA, bufA.data(), bufA.size());
-    if (readA <= 0) {
-      equal = readA == 0 && ::read(fdB, bufB.data(), 1) == 0;
-      break;
-    }
-    ssize_t got = 0;
-    while (got < readA) {
-      const ssize_t readB = ::read(fdB, bufB.data() + got, static_cast<std::size_t>(readA - got));
-      if (readB <= 0) break;
-      got += readB;
-    }
-    equal = got == readA && std::memcmp(bufA.data(), bufB.data(), static_cast<std::size_t>(readA)) == 0;
-  }
-  ::close(fdA);
-  ::close(fdB);
-  return equal;
-}
 
 // The naming rule of a claimed fresh name: "stem-2.ext", "stem-3.ext", ...
 std::string freshName(std::string_view stem, std::string_view extension, int index) {
@@ -177,7 +140,7 @@ void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommi
     // the two) is taken up again when it is this very file and nothing else claims the name; any other
     // file there belongs to someone else and stays untouched.
     if (!nameClaimedBySomeoneElse(sessionID, photoID, commit.committedName) &&
-        sameBytes(destination, request.sourceURL)) {
+        FileSystem::sameBytes(destination, request.sourceURL)) {
       installed = true;
     } else {
       installed = claimFreshName();

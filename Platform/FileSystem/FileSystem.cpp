@@ -412,6 +412,33 @@ std::expected<FileSystem::PlacedText, FileSystemError> FileSystem::readPlacedTex
   return placed;
 }
 
+// The check of a file that may already be in place (an interrupted commit's) before anything is written:
+// the crash tests stop at the n-th call of a write's steps, which these opens and reads must not shift,
+// so they call the system directly.
+bool FileSystem::sameBytes(const fs::path& a, const fs::path& b) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const FileHandle first(::open(a.c_str(), kFlags), a);
+  const FileHandle second(::open(b.c_str(), kFlags), b);
+  if (!first.isOpen() || !second.isOpen()) return false;
+  struct stat one {
+  }, two{};
+  if (::fstat(first.fd(), &one) != 0 || ::fstat(second.fd(), &two) != 0 || !S_ISREG(one.st_mode) ||
+      !S_ISREG(two.st_mode) || one.st_size != two.st_size)
+    return false;
+  std::array<char, 64 * 1024> left{}, right{};
+  for (;;) {
+    const ssize_t n = ::read(first.fd(), left.data(), left.size());
+    if (n <= 0) return n == 0 && ::read(second.fd(), right.data(), 1) == 0;
+    ssize_t got = 0;
+    while (got < n) {
+      const ssize_t m = ::read(second.fd(), right.data() + got, static_cast<std::size_t>(n - got));
+      if (m <= 0) break;
+      got += m;
+    }
+    if (got != n || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0) return false;
+  }
+}
+
 std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs::path& path, mode_t mode) {
   return openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }

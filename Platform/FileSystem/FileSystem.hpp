@@ -81,6 +81,11 @@ class FileSystem {
   // FIFO or a device put in the file's place; the handle then reads blocking. The caller checks what it
   // opened (fstat of its descriptor) before trusting it.
   static std::expected<FileHandle, FileSystemError> openForReading(const std::filesystem::path& path);
+  // Whether the files at `a` and `b` are both regular files holding the same bytes, compared while they
+  // are read (originals can be large). Symbolic links are not followed; a missing or unreadable file, or
+  // anything but a regular file, makes the answer false. The opens never wait on a FIFO or a device put
+  // in a file's place. Only reads, and asks the fault seam nothing.
+  [[nodiscard]] static bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
   // Asks for huge pages for a fresh buffer of 8 MiB or more (the 2 MiB pages that fit inside it), before
   // its pages are first touched: tens of megabytes touched once cost a page fault per 4 KiB page, often
   // several times the work done in them. Only a hint: where the kernel declines, pages come as before.
