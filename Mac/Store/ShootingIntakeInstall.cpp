@@ -1,8 +1,9 @@
-// The intake's steps before the record: under the lock the shooting, its state, the photo's key and its
-// folder; without it, the install of the file into Originals (never over another file), its permissions,
-// and the facts read from it before the record is made.
+#include "Mac/Store/ShootingIntakeInstall.hpp"
+
 #include <sys/stat.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,14 +11,16 @@
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
+#include "Mac/Store/ShootingIntakeCommit.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
+#include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -26,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = ShootingIntake::CommitOutcome;
+using Outcome = ShootingIntakeOutcome;
 
 // Further keys tried when a colliding photo's distinct key is itself held by someone else.
 constexpr int kDistinctKeyAttempts = 4;
@@ -38,7 +41,12 @@ std::string freshName(std::string_view stem, std::string_view extension, int ind
 
 }  // namespace
 
-void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
+ShootingIntakeInstall::ShootingIntakeInstall(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                             std::map<std::string, StagedLivePhoto>& stagedLivePhotos)
+    : records_(records), writer_(writer), stagedLivePhotos_(stagedLivePhotos) {}
+
+void ShootingIntakeInstall::prepareCommit(const ShootingIntakeRequest& request,
+                                          ShootingIntakeCommit& commit) {
   commit.mediaType =
       request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
   commit.isPairedVideo = request.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 &&
@@ -48,11 +56,12 @@ void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit&
   if (chooseKeyAndFolder(request, commit)) installOriginal(request, commit);
 }
 
-bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit) {
+bool ShootingIntakeInstall::chooseKeyAndFolder(const ShootingIntakeRequest& request,
+                                               ShootingIntakeCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const bool isPairedVideo = commit.isPairedVideo;
   const std::optional<std::string> identity = request.receiptIdentity;
-  auto answer = [&](std::expected<CommitOutcome, StoreError> result) {
+  auto answer = [&](std::expected<Outcome, StoreError> result) {
     commit.answer = std::move(result);
     return false;
   };
@@ -87,9 +96,9 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
     photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
                                                          intake_detail::trimmed(identity), attempt);
   }
-  commit.committedName =
-      committedFilename(photoID, request.filename,
-                        isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+  commit.committedName = LiveShootingCommittedName::committedFilename(
+      photoID, request.filename,
+      isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
   auto container = records_.containerUnlocked(session);
   if (!container || !records_.isWritableUnlocked(session))
     return answer(std::unexpected(StoreError::storageUnavailable));
@@ -97,11 +106,12 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
   return true;
 }
 
-void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntakeInstall::installOriginal(const ShootingIntakeRequest& request,
+                                            ShootingIntakeCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
   const bool isPairedVideo = commit.isPairedVideo;
-  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
+  auto answer = [&](std::expected<Outcome, StoreError> result) { commit.answer = std::move(result); };
 
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
     const auto lock = records_.lock();
@@ -175,8 +185,8 @@ void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommi
   }
 }
 
-bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
-                                              const std::string& name) const {
+bool ShootingIntakeInstall::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                                     const std::string& name) const {
   const std::string wanted = normalizedNFC(name);
   const auto lock = records_.lock();
   for (const auto& [stagedID, staged] : stagedLivePhotos_) {
@@ -184,7 +194,21 @@ bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::
   }
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return true;
-  return namedOriginals(*it).contains(wanted);
+  return intake_detail::namedOriginals(*it).contains(wanted);
+}
+
+void ShootingIntakeInstall::dropStagedStill(const std::string& photoID) {
+  std::optional<StagedLivePhoto> still;
+  {
+    const auto lock = records_.lock();
+    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+      still = staged->second;
+      stagedLivePhotos_.erase(staged);
+    }
+  }
+  // The photo was already answered as not received. A still that cannot be removed stays under a name
+  // that no record holds, which the next start counts and names as belonging to no photo.
+  if (still && still->createdByStore) (void)FileSystem::remove(still->url);
 }
 
 }  // namespace kelmora

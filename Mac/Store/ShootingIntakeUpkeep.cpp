@@ -1,6 +1,5 @@
-// The upkeep of originals the shootings already hold: capture values and camera facts filled in later,
-// a changed file's stamp, files re-linked when their committed name is gone, and the count of files in
-// Originals that no record names.
+#include "Mac/Store/ShootingIntakeUpkeep.hpp"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -12,19 +11,25 @@
 
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/StagedLivePhoto.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
 namespace fs = std::filesystem;
 
-std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCaptureAttributeSnapshot(
+ShootingIntakeUpkeep::ShootingIntakeUpkeep(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                           std::map<std::string, StagedLivePhoto>& stagedLivePhotos,
+                                           ShootingAttributeChanges& attributes)
+    : records_(records), writer_(writer), stagedLivePhotos_(stagedLivePhotos), attributes_(attributes) {}
+
+std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntakeUpkeep::applyCaptureAttributeSnapshot(
     const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
     std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
   std::optional<LiveShootingAttributeCaptureApplyResult> result;
@@ -36,9 +41,9 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCapt
   return result;
 }
 
-std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID& sessionID,
-                                                                      const std::string& photoID,
-                                                                      const fs::path& fileURL) {
+std::optional<LiveShootingPhoto> ShootingIntakeUpkeep::ensureCameraMetadata(const UUID& sessionID,
+                                                                            const std::string& photoID,
+                                                                            const fs::path& fileURL) {
   const auto lock = records_.lock();
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
@@ -66,7 +71,8 @@ std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID
   return result;
 }
 
-void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at) {
+void ShootingIntakeUpkeep::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID,
+                                                      Date at) {
   const auto lock = records_.lock();
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || std::as_const(*it).photo(photoID) == nullptr) return;
@@ -76,7 +82,7 @@ void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std
   writer_.persistSoonUnlocked(std::move(session));
 }
 
-void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
+void ShootingIntakeUpkeep::recoverMissingOriginals(const UUID& sessionID) {
   fs::path originals;
   {
     const auto lock = records_.lock();
@@ -141,23 +147,13 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   (void)writer_.persistUnlocked(std::move(session));
 }
 
-std::set<std::string> ShootingIntake::namedOriginals(const LiveShootingSession& session) {
-  std::set<std::string> names;
-  for (const auto& photo : session.photos) {
-    names.insert(normalizedNFC(photo.committedName));
-    if (photo.pairedCommittedName && !photo.pairedCommittedName->empty())
-      names.insert(normalizedNFC(*photo.pairedCommittedName));
-  }
-  return names;
-}
-
-std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sessionID) const {
+std::optional<std::size_t> ShootingIntakeUpkeep::unnamedOriginalCount(const UUID& sessionID) const {
   const auto names = unnamedOriginals(sessionID);
   if (!names) return std::nullopt;
   return names->size();
 }
 
-std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const UUID& sessionID) const {
+std::optional<std::vector<std::string>> ShootingIntakeUpkeep::unnamedOriginals(const UUID& sessionID) const {
   fs::path originals;
   {
     const auto lock = records_.lock();
@@ -179,7 +175,7 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
   const auto lock = records_.lock();
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
-  std::set<std::string> named = namedOriginals(*it);
+  std::set<std::string> named = intake_detail::namedOriginals(*it);
   for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
   std::erase_if(entries, [&](const std::string& entry) { return named.contains(normalizedNFC(entry)); });
   return entries;
