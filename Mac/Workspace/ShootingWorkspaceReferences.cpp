@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
@@ -60,9 +61,27 @@ std::optional<UUID> ShootingWorkspaceReferences::shownSession() const {
   return model ? model->reviewingLiveSessionID.value() : std::nullopt;
 }
 
-void ShootingWorkspaceReferences::save(StandardizationReference reference, Done done) {
+std::vector<StandardizationReference> ShootingWorkspaceReferences::referenceCatalog() const {
+  const auto model = model_.lock();
+  return model ? model->referenceCatalog.value() : std::vector<StandardizationReference>{};
+}
+
+Date ShootingWorkspaceReferences::now() const {
+  return Date::now().wholeSeconds();
+}
+
+UndoManager* ShootingWorkspaceReferences::undoManager() const {
+  const auto model = model_.lock();
+  return model ? model->undoManager().get() : nullptr;
+}
+
+std::string ShootingWorkspaceReferences::undoName() const {
+  return L::text("undo.reference");
+}
+
+void ShootingWorkspaceReferences::save(const StandardizationReference& reference, Done done) {
   queue_.async([weak = weak_from_this(), &store = store_, trashed = trashed_, shown = shownSession(),
-                reference = std::move(reference), done = std::move(done)]() mutable {
+                reference, done = std::move(done)]() mutable {
     const StandardizationReferenceLibrary library(store.root());
     const UUID id = reference.id;
     // What the disk holds now, after every earlier request: what a failed record write puts back.
@@ -108,6 +127,10 @@ void ShootingWorkspaceReferences::remove(UUID id, std::optional<UUID> sourceSess
     if (!inTrash) referenceLog().error("REFERENCE trash failed", {logPublic("id", id.string())});
     finish(weak, store, inTrash.has_value(), shown, sourceSessionID, std::move(done));
   });
+}
+
+void ShootingWorkspaceReferences::remove(const StandardizationReference& reference, Done done) {
+  remove(reference.id, reference.sourceSessionID, std::move(done));
 }
 
 void ShootingWorkspaceReferences::finish(const std::weak_ptr<ShootingWorkspaceReferences>& weak,
