@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
@@ -114,6 +115,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
   }
   LiveShootingStore store({root, std::nullopt, temp / fmt::format("Cache {}", shootings)});
   LiveShootingCoordinator coordinator(store);
+  LiveShootingCommit commit(store, {});
   MemoryPhone phone;
   phone.wire(coordinator, true);
   LiveShootingCoordinator reference(store);
@@ -131,7 +133,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
     header.sourceIdentity = fmt::format("IMG_{:05d}", n);
     const fs::path staged = temp / "staging" / UUID::random().string();
     (void)FileSystem::writeAtomically(staged, "bytes");
-    const auto result = coordinator.commit().commitIncoming(header, "phone-a", staged);
+    const auto result = commit.commitIncoming(header, "phone-a", staged);
     if (result.reason != "committed") {
       fmt::print(stderr, "commit refused: {}\n", result.reason);
       std::exit(1);

@@ -1,7 +1,7 @@
 // The coordinator's pushes to the phones, its directory publication, and the phones' links and joins.
 // Its other members: the phones' requests in LiveShootingCoordinatorPhoneRequests.cpp, the operations of
 // the computer's interface in LiveShootingCoordinatorInterfaceOperations.cpp. A received photo is not
-// committed here: that is the live commit it holds, LiveShootingCommit.cpp.
+// committed here: that is the live commit, LiveShootingCommit.cpp.
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 

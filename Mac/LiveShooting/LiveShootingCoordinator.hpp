@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -33,8 +32,9 @@ class LiveShootingStore;
 // computer's own operations into changes of the shooting store, and tells the phones and the computer's
 // interface what changed. It never touches a connection or a view: everything leaves through the
 // closures and the peer below, which the receiver installs once before the first call. A closure left
-// empty (or a peer not installed) skips only its own step. A received photo is committed by the live
-// commit it holds (`commit()`, LiveShootingCommit), a part of its own over the same store.
+// empty (or a peer not installed) skips only its own step. A received photo is not committed here but
+// by the live commit (LiveShootingCommit), a part of its own over the same store that the receiver's
+// live bridge holds.
 //
 // Its members live in three files: LiveShootingCoordinator.cpp (pushes, the directory, links and
 // joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
@@ -101,10 +101,6 @@ class LiveShootingCoordinator {
   // Broadcasts the shooting's attribute catalog (kind 42); nothing for a shooting the store lacks.
   void publishAttributeCatalog(const UUID& sessionID);
 
-  // --- A received photo --------------------------------------------------------------------------
-  // The live commit, over the same store; its host is installed by the receiver with the closures.
-  LiveShootingCommit& commit() { return commit_; }
-
   // --- Operations of the computer's interface ----------------------------------------------------
   // A new ended shooting; not pushed (it is not live).
   std::optional<LiveShootingSession> createDormantSession(std::string_view name, Date date);
@@ -161,7 +157,6 @@ class LiveShootingCoordinator {
   void notifyChanged() const;
 
   LiveShootingStore& store_;
-  LiveShootingCommit commit_{store_};
   // Runs that outlive the coordinator hold this weakly and tell the peer nothing once it is gone. It goes
   // with the coordinator, which lives on the main queue, where those runs call back.
   std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);

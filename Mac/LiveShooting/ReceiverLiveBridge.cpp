@@ -183,10 +183,10 @@ ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, Liv
                                        const ShootingLibraryCatalog* catalog,
                                        std::shared_ptr<CameraTransferHooks> camera)
     : coordinator_(coordinator),
-      commit_(coordinator.commit()),
       store_(store),
       catalog_(catalog),
       camera_(std::move(camera)),
+      commit_(store, notices_),
       lanes_(std::make_unique<LiveCommitLanes>()) {}
 
 ReceiverLiveBridge::~ReceiverLiveBridge() = default;
@@ -223,7 +223,6 @@ void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& recei
     if (auto self = weak.lock()) self->sendLiveFrame(type, json, deviceID);
   };
   coordinator_.peer = weak;
-  commit_.host = notices_;
   if (notices_->status.expired()) {
     directoryOnly_ = std::make_shared<DirectoryOnly>(coordinator_);
     notices_->status = directoryOnly_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Mac/LiveShooting/ReceiverLiveNotices.hpp"
@@ -26,7 +27,6 @@ namespace kelmora {
 class CameraTransferHooks;
 class ClientSession;
 class LiveCommitLanes;
-class LiveShootingCommit;
 class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
@@ -36,10 +36,10 @@ class ShootingLibraryCatalog;
 // The live-shooting side of the receiver: the only way between the coordinator and the phones. It
 // fills the coordinator's closures (pushes to the authorized sessions, the connection test, the library
 // context, the change callbacks), routes the phones' joins and requests behind one guard, and receives
-// live photos (header, chunks, completion) one at a time per connection, hands each finished one to the
-// live commit (LiveShootingCommit) and answers it with the commit's result. What the coordinator and the
-// commit tell the computer's interface goes through its notices (ReceiverLiveNotices, the commit's
-// host), which never call back into the bridge.
+// live photos (header, chunks, completion) one at a time per connection, hands each finished one to its
+// live commit (LiveShootingCommit, made with the bridge, over the coordinator's store) and answers it with
+// the commit's result. What the coordinator and the commit tell the computer's interface goes through its
+// notices (ReceiverLiveNotices, the commit's host from the start), which never call back into the bridge.
 //
 // Use: create it, hand it to the receiver's options (`MacReceiverService::Options::liveShooting`, which
 // holds it weakly) before `MacReceiverService::make`, then `attach` the made receiver (which also wires
@@ -69,11 +69,11 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   ReceiverLiveNotices& notices() { return *notices_; }
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
-  // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
-  // still being committed on a commit lane keeps the coordinator it calls.
+  // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a bridge
+  // still held by a photo being committed on a commit lane keeps the coordinator it refers to.
   std::shared_ptr<const void> keepAlive;
 
-  // Wires the coordinator's closures to `receiver`, the commit's host to the notices, and publishes once.
+  // Wires the coordinator's closures to `receiver` and publishes once.
   // Main queue; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);
   // The owner is going: no frame, request or peer notice is taken from now on and the catalog is no
@@ -131,13 +131,14 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   LiveShootingInbound* inbound(const UUID& sessionID);
 
   LiveShootingCoordinator& coordinator_;
-  LiveShootingCommit& commit_;  // the coordinator's
   LiveShootingStore& store_;
   const ShootingLibraryCatalog* catalog_;  // main queue; none once detached
   std::atomic<bool> detached_{false};
   std::shared_ptr<CameraTransferHooks> camera_;
   std::weak_ptr<MacReceiverService> receiver_;
   std::shared_ptr<ReceiverLiveNotices> notices_ = std::make_shared<ReceiverLiveNotices>();
+  // Tells the notices of what it commits, from the first photo on.
+  LiveShootingCommit commit_;
   // The publication `attach` installs when none was given: the directory alone.
   std::shared_ptr<ReceiverLiveStatusPublication> directoryOnly_;
 

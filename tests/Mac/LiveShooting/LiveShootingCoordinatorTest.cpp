@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -121,6 +122,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
 
     store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
     coordinator = std::make_unique<LiveShootingCoordinator>(*store);
+    commit = std::make_unique<LiveShootingCommit>(*store, committedListener);
     wire(*coordinator);
     fs::create_directories(dir / "staging");
   }
@@ -152,7 +154,6 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
       sent.activeAttributes.push_back(p);
     };
     c.peer = peer;
-    c.commit().host = committedListener;
   }
 
   LiveShootingSession live() const { return *store->session(liveID); }
@@ -183,6 +184,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
   UUID liveID, olderID, newerID, group, attribute, value;
   std::unique_ptr<LiveShootingStore> store;
   std::unique_ptr<LiveShootingCoordinator> coordinator;
+  std::unique_ptr<LiveShootingCommit> commit;  // as the receiver's live bridge holds it
   std::set<std::string> connectedDevices;
   Recorder sent;
   std::shared_ptr<CommittedRecorder> committedListener = std::make_shared<CommittedRecorder>(sent);
@@ -267,7 +269,7 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
 
   // A commit into the live shooting and a rename of another: those two are copied, the third is not,
   // and every phone hears each shooting as the store now holds it.
-  ASSERT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  ASSERT_EQ(commit->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
   auto older = *store->session(olderID);
   older.name = "Older, renamed";
   ASSERT_TRUE(store->save(older));
@@ -338,7 +340,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   EXPECT_EQ(coordinator->directoryEncodings(), 3u);
 
   // A commit and a rename: two shootings encoded again.
-  ASSERT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  ASSERT_EQ(commit->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
   auto older = *store->session(olderID);
   older.name = "Older, renamed";
   ASSERT_TRUE(store->save(older));
@@ -560,7 +562,7 @@ TEST_F(LiveShootingCoordinatorTest, CaptureValueRecordsAreListedByDeviceAndDropp
 TEST_F(LiveShootingCoordinatorTest, AReceivedPhotoIsCommittedWithItsCropAndAResendIsADuplicate) {
   auto h = header("IMG_1");
   h.captureCrop = PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0);
-  const auto result = coordinator->commit().commitIncoming(h, " phone-a ", staged());
+  const auto result = commit->commitIncoming(h, " phone-a ", staged());
   EXPECT_EQ(result.result, LiveShootingPhotoAck::received);
   EXPECT_EQ(result.reason, "committed");
   EXPECT_EQ(result.photoID, LiveShootingPhotoIdentity::photoID(liveID, "phone-a", "IMG_1"));
@@ -578,7 +580,7 @@ TEST_F(LiveShootingCoordinatorTest, AReceivedPhotoIsCommittedWithItsCropAndARese
   const auto cropBefore = stored.crops->at(result.photoID);
   auto again = header("IMG_1");
   again.captureCrop = PhotoCropGeometry::edges(0.2, 0.2, 0.8, 0.8, 0, 0);
-  const auto resend = coordinator->commit().commitIncoming(again, "phone-a", staged());
+  const auto resend = commit->commitIncoming(again, "phone-a", staged());
   EXPECT_EQ(resend.result, LiveShootingPhotoAck::duplicate);
   EXPECT_EQ(resend.reason, "duplicate");
   EXPECT_EQ(resend.photoID, result.photoID);
@@ -593,19 +595,19 @@ TEST_F(LiveShootingCoordinatorTest, LockedPhotosKeepTheirGroupAndFillMissingValu
                                         body(LiveShootingActiveGroupRequestPayload{liveID, group}));
   auto unlocked = header("free");
   unlocked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), value}};
-  const auto free = coordinator->commit().commitIncoming(unlocked, "phone-a", staged());
+  const auto free = commit->commitIncoming(unlocked, "phone-a", staged());
   EXPECT_EQ(free.assignedGroupID, group);
   EXPECT_EQ(free.assignedGroupName, "Ceremony");
   EXPECT_FALSE(live().photoAttributes && live().photoAttributes->contains(free.photoID));
 
   auto locked = header("locked");
   locked.locksGroupAssignment = true;  // without a group: none, whatever is active
-  const auto none = coordinator->commit().commitIncoming(locked, "phone-a", staged());
+  const auto none = commit->commitIncoming(locked, "phone-a", staged());
   EXPECT_FALSE(none.assignedGroupID);
 
   locked.locksAttributeAssignment = true;
   locked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), value}};
-  const auto resend = coordinator->commit().commitIncoming(locked, "phone-a", staged());
+  const auto resend = commit->commitIncoming(locked, "phone-a", staged());
   EXPECT_EQ(resend.result, LiveShootingPhotoAck::duplicate);
   EXPECT_EQ(live().photoAttributes->at(none.photoID).valueID(attribute), value);
 }
@@ -630,7 +632,7 @@ TEST_F(LiveShootingCoordinatorTest, FailedCommitsAnswerTheirReasonAndNotifyNothi
       {"ended, from a stranger too", ended, "stranger", "ended"},
   };
   for (const auto& c : cases) {
-    const auto result = coordinator->commit().commitIncoming(c.header, c.device, staged());
+    const auto result = commit->commitIncoming(c.header, c.device, staged());
     EXPECT_EQ(result.result, LiveShootingPhotoAck::failed) << c.what;
     EXPECT_EQ(result.reason, c.reason) << c.what;
     EXPECT_EQ(result.sessionID, c.header.sessionID) << c.what;
@@ -663,7 +665,7 @@ TEST_F(LiveShootingCoordinatorTest, OnlyParticipantsMayAddPhotos) {
       {"connected participant", header("s3"), "phone-a", LiveShootingPhotoAck::received},
   };
   for (const auto& c : cases) {
-    const auto result = coordinator->commit().commitIncoming(c.header, c.device, staged());
+    const auto result = commit->commitIncoming(c.header, c.device, staged());
     EXPECT_EQ(result.result, c.expected) << c.what;
     if (c.expected == LiveShootingPhotoAck::failed) {
       EXPECT_EQ(result.reason, "notParticipant") << c.what;
@@ -677,12 +679,12 @@ TEST_F(LiveShootingCoordinatorTest, OnlyParticipantsMayAddPhotos) {
 TEST_F(LiveShootingCoordinatorTest, AShootingJsonThatCannotBeWrittenIsCommitFailedAndTheResendIsFresh) {
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
-    const auto result = coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged());
+    const auto result = commit->commitIncoming(header("IMG_9"), "phone-a", staged());
     EXPECT_EQ(result.result, LiveShootingPhotoAck::failed);
     EXPECT_EQ(result.reason, "commitFailed");
   }
   EXPECT_EQ(sent.changed, 0);
-  EXPECT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).result,
+  EXPECT_EQ(commit->commitIncoming(header("IMG_9"), "phone-a", staged()).result,
             LiveShootingPhotoAck::received);
 }
 
@@ -692,8 +694,7 @@ TEST_F(LiveShootingCoordinatorTest, AnUnreachableExternalShootingIsStorageUnavai
   external.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
   external.participants = {participant("phone-a", LiveShootingConnectionState::connected)};
   EXPECT_FALSE(store->save(external));  // held, but its folder cannot be reached
-  const auto result =
-      coordinator->commit().commitIncoming(header("x", external.sessionID), "phone-a", staged());
+  const auto result = commit->commitIncoming(header("x", external.sessionID), "phone-a", staged());
   EXPECT_EQ(result.result, LiveShootingPhotoAck::failed);
   EXPECT_EQ(result.reason, "storageUnavailable");
 }
@@ -702,7 +703,7 @@ TEST_F(LiveShootingCoordinatorTest, ALivePhotoStillIsStagedUntilItsVideoArrives)
   auto still = header("LIVE_1");
   still.mediaType = ShootingMediaType::livePhoto;
   still.resourceCount = 2;
-  const auto staging = coordinator->commit().commitIncoming(still, "phone-a", staged("still"));
+  const auto staging = commit->commitIncoming(still, "phone-a", staged("still"));
   EXPECT_EQ(staging.result, LiveShootingPhotoAck::staged);
   EXPECT_EQ(staging.reason, "resourceStored");
   EXPECT_FALSE(staging.shootingName);
@@ -712,7 +713,7 @@ TEST_F(LiveShootingCoordinatorTest, ALivePhotoStillIsStagedUntilItsVideoArrives)
   auto video = still;
   video.filename = "LIVE_1.mov";
   video.resourceRole = ShootingResourceRole::pairedVideo;
-  const auto done = coordinator->commit().commitIncoming(video, "phone-a", staged("video"));
+  const auto done = commit->commitIncoming(video, "phone-a", staged("video"));
   EXPECT_EQ(done.result, LiveShootingPhotoAck::received);
   EXPECT_EQ(done.photoID, staging.photoID);
   EXPECT_EQ(sent.committed.size(), 1u);
@@ -763,7 +764,7 @@ TEST_F(LiveShootingCoordinatorTest, InterfaceOperationsPushOnlyWhatIsLive) {
 }
 
 TEST_F(LiveShootingCoordinatorTest, OriginalURLAnswersOnlyForAFileThatExists) {
-  const auto result = coordinator->commit().commitIncoming(header("IMG_5"), "phone-a", staged());
+  const auto result = commit->commitIncoming(header("IMG_5"), "phone-a", staged());
   const std::string name = live().photo(result.photoID)->committedName;
   auto url = coordinator->originalURL(liveID, name);
   ASSERT_TRUE(url);
