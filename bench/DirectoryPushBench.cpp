@@ -12,11 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingEncodingPhonePush.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -65,6 +67,10 @@ struct MemoryPhone {
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
 
+  MemoryPhone() = default;
+  MemoryPhone(const MemoryPhone&) = delete;
+  MemoryPhone& operator=(const MemoryPhone&) = delete;
+
   void take(MessageType type, const std::string& json) {
     auto frame =
         FrameCodec::encode(type, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
@@ -72,27 +78,21 @@ struct MemoryPhone {
     ++frames;
     bytes += frame->size();
   }
-  template <class Payload>
-  LiveShootingCoordinator::Send<Payload> sender(MessageType type) {
-    return [this, type](const Payload& payload, const std::optional<std::string>&) {
-      if (auto json = encodeJson(payload)) take(type, *json);
-    };
-  }
   void wire(LiveShootingCoordinator& coordinator, bool encoded) {
-    if (encoded) {
-      coordinator.sendEncoded = [this](MessageType type, const std::string& json,
-                                       const std::optional<std::string>&) { take(type, json); };
-    }
-    coordinator.sendSession = sender<LiveShootingSessionStatePayload>(MessageType::liveShootingSessionState);
-    coordinator.sendParticipants =
-        sender<LiveShootingParticipantStatePayload>(MessageType::liveShootingParticipantState);
-    coordinator.sendGroup = sender<LiveShootingActiveGroupPayload>(MessageType::liveShootingActiveGroup);
-    coordinator.sendCatalog = sender<LiveShootingGroupCatalogPayload>(MessageType::liveShootingGroupCatalog);
-    coordinator.sendAttributeCatalog =
-        sender<LiveShootingAttributeCatalogPayload>(MessageType::liveShootingAttributeCatalog);
-    coordinator.sendActiveAttributes =
-        sender<LiveShootingActiveAttributesPayload>(MessageType::liveShootingActiveAttributes);
+    coordinator.phones = push_;
+    if (encoded) coordinator.encodedPhones = push_;
   }
+
+ private:
+  // The coordinator holds its pushes weakly: the phone keeps the one it installs.
+  struct Push final : LiveShootingEncodingPhonePush {
+    explicit Push(MemoryPhone& phone) : phone(phone) {}
+    void sendEncoded(MessageType type, const std::string& json, const std::optional<std::string>&) override {
+      phone.take(type, json);
+    }
+    MemoryPhone& phone;
+  };
+  std::shared_ptr<Push> push_ = std::make_shared<Push>(*this);
 };
 
 struct Figures {

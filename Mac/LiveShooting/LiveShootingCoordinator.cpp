@@ -9,6 +9,8 @@
 #include <set>
 
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingEncodedPhonePush.hpp"
+#include "Mac/LiveShooting/LiveShootingPhonePush.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
 #include "Shared/Json/JsonCoding.hpp"
@@ -62,20 +64,21 @@ void LiveShootingCoordinator::push(const LiveShootingSession& session,
                                    const std::optional<std::string>& deviceID) {
   LiveShootingSessionStatePayload state = LiveShootingProtocol::sessionState(session);
   applyLibraryContext(state, context);
-  if (sendSession) sendSession(state, deviceID);
-  if (sendGroup) sendGroup(LiveShootingProtocol::activeGroup(session), deviceID);
-  if (sendCatalog) sendCatalog(LiveShootingProtocol::groupCatalog(session), deviceID);
-  if (sendAttributeCatalog) sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(session), deviceID);
+  if (auto to = phones.lock()) to->sendSession(state, deviceID);
+  if (auto to = phones.lock()) to->sendGroup(LiveShootingProtocol::activeGroup(session), deviceID);
+  if (auto to = phones.lock()) to->sendCatalog(LiveShootingProtocol::groupCatalog(session), deviceID);
+  if (auto to = phones.lock())
+    to->sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(session), deviceID);
 
   if (deviceID) {
     // A targeted push hands the device back its own capture values; the participant list is left for
     // the next broadcast.
     auto record = deviceActiveAttributes_.find(deviceKey(session.sessionID, *deviceID));
-    if (record != deviceActiveAttributes_.end() && sendActiveAttributes) {
-      sendActiveAttributes(record->second, deviceID);
+    if (record != deviceActiveAttributes_.end()) {
+      if (auto to = phones.lock()) to->sendActiveAttributes(record->second, deviceID);
     }
-  } else if (sendParticipants) {
-    sendParticipants(LiveShootingProtocol::participantState(session), std::nullopt);
+  } else if (auto to = phones.lock()) {
+    to->sendParticipants(LiveShootingProtocol::participantState(session), std::nullopt);
   }
 }
 
@@ -104,7 +107,8 @@ void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
   const EncodedBodies& bodies = *entry.encoded;
   auto send = [&](MessageType type, const std::optional<std::string>& json,
                   const std::optional<std::string>& to) {
-    if (json) sendEncoded(type, *json, to);
+    if (!json) return;
+    if (auto encoded = encodedPhones.lock()) encoded->sendEncoded(type, *json, to);
   };
   send(MessageType::liveShootingSessionState, bodies.state, deviceID);
   send(MessageType::liveShootingActiveGroup, bodies.group, deviceID);
@@ -112,8 +116,8 @@ void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
   send(MessageType::liveShootingAttributeCatalog, bodies.attributeCatalog, deviceID);
   if (deviceID) {
     auto record = deviceActiveAttributes_.find(deviceKey(session.sessionID, *deviceID));
-    if (record != deviceActiveAttributes_.end() && sendActiveAttributes) {
-      sendActiveAttributes(record->second, deviceID);
+    if (record != deviceActiveAttributes_.end()) {
+      if (auto to = phones.lock()) to->sendActiveAttributes(record->second, deviceID);
     }
   } else {
     send(MessageType::liveShootingParticipantState, bodies.participants, std::nullopt);
@@ -123,7 +127,8 @@ void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
 void LiveShootingCoordinator::announceActiveLibrary(const std::vector<UUID>& sessionIDs,
                                                     const LiveShootingLibraryWireContext& context,
                                                     const std::optional<std::string>& deviceID) {
-  if (!sendSession) return;
+  const auto to = phones.lock();
+  if (!to) return;
   LiveShootingSessionStatePayload announcement;
   applyLibraryContext(announcement, context);
   announcement.sessionID = announcement.libraryID.value_or(UUID());
@@ -134,7 +139,7 @@ void LiveShootingCoordinator::announceActiveLibrary(const std::vector<UUID>& ses
   announcement.participantCount = 0;
   announcement.activeLibrarySessionIDs = sessionIDs;
   announcement.announcesActiveLibrary = true;
-  sendSession(announcement, deviceID);
+  to->sendSession(announcement, deviceID);
 }
 
 void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>& deviceID) {
@@ -178,7 +183,7 @@ void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>&
   const LiveShootingLibraryWireContext context = currentLibraryContext();
   announceActiveLibrary(ids, context, deviceID);
   for (auto* entry : shootings) {
-    if (sendEncoded) {
+    if (!encodedPhones.expired()) {
       pushEncoded(*entry, context, deviceID);
     } else {
       push(entry->head, context, deviceID);
@@ -222,7 +227,8 @@ void LiveShootingCoordinator::notePeerDisconnected(const std::string& deviceID) 
   store_.lifecycle().markDisconnected(active->sessionID, deviceID);
   auto after = store_.session(active->sessionID);
   if (!after) return;
-  if (sendParticipants) sendParticipants(LiveShootingProtocol::participantState(*after), std::nullopt);
+  if (auto to = phones.lock())
+    to->sendParticipants(LiveShootingProtocol::participantState(*after), std::nullopt);
   notifyChanged();
 }
 

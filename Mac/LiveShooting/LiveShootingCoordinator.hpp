@@ -26,46 +26,38 @@
 namespace kelmora {
 
 class LiveShootingCoordinatorPeer;
+class LiveShootingEncodedPhonePush;
+class LiveShootingPhonePush;
 class LiveShootingStore;
 
 // The computer's end of the live-shooting protocol: turns the phones' joins and requests and the
 // computer's own operations into changes of the shooting store, and tells the phones and the computer's
 // interface what changed. It never touches a connection or a view: everything leaves through the
-// closures and the peer below, which the receiver installs once before the first call. A closure left
-// empty (or a peer not installed) skips only its own step. A received photo is not committed here but
-// by the live commit (LiveShootingCommit), a part of its own over the same store that the receiver's
-// live bridge holds.
+// pushes and the peer below, which the receiver installs once before the first call. One not installed
+// (or gone) skips only its own step. A received photo is not committed here but by the live commit
+// (LiveShootingCommit), a part of its own over the same store that the receiver's live bridge holds.
 //
 // Its members live in three files: LiveShootingCoordinator.cpp (pushes, the directory, links and
 // joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
 // LiveShootingCoordinatorInterfaceOperations.cpp (the operations of the computer's interface).
 //
-// Threads: every operation runs on the main queue (the commit runs where LiveShootingCommit says). No
-// lock of its own; the closures and the peer are not replaced while operations run.
+// Threads: every operation runs on the main queue. No lock of its own; the pushes and the peer are not
+// replaced while operations run.
 class LiveShootingCoordinator {
  public:
-  // The device argument selects the recipients: none for every authorized link session, a device ID
-  // for the sessions of exactly that device.
-  template <class Payload>
-  using Send = std::function<void(const Payload&, const std::optional<std::string>& deviceID)>;
-
   // `store` is not owned and must outlive the coordinator.
   explicit LiveShootingCoordinator(LiveShootingStore& store);
   LiveShootingCoordinator(const LiveShootingCoordinator&) = delete;
   LiveShootingCoordinator& operator=(const LiveShootingCoordinator&) = delete;
 
-  Send<LiveShootingSessionStatePayload> sendSession;               // kind 31
-  Send<LiveShootingParticipantStatePayload> sendParticipants;      // kind 33
-  Send<LiveShootingActiveGroupPayload> sendGroup;                  // kind 34
-  Send<LiveShootingGroupCatalogPayload> sendCatalog;               // kind 41
-  Send<LiveShootingAttributeCatalogPayload> sendAttributeCatalog;  // kind 42
-  Send<LiveShootingActiveAttributesPayload> sendActiveAttributes;  // kind 44
-  // A body already encoded as the JSON of its payload, of kind `type`. When installed, a directory
-  // publication sends each shooting's kinds 31, 34, 41, 42 and 33 through it instead of the closures
-  // above, from bodies encoded once per revision of the shooting (and, for 31, per library context);
-  // the announcement and kind 44 still go through the typed closures.
-  std::function<void(MessageType type, const std::string& json, const std::optional<std::string>& deviceID)>
-      sendEncoded;
+  // The pushes to the phones, one per message kind; held weakly and locked per message (none or gone:
+  // nothing is sent).
+  std::weak_ptr<LiveShootingPhonePush> phones;
+  // Bodies already encoded. When installed, a directory publication sends each shooting's kinds 31, 34,
+  // 41, 42 and 33 through it instead of `phones`, from bodies encoded once per revision of the shooting
+  // (and, for 31, per library context); the announcement and kind 44 still go through `phones`. Held
+  // weakly and locked per message.
+  std::weak_ptr<LiveShootingEncodedPhonePush> encodedPhones;
   // The device connections, the library context and the change notices; held weakly and locked per
   // call (gone: no device connected, no library, nobody told).
   std::weak_ptr<LiveShootingCoordinatorPeer> peer;

@@ -4,6 +4,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingPhonePush.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
@@ -77,15 +78,15 @@ void LiveShootingCoordinator::handleActiveAttributesRequest(const std::string& a
   // The phone's capture values live here only; they travel with each photo header.
   const LiveShootingActiveAttributesPayload& record =
       deviceActiveAttributes_.insert_or_assign(key, std::move(*decision.record)).first->second;
-  if (sendActiveAttributes) sendActiveAttributes(record, std::nullopt);
+  if (auto to = phones.lock()) to->sendActiveAttributes(record, std::nullopt);
   if (auto told = peer.lock()) told->activeAttributesChanged();
 }
 
 void LiveShootingCoordinator::publishAttributeCatalog(const UUID& sessionID) {
   auto session = store_.session(sessionID);
   if (!session) return;
-  if (sendAttributeCatalog)
-    sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(*session), std::nullopt);
+  if (auto to = phones.lock())
+    to->sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(*session), std::nullopt);
 }
 
 }  // namespace kelmora

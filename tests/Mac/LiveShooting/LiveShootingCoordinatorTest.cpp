@@ -13,6 +13,8 @@
 
 #include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingEncodingPhonePush.hpp"
+#include "Mac/LiveShooting/LiveShootingPhonePush.hpp"
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
@@ -81,6 +83,41 @@ class CommittedRecorder : public LiveShootingPhotoCommittedListener {
   Recorder& sent_;
 };
 
+// Every push to the phones, logged with its kind, recipient and shooting, and its payload kept by kind.
+class PhoneRecorder final : public LiveShootingPhonePush {
+ public:
+  explicit PhoneRecorder(Recorder& sent) : sent_(sent) {}
+  void sendSession(const LiveShootingSessionStatePayload& p, const std::optional<std::string>& d) override {
+    sent_.log.push_back({31, d, p.sessionID});
+    sent_.states.push_back(p);
+  }
+  void sendParticipants(const LiveShootingParticipantStatePayload& p,
+                        const std::optional<std::string>& d) override {
+    sent_.log.push_back({33, d, p.sessionID});
+    sent_.participants.push_back(p);
+  }
+  void sendGroup(const LiveShootingActiveGroupPayload& p, const std::optional<std::string>& d) override {
+    sent_.log.push_back({34, d, p.sessionID});
+    sent_.groups.push_back(p);
+  }
+  void sendCatalog(const LiveShootingGroupCatalogPayload& p, const std::optional<std::string>& d) override {
+    sent_.log.push_back({41, d, p.sessionID});
+  }
+  void sendAttributeCatalog(const LiveShootingAttributeCatalogPayload& p,
+                            const std::optional<std::string>& d) override {
+    sent_.log.push_back({42, d, p.sessionID});
+    sent_.attributeCatalogs.push_back(p);
+  }
+  void sendActiveAttributes(const LiveShootingActiveAttributesPayload& p,
+                            const std::optional<std::string>& d) override {
+    sent_.log.push_back({44, d, p.sessionID});
+    sent_.activeAttributes.push_back(p);
+  }
+
+ private:
+  Recorder& sent_;
+};
+
 // The connected devices as the test sets them, the library it names, and the change notices counted.
 class PeerRecorder : public LiveShootingCoordinatorPeer {
  public:
@@ -132,27 +169,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
   }
 
   void wire(LiveShootingCoordinator& c) {
-    c.sendSession = [this](const auto& p, const auto& d) {
-      sent.log.push_back({31, d, p.sessionID});
-      sent.states.push_back(p);
-    };
-    c.sendParticipants = [this](const auto& p, const auto& d) {
-      sent.log.push_back({33, d, p.sessionID});
-      sent.participants.push_back(p);
-    };
-    c.sendGroup = [this](const auto& p, const auto& d) {
-      sent.log.push_back({34, d, p.sessionID});
-      sent.groups.push_back(p);
-    };
-    c.sendCatalog = [this](const auto& p, const auto& d) { sent.log.push_back({41, d, p.sessionID}); };
-    c.sendAttributeCatalog = [this](const auto& p, const auto& d) {
-      sent.log.push_back({42, d, p.sessionID});
-      sent.attributeCatalogs.push_back(p);
-    };
-    c.sendActiveAttributes = [this](const auto& p, const auto& d) {
-      sent.log.push_back({44, d, p.sessionID});
-      sent.activeAttributes.push_back(p);
-    };
+    c.phones = phones;
     c.peer = peer;
   }
 
@@ -189,6 +206,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
   Recorder sent;
   std::shared_ptr<CommittedRecorder> committedListener = std::make_shared<CommittedRecorder>(sent);
   std::shared_ptr<PeerRecorder> peer = std::make_shared<PeerRecorder>(sent, connectedDevices);
+  std::shared_ptr<PhoneRecorder> phones = std::make_shared<PhoneRecorder>(sent);
 };
 
 // --- Joins, links and the directory ------------------------------------------------------------------
@@ -295,26 +313,30 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
 // Every message a phone gets, as its kind and the body the receiver frames.
 using Bodies = std::vector<std::pair<MessageType, std::string>>;
 
-void wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded) {
-  auto typed = [&out](MessageType type) {
-    return [&out, type](const auto& payload, const auto&) { out.emplace_back(type, *encodeJson(payload)); };
-  };
-  c.sendSession = typed(MessageType::liveShootingSessionState);
-  c.sendParticipants = typed(MessageType::liveShootingParticipantState);
-  c.sendGroup = typed(MessageType::liveShootingActiveGroup);
-  c.sendCatalog = typed(MessageType::liveShootingGroupCatalog);
-  c.sendAttributeCatalog = typed(MessageType::liveShootingAttributeCatalog);
-  c.sendActiveAttributes = typed(MessageType::liveShootingActiveAttributes);
-  if (encoded) {
-    c.sendEncoded = [&out](MessageType type, const std::string& json, const auto&) {
-      out.emplace_back(type, json);
-    };
+// Each push as the receiver frames it: a typed one encoded first, an encoded one as given.
+class BodyRecorder final : public LiveShootingEncodingPhonePush {
+ public:
+  explicit BodyRecorder(Bodies& out) : out_(out) {}
+  void sendEncoded(MessageType type, const std::string& json, const std::optional<std::string>&) override {
+    out_.emplace_back(type, json);
   }
+
+ private:
+  Bodies& out_;
+};
+
+// Installs a recorder into `out` as the coordinator's typed pushes and, when `encoded`, as its encoded
+// ones; the coordinator holds it weakly, so the caller keeps it.
+std::shared_ptr<BodyRecorder> wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded) {
+  auto recorder = std::make_shared<BodyRecorder>(out);
+  c.phones = recorder;
+  if (encoded) c.encodedPhones = recorder;
+  return recorder;
 }
 
 TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushAndEncodeOnlyWhatChanged) {
   Bodies cached;
-  wireBodies(*coordinator, cached, true);
+  const auto cachedRecorder = wireBodies(*coordinator, cached, true);
   const UUID library = UUID::random();
   peer->context = LiveShootingLibraryWireContext{library, "Studio", false};
   auto publish = [&](const std::optional<std::string>& device) {
@@ -326,7 +348,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   auto fullPush = [&](const std::optional<std::string>& device) {
     LiveShootingCoordinator fresh(*store);
     Bodies bodies;
-    wireBodies(fresh, bodies, false);
+    const auto recorder = wireBodies(fresh, bodies, false);
     fresh.peer = coordinator->peer;
     fresh.publishDirectory(device);
     return bodies;
