@@ -46,7 +46,7 @@ std::string lastComponent(const std::string& path) {
 std::optional<LiveShootingSession> reviewedShooting(const ImageCaptureBackgroundShootingService& s) {
   const auto& reviewing = s.reviewingLiveSessionID.value();
   if (!reviewing) return std::nullopt;
-  return s.store().session(*reviewing);
+  return s.storedShooting(*reviewing);
 }
 
 const Logger& convertLog() {
@@ -379,7 +379,7 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   inputs.path = item->path;
   const auto& reviewing = s.reviewingLiveSessionID.value();
   if (reviewing) {
-    if (auto stored = s.store().edits().developSettings(*reviewing, photoID)) {
+    if (auto stored = s.storedEdits().developSettings(*reviewing, photoID)) {
       ShootingDevelopSettings normal = stored->normalized();
       if (!normal.isIdentity()) inputs.develop = normal;
     }
@@ -388,7 +388,7 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   std::optional<UUID> holder = reviewing;
   if (!holder && s.session.value()) holder = s.session.value()->sessionID;
   inputs.renderedCorrection =
-      s.store().edits().renderedCorrection(photoID, inputs.path.filename().string(), holder);
+      s.storedEdits().renderedCorrection(photoID, inputs.path.filename().string(), holder);
   if (auto it = s.photoCrops.value().find(photoID); it != s.photoCrops.value().end())
     inputs.crop = it->second;
   inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
@@ -488,7 +488,7 @@ ImageConvertAttributePairs ShootingConvertExportRender::convertExportAttributePa
   auto s = service_.lock();
   if (!s) return {};
   std::optional<LiveShootingSession> shooting = reviewedShooting(*s);
-  if (!shooting && s->session.value()) shooting = s->store().session(s->session.value()->sessionID);
+  if (!shooting && s->session.value()) shooting = s->storedShooting(s->session.value()->sessionID);
   if (!shooting) return {};
   std::vector<LiveShootingAttribute> catalog =
       shooting->attributes.value_or(std::vector<LiveShootingAttribute>{});

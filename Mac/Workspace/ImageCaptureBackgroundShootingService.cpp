@@ -1,5 +1,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 
+#include <utility>
+
 #include "Mac/Folders/SecurityScopedFolderAccess.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -153,6 +155,24 @@ Defaults& ImageCaptureBackgroundShootingService::defaults() const {
 
 LiveShootingStore& ImageCaptureBackgroundShootingService::store() const {
   return environment_.store ? *environment_.store : LiveShootingStore::shared();
+}
+
+std::optional<LiveShootingSession> ImageCaptureBackgroundShootingService::storedShooting(
+    const UUID& shootingID) const {
+  return store().session(shootingID);
+}
+
+bool ImageCaptureBackgroundShootingService::readStoredShooting(
+    const UUID& shootingID, const std::function<void(const LiveShootingSession&)>& read) const {
+  return store().readSession(shootingID, read);
+}
+
+const ShootingPhotoEdits& ImageCaptureBackgroundShootingService::storedEdits() const {
+  return std::as_const(store()).edits();
+}
+
+std::filesystem::path ImageCaptureBackgroundShootingService::libraryRoot() const {
+  return store().root();
 }
 
 std::optional<ShootingWorkspaceIntake::StoredArrivals> ImageCaptureBackgroundShootingService::storedArrivals(

@@ -61,6 +61,7 @@ class Defaults;
 class LiveShootingStore;
 class SecurityScopedFolderAccess;
 class ShootingDeletionTombstone;
+class ShootingPhotoEdits;
 class ShootingSessionIndex;
 class UndoManager;
 
@@ -269,8 +270,19 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceIntake& intake() { return intake_; }
   const ShootingWorkspaceIntake& intake() const { return intake_; }
 
+  // ---- What the others read of the shootings' store (the store locks itself) ----
+  // The stored record of the shooting; none when the store does not hold it.
+  std::optional<LiveShootingSession> storedShooting(const UUID& shootingID) const;
+  // Reads the stored record where it is, without a copy (a shooting of 10,000 photos costs milliseconds
+  // to copy); false, `read` not called, when the store does not hold it.
+  bool readStoredShooting(const UUID& shootingID,
+                          const std::function<void(const LiveShootingSession&)>& read) const;
+  // The develop settings, white balances and corrections the store keeps of the photos, read only.
+  const ShootingPhotoEdits& storedEdits() const;
+  // The library folder the store keeps the shootings in.
+  std::filesystem::path libraryRoot() const;
+
   // ---- Owner wiring ----
-  LiveShootingStore& store() const override;
   Components& components() { return components_; }
   // Null puts back the parts that do nothing.
   void setParts(std::shared_ptr<Parts> parts) {
@@ -329,6 +341,8 @@ class ImageCaptureBackgroundShootingService final
   explicit ImageCaptureBackgroundShootingService(Environment environment);
   void installHandlers();
   Defaults& defaults() const;
+  // The shootings' store, for the topics' own store work; the others read it by the named calls above.
+  LiveShootingStore& store() const override;
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
   void parkFolderReceipt(const ShootingTransferRecord& record) override {

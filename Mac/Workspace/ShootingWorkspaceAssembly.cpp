@@ -84,8 +84,8 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   viewer_ = makeAssemblyViewer(state_, std::move(options.memoryPressure));
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
-  removal_ = makeAssemblyRemoval(state_, model_->store(), std::move(defaults));
-  references_ = ShootingWorkspaceReferences::make(model_->store(), model_);
+  removal_ = makeAssemblyRemoval(state_, state_->store(), std::move(defaults));
+  references_ = ShootingWorkspaceReferences::make(state_->store(), model_);
   connectAssemblyParts(state_);
   mirrorModel();
 }
@@ -100,6 +100,7 @@ ShootingWorkspaceAssembly::~ShootingWorkspaceAssembly() {
 }
 
 void ShootingWorkspaceAssembly::connectStores(Options& options) {
+  state_->givenStore = options.environment.store;
   state_->flags = options.flags;
   state_->ledger = options.ledger;
   state_->sessionIndex = options.environment.sessionIndex;
@@ -164,6 +165,10 @@ void ShootingWorkspaceAssembly::mirrorModel() {
         if (auto e = s->edits.lock()) e->noteViewerStateChanged();
       },
       {.skipFirst = true}));
+}
+
+LiveShootingStore& ShootingWorkspaceAssembly::attributeCatalogStore() const {
+  return state_->store();
 }
 
 std::expected<ShootingHeldDestination, std::string> ShootingWorkspaceAssembly::prepareDestination() const {

@@ -90,7 +90,7 @@ class EditsModelProvider final : public ShootingEditsModelHost {
   }
   LiveShootingStore* store() override {
     auto m = s_->model.lock();
-    return m ? &m->store() : nullptr;
+    return m ? &s_->store() : nullptr;
   }
   UndoManager* undoManager() override {
     auto m = s_->model.lock();
@@ -248,7 +248,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     if (!shootingID && m->session.value()) shootingID = m->session.value()->sessionID;
     if (!shootingID) return;
     ShootingPreviewDiskCache::removePhoto(*shootingID, id);
-    if (auto manifest = LibraryManifestStorage::read(m->store().root()))
+    if (auto manifest = LibraryManifestStorage::read(s_->store().root()))
       ShootingThumbnailDiskCache::removePhoto(manifest->libraryID, *shootingID, id);
   }
 

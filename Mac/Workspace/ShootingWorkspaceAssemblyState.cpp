@@ -16,6 +16,10 @@ ShootingSessionIndex& ShootingWorkspaceAssemblyState::index() const {
   return sessionIndex ? *sessionIndex : ShootingSessionIndex::shared();
 }
 
+LiveShootingStore& ShootingWorkspaceAssemblyState::store() const {
+  return givenStore ? *givenStore : LiveShootingStore::shared();
+}
+
 void ShootingWorkspaceAssemblyState::noteGeneration() {
   if (auto m = model.lock()) workspaceGeneration.store(m->workspaceGeneration());
 }
@@ -89,7 +93,7 @@ const LiveShootingSession* ShootingWorkspaceAssemblyState::reviewedShooting(
   if (!m) return nullptr;
   const auto id = m->reviewingLiveSessionID.value();
   if (!id) return nullptr;
-  auto shooting = m->store().session(*id);
+  auto shooting = store().session(*id);
   if (!shooting) return nullptr;
   heldShootings.push_back(std::make_shared<const LiveShootingSession>(std::move(*shooting)));
   if (!releaseHeldPosted) {

@@ -32,6 +32,7 @@ struct ShootingWorkspaceAssemblyState {
   std::weak_ptr<ShootingWorkspaceRemoval> removal;
   std::weak_ptr<ShootingExternalEditMonitor> externalEdits;
   // The caller's stores, for the removal component; any may be missing.
+  LiveShootingStore* givenStore = nullptr;  // none: the shared store, as the model reads it
   ShootingPhotoFlags* flags = nullptr;
   ShootingTransferLedger* ledger = nullptr;
   ShootingSessionIndex* sessionIndex = nullptr;  // none: the shared index, as the model reads it
@@ -57,6 +58,9 @@ struct ShootingWorkspaceAssemblyState {
   bool hadReview = false;
 
   ShootingSessionIndex& index() const;
+  // The shootings' store the model reads, for the store work of the hosts; any thread (the store locks
+  // itself).
+  LiveShootingStore& store() const;
   void noteGeneration();
   // ShootingWorkspaceAssembly::prepareDestination.
   std::expected<ShootingHeldDestination, std::string> prepareDestination() const;

@@ -85,19 +85,19 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   std::int64_t workspaceGeneration() override { return s_->workspaceGeneration.load(); }
   std::filesystem::path libraryRoot() override {
     auto m = s_->model.lock();
-    return m ? m->store().root() : std::filesystem::path{};
+    return m ? s_->store().root() : std::filesystem::path{};
   }
   std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& id) override {
     auto m = s_->model.lock();
     if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
-    return m->store().edits().developSettings(*m->reviewingLiveSessionID.value(), id);
+    return s_->store().edits().developSettings(*m->reviewingLiveSessionID.value(), id);
   }
   std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& id,
                                                                  const std::string& filename) override {
     auto m = s_->model.lock();
     if (!m) return std::nullopt;
-    return m->store().edits().renderedCorrection(id, filename,
-                                                 ShootingWorkspaceAssemblyState::currentSessionID(*m));
+    return s_->store().edits().renderedCorrection(id, filename,
+                                                  ShootingWorkspaceAssemblyState::currentSessionID(*m));
   }
   bool photoFileExists(const std::string&, const std::string& path) override {
     return s_->photoFileExists(path);

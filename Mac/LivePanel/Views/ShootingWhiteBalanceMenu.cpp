@@ -134,7 +134,7 @@ ShootingWhiteBalance ShootingWhiteBalanceMenu::shootingBalance() const {
   if (!service_) return ShootingWhiteBalance::asShot();
   const auto& reviewing = *service_->reviewingLiveSessionID;
   if (!reviewing) return ShootingWhiteBalance::asShot();
-  const auto shooting = service_->store().session(*reviewing);
+  const auto shooting = service_->storedShooting(*reviewing);
   if (!shooting) return ShootingWhiteBalance::asShot();
   return shooting->whiteBalance.value_or(ShootingWhiteBalance::asShot());
 }
@@ -152,7 +152,7 @@ std::string ShootingWhiteBalanceMenu::summary() const {
 
 std::optional<std::string> ShootingWhiteBalanceMenu::lastManualDetail() const {
   if (!service_ || !*service_->reviewingLiveSessionID) return std::nullopt;
-  const auto shooting = service_->store().session(**service_->reviewingLiveSessionID);
+  const auto shooting = service_->storedShooting(**service_->reviewingLiveSessionID);
   if (!shooting || !shooting->lastManualTemperatureKelvin || !shooting->lastManualTint) return std::nullopt;
   return L::format("shooting.wb.lastManual", {roundedKelvin(*shooting->lastManualTemperatureKelvin),
                                               signedTint(*shooting->lastManualTint)});
@@ -225,7 +225,7 @@ void ShootingWhiteBalanceMenu::listHidden() {
 void ShootingWhiteBalanceMenu::applyToAll() {
   const auto& reviewing = service_ ? *service_->reviewingLiveSessionID : std::optional<UUID>{};
   if (!reviewing || !ShootingWhiteBalanceApplyAll::needsConfirmation(
-                        service_->store().edits().individualWhiteBalanceCount(*reviewing))) {
+                        service_->storedEdits().individualWhiteBalanceCount(*reviewing))) {
     if (edits_) edits_->applyShootingWhiteBalanceToAllPhotos();
     return;
   }

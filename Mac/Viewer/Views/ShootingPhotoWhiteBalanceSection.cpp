@@ -48,7 +48,7 @@ ShootingPhotoWhiteBalance ShootingPhotoWhiteBalance::read(const ShootingInspecto
   // Read in place: the inspector refreshes on every selection step and mark, and copying a shooting
   // of 10,000 photos for its two balances and one photo's overrides cost milliseconds each time.
   const auto id = state.selectedPhotoID();
-  model->store().readSession(*sessionID, [&](const LiveShootingSession& shooting) {
+  model->readStoredShooting(*sessionID, [&](const LiveShootingSession& shooting) {
     out.shooting = shooting.whiteBalance.value_or(ShootingWhiteBalance::asShot());
     out.shootingRendered = shooting.renderedWhiteBalance.value_or(ShootingRenderedWhiteBalance{});
     if (!id) return;

@@ -57,7 +57,7 @@ void ShootingLiveView::beginConvertExport(std::set<std::string> ids) {
   }
   std::string title = L::text("mac.mode.shooting");
   if (sessionID) {
-    if (auto shooting = model().store().session(*sessionID); shooting && !blank(shooting->name)) {
+    if (auto shooting = model().storedShooting(*sessionID); shooting && !blank(shooting->name)) {
       title = shooting->name;
     } else if (inputs_.sessionIndex != nullptr) {
       for (const auto& record : inputs_.sessionIndex->sessions().value()) {

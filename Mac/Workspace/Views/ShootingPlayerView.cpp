@@ -148,7 +148,7 @@ void ShootingPlayerView::beginPlayback(const ShootingFilmstripItem& item) {
   token.url = *file;
   token.mediaType = item.mediaType;
   token.storage =
-      ShootingPlaybackStorage::label(KelmoraLibraryVolume::knownKind(workspace->model()->store().root()));
+      ShootingPlaybackStorage::label(KelmoraLibraryVolume::knownKind(workspace->model()->libraryRoot()));
   token.playing = true;
   token.durationSeconds = item.durationSeconds;
   token_ = std::move(token);
