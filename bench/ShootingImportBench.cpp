@@ -323,8 +323,8 @@ int main(int argc, char** argv) {
     std::mutex lock;
     std::map<std::string, Clock::time_point> committedAt;  // under `lock`
     std::map<std::string, Clock::time_point> shownAt;      // main queue
-    std::size_t seen = h.model->filmstripItems->size();
-    auto shown = h.model->filmstripItems.subscribe(
+    std::size_t seen = h.model->selection().filmstripItems->size();
+    auto shown = h.model->selection().filmstripItems.subscribe(
         [&](const std::vector<ShootingFilmstripItem>& items) {
           const auto now = Clock::now();
           for (std::size_t i = std::min(seen, items.size()); i < items.size(); ++i)

@@ -32,7 +32,7 @@ namespace kelmora {
 namespace {
 
 const ShootingFilmstripItem* findItem(const ImageCaptureBackgroundShootingService& s, const std::string& id) {
-  for (const auto& item : s.filmstripItems.value()) {
+  for (const auto& item : s.selection().filmstripItems.value()) {
     if (item.id == id) return &item;
   }
   return nullptr;

@@ -60,6 +60,7 @@ namespace kelmora {
 class Defaults;
 class LiveShootingStore;
 class SecurityScopedFolderAccess;
+class ShootingPhotoEdits;
 class ShootingDeletionTombstone;
 class ShootingPhotoEdits;
 class ShootingSessionIndex;
@@ -108,7 +109,6 @@ class UndoManager;
 //                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
 //                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
 //                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
-//                owns: filmstrip filmstripItems selectedPhotoID selectedPhotoIDs followLatest
 //   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
 //                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
 //                setFilmstripSort updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
@@ -180,13 +180,6 @@ class ImageCaptureBackgroundShootingService final
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
   const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
-
-  // Written by selection().
-  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};
-  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};
-  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};
-  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};
-  const Published<bool>& followLatest{followLatest_};
 
   // Written by filters().
   const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};
@@ -406,11 +399,6 @@ class ImageCaptureBackgroundShootingService final
   Published<std::string> cameraStatusTitle_{*this};
   Published<bool> workspaceSuppressed_{*this, false};
   // The values a topic owns, handed writable to that topic alone (see the public names above).
-  Published<std::vector<std::filesystem::path>> filmstrip_{*this};
-  Published<std::vector<ShootingFilmstripItem>> filmstripItems_{*this};
-  Published<std::optional<std::string>> selectedPhotoID_{*this};
-  Published<std::set<std::string>> selectedPhotoIDs_{*this};
-  Published<bool> followLatest_{*this, true};
   Published<ShootingFilmstripSort> filmstripSort_{*this, ShootingFilmstripSort::manual};
   Published<ShootingReviewFilter> reviewFilter_{*this, ShootingReviewFilter::all};
   Published<PhotoSelectionSlice> selectionFilter_{*this, PhotoSelectionSlice::all};

@@ -20,7 +20,7 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
   auto sanitized = attributeBrowse.value();
   sanitized.sanitize(catalog);
   if (sanitized != attributeBrowse.value()) setAttributeBrowse(sanitized);
-  auto items = filmstripItems.value();
+  auto items = selection_.filmstripItems.value();
   for (auto& entry : items) {
     entry.attributeAssignments.clear();
     if (shooting.photoAttributes) {
@@ -99,7 +99,7 @@ void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::
   }
   const std::optional<std::string> legacyKey =
       legacy ? std::optional(legacy->attributeID.string()) : std::nullopt;
-  auto items = filmstripItems.value();
+  auto items = selection_.filmstripItems.value();
   bool changed = false;
   for (auto& entry : items) {
     if (!ids.contains(entry.id) || !entry.participatesInLiveGroup) continue;
@@ -122,7 +122,7 @@ void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::
 void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) {
   const auto previous = filters().visiblePhotoIDs();
-  auto items = filmstripItems.value();
+  auto items = selection_.filmstripItems.value();
   bool matched = false;
   for (auto& entry : items) {
     if (auto map = assignments.find(entry.id); map != assignments.end()) {
@@ -133,8 +133,8 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
   if (!matched) return;
   selection_.showItems(std::move(items));
   const auto& latest = latestReceivedPhotoID.value();
-  if (followLatest.value() && selectedPhotoIDs->size() < 2 && latest && assignments.contains(*latest) &&
-      filters_.item(*latest)) {
+  if (selection_.followLatest.value() && selection_.selectedPhotoIDs->size() < 2 && latest &&
+      assignments.contains(*latest) && filters_.item(*latest)) {
     const std::string id = *latest;
     alignAttributeBrowseForFollowLatest(id);
     if (const auto* entry = filters_.item(id);
@@ -148,7 +148,8 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
 }
 
 bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(const std::string& photoID) {
-  if (!followLatest.value() || blocksFollowLatestNavigation || liveAttributeCatalog->empty()) return false;
+  if (!selection_.followLatest.value() || blocksFollowLatestNavigation || liveAttributeCatalog->empty())
+    return false;
   const auto* entry = filters_.item(photoID);
   if (!entry) return false;
   auto candidate = LiveShootingAttributeBrowseFilter::matchingPhoto(

@@ -29,7 +29,7 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
   workspaceSuppressed_ = false;
   if (wasSuppressed) {
     if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
-    if (const auto& primary = selectedPhotoID.value()) {
+    if (const auto& primary = selection_.selectedPhotoID.value()) {
       if (const auto* shown = filters_.item(*primary)) {
         const std::string id = shown->id;
         const std::string path = shown->path;
@@ -46,7 +46,8 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
   // looks at stays selected, as does one chosen before the workspace was shown.
   const bool opening = workspaceSuppressed.value() || !current ||
                        workspaceMachine_.surface != ShootingWorkspaceMachine::Surface::of(current->sessionID);
-  const bool hasSelection = selectedPhotoID.value() && filters_.item(*selectedPhotoID.value()) != nullptr;
+  const bool hasSelection =
+      selection_.selectedPhotoID.value() && filters_.item(*selection_.selectedPhotoID.value()) != nullptr;
   workspaceSuppressed_ = false;
   if (current) workspaceMachine_.open(current->sessionID);
   if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
@@ -54,8 +55,9 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
     return;
   }
   std::vector<std::string> ids;
-  for (const auto& shown : filmstripItems.value()) ids.push_back(shown.id);
-  if (const auto chosen = ShootingOpenSelectionPolicy::liveCapturePhotoID(ids, followLatest.value())) {
+  for (const auto& shown : selection_.filmstripItems.value()) ids.push_back(shown.id);
+  if (const auto chosen =
+          ShootingOpenSelectionPolicy::liveCapturePhotoID(ids, selection_.followLatest.value())) {
     if (const auto* shown = filters_.item(*chosen)) {
       const std::string id = shown->id;
       const std::string path = shown->path;
@@ -141,7 +143,7 @@ void ImageCaptureBackgroundShootingService::refreshReviews(const std::set<std::s
     ShootingReviewRecord review;
   };
   std::vector<Reviewed> reviewed;
-  const auto& current = filmstripItems.value();
+  const auto& current = selection_.filmstripItems.value();
   for (std::size_t i = 0; i < current.size(); ++i) {
     if (ids.contains(current[i].id)) reviewed.push_back({i, reviewRecord(current[i].id, current[i].path)});
   }

@@ -155,7 +155,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.
-  subscriptions_.push_back(model_->selectedPhotoID.subscribe(
+  subscriptions_.push_back(model_->selection().selectedPhotoID.subscribe(
       [s](const std::optional<std::string>&) {
         if (auto e = s->edits.lock()) e->noteViewerStateChanged();
       },

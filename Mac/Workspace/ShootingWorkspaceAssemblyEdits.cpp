@@ -78,11 +78,11 @@ class EditsModelProvider final : public ShootingEditsModelHost {
 
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     auto m = s_->model.lock();
-    return m ? m->filmstripItems.value() : noItems();
+    return m ? m->selection().filmstripItems.value() : noItems();
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();

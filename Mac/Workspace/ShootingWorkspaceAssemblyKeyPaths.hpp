@@ -41,14 +41,31 @@ struct ShootingWorkspaceKeyPath {
   }
 };
 
+// The window's writes by name: the value's own assignment. A value a topic or the model holds (a
+// PublishedBy) is assigned by that owner, which lets this alone ask it; a component's value is assigned
+// where the component hands it out writable (the edits, the removal).
+struct ShootingWorkspaceKeyPathWrite {
+  template <class Owner, class T>
+  static void assign(PublishedBy<Owner, T>& value, std::type_identity_t<T> given) {
+    Owner::assignByName(value, std::move(given));
+  }
+  template <class T>
+  static void assign(Published<T>& value, std::type_identity_t<T> given) {
+    value = std::move(given);
+  }
+};
+
 namespace ShootingWorkspaceKeyPaths {
 
-// A write by name is the property's own assignment where its owner hands out the value writable (the
-// edits, the removal). The viewer's values are written only by the viewer's part that owns each, the
-// model's only by the model, and a topic's only by that topic: such an owner takes the write itself.
+// The viewer's values are written only by the viewer's part that owns each, and the model's only by the
+// model: such an owner takes the write itself.
 template <class Owner, class T>
 void assignPublished(Owner&, Published<T>& published, std::type_identity_t<T> value) {
-  published = std::move(value);
+  ShootingWorkspaceKeyPathWrite::assign(published, std::move(value));
+}
+template <class Owner, class ValueOwner, class T>
+void assignPublished(Owner&, PublishedBy<ValueOwner, T>& published, std::type_identity_t<T> value) {
+  ShootingWorkspaceKeyPathWrite::assign(published, std::move(value));
 }
 template <class Owner, class T>
 requires requires(Owner& owner, const Published<T>& published, T value) {
@@ -56,6 +73,16 @@ requires requires(Owner& owner, const Published<T>& published, T value) {
 }
 void assignPublished(Owner& owner, const Published<T>& published, std::type_identity_t<T> value) {
   owner.assign(published, std::move(value));
+}
+
+// The value as a Published, wherever it is held.
+template <class T>
+const Published<T>& publishedOf(const Published<T>& value) {
+  return value;
+}
+template <class Owner, class T>
+const Published<T>& publishedOf(const PublishedBy<Owner, T>& value) {
+  return value.published();
 }
 
 // Each owner of the table below: what holds its values (a topic's are the model's), who writes them,
@@ -69,8 +96,11 @@ struct OfTheModel {
 struct model : OfTheModel {
   static auto& writer(W& w) { return *w.model(); }
 };
-struct selection : OfTheModel {
+// A topic holds and writes its own values.
+struct selection {
+  static auto& holder(const W& w) { return w.model()->selection(); }
   static auto& writer(W& w) { return w.model()->selection(); }
+  static constexpr bool component = false;
 };
 struct filters : OfTheModel {
   static auto& writer(W& w) { return w.model()->filters(); }
@@ -158,7 +188,7 @@ using OptionalText = std::optional<std::string>;
   inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \
       #name_,                                                                                          \
       [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& {                              \
-        return Owners::owner_::holder(w).name_;                                                        \
+        return publishedOf(Owners::owner_::holder(w).name_);                                           \
       },                                                                                               \
       [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
         if constexpr (Owners::owner_::component) w.model()->objectWillChange().send();                 \

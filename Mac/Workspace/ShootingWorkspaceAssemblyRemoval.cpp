@@ -60,17 +60,17 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   std::vector<ShootingFilmstripItem> filmstripItems() override {
     auto m = s_->model.lock();
-    return m ? m->filmstripItems.value() : std::vector<ShootingFilmstripItem>{};
+    return m ? m->selection().filmstripItems.value() : std::vector<ShootingFilmstripItem>{};
   }
   bool updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
     auto m = s_->model.lock();
     if (!m) return false;
-    const auto& items = m->filmstripItems.value();
+    const auto& items = m->selection().filmstripItems.value();
     if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; }))
       return false;
     m->selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
@@ -164,7 +164,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   void removeDevelopedThumbnails(const std::string& id) override {
     auto m = s_->model.lock();
     if (!m) return;
-    for (const auto& item : m->filmstripItems.value()) {
+    for (const auto& item : m->selection().filmstripItems.value()) {
       if (item.id == id) ShootingDevelopedThumbnailCache::remove(item.path, id);
     }
   }

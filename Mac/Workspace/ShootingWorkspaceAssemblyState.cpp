@@ -65,7 +65,7 @@ std::optional<UUID> ShootingWorkspaceAssemblyState::currentSessionID(const Model
 
 void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
                                                 const std::function<void(ShootingFilmstripItem&)>& change) {
-  const auto& items = m.filmstripItems.value();
+  const auto& items = m.selection().filmstripItems.value();
   if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; })) return;
   m.selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
     for (auto& item : all) {

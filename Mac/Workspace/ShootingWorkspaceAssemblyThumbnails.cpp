@@ -36,7 +36,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   std::optional<ShootingFilmstripItem> filmstripItem(const std::string& id) override {
     auto m = s_->model.lock();
     if (!m) return std::nullopt;
-    for (const auto& item : m->filmstripItems.value()) {
+    for (const auto& item : m->selection().filmstripItems.value()) {
       if (item.id == id) return item;
     }
     return std::nullopt;
@@ -45,8 +45,8 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     std::unordered_map<std::string, std::string> paths;
     auto m = s_->model.lock();
     if (!m) return paths;
-    paths.reserve(m->filmstripItems->size());
-    for (const auto& item : m->filmstripItems.value()) paths.emplace(item.id, item.path);
+    paths.reserve(m->selection().filmstripItems->size());
+    for (const auto& item : m->selection().filmstripItems.value()) paths.emplace(item.id, item.path);
     return paths;
   }
   void updateFilmstripItem(const std::string& id,
@@ -56,7 +56,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) override {
     auto m = s_->model.lock();
     if (!m) return true;
-    auto items = m->filmstripItems.value();
+    auto items = m->selection().filmstripItems.value();
     bool changed = false;
     for (auto& item : items) changed = change(item) || changed;
     if (changed) m->selection().showItems(std::move(items));
@@ -68,7 +68,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   int viewportFirst() override {
     auto m = s_->model.lock();

@@ -36,7 +36,7 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
 
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     auto m = s_->model.lock();
-    return m ? m->filmstripItems.value() : noItems();
+    return m ? m->selection().filmstripItems.value() : noItems();
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
@@ -48,7 +48,7 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   void setSelectedPhotoID(const std::string& id) override {
     if (auto m = s_->model.lock()) m->selection().notePrimaryShown(id);

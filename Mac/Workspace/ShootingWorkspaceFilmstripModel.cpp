@@ -36,13 +36,13 @@ class ShootingWorkspaceFilmstripModel final
 
   const Signal<>& objectWillChange() const override { return model_.objectWillChange(); }
   const Published<std::vector<ShootingFilmstripItem>>& filmstripItems() const override {
-    return model_.filmstripItems;
+    return model_.selection().filmstripItems;
   }
   const Published<std::optional<std::string>>& selectedPhotoID() const override {
-    return model_.selectedPhotoID;
+    return model_.selection().selectedPhotoID;
   }
   const Published<std::set<std::string>>& selectedPhotoIDs() const override {
-    return model_.selectedPhotoIDs;
+    return model_.selection().selectedPhotoIDs;
   }
   const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops() const override {
     return model_.photoCrops;
@@ -58,7 +58,7 @@ class ShootingWorkspaceFilmstripModel final
   const Published<std::optional<std::string>>& latestReceivedPhotoID() const override {
     return model_.latestReceivedPhotoID;
   }
-  const Published<bool>& followLatest() const override { return model_.followLatest; }
+  const Published<bool>& followLatest() const override { return model_.selection().followLatest; }
   const Published<ShootingReviewFilter>& reviewFilter() const override { return model_.reviewFilter; }
   const Published<PhotoSelectionSlice>& selectionFilter() const override { return model_.selectionFilter; }
   const Logger& log() const override { return model_.log(); }

@@ -81,7 +81,7 @@ bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
 ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstripOrder() const {
   std::optional<std::set<std::string>> favourites;
   if (view_.selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
-  const auto& all = view_.filmstripItems.value();
+  const auto& all = view_.selection.filmstripItems.value();
   VisibleOrder order;
   order.items.reserve(all.size());
   const FilterSettings settings = filterSettingsOf(view_);
@@ -147,7 +147,7 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::sortedFilmstripItem
   const ShootingFilmstripSort sort = view_.filmstripSort.value();
   if (sort == ShootingFilmstripSort::manual) return items;
   std::unordered_map<std::string, long long> manualIndex;
-  const auto& all = view_.filmstripItems.value();
+  const auto& all = view_.selection.filmstripItems.value();
   manualIndex.reserve(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) manualIndex.emplace(all[i].id, static_cast<long long>(i));
   std::vector<ShootingFilmstripSortKey> keys;
@@ -162,13 +162,14 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::sortedFilmstripItem
 
 std::vector<std::string> ShootingWorkspaceFilters::sortedFilmstripIDs() const {
   std::vector<std::string> ids;
-  for (const auto& entry : sortedFilmstripItems(view_.filmstripItems.value())) ids.push_back(entry.id);
+  for (const auto& entry : sortedFilmstripItems(view_.selection.filmstripItems.value()))
+    ids.push_back(entry.id);
   return ids;
 }
 
 std::set<std::string> ShootingWorkspaceFilters::completedSelectionUnionIDs() const {
   std::set<std::string> existing;
-  for (const auto& entry : view_.filmstripItems.value()) existing.insert(entry.id);
+  for (const auto& entry : view_.selection.filmstripItems.value()) existing.insert(entry.id);
   return PhotoSelectionEngine::completedSelectionUnion(liveSelectionWorkspace(), &existing);
 }
 
@@ -256,16 +257,16 @@ void ShootingWorkspaceFilters::replaceLiveSelectionWorkspace(const PhotoSelectio
 
 std::set<std::string> ShootingWorkspaceFilters::favoritePhotoIDs() const {
   std::set<std::string> ids;
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (entry.pick) ids.insert(entry.id);
   }
   return ids;
 }
 
 std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::groupScopedFilmstripItems() const {
-  if (!view_.liveGroupBrowseEnabled.value()) return view_.filmstripItems.value();
+  if (!view_.liveGroupBrowseEnabled.value()) return view_.selection.filmstripItems.value();
   std::vector<ShootingFilmstripItem> scoped;
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
                                   view_.liveGroupBrowse.value())) {
       scoped.push_back(entry);
@@ -284,7 +285,7 @@ std::int64_t ShootingWorkspaceFilters::selectionCount(PhotoSelectionSlice slice)
   // Counted in place: the selection switch asks on every selection change, and copying a strip of many
   // thousands of items each time cost more than a frame.
   const bool scoped = view_.liveGroupBrowseEnabled.value();
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (entry.reject) continue;
     if (scoped && !LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
                                              view_.liveGroupBrowse.value()))
@@ -302,7 +303,7 @@ PhotoSelectionWorkspace ShootingWorkspaceFilters::liveSelectionWorkspace() const
 }
 
 const ShootingFilmstripItem* ShootingWorkspaceFilters::item(const std::string& id) const {
-  for (const auto& candidate : view_.filmstripItems.value()) {
+  for (const auto& candidate : view_.selection.filmstripItems.value()) {
     if (candidate.id == id) return &candidate;
   }
   return nullptr;

@@ -49,7 +49,6 @@ class ShootingWorkspaceFilters {
   // grouping modes and the selection workspace. `defaults` is the model's, resolved when the model is
   // made.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<ShootingReviewFilter>& reviewFilter;
     Published<PhotoSelectionSlice>& selectionFilter;
     const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse;

@@ -129,7 +129,8 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   view_.reviewingLiveSessionID = shooting.sessionID;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
-  if (view_.session.value() && !parkedFolderFilmstrip_) parkFolderFilmstrip(view_.filmstripItems.value());
+  if (view_.session.value() && !parkedFolderFilmstrip_)
+    parkFolderFilmstrip(view_.selection.filmstripItems.value());
   resetViewerForShooting(true);
 
   view_.liveReviewTitle = shooting.name;
@@ -166,7 +167,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   view_.selection.showFiles(std::move(urls));
   view_.selection.showItems(std::move(items));
   if (!hydration.empty()) view_.parts->scheduleFilmstripPixelMetaHydration(hydration);
-  view_.intake.setLiveOriginalCount(static_cast<std::int64_t>(view_.filmstripItems->size()));
+  view_.intake.setLiveOriginalCount(static_cast<std::int64_t>(view_.selection.filmstripItems->size()));
   selectFirstVisiblePhoto(true);
   view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
   view_.parts->pumpFitPrefetch();

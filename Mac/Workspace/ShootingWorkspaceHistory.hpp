@@ -94,8 +94,6 @@ class ShootingWorkspaceHistory {
     const Published<std::optional<ShootingSessionWire>>& session;
     Published<std::optional<UUID>>& reviewingLiveSessionID;
     Published<std::optional<std::string>>& liveReviewTitle;
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    const Published<std::optional<std::string>>& selectedPhotoID;
     Published<std::map<std::string, PhotoCropGeometry>>& photoCrops;
     Published<std::vector<StandardizationReference>>& referenceCatalog;
     Published<std::vector<UUID>>& selectedReferenceIDs;

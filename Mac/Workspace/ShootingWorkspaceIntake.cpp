@@ -52,7 +52,7 @@ std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string&
   if (auto mapped = captureIdentityByClaim_.find(claim); mapped != captureIdentityByClaim_.end()) {
     return mapped->second;
   }
-  const auto& items = view_.filmstripItems.value();
+  const auto& items = view_.selection.filmstripItems.value();
   if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == claim; })) {
     return claim;
   }
@@ -89,12 +89,13 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   view_.latestReceivedPhotoID = photoID;
   view_.latestPreviewURL = url;
   view_.host.icbg("SHOOT UI received photo id=" + photoID);
-  if (listed && std::find(view_.filmstrip->begin(), view_.filmstrip->end(), url) == view_.filmstrip->end()) {
+  if (listed && std::find(view_.selection.filmstrip->begin(), view_.selection.filmstrip->end(), url) ==
+                    view_.selection.filmstrip->end()) {
     view_.selection.reviseFiles([&](auto& urls) { urls.push_back(url); });
   }
 
   const ShootingReviewRecord review = view_.host.reviewRecord(photoID, path);
-  auto items = view_.filmstripItems.value();
+  auto items = view_.selection.filmstripItems.value();
   auto existing =
       std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == photoID; });
   ShootingFilmstripItem& target =
@@ -112,9 +113,10 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   const bool fromPhone =
       record.transport != ShootingTransport::imageCaptureUSB &&
       (!captureIdentity.starts_with("file:") || captureIdentity.find("|s:") != std::string::npos);
-  const bool select = fromPhone ? !view_.selectedPhotoID.value().has_value()
-                                : view_.followLatest.value() && !view_.blocksFollowLatestNavigation &&
-                                      view_.selectedPhotoIDs->size() < 2;
+  const bool select = fromPhone
+                          ? !view_.selection.selectedPhotoID.value().has_value()
+                          : view_.selection.followLatest.value() && !view_.blocksFollowLatestNavigation &&
+                                view_.selection.selectedPhotoIDs->size() < 2;
   if (updatesSelection && select) {
     view_.host.alignAttributeBrowseForFollowLatest(photoID);
     if (const auto* listedItem = view_.filters.item(photoID);
@@ -123,7 +125,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
     }
   }
   if (listed) {
-    view_.parts->requestThumbnail(photoID, url, view_.selectedPhotoID.value() == photoID,
+    view_.parts->requestThumbnail(photoID, url, view_.selection.selectedPhotoID.value() == photoID,
                                   view_.host.intakeThumbGeneration());
   }
   if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
@@ -170,14 +172,14 @@ void ShootingWorkspaceIntake::presentLiveOriginals(std::vector<LiveOriginalArriv
 
 void ShootingWorkspaceIntake::listNewArrivals(std::vector<LiveOriginalArrival>& arrivals) {
   std::set<std::string> listedIDs;
-  for (const auto& listed : view_.filmstripItems.value()) listedIDs.insert(listed.id);
+  for (const auto& listed : view_.selection.filmstripItems.value()) listedIDs.insert(listed.id);
   std::erase_if(arrivals, [&](const LiveOriginalArrival& arrival) {
     return !listedIDs.insert(arrival.photoID).second;
   });
   if (arrivals.empty()) return;
 
   std::set<std::string> listedURLs;
-  for (const auto& url : view_.filmstrip.value()) listedURLs.insert(url.string());
+  for (const auto& url : view_.selection.filmstrip.value()) listedURLs.insert(url.string());
   std::vector<std::filesystem::path> newURLs;
   for (const auto& arrival : arrivals) {
     if (listedURLs.insert(arrival.fileURL.string()).second) newURLs.push_back(arrival.fileURL);
@@ -250,14 +252,15 @@ std::optional<std::size_t> ShootingWorkspaceIntake::chosenArrival(
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < arrivals.size(); ++i) {
     const LiveOriginalArrival& arrival = arrivals[i];
-    const bool hasSelection = chosen.has_value() || view_.selectedPhotoID.value().has_value();
-    const std::size_t selectedCount = chosen ? 1 : view_.selectedPhotoIDs->size();
+    const bool hasSelection = chosen.has_value() || view_.selection.selectedPhotoID.value().has_value();
+    const std::size_t selectedCount = chosen ? 1 : view_.selection.selectedPhotoIDs->size();
     bool decision = false;
     if (arrival.select) {
       decision = *arrival.select;
     } else if (arrival.sourceIdentity.starts_with("file:") &&
                arrival.sourceIdentity.find("|s:") == std::string::npos) {
-      decision = view_.followLatest.value() && !view_.blocksFollowLatestNavigation && selectedCount < 2;
+      decision =
+          view_.selection.followLatest.value() && !view_.blocksFollowLatestNavigation && selectedCount < 2;
     } else {
       decision = !hasSelection;
     }
@@ -289,7 +292,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   }
   for (const auto& arrival : arrivals) {
     view_.parts->requestThumbnail(arrival.photoID, arrival.fileURL,
-                                  view_.selectedPhotoID.value() == arrival.photoID,
+                                  view_.selection.selectedPhotoID.value() == arrival.photoID,
                                   view_.host.intakeThumbGeneration());
   }
 }

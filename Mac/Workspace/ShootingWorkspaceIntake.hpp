@@ -83,13 +83,8 @@ class ShootingWorkspaceIntake {
     const Published<std::optional<ShootingSessionWire>>& session;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
     const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
-    const Published<std::vector<std::filesystem::path>>& filmstrip;
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    const Published<std::optional<std::string>>& selectedPhotoID;
-    const Published<std::set<std::string>>& selectedPhotoIDs;
-    const Published<bool>& followLatest;
     const bool& blocksFollowLatestNavigation;
     Published<std::int64_t>& liveOriginalCount;
     const ShootingReviewFlagsAccess& reviewFlags;

@@ -53,9 +53,6 @@ class ShootingWorkspaceMarks {
   // The model's values the marks read. The items (their modification date) and the selection a
   // navigation after a mark settles are the selection's, which the marks ask.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    const Published<std::set<std::string>>& selectedPhotoIDs;
-    const Published<std::optional<std::string>>& selectedPhotoID;
     const Published<bool>& advanceAfterRating;
     const ShootingReviewFlagsAccess& reviewFlags;
     const ShootingWorkspaceFilters& filters;

@@ -82,7 +82,7 @@ void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::stri
                                                      const std::optional<std::string>& before) {
   const auto shootingID = view_.reviewingLiveSessionID.value();
   if (view_.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
-  const auto strip = stripOrder(view_.filmstripItems.value());
+  const auto strip = stripOrder(view_.selection.filmstripItems.value());
   const auto layout = view_.filters.visibleFilmstripLayout();
   const auto visible = stripOrder(layout.items);
   if (layout.grouping && !dropStaysInOneGroup(moving, before, *layout.grouping, visible)) return;
@@ -95,7 +95,7 @@ void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::stri
   const auto photos = photoOrder(*stored);
   const auto newPhotos = ShootingFilmstripOrdering::writeVisibleOrder(photos, strip, newStrip);
   if (!view_.host.store().edits().reorderPhotos(*shootingID, newPhotos)) return;
-  view_.selection.showItems(reorderedItems(view_.filmstripItems.value(), newStrip));
+  view_.selection.showItems(reorderedItems(view_.selection.filmstripItems.value(), newStrip));
   const UUID sessionID = *shootingID;
   view_.host.registerOrderUndo(FilmstripOrderUndoState{photos, strip}, sessionID);
 }
@@ -104,14 +104,14 @@ void ShootingWorkspaceOrder::restoreFilmstripOrder(const FilmstripOrderUndoState
                                                    const UUID& sessionID) {
   if (view_.reviewingLiveSessionID.value() != sessionID) return;
   if (!view_.host.store().edits().reorderPhotos(sessionID, state.photos)) return;
-  view_.selection.showItems(reorderedItems(view_.filmstripItems.value(), state.strip));
+  view_.selection.showItems(reorderedItems(view_.selection.filmstripItems.value(), state.strip));
 }
 
 ShootingWorkspaceOrder::FilmstripOrderUndoState ShootingWorkspaceOrder::orderUndoState(
     const UUID& sessionID) const {
   const auto current = view_.host.store().session(sessionID);
   return FilmstripOrderUndoState{current ? photoOrder(*current) : std::vector<std::string>{},
-                                 stripOrder(view_.filmstripItems.value())};
+                                 stripOrder(view_.selection.filmstripItems.value())};
 }
 
 std::vector<std::string> ShootingWorkspaceOrder::orderedSelectedPhotoIDsForExport(

@@ -60,7 +60,6 @@ class ShootingWorkspaceOrder {
   // The model's values the order reads; the items in their new order it hands to the selection, which
   // owns them.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
     const Published<ShootingFilmstripSort>& filmstripSort;
     const Published<std::optional<ShootingSessionWire>>& session;

@@ -130,7 +130,7 @@ ShootingSelectionSwitch::ShootingSelectionSwitch(
                                                service->liveGroupBrowse, service->liveGroupBrowseEnabled);
     // The items are published once per photo while thumbnails and marks arrive; counting a large
     // shooting each time would cost a frame per publication, so the counts follow once per turn.
-    modelChanges_.push_back(service->filmstripItems.subscribe(
+    modelChanges_.push_back(service->selection().filmstripItems.subscribe(
         [this](const auto&) {
           if (countsQueued_) return;
           countsQueued_ = true;
@@ -183,7 +183,7 @@ void ShootingSelectionSwitch::refresh() {
   std::int64_t rejectedCount = 0;
   if (service) {
     const auto& browse = service->attributeBrowse.value();
-    for (const auto& item : service->filmstripItems.value()) {
+    for (const auto& item : service->selection().filmstripItems.value()) {
       if (!item.reject) continue;
       if (browse.isActive() && !browse.matches(LiveShootingPhotoAttributeMap{item.attributeAssignments}))
         continue;

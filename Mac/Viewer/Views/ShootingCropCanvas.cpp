@@ -25,7 +25,8 @@ namespace {
 ShootingCropSession* currentSession(ShootingLiveViewContext& context) {
   auto* session = context.cropSessionLink().session();
   if (!session || !session->editing() || !context.workspace()) return nullptr;
-  if (context.workspace()->model()->selectedPhotoID.value() != session->editing()->photoID) return nullptr;
+  if (context.workspace()->model()->selection().selectedPhotoID.value() != session->editing()->photoID)
+    return nullptr;
   return session;
 }
 
@@ -40,7 +41,7 @@ ShootingReferenceEditingHost* referenceHost(const ShootingLiveViewContext& conte
 std::optional<std::string> sourceFileName(const ShootingLiveViewContext& context,
                                           const std::string& photoID) {
   if (!context.workspace()) return std::nullopt;
-  for (const auto& item : context.workspace()->model()->filmstripItems.value())
+  for (const auto& item : context.workspace()->model()->selection().filmstripItems.value())
     if (item.id == photoID) return std::filesystem::path(item.path).filename().string();
   return std::nullopt;
 }
@@ -71,7 +72,7 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
     const SubscribeOptions skip{true};
     subscriptions_.push_back(viewer.largePreview.subscribe([this](const auto&) { sync(); }, skip));
     subscriptions_.push_back(viewer.inspectionPreview.subscribe([this](const auto&) { sync(); }, skip));
-    subscriptions_.push_back(context_.workspace()->model()->selectedPhotoID.subscribe(
+    subscriptions_.push_back(context_.workspace()->model()->selection().selectedPhotoID.subscribe(
         [this](const auto&) { cropDetailRequestedPhotoID_.reset(); }, skip));
   }
   sync();
@@ -119,7 +120,7 @@ void ShootingCropCanvas::sync() {
 
 void ShootingCropCanvas::requestCropDetail() {
   if (!context_.workspace()) return;
-  const auto selected = context_.workspace()->model()->selectedPhotoID.value();
+  const auto selected = context_.workspace()->model()->selection().selectedPhotoID.value();
   if (!selected || !currentSession(context_)) return;
   auto& viewer = *context_.workspace()->viewer();
   if (viewer.inspection().inspectionPreviewMatchesSelection()) return;

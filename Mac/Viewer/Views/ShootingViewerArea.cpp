@@ -92,7 +92,7 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   connectFooter();
 
   installPresentationBridge();
-  lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
+  lastSelectedPhotoID_ = b_->model().selection().selectedPhotoID.value();
   observe();
   // A crop edit opening or closing and the playback taking or leaving the photo change what the single
   // viewer shows over the image.
@@ -376,9 +376,9 @@ void ShootingViewerArea::observe() {
   const SubscribeOptions skip{true};
   const auto each = [this] { refresh(); };
   subscriptions_.push_back(
-      model.selectedPhotoID.subscribe([this](const auto&) { onSelectionChanged(); }, skip));
-  subscriptions_.push_back(model.filmstripItems.subscribe([each](const auto&) { each(); }, skip));
-  subscriptions_.push_back(model.followLatest.subscribe([each](const auto&) { each(); }, skip));
+      model.selection().selectedPhotoID.subscribe([this](const auto&) { onSelectionChanged(); }, skip));
+  subscriptions_.push_back(model.selection().filmstripItems.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(model.selection().followLatest.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(model.liveGroupBrowseEnabled.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(model.liveAttributeCatalog.subscribe([each](const auto&) { each(); }, skip));
   // What the filmstrip shows, and in which order, changes without a change of the items: the position
@@ -434,7 +434,7 @@ void ShootingViewerArea::observe() {
 }
 
 void ShootingViewerArea::onSelectionChanged() {
-  const auto selected = b_->model().selectedPhotoID.value();
+  const auto selected = b_->model().selection().selectedPhotoID.value();
   if (selected != lastSelectedPhotoID_) {
     lastSelectedPhotoID_ = selected;
     viewerWantsNativeDetail_ = false;
@@ -450,7 +450,8 @@ std::optional<ShootingDisplayImage> ShootingViewerArea::displayImage() const {
   const auto& model = b_->model();
   const auto& viewer = b_->viewer();
   if (ShootingWorkspaceEdits* edits = b_->edits()) {
-    if (edits->depthPreviewID.value() == model.selectedPhotoID.value() && edits->depthPreview.value()) {
+    if (edits->depthPreviewID.value() == model.selection().selectedPhotoID.value() &&
+        edits->depthPreview.value()) {
       return ShootingDisplayGeometry::displayImage(edits->depthPreview.value(), nullptr, std::nullopt);
     }
   }
@@ -465,7 +466,7 @@ std::optional<ShootingDisplayImage> ShootingViewerArea::displayImage() const {
 }
 
 std::string ShootingViewerArea::viewerEditRevision() const {
-  return b_->viewer().currentViewerEditToken(b_->model().selectedPhotoID.value().value_or(""));
+  return b_->viewer().currentViewerEditToken(b_->model().selection().selectedPhotoID.value().value_or(""));
 }
 
 void ShootingViewerArea::handleNativeZoomDemand(double m, double s, double d) {
@@ -537,7 +538,7 @@ void ShootingViewerArea::toggleZoom() {
 
 std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const {
   const auto& model = b_->model();
-  const auto selected = model.selectedPhotoID.value();
+  const auto selected = model.selection().selectedPhotoID.value();
   if (!selected || selected->empty() || viewerMode_ != ShootingViewerMode::single) return std::nullopt;
   std::int64_t w = 0, h = 0;
   // While the crop editor is open its surface covers the zoom view: the bitmap on screen is the one it
@@ -558,7 +559,7 @@ std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const 
     w = bitmap->width();
     h = bitmap->height();
   }
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  const ShootingFilmstripItem* item = findItem(model.selection().filmstripItems.value(), selected);
   // A video's bitmap is only its small poster frame, not what plays: no wording fits it.
   if (item && item->mediaType == ShootingMediaType::video) return std::nullopt;
   const bool raw = item && isRawPath(item->path);
@@ -587,7 +588,8 @@ std::vector<ShootingPresentationMirror::AttributeRow> ShootingViewerArea::presen
   }
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  const ShootingFilmstripItem* item =
+      findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
   std::vector<ShootingPresentationMirror::AttributeRow> rows;
   for (const auto& attribute : catalog) {
     ShootingPresentationMirror::AttributeRow row{attribute.attributeID, attribute.displayName, std::nullopt};
@@ -609,9 +611,10 @@ void ShootingViewerArea::publishPresentationMirror(const std::optional<ShootingD
                                                    const ShootingPresentationViewport& viewport,
                                                    const std::optional<ShootingViewerRect>& crop) {
   const auto& model = b_->model();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  const ShootingFilmstripItem* item =
+      findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
   ShootingPresentationMirror::Candidate candidate;
-  candidate.photoID = model.selectedPhotoID.value().value_or("");
+  candidate.photoID = model.selection().selectedPhotoID.value().value_or("");
   candidate.editRevision = viewerEditRevision();
   candidate.orientation = item ? item->orientation : 1;
   candidate.viewport = viewport;
@@ -624,8 +627,9 @@ void ShootingViewerArea::publishPresentationMirror(const std::optional<ShootingD
 
 void ShootingViewerArea::refreshPresentationAttributesOnly() {
   auto& model = b_->model();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
-  model.presentationMirror().refreshAttributesOnly(model.selectedPhotoID.value().value_or(""),
+  const ShootingFilmstripItem* item =
+      findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
+  model.presentationMirror().refreshAttributesOnly(model.selection().selectedPhotoID.value().value_or(""),
                                                    item ? item->orientation : 1, viewerEditRevision(),
                                                    presentationAttributeRows());
 }
@@ -657,8 +661,8 @@ void ShootingViewerArea::refresh() {
 void ShootingViewerArea::refreshSingle() {
   if (viewerMode_ != ShootingViewerMode::single) return;
   const auto& model = b_->model();
-  const auto selected = model.selectedPhotoID.value();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  const auto selected = model.selection().selectedPhotoID.value();
+  const ShootingFilmstripItem* item = findItem(model.selection().filmstripItems.value(), selected);
   const bool cropOpen = cropEditing();
   const auto image = displayImage();
 
@@ -836,7 +840,7 @@ void ShootingViewerArea::refreshFooter() {
   fitButton_->setChecked(shown == ShootingZoomKind::Case::fit);
   hundredButton_->setChecked(shown == ShootingZoomKind::Case::hundred);
   followLatest_->setVisible(!model.isCompletedReview());
-  followLatest_->setChecked(model.followLatest.value());
+  followLatest_->setChecked(model.selection().followLatest.value());
   followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);
   schedulePositionRefresh();
   presentation_->setText(qtext(b_->model().presentationMirror().isWindowOpen.value()
@@ -870,7 +874,7 @@ void ShootingViewerArea::refreshPosition() {
   // Pointers, not copies: the footer is refreshed on every arrow key in strips of many thousands.
   const auto visible = model.filters().visibleFilmstripOrder().items;
   std::optional<std::size_t> index;
-  const auto& selected = model.selectedPhotoID.value();
+  const auto& selected = model.selection().selectedPhotoID.value();
   for (std::size_t i = 0; selected && i < visible.size(); ++i) {
     if (visible[i]->id == *selected) {
       index = i;
@@ -920,7 +924,7 @@ void ShootingViewerArea::navigateViewer(int step) {
     return;
   }
   std::optional<std::string> anchor = comparePhotoID(compare_.focus);
-  if (!anchor) anchor = model.selectedPhotoID.value();
+  if (!anchor) anchor = model.selection().selectedPhotoID.value();
   if (const auto target = ShootingCompareDisplay::relativePhotoID(anchor, step, ids)) {
     assignCompareSide(compare_.focus, *target);
   }

@@ -34,7 +34,7 @@ Tier tierOf(ShootingCompareDisplayTier tier) {
 const ShootingFilmstripItem* itemFor(const ImageCaptureBackgroundShootingService& model,
                                      const std::optional<std::string>& id) {
   if (!id) return nullptr;
-  for (const auto& item : model.filmstripItems.value()) {
+  for (const auto& item : model.selection().filmstripItems.value()) {
     if (item.id == *id) return &item;
   }
   return nullptr;
@@ -56,14 +56,14 @@ void ShootingViewerArea::enterCompareMode() {
   auto& model = *context_.workspace()->model();
   // The selected photos in visible filmstrip order, so the seed never depends on a set's order.
   std::vector<std::string> selected;
-  const auto& selection = model.selectedPhotoIDs.value();
+  const auto& selection = model.selection().selectedPhotoIDs.value();
   for (const auto& item : model.filters().visibleFilmstripLayout().items) {
     if (selection.contains(item.id)) selected.push_back(item.id);
   }
   for (const auto& id : selection) {
     if (std::find(selected.begin(), selected.end(), id) == selected.end()) selected.push_back(id);
   }
-  compare_ = ShootingCompareAssignment::seed(selected, model.selectedPhotoID.value(), compare_);
+  compare_ = ShootingCompareAssignment::seed(selected, model.selection().selectedPhotoID.value(), compare_);
   model.blocksFollowLatestNavigation = true;
   refreshCompareRetainIDs();
   viewerMode_ = ShootingViewerMode::compare;
@@ -123,7 +123,7 @@ void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
   const std::string path = item->path;
   const std::string desired = viewer.viewerEditToken(*p);
   const auto cached = viewer.compare().compareCachedDisplay(*p);
-  const bool selectionOwnsPane = model.selectedPhotoID.value() == p;
+  const bool selectionOwnsPane = model.selection().selectedPhotoID.value() == p;
   const auto viewerImage = selectionOwnsPane ? displayImage() : std::nullopt;
   std::optional<ShootingDisplayImage> placeholder;
   if (cached) {
@@ -171,7 +171,7 @@ void ShootingViewerArea::syncFocusedComparePipelineIfNeeded() {
   auto& viewer = *context_.workspace()->viewer();
   const ShootingCompareSide side = compare_.focus;
   const auto p = comparePhotoID(side);
-  if (!ShootingCompareDisplay::focusedPipelineMayApply(p, model.selectedPhotoID.value())) return;
+  if (!ShootingCompareDisplay::focusedPipelineMayApply(p, model.selection().selectedPhotoID.value())) return;
   const auto image = displayImage();
   if (!image) return;
   const std::string desired = viewer.viewerEditToken(*p);

@@ -158,7 +158,7 @@ std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::s
     if (ids.contains(item.id)) items.push_back(item);
   }
   if (!items.empty()) return items;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (ids.contains(item.id)) items.push_back(item);
   }
   return items;
@@ -354,8 +354,8 @@ void ShootingLiveView::observeModel() {
     subscriptions_.push_back(inputs_.sessionIndex->sessions().subscribe(
         [this](const auto&) { scheduleRefresh(); }, {.skipFirst = true}));
   }
-  subscriptions_.push_back(
-      m.selectedPhotoID.subscribe([this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
+  subscriptions_.push_back(m.selection().selectedPhotoID.subscribe(
+      [this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
   subscriptions_.push_back(m.reviewingLiveSessionID.subscribe(
       [this](const std::optional<UUID>& reviewing) {
         if (!reviewing) model().presentationMirror().closeForShootingExit();
@@ -363,12 +363,12 @@ void ShootingLiveView::observeModel() {
       {.skipFirst = true}));
   subscriptions_.push_back(
       m.attributeBrowse.subscribe([this](const auto&) { filmstripScrollToken_ += 1; }, {.skipFirst = true}));
-  shownSelectedID_ = m.selectedPhotoID.value();
+  shownSelectedID_ = m.selection().selectedPhotoID.value();
 }
 
 void ShootingLiveView::selectedPhotoChanged() {
-  if (model().selectedPhotoID.value() == shownSelectedID_) return;
-  shownSelectedID_ = model().selectedPhotoID.value();
+  if (model().selection().selectedPhotoID.value() == shownSelectedID_) return;
+  shownSelectedID_ = model().selection().selectedPhotoID.value();
   stopPlayback();
 }
 
@@ -466,17 +466,18 @@ void ShootingLiveView::fillSessionMenu(QMenu* menu) {
 }
 
 std::optional<ShootingFilmstripItem> ShootingLiveView::selected() const {
-  const auto& id = model().selectedPhotoID.value();
+  const auto& id = model().selection().selectedPhotoID.value();
   if (!id) return std::nullopt;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (item.id == *id) return item;
   }
   return std::nullopt;
 }
 
 std::set<std::string> ShootingLiveView::actionIDs() const {
-  if (!model().selectedPhotoIDs.value().empty()) return model().selectedPhotoIDs.value();
-  if (const auto& id = model().selectedPhotoID.value()) return {*id};
+  if (!model().selection().selectedPhotoIDs.value().empty())
+    return model().selection().selectedPhotoIDs.value();
+  if (const auto& id = model().selection().selectedPhotoID.value()) return {*id};
   return {};
 }
 

@@ -90,7 +90,7 @@ std::string ShootingLiveView::trashAlertTitle() const {
 
 std::string ShootingLiveView::trashAlertMessage() const {
   if (pendingTrashIDs_.size() != 1) return {};
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     // The name the user knows, never the store's internal one.
     if (item.id == pendingTrashIDs_.front()) return item.shownFilename();
   }
@@ -102,7 +102,7 @@ void ShootingLiveView::trashSelected() {
   if (!removal) return;
   const std::set<std::string> ids(pendingTrashIDs_.begin(), pendingTrashIDs_.end());
   const auto outcome = removal->trashPhotos(ids);
-  const auto& selectedID = model().selectedPhotoID.value();
+  const auto& selectedID = model().selection().selectedPhotoID.value();
   if (ids.size() == 1 && outcome.trashed == 0 && outcome.failed == 1 && selectedID == *ids.begin()) {
     confirmPermanent_ = true;
     syncPresentations();

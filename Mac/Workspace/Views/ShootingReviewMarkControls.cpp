@@ -50,9 +50,9 @@ ImageCaptureBackgroundShootingService* modelOf(ShootingLiveViewContext& context)
 }  // namespace
 
 std::set<std::string> shootingActionIDs(const ImageCaptureBackgroundShootingService& model) {
-  const auto& multi = model.selectedPhotoIDs.value();
+  const auto& multi = model.selection().selectedPhotoIDs.value();
   if (!multi.empty()) return multi;
-  if (const auto& selected = model.selectedPhotoID.value()) return {*selected};
+  if (const auto& selected = model.selection().selectedPhotoID.value()) return {*selected};
   return {};
 }
 
@@ -64,12 +64,12 @@ std::vector<ShootingFilmstripItem> shootingActionItems(const ImageCaptureBackgro
   // ordered-set lookup compared every ID twice.
   if (ids.size() == 1) {
     const std::string& only = *ids.begin();
-    for (const auto& item : model.filmstripItems.value()) {
+    for (const auto& item : model.selection().filmstripItems.value()) {
       if (item.id == only) items.push_back(item);
     }
     return items;
   }
-  for (const auto& item : model.filmstripItems.value()) {
+  for (const auto& item : model.selection().filmstripItems.value()) {
     if (ids.contains(item.id)) items.push_back(item);
   }
   return items;
@@ -114,9 +114,9 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
     if (auto* model = modelOf(context_)) model->setAdvanceAfterRating(on);
   });
   if (auto* model = modelOf(context_)) {
-    modelChanges_ =
-        observeShootingModelFields([this] { refresh(); }, model->filmstripItems, model->selectedPhotoIDs,
-                                   model->selectedPhotoID, model->advanceAfterRating());
+    modelChanges_ = observeShootingModelFields(
+        [this] { refresh(); }, model->selection().filmstripItems, model->selection().selectedPhotoIDs,
+        model->selection().selectedPhotoID, model->advanceAfterRating());
   }
   refresh();
 }

@@ -136,7 +136,7 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
         connect(button, &QPushButton::clicked, this, [this, member] {
           auto target = modelOf(context_);
           const auto& action = actions_.*member;
-          if (target && action) action(target->selectedPhotoIDs.value());
+          if (target && action) action(target->selection().selectedPhotoIDs.value());
         });
         return button;
       };
@@ -148,7 +148,7 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
   if (model) {
     modelChanges_ =
         observeShootingModelFields([this] { refresh(); }, model->attributeBrowse, model->reviewFilter,
-                                   model->liveAttributeCatalog, model->selectedPhotoIDs);
+                                   model->liveAttributeCatalog, model->selection().selectedPhotoIDs);
   }
   refresh();
 }
@@ -188,7 +188,7 @@ void ShootingSelectionWorkflowControls::refresh() {
   scroll_->setFixedHeight(
       std::max(switch_->sizeHint().height(), showsBar ? filterBar_->sizeHint().height() : 0));
 
-  const bool selected = model && !model->selectedPhotoIDs.value().empty();
+  const bool selected = model && !model->selection().selectedPhotoIDs.value().empty();
   divider_->setVisible(selected && (actions_.beginOriginalExport || actions_.beginConvertExport));
   export_->setVisible(selected && bool(actions_.beginOriginalExport));
   convert_->setVisible(selected && bool(actions_.beginConvertExport));

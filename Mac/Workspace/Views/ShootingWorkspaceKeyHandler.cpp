@@ -45,7 +45,7 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
   const bool vertical = code == Keys::downArrow || code == Keys::upArrow;
   // The laid-out strip knows which photo sits below or above (groups and wrapping included); the
   // column arithmetic is the answer only without one.
-  if (vertical && model.selectedPhotoID.value() && filmstrip) {
+  if (vertical && model.selection().selectedPhotoID.value() && filmstrip) {
     if (const auto row = filmstrip->rowDelta(code == Keys::downArrow ? 1 : -1)) {
       if (*row == 0) return true;  // at the edge of the strip
       step = *row;
@@ -100,14 +100,14 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
     return true;
   }
   if (code == Keys::deleteBackward || code == Keys::forwardDelete) {
-    const auto selected = model.selectedPhotoIDs.value();
+    const auto selected = model.selection().selectedPhotoIDs.value();
     // Never trashes here: the view asks first.
     ShootingLiveViewCommands* commands = context.commands();
     if (!selected.empty() && commands) commands->requestTrash(selected);
     return true;
   }
 
-  const auto selected = model.selectedPhotoIDs.value();
+  const auto selected = model.selection().selectedPhotoIDs.value();
   if (selected.empty()) return false;
   if (key.characters.empty() || graphemeClusterCount(key.characters) != 1) return false;
   const auto action = ShootingReviewKeys::action(code, key.characters);

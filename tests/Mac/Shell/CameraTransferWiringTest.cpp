@@ -130,7 +130,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
     settle();
   }
   ASSERT_EQ(ledger.records(wire.sessionID).size(), 1u);
-  const auto& strip = model->filmstrip.value();
+  const auto& strip = model->selection().filmstrip.value();
   ASSERT_EQ(strip.size(), 1u);
   EXPECT_EQ(strip[0], destination / "IMG_0001.JPG");
   EXPECT_EQ(model->receivedCount.value(), 1);
@@ -154,7 +154,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   next.startedAt = start.addingSeconds(30);
   service->begin(next, false);
   settle();
-  EXPECT_TRUE(model->filmstrip.value().empty());
+  EXPECT_TRUE(model->selection().filmstrip.value().empty());
   EXPECT_EQ(model->receivedCount.value(), 0);
   EXPECT_TRUE(model->workspaceSuppressed.value());
   EXPECT_FALSE(model->liveGroupBrowseEnabled.value());
@@ -166,24 +166,24 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   service->begin(wire, true);
   settle();
   EXPECT_FALSE(model->workspaceSuppressed.value());
-  ASSERT_EQ(model->filmstripItems.value().size(), 1u);
-  EXPECT_EQ(model->selectedPhotoID.value(), model->filmstripItems.value()[0].id);
+  ASSERT_EQ(model->selection().filmstripItems.value().size(), 1u);
+  EXPECT_EQ(model->selection().selectedPhotoID.value(), model->selection().filmstripItems.value()[0].id);
 
   // Asked again while the workspace shows the session, the photo the user chose stays selected: the
   // automatic choice is only for a workspace that opens without a selection.
   cameras->addFile(device.id, test::scriptedFile("IMG_0002.JPG", start.addingSeconds(40)));
   ASSERT_TRUE(test::runMainUntil(clock, [&] {
     settle();
-    return model->filmstripItems.value().size() == 2u;
+    return model->selection().filmstripItems.value().size() == 2u;
   }));
-  const auto& items = model->filmstripItems.value();
-  const std::string automatic = model->followLatest.value() ? items.back().id : items.front().id;
+  const auto& items = model->selection().filmstripItems.value();
+  const std::string automatic = model->selection().followLatest.value() ? items.back().id : items.front().id;
   const std::string chosen = automatic == items.front().id ? items.back().id : items.front().id;
   model->selection().selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
   service->begin(wire, true);
   settle();
   EXPECT_FALSE(model->workspaceSuppressed.value());
-  EXPECT_EQ(model->selectedPhotoID.value(), chosen);
+  EXPECT_EQ(model->selection().selectedPhotoID.value(), chosen);
 }
 
 TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
@@ -248,7 +248,7 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
   service->recordDirectCommit("PHONE.JPG", static_cast<std::int64_t>(std::filesystem::file_size(sent)),
                               sent.string(), std::nullopt);
   ASSERT_TRUE(test::runMainUntil([&] {
-    return model->filmstripItems.value().size() == 1 && viewer.largePreview.value().has_value() &&
+    return model->selection().filmstripItems.value().size() == 1 && viewer.largePreview.value().has_value() &&
            viewer.usbPreviewPending.value() == 0;
   }));
   MainQueue::runUntilIdle();

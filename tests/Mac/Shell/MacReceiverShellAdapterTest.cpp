@@ -247,8 +247,8 @@ TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefau
             still.size());
   // The workspace model shows the shooting and lists the committed original.
   const auto& model = *adapter.workspaceModel();
-  ASSERT_TRUE(MainQueue::runUntil([&] { return model.filmstripItems->size() == 1u; }, 5s));
-  EXPECT_EQ(model.filmstripItems->front().id, session->photos.front().photoID);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return model.selection().filmstripItems->size() == 1u; }, 5s));
+  EXPECT_EQ(model.selection().filmstripItems->front().id, session->photos.front().photoID);
   EXPECT_EQ(model.liveOriginalCount.value(), 1);
 }
 

@@ -50,7 +50,7 @@ TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
   deliver(receipt("file:a.jpg|s:10", "/photos/a.jpg"));
   deliver(receipt("usb:42", "/photos/a.jpg"));
   EXPECT_EQ(h.ids(), std::vector<std::string>{"file:a.jpg|s:10"});
-  EXPECT_EQ(h.model->filmstrip->size(), 1u);
+  EXPECT_EQ(h.model->selection().filmstrip->size(), 1u);
   // From then on the claim resolves through the alias map, whatever path it comes with.
   EXPECT_EQ(h.model->intake().logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
   EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "file:a.jpg|s:10");
@@ -66,12 +66,12 @@ TEST_F(Intake, MarksStoredUnderAnotherAliasShowOnArrival) {
 
 TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
   deliver(receipt("usb:1", "/p/1.jpg"));
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:1");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "usb:1");
   deliver(receipt("usb:2", "/p/2.jpg"));
-  EXPECT_EQ(h.model->selectedPhotoIDs.value(), std::set<std::string>{"usb:2"});
+  EXPECT_EQ(h.model->selection().selectedPhotoIDs.value(), std::set<std::string>{"usb:2"});
   h.model->selection().keepSelected(std::set<std::string>{"usb:1", "usb:2"});
   deliver(receipt("usb:3", "/p/3.jpg"));
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "usb:2");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "usb:2");
   ASSERT_FALSE(h.thumbRequests.empty());
   EXPECT_FALSE(h.thumbRequests.back().urgent);
 }
@@ -79,16 +79,16 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
 TEST_F(Intake, PhonePhotoIsSelectedOnlyWhenNothingIs) {
   h.model->selection().setFollowLatest(false);
   deliver(receipt("phone-asset-1", "/p/1.heic", ShootingTransport::foreground));
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "phone-asset-1");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "phone-asset-1");
   deliver(receipt("phone-asset-2", "/p/2.heic", ShootingTransport::foreground));
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "phone-asset-1");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "phone-asset-1");
 }
 
 TEST_F(Intake, PhotoHiddenByFilterIsListedNotSelected) {
   h.flags.records["usb:9"].reject = true;  // the review filter `all` hides rejected photos
   deliver(receipt("usb:9", "/p/9.jpg"));
   EXPECT_EQ(h.ids(), std::vector<std::string>{"usb:9"});
-  EXPECT_FALSE(h.model->selectedPhotoID.value());
+  EXPECT_FALSE(h.model->selection().selectedPhotoID.value());
   EXPECT_FALSE(h.thumbRequests.back().urgent);
 }
 
@@ -123,7 +123,7 @@ TEST_F(Intake, ReplayTakesReceivedExistingUndeletedRowsWithoutSelecting) {
   h.flags.records["deleted"].userDeleted = true;
   h.model->intake().replayReceivedReceipts(sessionID);
   EXPECT_EQ(h.ids(), std::vector<std::string>{"kept"});
-  EXPECT_FALSE(h.model->selectedPhotoID.value());
+  EXPECT_FALSE(h.model->selection().selectedPhotoID.value());
   EXPECT_EQ(h.model->receivedCount.value(), 0);  // a replay does not republish the progress
 }
 
@@ -169,24 +169,26 @@ TEST_F(LiveOriginals, VideoExtensionMakesAPhotoAVideoButNeverALivePhoto) {
 
 TEST_F(LiveOriginals, SelectionFollowsTheSourceOfTheOriginal) {
   present("a", "a.jpg", std::nullopt, "file:a.jpg");  // the app's own camera: follow-latest decides
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "a");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "a");
   present("b", "b.jpg", std::nullopt, "file:b.jpg");
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
   present("c", "c.jpg", std::nullopt, "file:c.jpg|s:9");  // a full claim: only when nothing is selected
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
   present("d", "d.jpg", false, "");
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
   h.model->blocksFollowLatestNavigation = true;
   present("e", "e.jpg", true, "");
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
 }
 
 // An import hands over a batch: the filmstrip changes once for all of it, and it ends as the same photos
 // shown one by one would (each listed once, filled from its stored record, the selection by the rules).
 TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByOne) {
   int itemPublishes = 0, urlPublishes = 0;
-  auto items = h.model->filmstripItems.subscribe([&](const auto&) { ++itemPublishes; }, {.skipFirst = true});
-  auto urls = h.model->filmstrip.subscribe([&](const auto&) { ++urlPublishes; }, {.skipFirst = true});
+  auto items = h.model->selection().filmstripItems.subscribe([&](const auto&) { ++itemPublishes; },
+                                                             {.skipFirst = true});
+  auto urls =
+      h.model->selection().filmstrip.subscribe([&](const auto&) { ++urlPublishes; }, {.skipFirst = true});
   auto arrival = [](std::string id, std::optional<bool> select, std::string source) {
     return LiveOriginalArrival{id,     "/o/" + id + ".jpg",      id + ".jpg", std::nullopt, select,
                                source, ShootingMediaType::photo, std::nullopt};
@@ -202,7 +204,7 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
   EXPECT_EQ(urlPublishes, 1);
   EXPECT_EQ(h.ids(), (std::vector<std::string>{"p1", "c", "b", "d"}));
   EXPECT_EQ(h.model->liveOriginalCount.value(), 4);
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
   EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "d");
   EXPECT_EQ(h.thumbRequests.size(), 4u);
   EXPECT_EQ(h.item("p1").addedAt, shooting.photos[0].receivedAt);
@@ -211,7 +213,7 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
   h.model->intake().presentLiveOriginals(
       {arrival("b", true, ""), arrival("p1", true, "")});  // all listed already
   EXPECT_EQ(itemPublishes, 1);
-  EXPECT_EQ(h.model->selectedPhotoID.value(), "b");
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
 }
 
 TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {

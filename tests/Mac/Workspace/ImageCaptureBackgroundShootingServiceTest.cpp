@@ -19,7 +19,7 @@ using test::WorkspaceHarness;
 TEST(ImageCaptureBackgroundShootingService, StartsFollowingLatestWithEverythingShown) {
   WorkspaceHarness h;
   auto& m = *h.model;
-  EXPECT_TRUE(m.followLatest.value());
+  EXPECT_TRUE(m.selection().followLatest.value());
   EXPECT_EQ(m.filmstripSort.value(), ShootingFilmstripSort::manual);
   EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
   EXPECT_EQ(m.selectionFilter.value(), PhotoSelectionSlice::all);

@@ -84,19 +84,19 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test,
 
   bool open() {
     const bool opened = ShootingWorkspaceFixture::open();
-    for (const auto& item : model().filmstripItems.value()) files[item.id] = item.path;
+    for (const auto& item : model().selection().filmstripItems.value()) files[item.id] = item.path;
     return opened;
   }
   IDs ids() {
     IDs out;
-    for (const auto& item : model().filmstripItems.value()) out.push_back(item.id);
+    for (const auto& item : model().selection().filmstripItems.value()) out.push_back(item.id);
     return out;
   }
   std::optional<LiveShootingSession> storedShooting() const {
     return test::readShootingFile(library / "Shootings" / placed.sessionID.string() / "shooting.json");
   }
   const ShootingFilmstripItem& item(const std::string& id) {
-    for (const auto& entry : model().filmstripItems.value()) {
+    for (const auto& entry : model().selection().filmstripItems.value()) {
       if (entry.id == id) return entry;
     }
     throw std::runtime_error("no item " + id);
@@ -129,7 +129,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
   for (const auto& photo : stored->photos) storedOrder.push_back(photo.photoID);
   EXPECT_EQ(ids(), storedOrder);
   EXPECT_EQ(item(committed[4]).mediaType, ShootingMediaType::livePhoto);
-  EXPECT_EQ(model().selectedPhotoID.value(), committed[0]);
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), committed[0]);
 
   for (const auto& id : committed) observe(id);
   ASSERT_TRUE(runUntil([&] { return delivered.size() == committed.size(); }));
@@ -163,11 +163,11 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
       << " tier=" << int(viewer().viewerPreviewTier.value())
       << " has=" << viewer().largePreview.value().has_value()
       << " pending=" << viewer().usbPreviewPending.value()
-      << " sel=" << model().selectedPhotoID.value().value_or("-");
+      << " sel=" << model().selection().selectedPhotoID.value().value_or("-");
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{40, 60}));
   EXPECT_EQ(*viewer().inspectedURL, fs::path(jpeg));
   model().selection().selectRelative(1);
-  EXPECT_EQ(model().selectedPhotoID.value(), committed[1]);
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), committed[1]);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{60, 40}));
   model().selection().selectRelative(2);
@@ -200,7 +200,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePrevious
   ASSERT_TRUE(
       model().history().presentLiveHistory(other, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(ids().empty());
-  EXPECT_FALSE(model().selectedPhotoID.value());
+  EXPECT_FALSE(model().selection().selectedPhotoID.value());
   EXPECT_EQ(viewer().viewerPreviewTier.value(), ShootingPreviewTier::thumbnailOnly);
   EXPECT_FALSE(viewer().largePreview.value().has_value());
   EXPECT_EQ(viewer().largePreviewToken(), "");
@@ -217,7 +217,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePrevious
 TEST_F(ShootingWorkspaceAssemblyTest, PixelSizesReadOnOpeningArriveInOnePublish) {
   ASSERT_TRUE(open());
   std::vector<std::size_t> sizedPerPublish;
-  auto watch = model().filmstripItems.subscribe(
+  auto watch = model().selection().filmstripItems.subscribe(
       [&](const std::vector<ShootingFilmstripItem>& items) {
         sizedPerPublish.push_back(static_cast<std::size_t>(
             std::count_if(items.begin(), items.end(), [](const auto& i) { return i.pixelWidth > 0; })));
@@ -325,8 +325,8 @@ TEST_F(ShootingWorkspaceAssemblyTest, ATrashedPhotoLeavesTheFilmstripAndTheStore
   EXPECT_FALSE(fs::exists(original));
   EXPECT_TRUE(flags->isUserDeleted(gone));
   // The selection moves on to a photo still listed.
-  ASSERT_TRUE(model().selectedPhotoID.value());
-  EXPECT_NE(*model().selectedPhotoID.value(), gone);
+  ASSERT_TRUE(model().selection().selectedPhotoID.value());
+  EXPECT_NE(*model().selection().selectedPhotoID.value(), gone);
 
   const auto stored = storedShooting();
   ASSERT_TRUE(stored);

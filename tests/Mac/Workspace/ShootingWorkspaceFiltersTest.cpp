@@ -68,8 +68,8 @@ TEST_F(Filters, KeepingThePrimaryOnlyTrimsTheSelection) {
   m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);  // p2 primary, p1 too
   m.filters().updateReviewFilter(ShootingReviewFilter::picks);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p2"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p2");
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), std::set<std::string>{"p2"});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p2");
 }
 
 TEST_F(Filters, SameCullingStateTwiceChangesNothing) {
@@ -140,7 +140,7 @@ TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
   m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p3");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");
   // Removing the attribute from the catalog drops its constraint on the next sync.
   LiveShootingSession without = shooting;
   without.attributes.reset();

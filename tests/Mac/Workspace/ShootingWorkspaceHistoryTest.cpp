@@ -105,7 +105,7 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
   EXPECT_EQ(h.item(committed[4]).mediaType, ShootingMediaType::livePhoto);
   EXPECT_EQ(h.item(committed[3]).mediaType, ShootingMediaType::video);
   EXPECT_EQ(h.model->liveOriginalCount.value(), 5);
-  EXPECT_EQ(h.model->selectedPhotoID.value(), committed[0]);
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), committed[0]);
   EXPECT_EQ(h.model->workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(placed.sessionID));
 
   auto sources = h.model->order().originalExportSources({committed[4], committed[0]});
@@ -125,7 +125,7 @@ TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   auto& m = *h.model;
   m.selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
   m.selection().togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyPick(m.selectedPhotoIDs.value());
+  m.marks().applyPick(m.selection().selectedPhotoIDs.value());
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.flags.records[committed[3]].pick);
   h.undo->undo();
@@ -138,7 +138,8 @@ TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   m.selection().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
   m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[0], committed[1], committed[3], committed[4]}));
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{committed[3]});  // the next in the old order
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(),
+            std::set<std::string>{committed[3]});               // the next in the old order
   m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
   EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
 }
@@ -156,7 +157,7 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   m.selection().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   m.setAttributeBrowse(onlyRight);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[2], committed[3], committed[4]}));
-  EXPECT_EQ(m.selectedPhotoID.value(), committed[2]);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), committed[2]);
   EXPECT_FALSE(m.filters().visibleFilmstripLayout().grouping);  // the filtered attribute does not group
   m.setAttributeBrowse(LiveShootingAttributeBrowseFilter::none());
 
@@ -246,7 +247,7 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
   EXPECT_EQ(m.workspaceMachine().enters - m.workspaceMachine().leaves, 0);
   EXPECT_EQ(h.ids(), IDs{"cam-1"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "cam-1");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "cam-1");
   EXPECT_EQ(m.liveOriginalCount.value(), 0);
   EXPECT_TRUE(m.workspaceSuppressed.value());
   EXPECT_FALSE(m.history().parkedFolderFilmstrip());
@@ -255,7 +256,7 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
 TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
   EXPECT_TRUE(m.history().presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(h.ids().empty());
-  EXPECT_FALSE(m.selectedPhotoID.value());
+  EXPECT_FALSE(m.selection().selectedPhotoID.value());
   EXPECT_GE(h.viewerThumbnailOnly, 1);
 
   startSession(ShootingSessionState::starting);
@@ -275,7 +276,7 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
   EXPECT_EQ(h.ids(), (IDs{"none", "a", "b"}));
   EXPECT_TRUE(m.isCompletedReview());
   EXPECT_EQ(m.destinationLabel.value(), "Dest");
-  EXPECT_FALSE(m.followLatest.value());
+  EXPECT_FALSE(m.selection().followLatest.value());
 
   bool released = false;
   m.setReviewFolderRelease([&] { released = true; });
@@ -283,7 +284,7 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
   EXPECT_TRUE(released);
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.ids().empty());
-  EXPECT_TRUE(m.followLatest.value());
+  EXPECT_TRUE(m.selection().followLatest.value());
 }
 
 TEST_F(Reviews, RunningSessionsAreNotDeletedAndRemovingTheReviewedOneLeavesIt) {

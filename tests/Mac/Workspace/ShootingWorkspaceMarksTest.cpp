@@ -87,14 +87,14 @@ TEST_F(Marks, AdvanceAfterRatingMovesOnAndRejectUnderPicksFilterSelectsTheNextPi
   ASSERT_EQ(visible(), (std::vector<std::string>{"p1", "p2", "p4", "p5"}));  // p3 is rejected
   m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
   m.marks().applyPick({"p5"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p4");  // the last photo: the one before it
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p4");  // the last photo: the one before it
 
   m.marks().applyPick({"p4"});
   m.filters().updateReviewFilter(ShootingReviewFilter::picks);
   ASSERT_EQ(visible(), (std::vector<std::string>{"p2", "p4", "p5"}));
   m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
   m.marks().applyReject({"p2"});
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p4"});
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), std::set<std::string>{"p4"});
 }
 
 // Without advance a photo the mark hides stays selected (and shown) until the user steps on.
@@ -104,7 +104,7 @@ TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterKeepsThePhotoSelected) {
   m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
   m.marks().applyPick({"p2"});
   EXPECT_TRUE(visible().empty());
-  EXPECT_EQ(m.selectedPhotoID.value(), "p2");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p2");
 }
 
 // A pick under a review filter: the visible order after it and where the selection lands, with the
@@ -137,8 +137,8 @@ TEST_P(FilteredPick, LeavesTheFilteredOrderAndSelectionAsThePickMadeThem) {
   m.marks().applyPick({picked});
   EXPECT_TRUE(h.item(picked).pick);
   EXPECT_EQ(visible(), c.visibleAfter);
-  EXPECT_EQ(m.selectedPhotoID.value(), c.selectedAfter);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{c.selectedAfter});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), c.selectedAfter);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), std::set<std::string>{c.selectedAfter});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -171,7 +171,7 @@ TEST(ShootingWorkspaceModelRoutingTest, TheModelHandsOutEveryPublishedValueConst
   const std::string members = model.substr(open, closed - open);
   EXPECT_FALSE(std::regex_search(members, std::regex(R"(\n\s+Published<)")))
       << "a published value of the model is public and writable";
-  EXPECT_TRUE(std::regex_search(members, std::regex(R"(const Published<[^;{]*>&\s+selectedPhotoIDs\{)")));
+  EXPECT_TRUE(std::regex_search(members, std::regex(R"(const Published<[^;{]*>&\s+session\{)")));
 }
 
 TEST(ShootingWorkspaceModelRoutingTest, TheFilmstripsViewOfTheModelHandsOutNoWritableValue) {

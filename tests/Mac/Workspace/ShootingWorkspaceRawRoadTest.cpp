@@ -156,7 +156,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test,
 TEST_F(ShootingWorkspaceRawRoadTest, ADngOpensDevelopedAndFollowsWhiteBalanceDevelopUndoAndZoom) {
   ASSERT_TRUE(open());
   const std::string id = committed[0];
-  ASSERT_EQ(model().selectedPhotoID.value(), id);
+  ASSERT_EQ(model().selection().selectedPhotoID.value(), id);
   assembly->thumbnails()->observeFilmstripBitmap(
       id, [&](const ShootingDisplayImage& image) { cells[id].push_back(image); });
 
@@ -263,7 +263,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
   const auto asShot = shown(id);
   fs::path file;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (item.id == id) file = item.path;
   }
   const auto cellKey = [&] { return assembly->thumbnails()->filmstripDevelopedRenderKey(id, file, "none"); };
@@ -397,9 +397,9 @@ TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhile
   ASSERT_TRUE(slot.held());
   ASSERT_TRUE(open());
   const std::string id = committed[1];
-  ASSERT_NE(model().selectedPhotoID.value(), id);
+  ASSERT_NE(model().selection().selectedPhotoID.value(), id);
   fs::path file;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (item.id == id) file = item.path;
   }
   // A look only the developed-thumbnail cache holds, under the photo's current key.
@@ -434,7 +434,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsE
   std::map<std::string, std::vector<Delivery>> panes;
   const auto compare = [&](const std::string& id, std::int64_t ticket) {
     std::string path;
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) path = item.path;
     }
     viewer().compare().requestCompareDisplay(
@@ -536,7 +536,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ARawGoneWhileItsDevelopWaitedIsMissingAndDe
     RawRenderSlotHeld slot(ShootingRawDevelopPriority::interactiveFit);
     ASSERT_TRUE(slot.held());
     ASSERT_TRUE(open());
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) file = item.path;
     }
     ASSERT_FALSE(file.empty());

@@ -37,7 +37,7 @@ class Selection : public ::testing::Test {
 };
 
 TEST_F(Selection, OpeningSelectsTheFirstPhotoAndScrollsToIt) {
-  EXPECT_EQ(m.selectedPhotoID.value(), "p1");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p1");
   EXPECT_EQ(m.selection().filmstripSelectionOrigin(), FilmstripSelectionOrigin::shootingOpen);
   EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
             m.selection().filmstripEnsureVisibleGeneration());
@@ -52,7 +52,7 @@ TEST_F(Selection, ClicksKeysAndProgrammaticChangesScrollAsTheirOriginSays) {
   EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
             m.selection().filmstripEnsureVisibleGeneration());
   m.selection().selectRelative(1);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p6");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p6");
   EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
             m.selection().filmstripEnsureVisibleGeneration());
 }
@@ -60,43 +60,43 @@ TEST_F(Selection, ClicksKeysAndProgrammaticChangesScrollAsTheirOriginSays) {
 TEST_F(Selection, ToggleAndRange) {
   m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_TRUE(m.selectedPhotoIDs->empty());
-  EXPECT_FALSE(m.selectedPhotoID.value());
+  EXPECT_TRUE(m.selection().selectedPhotoIDs->empty());
+  EXPECT_FALSE(m.selection().selectedPhotoID.value());
 
   m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().selectPhotoRange("p4", false, FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4"}));
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4"}));
   m.selection().togglePhotoSelection("p4", FilmstripSelectionOrigin::thumbnailClick);  // the primary leaves
-  EXPECT_EQ(m.selectedPhotoID.value(), "p3");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");
   m.selection().selectPhotoRange("p8", true, FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
 }
 
 TEST_F(Selection, ShiftStepsStopAtTheEnds) {
   m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   for (int i = 0; i < 3; ++i) m.selection().extendVisibleSelection(1);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p1", "p2", "p3", "p4"}));
-  EXPECT_EQ(m.selectedPhotoID.value(), "p4");
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), (IDSet{"p1", "p2", "p3", "p4"}));
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p4");
   m.selection().extendVisibleSelection(-10);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p1"});
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), IDSet{"p1"});
   m.selection().selectRelative(-3);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p1");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p1");
   m.selection().selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().selectRelative(3);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p10");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p10");
   EXPECT_EQ(m.selection().lastFilmstripNavDelta(), 3);
 }
 
 TEST_F(Selection, SelectAllContextMenuAndTargets) {
   m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().selectAllVisiblePhotos();
-  EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p5");
+  EXPECT_EQ(m.selection().selectedPhotoIDs->size(), 10u);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p5");
   m.selection().prepareContextSelection("p7");  // inside the multi-selection: kept
-  EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
+  EXPECT_EQ(m.selection().selectedPhotoIDs->size(), 10u);
   m.selection().keepSelected(IDSet{"p1", "p2"});
   m.selection().prepareContextSelection("p7");
-  EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p7"});
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), IDSet{"p7"});
 
   h.flags.records["p7"].reject = true;
   m.refreshReviews({"p7"});                                      // now hidden by the review filter
@@ -107,10 +107,10 @@ TEST_F(Selection, RemovalSelectsTheNextPhotoOrTheOneBefore) {
   const auto previous = m.filters().visiblePhotoIDs();
   m.selection().selectOnlyPhoto("p4", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().applyRemovalSelection(previous, {"p4"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p5");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p5");
   m.selection().selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
   m.selection().applyRemovalSelection(previous, {"p10"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p9");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p9");
 }
 
 TEST_F(Selection, ViewportNotesAndMinimalScroll) {
@@ -150,12 +150,12 @@ TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
   m.selection().setFollowLatest(false);
   m.intake().assign(m.latestReceivedPhotoID, "p3");
   m.selection().resumeFollowLatest();
-  EXPECT_TRUE(m.followLatest.value());
-  EXPECT_EQ(m.selectedPhotoID.value(), "p3");
+  EXPECT_TRUE(m.selection().followLatest.value());
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");
   h.flags.records["p3"].reject = true;
   m.refreshReviews({"p3"});
   m.selection().resumeFollowLatest();
-  EXPECT_EQ(m.selectedPhotoID.value(), "p10");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p10");
 }
 
 }  // namespace

@@ -200,11 +200,11 @@ struct WorkspaceHarness {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& item : model->filmstripItems.value()) out.push_back(item.id);
+    for (const auto& item : model->selection().filmstripItems.value()) out.push_back(item.id);
     return out;
   }
   const ShootingFilmstripItem& item(const std::string& id) const {
-    for (const auto& entry : model->filmstripItems.value()) {
+    for (const auto& entry : model->selection().filmstripItems.value()) {
       if (entry.id == id) return entry;
     }
     throw std::runtime_error("no item " + id);

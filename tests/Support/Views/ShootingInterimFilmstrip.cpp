@@ -92,9 +92,9 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
 
   auto& model = *context_.workspace()->model();
   auto again = [this](const auto&) { refresh(); };
-  subscriptions_.push_back(model.filmstripItems.subscribe(again, {.skipFirst = true}));
-  subscriptions_.push_back(model.selectedPhotoID.subscribe(again, {.skipFirst = true}));
-  subscriptions_.push_back(model.selectedPhotoIDs.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.selection().filmstripItems.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.selection().selectedPhotoID.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.selection().selectedPhotoIDs.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.reviewFilter.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.attributeBrowse.subscribe(again, {.skipFirst = true}));
   refresh();
@@ -162,8 +162,8 @@ void ShootingInterimFilmstrip::refresh() {
         list_->item(index)->setIcon(thumbIcon(layout.items[index].thumb));
     }
   }
-  const auto& chosen = model.selectedPhotoIDs.value();
-  const auto& primary = model.selectedPhotoID.value();
+  const auto& chosen = model.selection().selectedPhotoIDs.value();
+  const auto& primary = model.selection().selectedPhotoID.value();
   for (int index = 0; index < list_->count(); ++index) {
     QListWidgetItem* row = list_->item(index);
     const std::string id = row->data(kIDRole).toString().toStdString();
@@ -206,8 +206,9 @@ bool ShootingInterimFilmstrip::eventFilter(QObject* watched, QEvent* event) {
     }
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
       auto& model = *context_.workspace()->model();
-      std::set<std::string> ids = model.selectedPhotoIDs.value();
-      if (ids.empty() && model.selectedPhotoID.value()) ids.insert(*model.selectedPhotoID.value());
+      std::set<std::string> ids = model.selection().selectedPhotoIDs.value();
+      if (ids.empty() && model.selection().selectedPhotoID.value())
+        ids.insert(*model.selection().selectedPhotoID.value());
       ShootingLiveViewCommands* commands = context_.commands();
       if (commands && !ids.empty()) commands->requestTrash(ids);
       return true;
@@ -223,12 +224,12 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   const std::string id = item->data(kIDRole).toString().toStdString();
   model.selection().prepareContextSelection(id);
   refresh();
-  std::set<std::string> ids = model.selectedPhotoIDs.value();
+  std::set<std::string> ids = model.selection().selectedPhotoIDs.value();
   if (ids.empty()) ids.insert(id);
   QMenu menu(this);
   if (const ShootingLiveViewParts* parts = context_.parts()) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : model.filmstripItems.value()) {
+    for (const auto& entry : model.selection().filmstripItems.value()) {
       if (ids.contains(entry.id)) files.emplace_back(entry.path);
     }
     parts->fillOpenWithMenu(menu.addMenu(QString::fromStdString(L::text("shooting.open.with"))), context_,

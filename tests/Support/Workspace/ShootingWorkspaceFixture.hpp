@@ -161,7 +161,7 @@ class OpenedShootingFixture : public ShootingWorkspaceFixture {
   }
 
   std::filesystem::path fileOf(const std::string& id) {
-    for (const auto& item : model().filmstripItems.value())
+    for (const auto& item : model().selection().filmstripItems.value())
       if (item.id == id) return item.path;
     return {};
   }

@@ -290,7 +290,7 @@ TEST(ReferenceEditorWindowRoad, DeleteOnASelectedAnchorRemovesItAndNeverAsksToTr
     if (auto* box = f.shownAlert()) box->reject();
     EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 2u) << "the selected anchor stays";
     EXPECT_TRUE(f.editorOpen());
-    EXPECT_TRUE(std::filesystem::exists(f.model().filmstripItems.value().back().path));
+    EXPECT_TRUE(std::filesystem::exists(f.model().selection().filmstripItems.value().back().path));
   }
 }
 

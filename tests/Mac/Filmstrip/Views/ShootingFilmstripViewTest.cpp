@@ -147,7 +147,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
     ASSERT_TRUE(model().history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
-    ASSERT_EQ(model().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
+    ASSERT_EQ(model().selection().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
     warmup = thumbnails().coldThumbWarmIDs();
 
     window = std::make_unique<QWidget>();
@@ -163,7 +163,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
     // and the strip then keeps what is shown in place by moving its offset. Clicks and scroll steps are
     // planned against the settled layout.
     ASSERT_TRUE(pump([&] {
-      const auto& items = model().filmstripItems.value();
+      const auto& items = model().selection().filmstripItems.value();
       return std::ranges::all_of(items, [](const auto& item) { return item.pixelWidth > 0; });
     }));
   }
@@ -260,7 +260,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
   }
   IDs firstIDs(std::size_t count) {
     IDs ids;
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (ids.size() == count) break;
       ids.push_back(item.id);
     }
@@ -359,8 +359,8 @@ TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumb
     }
     return facts;
   };
-  auto last = signature(model().filmstripItems.value());
-  auto subscription = model().filmstripItems.subscribe(
+  auto last = signature(model().selection().filmstripItems.value());
+  auto subscription = model().selection().filmstripItems.subscribe(
       [&](const std::vector<ShootingFilmstripItem>& items) {
         auto now = signature(items);
         if (now == last && items.size() == last.size()) {
@@ -408,7 +408,7 @@ TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumb
   EXPECT_GE(FilmstripThumbScheduler::decodePeak(), 1);
   EXPECT_EQ(republishedWithoutChange, 0u);
   // Every thumbnail reached its cell through its handler: the items still hold the placeholder.
-  for (const auto& item : model().filmstripItems.value())
+  for (const auto& item : model().selection().filmstripItems.value())
     ASSERT_TRUE(item.thumb.filmstripPlaceholder) << item.id;
 }
 
@@ -523,8 +523,8 @@ TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsD
   };
   for (const auto& step : steps) {
     click(step.id, step.modifiers);
-    EXPECT_EQ(model().selectedPhotoIDs.value(), step.selected) << step.id;
-    EXPECT_EQ(model().selectedPhotoID.value(), step.primary) << step.id;
+    EXPECT_EQ(model().selection().selectedPhotoIDs.value(), step.selected) << step.id;
+    EXPECT_EQ(model().selection().selectedPhotoID.value(), step.primary) << step.id;
   }
   // A click is on screen already: it does not scroll the strip.
   EXPECT_EQ(bar()->value(), 0);
@@ -537,7 +537,7 @@ TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsD
   mouse(QEvent::MouseButtonRelease, at + QPointF(3, 2));
   pump();
   EXPECT_TRUE(drags.empty());
-  EXPECT_EQ(model().selectedPhotoID.value(), "p0006");  // less than 4 points is a click
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), "p0006");  // less than 4 points is a click
   click("p0007", Qt::ControlModifier);
   mouse(QEvent::MouseButtonPress, at);
   mouse(QEvent::MouseMove, at + QPointF(0, 4));
@@ -545,7 +545,7 @@ TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsD
   pump();
   ASSERT_EQ(drags.size(), 1u);
   EXPECT_EQ(drags[0], (IDs{"p0006", "p0007"}));  // the selected photos, in strip order, and no click
-  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0006", "p0007"}));
+  EXPECT_EQ(model().selection().selectedPhotoIDs.value(), (std::set<std::string>{"p0006", "p0007"}));
 }
 
 TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFiles) {
@@ -674,7 +674,8 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   // A sort change keeps the item array and the bitmap cache.
   const auto cached = thumbnails().bitmapCache().count();
   std::size_t published = 0;
-  auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  auto counting =
+      model().selection().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
   model().filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
   pump();
   EXPECT_EQ(published, 0u);
@@ -697,7 +698,8 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   // The current mode changes nothing: the wanted thumbnails stay as they are (read before anything else
   // runs, since a later reconcile may change them for reasons of its own).
   std::size_t published = 0;
-  auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  auto counting =
+      model().selection().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
   // A quarter down the strip, away from the opening's warm-up at either end.
   bar()->setValue(bar()->maximum() / 4);
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
@@ -1020,7 +1022,7 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
       const int before = bar()->value();
       model().selection().selectRelative(step);
       pump();
-      const auto id = model().selectedPhotoID.value();
+      const auto id = model().selection().selectedPhotoID.value();
       ASSERT_TRUE(id);
       const auto rect = strip().cellRect(*id);
       ASSERT_TRUE(rect) << *id;
@@ -1079,17 +1081,17 @@ TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTh
   const auto generation = model().selection().filmstripEnsureVisibleGeneration();
   click("p0005");
   EXPECT_EQ(assigned, (std::vector<std::pair<std::string, int>>{{"p0005", 1}}));
-  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002"}));
-  EXPECT_EQ(model().selectedPhotoID.value(), "p0002");
+  EXPECT_EQ(model().selection().selectedPhotoIDs.value(), (std::set<std::string>{"p0002"}));
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), "p0002");
   EXPECT_EQ(model().selection().filmstripSelectionOrigin(), FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(model().selection().filmstripEnsureVisibleGeneration(), generation + 1);
   EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   // Modifier clicks still edit the selection while comparing; the single viewer selects again.
   click("p0004", Qt::ControlModifier);
-  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002", "p0004"}));
+  EXPECT_EQ(model().selection().selectedPhotoIDs.value(), (std::set<std::string>{"p0002", "p0004"}));
   focus.reset();
   click("p0006");
-  EXPECT_EQ(model().selectedPhotoID.value(), "p0006");
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), "p0006");
   EXPECT_EQ(assigned.size(), 1u);
 }
 

@@ -127,7 +127,7 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   if (auto* strip = dynamic_cast<ShootingInterimFilmstrip*>(view->filmstrip())) {
     EXPECT_EQ(strip->listedIDs(), f.photoIDs);
   }
-  EXPECT_TRUE(test::settle([&] { return f.model().selectedPhotoID.value().has_value(); }));
+  EXPECT_TRUE(test::settle([&] { return f.model().selection().selectedPhotoID.value().has_value(); }));
 
   // Refreshes with an equal host value keep the view and hand it nothing.
   f.window->refreshNow();
@@ -402,8 +402,8 @@ TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejected
     QTest::keyClick(view, step.key);
     MainQueue::runUntilIdle();
     const std::string& expected = f.photoIDs[step.selectedAfter];
-    EXPECT_EQ(f.model().selectedPhotoID.value(), expected) << step.name;
-    EXPECT_EQ(f.model().selectedPhotoIDs.value(), std::set<std::string>{expected}) << step.name;
+    EXPECT_EQ(f.model().selection().selectedPhotoID.value(), expected) << step.name;
+    EXPECT_EQ(f.model().selection().selectedPhotoIDs.value(), std::set<std::string>{expected}) << step.name;
     if (step.key == Qt::Key_X) {
       EXPECT_TRUE(rejected(expected)) << step.name;
       EXPECT_FALSE(visible(expected)) << step.name << ": rejected photos leave All";
@@ -433,7 +433,7 @@ TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompar
     for (QWidget* widget : host->findChildren<QWidget*>()) {
       if (auto* found = dynamic_cast<ShootingViewerArea*>(widget)) area = found;
     }
-    return area != nullptr && f.model().selectedPhotoID.value().has_value() &&
+    return area != nullptr && f.model().selection().selectedPhotoID.value().has_value() &&
            f.adapter->workspaceAssembly()->viewer()->largePreview.value().has_value();
   }));
   auto* fit = area->findChild<QPushButton*>("viewerFit");
@@ -722,7 +722,7 @@ TEST(MacMainWindowWorkspace, UndoAndRedoOfAPickGoThroughTheEditMenu) {
   f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   f.model().marks().applyPick({photo});
   auto picked = [&] {
-    for (const auto& item : f.model().filmstripItems.value()) {
+    for (const auto& item : f.model().selection().filmstripItems.value()) {
       if (item.id == photo) return item.pick;
     }
     return false;
@@ -863,17 +863,17 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
     ShootingWorkspaceHost* host = f.window->workspaceHost();
     area = host && host->view() ? dynamic_cast<ShootingViewerArea*>(host->view()->viewer()) : nullptr;
     return area != nullptr && viewer.compare().comparePlaceholderDisplay(raw).has_value() &&
-           f.model().selectedPhotoID.value() == f.photoIDs[0];
+           f.model().selection().selectedPhotoID.value() == f.photoIDs[0];
   }));
   // Both photos selected, the still in front: compare mode puts the still left (focused, the viewer's
   // picture) and the RAW right, where the pane loads on its own.
   f.model().selection().togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
-  if (f.model().selectedPhotoID.value() != f.photoIDs[0]) {
+  if (f.model().selection().selectedPhotoID.value() != f.photoIDs[0]) {
     f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
     f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   }
-  ASSERT_EQ(f.model().selectedPhotoID.value(), f.photoIDs[0]);
-  ASSERT_EQ(f.model().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));
+  ASSERT_EQ(f.model().selection().selectedPhotoID.value(), f.photoIDs[0]);
+  ASSERT_EQ(f.model().selection().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));
   auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
   ASSERT_NE(compare, nullptr);
   compare->click();
@@ -893,7 +893,8 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
   test::saveScreenshot(*f.window, "workspace-compare-refused-raw");
 
   // Once refused, the file is not offered to the decoder again: a new load ends with no picture at once.
-  const auto item = std::ranges::find(f.model().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
+  const auto item =
+      std::ranges::find(f.model().selection().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
   ASSERT_FALSE(viewer.facts().rawViewerRequest(item->path, raw, ShootingViewerIntent::fitDisplay));
   std::vector<std::pair<bool, ShootingCompareDisplayTier>> deliveries;
   viewer.compare().requestCompareDisplay(

@@ -163,7 +163,8 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   ASSERT_TRUE(road.until([&] { return road.workspace().filters().visiblePhotoIDs().size() == 2; }));
   ASSERT_TRUE(road.until([&] {
     ShootingViewerArea* viewer = road.viewer();
-    return viewer != nullptr && viewer->isVisible() && road.workspace().selectedPhotoID.value().has_value();
+    return viewer != nullptr && viewer->isVisible() &&
+           road.workspace().selection().selectedPhotoID.value().has_value();
   }));
   // The selection switch counts what the viewer steps through.
   const auto allCount = [&] {
@@ -178,7 +179,7 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   road.workspace().selection().selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
   road.workspace().marks().applyPick({first});
   ASSERT_TRUE(road.until([&] {
-    for (const auto& item : road.workspace().filmstripItems.value()) {
+    for (const auto& item : road.workspace().selection().filmstripItems.value()) {
       if (item.id == first) return item.pick;
     }
     return false;

@@ -157,7 +157,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   model().selection().selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
   model().selection().togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
   build();
-  const auto primary = model().selectedPhotoID.value();
+  const auto primary = model().selection().selectedPhotoID.value();
   viewer->setViewerMode(ShootingViewerMode::compare);
   settle();
   EXPECT_EQ(viewer->viewerMode(), ShootingViewerMode::compare);
@@ -178,7 +178,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   settle();
   EXPECT_EQ(viewer->compareState().leftID, right);
   EXPECT_EQ(viewer->compareState().rightID, left);
-  EXPECT_EQ(model().selectedPhotoID.value(), right);
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), right);
 
   // A drop of "id1,id2" puts the first into the pane; a load for the photo it replaced is stale.
   const std::int64_t before = viewer->comparePanes().right->loadTicket;
@@ -209,7 +209,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   settle();
   EXPECT_TRUE(pane->markPair()->isPicked());
   const auto marked = [&](const std::string& id) {
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) return std::pair(item.pick, item.reject);
     }
     return std::pair(false, false);

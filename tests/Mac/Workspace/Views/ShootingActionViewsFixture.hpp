@@ -56,7 +56,7 @@ class ShootingActionViewsTest : public ::testing::Test,
   }
 
   const ShootingFilmstripItem& item(const std::string& id) {
-    for (const auto& entry : model().filmstripItems.value()) {
+    for (const auto& entry : model().selection().filmstripItems.value()) {
       if (entry.id == id) return entry;
     }
     throw std::runtime_error("no item " + id);

@@ -60,7 +60,7 @@ struct ViewOverShooting : test::WorkspaceShootingFixture {
   ShootingLiveView& view() { return *host->view(); }
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
   std::string fileName(const std::string& id) {
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) return std::filesystem::path(item.path).filename().string();
     }
     return {};
@@ -362,7 +362,7 @@ TEST(ShootingLiveView, AnotherApplicationIsChosenInADialogOverTheWorkspaceWindow
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].tag, "viewer");
   std::string path;
-  for (const auto& item : f.model().filmstripItems.value()) {
+  for (const auto& item : f.model().selection().filmstripItems.value()) {
     if (item.id == jpeg) path = item.path;
   }
   EXPECT_EQ(launches[0].arguments, std::vector<std::string>{path});

@@ -196,7 +196,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
   }
 
   const ShootingFilmstripItem& item(const std::string& name) {
-    for (const auto& entry : assembly->model()->filmstripItems.value()) {
+    for (const auto& entry : assembly->model()->selection().filmstripItems.value()) {
       if (entry.id == ids.at(name)) return entry;
     }
     throw std::runtime_error("no item " + name);

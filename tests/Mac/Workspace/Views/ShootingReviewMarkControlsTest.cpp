@@ -121,7 +121,7 @@ TEST_F(ShootingReviewMarkControlsTest, TheAdvanceCheckboxIsTheModelsSetting) {
   model().setAdvanceAfterRating(true);
   select({ids[0]});
   QTest::mouseClick(controls.pickButton(), Qt::LeftButton);
-  EXPECT_EQ(model().selectedPhotoID.value(), ids[1]);  // marking moved on
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), ids[1]);  // marking moved on
 }
 
 TEST_F(ShootingReviewMarkControlsTest, ANarrowInspectorPutsTheCheckboxBelowTheButtons) {

@@ -110,7 +110,7 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
   }
   Indices selection() {
     Indices out;
-    const auto ids = model().selectedPhotoIDs.value();
+    const auto ids = model().selection().selectedPhotoIDs.value();
     for (int i = 0; i < static_cast<int>(visible.size()); ++i)
       if (ids.contains(visible[i])) out.insert(i);
     return out;
