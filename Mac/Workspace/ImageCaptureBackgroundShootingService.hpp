@@ -115,8 +115,6 @@ class UndoManager;
 //                resetReviewFilter resetSelectionFilter showSelectionWorkspace restoreGroupingModes
 //                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
 //                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
-//                owns: filmstripSort reviewFilter selectionFilter liveSelections liveSelectionCursors
-//                liveSelectionComparisons filmstripGroupingModes
 //   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates
 //                selectionAfterRange
 //   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
@@ -180,16 +178,6 @@ class ImageCaptureBackgroundShootingService final
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
   const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
-
-  // Written by filters().
-  const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};
-  const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};
-  const Published<PhotoSelectionMap>& liveSelections{liveSelections_};
-  const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{liveSelectionCursors_};
-  const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
-      liveSelectionComparisons_};
-  const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};
-  const Published<std::map<std::string, std::string>>& filmstripGroupingModes{filmstripGroupingModes_};
 
   // Written by history().
   const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};
@@ -399,13 +387,6 @@ class ImageCaptureBackgroundShootingService final
   Published<std::string> cameraStatusTitle_{*this};
   Published<bool> workspaceSuppressed_{*this, false};
   // The values a topic owns, handed writable to that topic alone (see the public names above).
-  Published<ShootingFilmstripSort> filmstripSort_{*this, ShootingFilmstripSort::manual};
-  Published<ShootingReviewFilter> reviewFilter_{*this, ShootingReviewFilter::all};
-  Published<PhotoSelectionSlice> selectionFilter_{*this, PhotoSelectionSlice::all};
-  Published<PhotoSelectionMap> liveSelections_{*this};
-  Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors_{*this};
-  Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons_{*this};
-  Published<std::map<std::string, std::string>> filmstripGroupingModes_{*this};
   Published<std::optional<UUID>> reviewingLiveSessionID_{*this};
   Published<std::optional<std::string>> liveReviewTitle_{*this};
   Published<std::map<std::string, PhotoCropGeometry>> photoCrops_{*this};

@@ -102,8 +102,10 @@ struct selection {
   static auto& writer(W& w) { return w.model()->selection(); }
   static constexpr bool component = false;
 };
-struct filters : OfTheModel {
+struct filters {
+  static auto& holder(const W& w) { return w.model()->filters(); }
   static auto& writer(W& w) { return w.model()->filters(); }
+  static constexpr bool component = false;
 };
 struct history : OfTheModel {
   static auto& writer(W& w) { return w.model()->history(); }

@@ -47,7 +47,9 @@ class ShootingWorkspaceFilmstripModel final
   const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops() const override {
     return model_.photoCrops;
   }
-  const Published<ShootingFilmstripSort>& filmstripSort() const override { return model_.filmstripSort; }
+  const Published<ShootingFilmstripSort>& filmstripSort() const override {
+    return model_.filters().filmstripSort;
+  }
   const Published<std::optional<UUID>>& reviewingLiveSessionID() const override {
     return model_.reviewingLiveSessionID;
   }
@@ -59,8 +61,12 @@ class ShootingWorkspaceFilmstripModel final
     return model_.latestReceivedPhotoID;
   }
   const Published<bool>& followLatest() const override { return model_.selection().followLatest; }
-  const Published<ShootingReviewFilter>& reviewFilter() const override { return model_.reviewFilter; }
-  const Published<PhotoSelectionSlice>& selectionFilter() const override { return model_.selectionFilter; }
+  const Published<ShootingReviewFilter>& reviewFilter() const override {
+    return model_.filters().reviewFilter;
+  }
+  const Published<PhotoSelectionSlice>& selectionFilter() const override {
+    return model_.filters().selectionFilter;
+  }
   const Logger& log() const override { return model_.log(); }
 
   VisibleOrder visibleFilmstripOrder() const override {

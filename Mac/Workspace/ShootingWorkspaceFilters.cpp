@@ -55,10 +55,10 @@ struct FilterSettings {
   PhotoSelectionSlice slice;
 };
 
-FilterSettings filterSettingsOf(const ShootingWorkspaceFilters::View& model) {
+FilterSettings filterSettingsOf(const ShootingWorkspaceFilters::View& model, ShootingReviewFilter review,
+                                PhotoSelectionSlice slice) {
   const auto& browse = model.attributeBrowse.value();
-  return {model.reviewFilter.value(), browse.isActive() ? &browse : nullptr,
-          model.liveGroupBrowseEnabled.value(), model.selectionFilter.value()};
+  return {review, browse.isActive() ? &browse : nullptr, model.liveGroupBrowseEnabled.value(), slice};
 }
 
 bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
@@ -80,11 +80,11 @@ bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
 // every pick, and copying its items each time cost more than all the rest of the pick.
 ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstripOrder() const {
   std::optional<std::set<std::string>> favourites;
-  if (view_.selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
+  if (selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
   const auto& all = view_.selection.filmstripItems.value();
   VisibleOrder order;
   order.items.reserve(all.size());
-  const FilterSettings settings = filterSettingsOf(view_);
+  const FilterSettings settings = filterSettingsOf(view_, reviewFilter.value(), selectionFilter.value());
   for (const auto& entry : all) {
     if (passes(settings, entry, favourites)) order.items.push_back(&entry);
   }
@@ -99,7 +99,7 @@ ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstri
     }
     order.items = std::move(ordered);
   };
-  if (const ShootingFilmstripSort sort = view_.filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
+  if (const ShootingFilmstripSort sort = filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
     std::vector<ShootingFilmstripSortKey> keys;
     keys.reserve(order.items.size());
     for (const auto* entry : order.items) {
@@ -139,12 +139,13 @@ std::vector<std::string> ShootingWorkspaceFilters::visiblePhotoIDs() const {
 bool ShootingWorkspaceFilters::passesFilmstripFilters(
     const ShootingFilmstripItem* entry,
     const std::optional<std::set<std::string>>& completedFavorites) const {
-  return entry && passes(filterSettingsOf(view_), *entry, completedFavorites);
+  return entry && passes(filterSettingsOf(view_, reviewFilter.value(), selectionFilter.value()), *entry,
+                         completedFavorites);
 }
 
 std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::sortedFilmstripItems(
     const std::vector<ShootingFilmstripItem>& items) const {
-  const ShootingFilmstripSort sort = view_.filmstripSort.value();
+  const ShootingFilmstripSort sort = filmstripSort.value();
   if (sort == ShootingFilmstripSort::manual) return items;
   std::unordered_map<std::string, long long> manualIndex;
   const auto& all = view_.selection.filmstripItems.value();
@@ -187,7 +188,7 @@ std::optional<FilmstripAttributeGroupingResult> ShootingWorkspaceFilters::filmst
 FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
   const auto& shown = view_.reviewingLiveSessionID.value();
   if (!shown) return FilmstripGroupingMode::automatic();
-  const auto& modes = view_.filmstripGroupingModes.value();
+  const auto& modes = filmstripGroupingModes.value();
   auto entry = modes.find(shown->string());
   if (entry == modes.end()) return FilmstripGroupingMode::automatic();
   return FilmstripGroupingMode::fromStorageValue(entry->second);
@@ -196,63 +197,62 @@ FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
 void ShootingWorkspaceFilters::setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
   const auto& shown = view_.reviewingLiveSessionID.value();
   if (!shown) return;
-  auto modes = view_.filmstripGroupingModes.value();
+  auto modes = filmstripGroupingModes.value();
   modes[shown->string()] = mode.storageValue();
-  view_.filmstripGroupingModes = modes;
+  filmstripGroupingModes = modes;
   view_.defaults->setDictionary(WorkspaceDefaults::groupingModes.name, nlohmann::json(modes));
 }
 
 void ShootingWorkspaceFilters::restoreGroupingModes() {
-  view_.filmstripGroupingModes.set(
+  filmstripGroupingModes.set(
       groupingModesFrom(view_.defaults->dictionary(WorkspaceDefaults::groupingModes.name)));
 }
 
 void ShootingWorkspaceFilters::showSelectionWorkspace(PhotoSelectionWorkspace workspace) {
-  view_.liveSelections = std::move(workspace.selections);
-  view_.liveSelectionCursors = std::move(workspace.cursors);
-  view_.liveSelectionComparisons = std::move(workspace.comparisons);
+  liveSelections = std::move(workspace.selections);
+  liveSelectionCursors = std::move(workspace.cursors);
+  liveSelectionComparisons = std::move(workspace.comparisons);
 }
 
 void ShootingWorkspaceFilters::updateReviewFilter(ShootingReviewFilter filter) {
   const auto previous = visiblePhotoIDs();
   const ShootingReviewFilter next =
-      ShootingReviewFilterToggle::toggled(view_.reviewFilter.value(), filter, ShootingReviewFilter::all);
-  if (next == view_.reviewFilter.value()) return;
-  view_.reviewFilter = next;
+      ShootingReviewFilterToggle::toggled(reviewFilter.value(), filter, ShootingReviewFilter::all);
+  if (next == reviewFilter.value()) return;
+  reviewFilter = next;
   view_.selection.reconcileSelection(previous);
 }
 
 void ShootingWorkspaceFilters::updateSelectionFilter(PhotoSelectionSlice slice) {
   const auto previous = visiblePhotoIDs();
   const PhotoSelectionSlice next =
-      ShootingReviewFilterToggle::toggled(view_.selectionFilter.value(), slice, PhotoSelectionSlice::all);
-  if (next == view_.selectionFilter.value()) return;
-  view_.selectionFilter = next;
+      ShootingReviewFilterToggle::toggled(selectionFilter.value(), slice, PhotoSelectionSlice::all);
+  if (next == selectionFilter.value()) return;
+  selectionFilter = next;
   view_.selection.reconcileSelection(previous);
 }
 
 void ShootingWorkspaceFilters::clearReviewAndSelectionFilters() {
   const auto previous = visiblePhotoIDs();
-  if (view_.reviewFilter.value() == ShootingReviewFilter::all &&
-      view_.selectionFilter.value() == PhotoSelectionSlice::all) {
+  if (reviewFilter.value() == ShootingReviewFilter::all &&
+      selectionFilter.value() == PhotoSelectionSlice::all) {
     return;
   }
-  view_.reviewFilter = ShootingReviewFilter::all;
-  view_.selectionFilter = PhotoSelectionSlice::all;
+  reviewFilter = ShootingReviewFilter::all;
+  selectionFilter = PhotoSelectionSlice::all;
   view_.selection.reconcileSelection(previous);
 }
 
 void ShootingWorkspaceFilters::replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) {
   const auto previous = visiblePhotoIDs();
-  if (view_.liveSelections.value() == workspace.selections &&
-      view_.liveSelectionCursors.value() == workspace.cursors &&
-      view_.liveSelectionComparisons.value() == workspace.comparisons) {
+  if (liveSelections.value() == workspace.selections && liveSelectionCursors.value() == workspace.cursors &&
+      liveSelectionComparisons.value() == workspace.comparisons) {
     return;
   }
-  view_.liveSelections = workspace.selections;
-  view_.liveSelectionCursors = workspace.cursors;
-  view_.liveSelectionComparisons = workspace.comparisons;
-  if (view_.selectionFilter.value() != PhotoSelectionSlice::all) view_.selection.reconcileSelection(previous);
+  liveSelections = workspace.selections;
+  liveSelectionCursors = workspace.cursors;
+  liveSelectionComparisons = workspace.comparisons;
+  if (selectionFilter.value() != PhotoSelectionSlice::all) view_.selection.reconcileSelection(previous);
 }
 
 std::set<std::string> ShootingWorkspaceFilters::favoritePhotoIDs() const {
@@ -298,8 +298,7 @@ std::int64_t ShootingWorkspaceFilters::selectionCount(PhotoSelectionSlice slice)
 }
 
 PhotoSelectionWorkspace ShootingWorkspaceFilters::liveSelectionWorkspace() const {
-  return {view_.liveSelections.value(), view_.liveSelectionCursors.value(),
-          view_.liveSelectionComparisons.value()};
+  return {liveSelections.value(), liveSelectionCursors.value(), liveSelectionComparisons.value()};
 }
 
 const ShootingFilmstripItem* ShootingWorkspaceFilters::item(const std::string& id) const {

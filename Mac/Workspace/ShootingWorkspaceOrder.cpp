@@ -81,7 +81,7 @@ bool ShootingWorkspaceOrder::dropStaysInOneGroup(const std::vector<std::string>&
 void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::string>& moving,
                                                      const std::optional<std::string>& before) {
   const auto shootingID = view_.reviewingLiveSessionID.value();
-  if (view_.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
+  if (view_.filters.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
   const auto strip = stripOrder(view_.selection.filmstripItems.value());
   const auto layout = view_.filters.visibleFilmstripLayout();
   const auto visible = stripOrder(layout.items);

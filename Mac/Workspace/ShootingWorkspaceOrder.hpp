@@ -61,7 +61,6 @@ class ShootingWorkspaceOrder {
   // owns them.
   struct View {
     const Published<std::optional<UUID>>& reviewingLiveSessionID;
-    const Published<ShootingFilmstripSort>& filmstripSort;
     const Published<std::optional<ShootingSessionWire>>& session;
     const ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;

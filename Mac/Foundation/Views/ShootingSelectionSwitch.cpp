@@ -125,8 +125,8 @@ ShootingSelectionSwitch::ShootingSelectionSwitch(
   setMinimumHeight(36);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (service) {
-    modelChanges_ = observeShootingModelFields([this] { refresh(); }, service->reviewFilter,
-                                               service->selectionFilter, service->attributeBrowse,
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, service->filters().reviewFilter,
+                                               service->filters().selectionFilter, service->attributeBrowse,
                                                service->liveGroupBrowse, service->liveGroupBrowseEnabled);
     // The items are published once per photo while thumbnails and marks arrive; counting a large
     // shooting each time would cost a frame per publication, so the counts follow once per turn.
@@ -160,8 +160,8 @@ void ShootingSelectionSwitch::press(Segment which) {
   auto service = service_.lock();
   if (!service) return;
   using Kind = ShootingSelectionSwitchRules::Step::Kind;
-  for (const auto& step : ShootingSelectionSwitchRules::press(which, service->reviewFilter.value(),
-                                                              service->selectionFilter.value())) {
+  for (const auto& step : ShootingSelectionSwitchRules::press(which, service->filters().reviewFilter.value(),
+                                                              service->filters().selectionFilter.value())) {
     switch (step.kind) {
       case Kind::updateReviewFilter:
         service->filters().updateReviewFilter(step.review);
@@ -178,8 +178,8 @@ void ShootingSelectionSwitch::press(Segment which) {
 
 void ShootingSelectionSwitch::refresh() {
   auto service = service_.lock();
-  const auto review = service ? service->reviewFilter.value() : ShootingReviewFilter::all;
-  const auto slice = service ? service->selectionFilter.value() : PhotoSelectionSlice::all;
+  const auto review = service ? service->filters().reviewFilter.value() : ShootingReviewFilter::all;
+  const auto slice = service ? service->filters().selectionFilter.value() : PhotoSelectionSlice::all;
   std::int64_t rejectedCount = 0;
   if (service) {
     const auto& browse = service->attributeBrowse.value();

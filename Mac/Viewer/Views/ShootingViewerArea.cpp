@@ -384,13 +384,13 @@ void ShootingViewerArea::observe() {
   // What the filmstrip shows, and in which order, changes without a change of the items: the position
   // in the footer counts the visible photos.
   const auto footer = [this](const auto&) { refreshFooter(); };
-  subscriptions_.push_back(model.reviewFilter.subscribe(footer, skip));
-  subscriptions_.push_back(model.selectionFilter.subscribe(footer, skip));
-  subscriptions_.push_back(model.liveSelections.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().reviewFilter.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().selectionFilter.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().liveSelections.subscribe(footer, skip));
   subscriptions_.push_back(model.attributeBrowse.subscribe(footer, skip));
   subscriptions_.push_back(model.liveGroupBrowse.subscribe(footer, skip));
-  subscriptions_.push_back(model.filmstripSort.subscribe(footer, skip));
-  subscriptions_.push_back(model.filmstripGroupingModes.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().filmstripSort.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().filmstripGroupingModes.subscribe(footer, skip));
   subscriptions_.push_back(model.photoCrops.subscribe(
       [this](const auto&) {
         refreshComparePanesForRecipeChange();

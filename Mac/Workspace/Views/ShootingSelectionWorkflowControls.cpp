@@ -146,9 +146,9 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
                          &ShootingSelectionWorkflowActions::beginConvertExport));
 
   if (model) {
-    modelChanges_ =
-        observeShootingModelFields([this] { refresh(); }, model->attributeBrowse, model->reviewFilter,
-                                   model->liveAttributeCatalog, model->selection().selectedPhotoIDs);
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, model->attributeBrowse,
+                                               model->filters().reviewFilter, model->liveAttributeCatalog,
+                                               model->selection().selectedPhotoIDs);
   }
   refresh();
 }
@@ -171,9 +171,10 @@ void ShootingSelectionWorkflowControls::refresh() {
   toggle_->setToolTip(
       catalog(expanded_ ? "shooting.filter.section.collapse" : "shooting.filter.section.expand"));
 
-  const std::int64_t active = model ? ShootingLiveFilterMenuRules::activeBrowseFilterCount(
-                                          model->attributeBrowse.value(), model->reviewFilter.value())
-                                    : 0;
+  const std::int64_t active = model
+                                  ? ShootingLiveFilterMenuRules::activeBrowseFilterCount(
+                                        model->attributeBrowse.value(), model->filters().reviewFilter.value())
+                                  : 0;
   badge_->setVisible(!expanded_ && active >= 1);
   badge_->setText(QString::fromStdString(L::format("shooting.filter.section.activeCount", {active})));
 

@@ -124,7 +124,8 @@ TEST_F(KeyPaths, WritesAreAssignmentsThatTellTheModelFirst) {
                                       m.availability.value());
   roundTrip<bool>(keys::sourceRelayConnected, true, m.sourceRelayConnected.value());
   roundTrip<std::int64_t>(keys::diagnosticFileCount, 12, m.diagnosticFileCount.value());
-  roundTrip<ShootingReviewFilter>(keys::reviewFilter, ShootingReviewFilter::picks, m.reviewFilter.value());
+  roundTrip<ShootingReviewFilter>(keys::reviewFilter, ShootingReviewFilter::picks,
+                                  m.filters().reviewFilter.value());
   roundTrip<keys::IDSet>(keys::selectedPhotoIDs, {"a", "b"}, m.selection().selectedPhotoIDs.value());
   roundTrip<bool>(keys::followLatest, false, m.selection().followLatest.value());
   roundTrip<std::int64_t>(keys::whiteBalanceRevision, 9, e.whiteBalanceRevision.value());

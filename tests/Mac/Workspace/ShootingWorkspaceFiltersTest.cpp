@@ -39,7 +39,7 @@ TEST_F(Filters, RejectedPhotosShowOnlyUnderTheRejectedFilter) {
   m.filters().updateReviewFilter(ShootingReviewFilter::atLeast4);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p4"});
   m.filters().clearReviewAndSelectionFilters();
-  EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
+  EXPECT_EQ(m.filters().reviewFilter.value(), ShootingReviewFilter::all);
 }
 
 TEST_F(Filters, SlicesApplyOnlyToLiveShootingsAndCountsSkipRejects) {
@@ -76,7 +76,7 @@ TEST_F(Filters, SameCullingStateTwiceChangesNothing) {
   PhotoSelectionWorkspace workspace;
   workspace.selections["p1"] = PortablePhotoSelection{};
   int changes = 0;
-  auto subscription = m.liveSelections.subscribe([&](const auto&) { ++changes; }, {true});
+  auto subscription = m.filters().liveSelections.subscribe([&](const auto&) { ++changes; }, {true});
   m.filters().replaceLiveSelectionWorkspace(workspace);
   m.filters().replaceLiveSelectionWorkspace(workspace);
   EXPECT_EQ(changes, 1);

@@ -141,7 +141,7 @@ TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   EXPECT_EQ(m.selection().selectedPhotoIDs.value(),
             std::set<std::string>{committed[3]});               // the next in the old order
   m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
-  EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
+  EXPECT_EQ(m.filters().reviewFilter.value(), ShootingReviewFilter::all);
 }
 
 TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {

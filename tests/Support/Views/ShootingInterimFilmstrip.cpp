@@ -95,7 +95,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   subscriptions_.push_back(model.selection().filmstripItems.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.selection().selectedPhotoID.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.selection().selectedPhotoIDs.subscribe(again, {.skipFirst = true}));
-  subscriptions_.push_back(model.reviewFilter.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.filters().reviewFilter.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.attributeBrowse.subscribe(again, {.skipFirst = true}));
   refresh();
 }
@@ -143,7 +143,7 @@ void ShootingInterimFilmstrip::refresh() {
   refreshing_ = true;
   auto& model = *context_.workspace()->model();
   for (int index = 0; index < filters_->count(); ++index) {
-    if (filters_->itemData(index).toInt() == static_cast<int>(model.reviewFilter.value()))
+    if (filters_->itemData(index).toInt() == static_cast<int>(model.filters().reviewFilter.value()))
       filters_->setCurrentIndex(index);
   }
   const auto layout = model.filters().visibleFilmstripLayout();

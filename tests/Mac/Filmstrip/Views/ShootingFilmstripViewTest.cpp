@@ -709,7 +709,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   entry(opened(pane->sortButton()), t("shooting.sort.manual"))->trigger();
   EXPECT_EQ(thumbnails().desiredThumbIDs(), desired);
   pump();
-  EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::manual);
+  EXPECT_EQ(model().filters().filmstripSort.value(), ShootingFilmstripSort::manual);
 
   // Another mode re-sorts without republishing the items or emptying the cache, and works out the wanted
   // window of the new order at once.
@@ -719,7 +719,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   addedNewest->trigger();
   EXPECT_FALSE(thumbnails().desiredThumbIDs().contains(shown));  // now three quarters down
   pump();
-  EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::addedDescending);
+  EXPECT_EQ(model().filters().filmstripSort.value(), ShootingFilmstripSort::addedDescending);
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
   EXPECT_TRUE(pane->sortButton()->text().contains(
