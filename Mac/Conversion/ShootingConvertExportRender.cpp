@@ -44,7 +44,7 @@ std::string lastComponent(const std::string& path) {
 }
 
 std::optional<LiveShootingSession> reviewedShooting(const ImageCaptureBackgroundShootingService& s) {
-  const auto& reviewing = s.reviewingLiveSessionID.value();
+  const auto& reviewing = s.history().reviewingLiveSessionID.value();
   if (!reviewing) return std::nullopt;
   return s.storedShooting(*reviewing);
 }
@@ -377,7 +377,7 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   ShootingConvertRenderInputs inputs;
   inputs.photoID = photoID;
   inputs.path = item->path;
-  const auto& reviewing = s.reviewingLiveSessionID.value();
+  const auto& reviewing = s.history().reviewingLiveSessionID.value();
   if (reviewing) {
     if (auto stored = s.storedEdits().developSettings(*reviewing, photoID)) {
       ShootingDevelopSettings normal = stored->normalized();
@@ -389,7 +389,7 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   if (!holder && s.session.value()) holder = s.session.value()->sessionID;
   inputs.renderedCorrection =
       s.storedEdits().renderedCorrection(photoID, inputs.path.filename().string(), holder);
-  if (auto it = s.photoCrops.value().find(photoID); it != s.photoCrops.value().end())
+  if (auto it = s.history().photoCrops.value().find(photoID); it != s.history().photoCrops.value().end())
     inputs.crop = it->second;
   inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
   if (inputs.raw) inputs.rawBalance = rawWhiteBalance(s, photoID);
@@ -449,7 +449,8 @@ std::optional<ImageConvertExportAspect::PixelSize> ShootingConvertExportRender::
   const auto* item = findItem(*s, photoID);
   if (item == nullptr) return std::nullopt;
   std::optional<PhotoCropGeometry> crop;
-  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end()) crop = it->second;
+  if (auto it = s->history().photoCrops.value().find(photoID); it != s->history().photoCrops.value().end())
+    crop = it->second;
   return ImageConvertExportAspect::exportSize(item->pixelWidth, item->pixelHeight, item->orientation, crop);
 }
 

@@ -14,7 +14,7 @@ ShootingLiveWorkspaceShellAdapter::ShootingLiveWorkspaceShellAdapter(
 
 std::optional<UUID> ShootingLiveWorkspaceShellAdapter::reviewingLiveSessionID() {
   auto model = model_.lock();
-  return model ? model->reviewingLiveSessionID.value() : std::nullopt;
+  return model ? model->history().reviewingLiveSessionID.value() : std::nullopt;
 }
 
 bool ShootingLiveWorkspaceShellAdapter::presentLiveHistory(const LiveShootingSession& session,

@@ -12,11 +12,11 @@ ShootingOverviewShellAdapter::ShootingOverviewShellAdapter(
     : model_(std::move(model)), fileDeletion_(std::move(fileDeletion)) {}
 
 std::optional<UUID> ShootingOverviewShellAdapter::reviewingLiveSessionID() const {
-  return model_->reviewingLiveSessionID.value();
+  return model_->history().reviewingLiveSessionID.value();
 }
 
 std::map<std::string, PhotoCropGeometry> ShootingOverviewShellAdapter::photoCrops() const {
-  return model_->photoCrops.value();
+  return model_->history().photoCrops.value();
 }
 
 bool ShootingOverviewShellAdapter::canDeleteSession(const ShootingSessionRecord& record) const {
@@ -76,11 +76,11 @@ ShootingRemovalFileDeletion::ShootingRemovalFileDeletion(
     : model_(std::move(model)), removal_(std::move(removal)) {}
 
 std::optional<UUID> ShootingRemovalFileDeletion::reviewingLiveSessionID() const {
-  return model_->reviewingLiveSessionID.value();
+  return model_->history().reviewingLiveSessionID.value();
 }
 
 std::map<std::string, PhotoCropGeometry> ShootingRemovalFileDeletion::photoCrops() const {
-  return model_->photoCrops.value();
+  return model_->history().photoCrops.value();
 }
 
 bool ShootingRemovalFileDeletion::canDeleteSession(const ShootingSessionRecord& record) const {

@@ -45,7 +45,7 @@ bool ShootingWorkspaceShellAdapter::workspaceSuppressed() const {
 }
 
 std::optional<UUID> ShootingWorkspaceShellAdapter::reviewingLiveSessionID() const {
-  return model_->reviewingLiveSessionID.value();
+  return model_->history().reviewingLiveSessionID.value();
 }
 
 std::string ShootingWorkspaceShellAdapter::transferredLabel() const {

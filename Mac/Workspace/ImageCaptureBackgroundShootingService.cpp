@@ -43,7 +43,7 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
                 .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
                 .liveGroupBrowse = liveGroupBrowse,
                 .liveAttributeCatalog = liveAttributeCatalog,
-                .reviewingLiveSessionID = reviewingLiveSessionID,
+                .history = history_,
                 .defaults = environment_.defaults,
                 .selection = selection_}),
       selection_({.observed = *this,
@@ -58,7 +58,7 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
               .filters = filters_,
               .selection = selection_,
               .host = *this}),
-      order_({.reviewingLiveSessionID = reviewingLiveSessionID,
+      order_({.history = history_,
               .session = session,
               .filters = filters_,
               .selection = selection_,
@@ -71,13 +71,8 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
 }
 
 ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyView() {
-  return {.session = session,
-          .reviewingLiveSessionID = reviewingLiveSessionID_,
-          .liveReviewTitle = liveReviewTitle_,
-          .photoCrops = photoCrops_,
-          .referenceCatalog = referenceCatalog_,
-          .selectedReferenceIDs = selectedReferenceIDs_,
-          .activeReferenceID = activeReferenceID_,
+  return {.observed = *this,
+          .session = session,
           .onStatusChanged = onStatusChanged,
           .onHistoryOpenBlocked = onHistoryOpenBlocked,
           .reviewFlags = *environment_.reviewFlags,
@@ -96,7 +91,7 @@ ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyVie
 
 ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView() {
   return {.session = session,
-          .reviewingLiveSessionID = reviewingLiveSessionID,
+          .history = history_,
           .parkedFolderFilmstrip = history_.parkedFolderFilmstrip(),
           .latestReceivedPhotoID = latestReceivedPhotoID_,
           .latestPreviewURL = latestPreviewURL_,

@@ -123,8 +123,6 @@ class UndoManager;
 //                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
 //                forgetLibraryReview adoptEditedCrops depthEdits parkedFolderFilmstrip
 //                parkFolderFilmstrip parkFolderReceipt dropParkedFolderFilmstrip
-//                owns: reviewingLiveSessionID liveReviewTitle photoCrops referenceCatalog
-//                selectedReferenceIDs activeReferenceID
 //   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
 //                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
 //                captureIdentityByClaim noteCaptureIdentity forgetCaptureIdentities
@@ -178,14 +176,6 @@ class ImageCaptureBackgroundShootingService final
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
   const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
-
-  // Written by history().
-  const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};
-  const Published<std::optional<std::string>>& liveReviewTitle{liveReviewTitle_};
-  const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops{photoCrops_};
-  const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};
-  const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};
-  const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};
 
   // Written by intake().
   const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};
@@ -387,12 +377,6 @@ class ImageCaptureBackgroundShootingService final
   Published<std::string> cameraStatusTitle_{*this};
   Published<bool> workspaceSuppressed_{*this, false};
   // The values a topic owns, handed writable to that topic alone (see the public names above).
-  Published<std::optional<UUID>> reviewingLiveSessionID_{*this};
-  Published<std::optional<std::string>> liveReviewTitle_{*this};
-  Published<std::map<std::string, PhotoCropGeometry>> photoCrops_{*this};
-  Published<std::vector<StandardizationReference>> referenceCatalog_{*this};
-  Published<std::vector<UUID>> selectedReferenceIDs_{*this};
-  Published<std::optional<UUID>> activeReferenceID_{*this};
   Published<std::optional<std::string>> latestReceivedPhotoID_{*this};
   Published<std::optional<std::filesystem::path>> latestPreviewURL_{*this};
   Published<std::int64_t> liveOriginalCount_{*this, 0};

@@ -127,7 +127,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   const std::shared_ptr<State> s = state_;
   // Which shooting is shown moves the workspace generation; the viewer's loads read the copy.
   subscriptions_.push_back(
-      model_->reviewingLiveSessionID.subscribe([s](const std::optional<UUID>& reviewing) {
+      model_->history().reviewingLiveSessionID.subscribe([s](const std::optional<UUID>& reviewing) {
         s->noteGeneration();
         const bool had = std::exchange(s->hadReview, reviewing.has_value());
         if (had && !reviewing) {
@@ -142,7 +142,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   // The model reads a shooting's crops when it opens it; the edits component keeps them from then on,
   // and its changes are shown back on the model.
   subscriptions_.push_back(
-      model_->photoCrops.subscribe([s](const std::map<std::string, PhotoCropGeometry>& crops) {
+      model_->history().photoCrops.subscribe([s](const std::map<std::string, PhotoCropGeometry>& crops) {
         auto e = s->edits.lock();
         auto m = s->model.lock();
         if (!e || !m || e->photoCrops.value() == crops) return;

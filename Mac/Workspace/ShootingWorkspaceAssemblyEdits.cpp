@@ -86,7 +86,7 @@ class EditsModelProvider final : public ShootingEditsModelHost {
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();
-    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+    return m ? m->history().reviewingLiveSessionID.value() : std::nullopt;
   }
   LiveShootingStore* store() override {
     auto m = s_->model.lock();
@@ -244,7 +244,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     }
     auto m = s_->model.lock();
     if (!m) return;
-    std::optional<UUID> shootingID = m->reviewingLiveSessionID.value();
+    std::optional<UUID> shootingID = m->history().reviewingLiveSessionID.value();
     if (!shootingID && m->session.value()) shootingID = m->session.value()->sessionID;
     if (!shootingID) return;
     ShootingPreviewDiskCache::removePhoto(*shootingID, id);

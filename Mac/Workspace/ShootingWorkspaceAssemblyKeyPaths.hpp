@@ -14,6 +14,7 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 
 namespace kelmora {
@@ -41,27 +42,13 @@ struct ShootingWorkspaceKeyPath {
   }
 };
 
-// The window's writes by name: the value's own assignment. A value a topic or the model holds (a
-// PublishedBy) is assigned by that owner, which lets this alone ask it; a component's value is assigned
-// where the component hands it out writable (the edits, the removal).
-struct ShootingWorkspaceKeyPathWrite {
-  template <class Owner, class T>
-  static void assign(PublishedBy<Owner, T>& value, std::type_identity_t<T> given) {
-    Owner::assignByName(value, std::move(given));
-  }
-  template <class T>
-  static void assign(Published<T>& value, std::type_identity_t<T> given) {
-    value = std::move(given);
-  }
-};
-
 namespace ShootingWorkspaceKeyPaths {
 
 // The viewer's values are written only by the viewer's part that owns each, and the model's only by the
 // model: such an owner takes the write itself.
 template <class Owner, class T>
 void assignPublished(Owner&, Published<T>& published, std::type_identity_t<T> value) {
-  ShootingWorkspaceKeyPathWrite::assign(published, std::move(value));
+  published = std::move(value);
 }
 template <class Owner, class ValueOwner, class T>
 void assignPublished(Owner&, PublishedBy<ValueOwner, T>& published, std::type_identity_t<T> value) {
@@ -107,8 +94,10 @@ struct filters {
   static auto& writer(W& w) { return w.model()->filters(); }
   static constexpr bool component = false;
 };
-struct history : OfTheModel {
+struct history {
+  static auto& holder(const W& w) { return w.model()->history(); }
   static auto& writer(W& w) { return w.model()->history(); }
+  static constexpr bool component = false;
 };
 struct intake : OfTheModel {
   static auto& writer(W& w) { return w.model()->intake(); }

@@ -51,7 +51,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   LiveShootingStore& store() override { return store_; }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();
-    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+    return m ? m->history().reviewingLiveSessionID.value() : std::nullopt;
   }
   std::optional<UUID> completedSessionID() override {
     auto m = s_->model.lock();

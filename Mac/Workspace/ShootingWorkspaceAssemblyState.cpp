@@ -58,7 +58,7 @@ std::string ShootingWorkspaceAssemblyState::trimmed(const std::string& text) {
 }
 
 std::optional<UUID> ShootingWorkspaceAssemblyState::currentSessionID(const Model& m) {
-  if (auto reviewing = m.reviewingLiveSessionID.value()) return reviewing;
+  if (auto reviewing = m.history().reviewingLiveSessionID.value()) return reviewing;
   if (const auto& session = m.session.value()) return session->sessionID;
   return std::nullopt;
 }
@@ -91,7 +91,7 @@ const LiveShootingSession* ShootingWorkspaceAssemblyState::reviewedShooting(
     const std::shared_ptr<ShootingWorkspaceAssemblyState>& self) {
   auto m = model.lock();
   if (!m) return nullptr;
-  const auto id = m->reviewingLiveSessionID.value();
+  const auto id = m->history().reviewingLiveSessionID.value();
   if (!id) return nullptr;
   auto shooting = store().session(*id);
   if (!shooting) return nullptr;

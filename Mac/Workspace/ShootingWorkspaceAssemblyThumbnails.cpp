@@ -89,8 +89,8 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& id) override {
     auto m = s_->model.lock();
-    if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
-    return s_->store().edits().developSettings(*m->reviewingLiveSessionID.value(), id);
+    if (!m || !m->history().reviewingLiveSessionID.value()) return std::nullopt;
+    return s_->store().edits().developSettings(*m->history().reviewingLiveSessionID.value(), id);
   }
   std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& id,
                                                                  const std::string& filename) override {

@@ -55,7 +55,7 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();
-    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+    return m ? m->history().reviewingLiveSessionID.value() : std::nullopt;
   }
   std::optional<UUID> sessionID() override {
     auto m = s_->model.lock();

@@ -45,13 +45,13 @@ class ShootingWorkspaceFilmstripModel final
     return model_.selection().selectedPhotoIDs;
   }
   const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops() const override {
-    return model_.photoCrops;
+    return model_.history().photoCrops;
   }
   const Published<ShootingFilmstripSort>& filmstripSort() const override {
     return model_.filters().filmstripSort;
   }
   const Published<std::optional<UUID>>& reviewingLiveSessionID() const override {
-    return model_.reviewingLiveSessionID;
+    return model_.history().reviewingLiveSessionID;
   }
   const Published<bool>& liveGroupBrowseEnabled() const override { return model_.liveGroupBrowseEnabled; }
   const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog() const override {

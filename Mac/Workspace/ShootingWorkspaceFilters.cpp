@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Mac/Workspace/ShootingWorkspaceDefaults.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
@@ -186,7 +187,7 @@ std::optional<FilmstripAttributeGroupingResult> ShootingWorkspaceFilters::filmst
 }
 
 FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
-  const auto& shown = view_.reviewingLiveSessionID.value();
+  const auto& shown = view_.history.reviewingLiveSessionID.value();
   if (!shown) return FilmstripGroupingMode::automatic();
   const auto& modes = filmstripGroupingModes.value();
   auto entry = modes.find(shown->string());
@@ -195,7 +196,7 @@ FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
 }
 
 void ShootingWorkspaceFilters::setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
-  const auto& shown = view_.reviewingLiveSessionID.value();
+  const auto& shown = view_.history.reviewingLiveSessionID.value();
   if (!shown) return;
   auto modes = filmstripGroupingModes.value();
   modes[shown->string()] = mode.storageValue();

@@ -25,6 +25,7 @@
 namespace kelmora {
 
 class Defaults;
+class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
 
 // Which of the workspace's photos the filmstrip shows and in what order: the review, selection,
@@ -55,7 +56,7 @@ class ShootingWorkspaceFilters {
     const Published<bool>& liveGroupBrowseEnabled;
     const Published<LiveGroupBrowseFilter>& liveGroupBrowse;
     const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
-    const Published<std::optional<UUID>>& reviewingLiveSessionID;
+    const ShootingWorkspaceHistory& history;
     const std::shared_ptr<Defaults>& defaults;
     ShootingWorkspaceSelection& selection;
   };

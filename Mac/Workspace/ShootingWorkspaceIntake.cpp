@@ -7,6 +7,7 @@
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -72,7 +73,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
       record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) {
     return;
   }
-  if (view_.reviewingLiveSessionID.value() && view_.parkedFolderFilmstrip) {
+  if (view_.history.reviewingLiveSessionID.value() && view_.parkedFolderFilmstrip) {
     view_.host.parkFolderReceipt(record);
     if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
     return;
@@ -199,7 +200,7 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceIntake::arrivalItems(
     const std::vector<LiveOriginalArrival>& arrivals) {
   // Only these photos' records are read: a copy of the whole shooting per batch would cost more than
   // the batch as the shooting grows.
-  std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
+  std::optional<UUID> shootingID = view_.history.reviewingLiveSessionID.value();
   if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
   std::optional<StoredArrivals> stored;
   if (shootingID) {

@@ -24,6 +24,7 @@ namespace kelmora {
 
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceParts;
+class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
 struct ShootingReviewFlagsAccess;
 struct ShootingTransferLedgerAccess;
@@ -81,7 +82,7 @@ class ShootingWorkspaceIntake {
   // takes the selection, by asking it; the attribute catalog and the group browse are the model's.
   struct View {
     const Published<std::optional<ShootingSessionWire>>& session;
-    const Published<std::optional<UUID>>& reviewingLiveSessionID;
+    const ShootingWorkspaceHistory& history;
     const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
     Published<std::optional<std::string>>& latestReceivedPhotoID;
     Published<std::optional<std::filesystem::path>>& latestPreviewURL;

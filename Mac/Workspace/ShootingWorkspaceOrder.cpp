@@ -8,6 +8,7 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 
@@ -80,7 +81,7 @@ bool ShootingWorkspaceOrder::dropStaysInOneGroup(const std::vector<std::string>&
 
 void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::string>& moving,
                                                      const std::optional<std::string>& before) {
-  const auto shootingID = view_.reviewingLiveSessionID.value();
+  const auto shootingID = view_.history.reviewingLiveSessionID.value();
   if (view_.filters.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
   const auto strip = stripOrder(view_.selection.filmstripItems.value());
   const auto layout = view_.filters.visibleFilmstripLayout();
@@ -102,7 +103,7 @@ void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::stri
 
 void ShootingWorkspaceOrder::restoreFilmstripOrder(const FilmstripOrderUndoState& state,
                                                    const UUID& sessionID) {
-  if (view_.reviewingLiveSessionID.value() != sessionID) return;
+  if (view_.history.reviewingLiveSessionID.value() != sessionID) return;
   if (!view_.host.store().edits().reorderPhotos(sessionID, state.photos)) return;
   view_.selection.showItems(reorderedItems(view_.selection.filmstripItems.value(), state.strip));
 }
@@ -130,7 +131,7 @@ std::vector<std::string> ShootingWorkspaceOrder::orderedSelectedPhotoIDsForExpor
 
 std::optional<ShootingWorkspaceOrder::ExportSources> ShootingWorkspaceOrder::originalExportSources(
     const std::set<std::string>& ids) const {
-  std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
+  std::optional<UUID> shootingID = view_.history.reviewingLiveSessionID.value();
   if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
   if (!shootingID) return std::nullopt;
   const auto stored = view_.host.store().session(*shootingID);

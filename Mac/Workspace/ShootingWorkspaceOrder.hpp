@@ -18,6 +18,7 @@ namespace kelmora {
 
 class LiveShootingStore;
 class ShootingWorkspaceFilters;
+class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
 
 // The manual order of a library shooting's photos and the originals an export takes in that order. A
@@ -60,7 +61,7 @@ class ShootingWorkspaceOrder {
   // The model's values the order reads; the items in their new order it hands to the selection, which
   // owns them.
   struct View {
-    const Published<std::optional<UUID>>& reviewingLiveSessionID;
+    const ShootingWorkspaceHistory& history;
     const Published<std::optional<ShootingSessionWire>>& session;
     const ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;

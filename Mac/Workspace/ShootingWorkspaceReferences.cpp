@@ -58,7 +58,7 @@ ShootingWorkspaceReferences::~ShootingWorkspaceReferences() {
 
 std::optional<UUID> ShootingWorkspaceReferences::shownSession() const {
   const auto model = model_.lock();
-  return model ? model->reviewingLiveSessionID.value() : std::nullopt;
+  return model ? model->history().reviewingLiveSessionID.value() : std::nullopt;
 }
 
 std::vector<StandardizationReference> ShootingWorkspaceReferences::referenceCatalog() const {

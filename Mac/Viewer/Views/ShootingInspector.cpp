@@ -236,7 +236,7 @@ void ShootingInspector::observe() {
   refreshOn(model.selection().selectedPhotoIDs);
   refreshOn(model.selection().filmstripItems);
   refreshOn(model.liveAttributeCatalog);
-  refreshOn(model.reviewingLiveSessionID);
+  refreshOn(model.history().reviewingLiveSessionID);
   if (auto edits = context_.workspace()->edits()) {
     refreshOn(edits->photoCrops);
     refreshOn(edits->whiteBalanceRevision);

@@ -43,7 +43,7 @@ ShootingPhotoWhiteBalance ShootingPhotoWhiteBalance::read(const ShootingInspecto
         ShootingWhiteBalanceSurfaces::surface(std::filesystem::path(selected->path).filename().string());
   }
   auto* model = state.model();
-  const auto sessionID = model ? model->reviewingLiveSessionID.value() : std::nullopt;
+  const auto sessionID = model ? model->history().reviewingLiveSessionID.value() : std::nullopt;
   if (!model || !sessionID) return out;
   // Read in place: the inspector refreshes on every selection step and mark, and copying a shooting
   // of 10,000 photos for its two balances and one photo's overrides cost milliseconds each time.

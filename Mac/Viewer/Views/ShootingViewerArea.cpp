@@ -391,7 +391,7 @@ void ShootingViewerArea::observe() {
   subscriptions_.push_back(model.liveGroupBrowse.subscribe(footer, skip));
   subscriptions_.push_back(model.filters().filmstripSort.subscribe(footer, skip));
   subscriptions_.push_back(model.filters().filmstripGroupingModes.subscribe(footer, skip));
-  subscriptions_.push_back(model.photoCrops.subscribe(
+  subscriptions_.push_back(model.history().photoCrops.subscribe(
       [this](const auto&) {
         refreshComparePanesForRecipeChange();
         refresh();
@@ -672,7 +672,7 @@ void ShootingViewerArea::refreshSingle() {
   in.orientation = item ? item->orientation : 1;
   in.command = zoom_;
   addDepthInputs(in, cropOpen);
-  const auto& crops = model.photoCrops.value();
+  const auto& crops = model.history().photoCrops.value();
   if (selected) {
     if (auto found = crops.find(*selected); found != crops.end()) in.displayedCrop = found->second;
   }

@@ -215,7 +215,7 @@ void ShootingViewerArea::refreshCompareViews() {
       in.photoID = item->id;
       in.orientation = item->orientation;
       in.command = side == ShootingCompareSide::left ? compareLeftZoom_ : compareRightZoom_;
-      const auto& crops = model.photoCrops.value();
+      const auto& crops = model.history().photoCrops.value();
       if (auto found = crops.find(item->id); found != crops.end()) in.displayedCrop = found->second;
       in.editRevision =
           binding.editRevision.empty() ? viewer.viewerEditToken(item->id) : binding.editRevision;

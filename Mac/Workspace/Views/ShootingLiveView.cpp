@@ -78,7 +78,7 @@ class ShootingLiveView::Context final : public ShootingLiveViewContext, public S
     view_.syncPresentations();
   }
   void presentAttributeEditor() override {
-    std::optional<UUID> sessionID = *view_.model().reviewingLiveSessionID;
+    std::optional<UUID> sessionID = *view_.model().history().reviewingLiveSessionID;
     if (!sessionID && view_.inputs_.openedLiveStatus) sessionID = view_.inputs_.openedLiveStatus->sessionID;
     if (!sessionID) return;
     openShootingAttributeEditor(&view_, view_.inputs_.workspace->attributeCatalogStore(), *sessionID,
@@ -356,7 +356,7 @@ void ShootingLiveView::observeModel() {
   }
   subscriptions_.push_back(m.selection().selectedPhotoID.subscribe(
       [this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
-  subscriptions_.push_back(m.reviewingLiveSessionID.subscribe(
+  subscriptions_.push_back(m.history().reviewingLiveSessionID.subscribe(
       [this](const std::optional<UUID>& reviewing) {
         if (!reviewing) model().presentationMirror().closeForShootingExit();
       },
@@ -429,8 +429,8 @@ void ShootingLiveView::refreshHeader() {
   auto& m = model();
   ShootingWorkspaceHeaderFacts facts;
   facts.session = m.session.value();
-  facts.reviewingLiveShooting = m.reviewingLiveSessionID.value().has_value();
-  facts.liveReviewTitle = m.liveReviewTitle.value();
+  facts.reviewingLiveShooting = m.history().reviewingLiveSessionID.value().has_value();
+  facts.liveReviewTitle = m.history().liveReviewTitle.value();
   if (auto record = currentRecord()) facts.customTitle = record->customTitle();
   facts.destinationLabel = m.destinationLabel.value();
   facts.transferringCount = m.transferringCount.value();
@@ -452,7 +452,7 @@ void ShootingLiveView::refreshHeader() {
 
 void ShootingLiveView::handleBack() {
   auto& m = model();
-  if (m.reviewingLiveSessionID.value()) {
+  if (m.history().reviewingLiveSessionID.value()) {
     m.history().dismissLiveHistory();
   } else if (m.isCompletedReview()) {
     m.history().dismissCompletedReview();

@@ -144,7 +144,7 @@ TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedW
       EXPECT_EQ(notices[0].message, L::text("shooting.workspace.open.blocked"));
       EXPECT_NE(notices[0].message, "shooting.workspace.open.blocked") << "the catalog has the text";
       EXPECT_EQ(workspace->session.value(), camera) << "the camera session stays in the workspace";
-      EXPECT_FALSE(workspace->reviewingLiveSessionID.value());
+      EXPECT_FALSE(workspace->history().reviewingLiveSessionID.value());
       f.overview().clearManageNotice();
     }
   }

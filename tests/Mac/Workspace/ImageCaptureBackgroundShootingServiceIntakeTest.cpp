@@ -3,6 +3,7 @@
 // originals counted twice or filled from the wrong stored record.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST_F(Intake, InterruptedOrOtherSessionsTakeNothing) {
 }
 
 TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
-  h.model->history().assign(h.model->reviewingLiveSessionID, UUID::random());
+  ShootingWorkspaceKeyPathWrite::assign(h.model->history().reviewingLiveSessionID, UUID::random());
   h.model->history().parkFolderFilmstrip({});
   deliver(receipt("usb:1", "/p/1.jpg"));
   deliver(receipt("usb:1", "/p/1-moved.jpg"));
@@ -138,7 +139,9 @@ class LiveOriginals : public ::testing::Test {
     return s;
   }();
   WorkspaceHarness h{{shooting}};
-  void SetUp() override { h.model->history().assign(h.model->reviewingLiveSessionID, shooting.sessionID); }
+  void SetUp() override {
+    ShootingWorkspaceKeyPathWrite::assign(h.model->history().reviewingLiveSessionID, shooting.sessionID);
+  }
   void present(const std::string& id, const std::string& name, std::optional<bool> select,
                const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {
     h.model->intake().presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type,
@@ -224,7 +227,7 @@ TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {
 }
 
 TEST_F(LiveOriginals, WithoutAKnownShootingDatesAreNow) {
-  h.model->history().assign(h.model->reviewingLiveSessionID, std::nullopt);
+  ShootingWorkspaceKeyPathWrite::assign(h.model->history().reviewingLiveSessionID, std::nullopt);
   const Date before = Date::now();
   present("x", "x.jpg", false, "");
   EXPECT_GE(h.item("x").addedAt.secondsSince1970(), before.secondsSince1970());

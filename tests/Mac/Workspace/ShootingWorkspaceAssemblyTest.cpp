@@ -348,7 +348,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, ACropIsStoredBakedIntoTheThumbnailAndUndon
 
   const auto rightHalf = PhotoCropGeometry::edges(0.5, 0, 1, 1, 0, 0);
   assembly->edits()->rememberCrop(rightHalf, png);
-  ASSERT_TRUE(model().photoCrops->contains(png));  // shown back on the model
+  ASSERT_TRUE(model().history().photoCrops->contains(png));  // shown back on the model
   auto stored = storedShooting();
   ASSERT_TRUE(stored && stored->crops && stored->crops->contains(png));
   EXPECT_EQ(undo->undoActionName(), "Crop");
@@ -362,7 +362,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, ACropIsStoredBakedIntoTheThumbnailAndUndon
   EXPECT_LT(topLeft[2], 60);
 
   undo->undo();
-  EXPECT_FALSE(model().photoCrops->contains(png));
+  EXPECT_FALSE(model().history().photoCrops->contains(png));
   EXPECT_FALSE(assembly->edits()->photoCrops->contains(png));
   stored = storedShooting();
   ASSERT_TRUE(stored);

@@ -264,7 +264,7 @@ TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
   m.onHistoryOpenBlocked = [&] { ++blocked; };
   EXPECT_FALSE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(blocked, 1);
-  EXPECT_EQ(m.reviewingLiveSessionID.value(), first.sessionID);
+  EXPECT_EQ(m.history().reviewingLiveSessionID.value(), first.sessionID);
 }
 
 TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos) {

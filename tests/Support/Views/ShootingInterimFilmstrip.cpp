@@ -246,7 +246,7 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   if (!menu.isEmpty()) menu.addSeparator();
   offer(onExportOriginals, "shooting.export.originals.action", "exportOriginals");
   offer(onConvert, "shooting.convert.action", "convertPhotos");
-  if (context_.inputs().onTransferToShooting && model.reviewingLiveSessionID.value()) {
+  if (context_.inputs().onTransferToShooting && model.history().reviewingLiveSessionID.value()) {
     offer(onTransfer, "shooting.transfer.moveTo", "transferPhotos");
   }
   if (context_.commands()) {

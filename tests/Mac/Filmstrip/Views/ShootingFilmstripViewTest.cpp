@@ -10,6 +10,7 @@
 // that reads another window than the one shown from the strip's scroll offset.
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -785,8 +786,8 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
     items[6].reject = true;
   });
   thumbnails().noteMissingOriginal((originals / "IMG_0000.CR3").string());
-  model().history().assign(model().photoCrops,
-                           {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
+  ShootingWorkspaceKeyPathWrite::assign(model().history().photoCrops,
+                                        {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
   click("p0001");
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[3]), "\u25B6 1:15");

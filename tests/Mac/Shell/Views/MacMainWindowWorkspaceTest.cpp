@@ -157,7 +157,7 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   }));
   EXPECT_FALSE(f.window->workspaceLayer()->isVisible());
   EXPECT_FALSE(f.adapter->openedLiveSessionID());
-  EXPECT_EQ(f.model().reviewingLiveSessionID.value(), std::nullopt);
+  EXPECT_EQ(f.model().history().reviewingLiveSessionID.value(), std::nullopt);
 }
 
 // Coming back to an opened shooting from another section (Ctrl+1, then Ctrl+3) draws the photo fitted to
@@ -490,7 +490,7 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return adjustments() != nullptr && adjustments()->isVisible() &&
-           f.model().reviewingLiveSessionID.value() == empty->sessionID;
+           f.model().history().reviewingLiveSessionID.value() == empty->sessionID;
   }));
   struct Case {
     const char* name;
@@ -502,11 +502,12 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
                         {"photo", 0, nullptr}};
   for (const Case& c : cases) {
     if (c.photo) {
-      if (f.model().reviewingLiveSessionID.value() != f.shootingID) {
+      if (f.model().history().reviewingLiveSessionID.value() != f.shootingID) {
         ASSERT_TRUE(f.open());
         ASSERT_TRUE(test::settle([&] {
           f.window->refreshNow();
-          return f.model().reviewingLiveSessionID.value() == f.shootingID && adjustments() != nullptr;
+          return f.model().history().reviewingLiveSessionID.value() == f.shootingID &&
+                 adjustments() != nullptr;
         }));
       }
       f.model().selection().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
