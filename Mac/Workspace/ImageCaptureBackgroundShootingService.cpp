@@ -47,7 +47,7 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
                 .defaults = environment_.defaults,
                 .selection = selection_}),
       selection_({.observed = *this,
-                  .latestReceivedPhotoID = latestReceivedPhotoID,
+                  .intake = intake_,
                   .filters = filters_,
                   .parts = parts_,
                   .components = components_,
@@ -90,13 +90,10 @@ ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyVie
 }
 
 ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView() {
-  return {.session = session,
+  return {.observed = *this,
+          .session = session,
           .history = history_,
-          .parkedFolderFilmstrip = history_.parkedFolderFilmstrip(),
-          .latestReceivedPhotoID = latestReceivedPhotoID_,
-          .latestPreviewURL = latestPreviewURL_,
           .blocksFollowLatestNavigation = blocksFollowLatestNavigation,
-          .liveOriginalCount = liveOriginalCount_,
           .reviewFlags = *environment_.reviewFlags,
           .ledger = *environment_.ledger,
           .filters = filters_,

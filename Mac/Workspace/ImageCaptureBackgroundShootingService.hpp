@@ -126,7 +126,6 @@ class UndoManager;
 //   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
 //                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
 //                captureIdentityByClaim noteCaptureIdentity forgetCaptureIdentities
-//                owns: latestReceivedPhotoID latestPreviewURL liveOriginalCount
 //   the model    presentWorkspace suppressWorkspace presentBegunSession reviewRecord reviewAliases
 //                refreshReviews syncLiveAttributes setAttributeBrowse setLiveGroupBrowse
 //                applyLiveGroupAssignment applyAttributeAssignments alignAttributeBrowseForFollowLatest
@@ -176,11 +175,6 @@ class ImageCaptureBackgroundShootingService final
   // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
   const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
   const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
-
-  // Written by intake().
-  const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};
-  const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};
-  const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};
 
   // ---- What the others ask of the model for its own values ----
   // The session shown: the camera's or the receiver's, a completed one opened, or none.
@@ -377,9 +371,6 @@ class ImageCaptureBackgroundShootingService final
   Published<std::string> cameraStatusTitle_{*this};
   Published<bool> workspaceSuppressed_{*this, false};
   // The values a topic owns, handed writable to that topic alone (see the public names above).
-  Published<std::optional<std::string>> latestReceivedPhotoID_{*this};
-  Published<std::optional<std::filesystem::path>> latestPreviewURL_{*this};
-  Published<std::int64_t> liveOriginalCount_{*this, 0};
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;

@@ -132,7 +132,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
   }
   if (!matched) return;
   selection_.showItems(std::move(items));
-  const auto& latest = latestReceivedPhotoID.value();
+  const auto& latest = intake_.latestReceivedPhotoID.value();
   if (selection_.followLatest.value() && selection_.selectedPhotoIDs->size() < 2 && latest &&
       assignments.contains(*latest) && filters_.item(*latest)) {
     const std::string id = *latest;

@@ -99,8 +99,10 @@ struct history {
   static auto& writer(W& w) { return w.model()->history(); }
   static constexpr bool component = false;
 };
-struct intake : OfTheModel {
+struct intake {
+  static auto& holder(const W& w) { return w.model()->intake(); }
   static auto& writer(W& w) { return w.model()->intake(); }
+  static constexpr bool component = false;
 };
 // A component holds and writes its own values.
 template <auto Component>

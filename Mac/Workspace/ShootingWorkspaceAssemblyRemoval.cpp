@@ -107,7 +107,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   }
   std::optional<std::string> latestReceivedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->latestReceivedPhotoID.value() : std::nullopt;
+    return m ? m->intake().latestReceivedPhotoID.value() : std::nullopt;
   }
   void setLatestReceived(const std::optional<std::string>& id,
                          const std::optional<std::string>& path) override {

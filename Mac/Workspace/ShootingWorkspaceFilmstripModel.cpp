@@ -58,7 +58,7 @@ class ShootingWorkspaceFilmstripModel final
     return model_.liveAttributeCatalog;
   }
   const Published<std::optional<std::string>>& latestReceivedPhotoID() const override {
-    return model_.latestReceivedPhotoID;
+    return model_.intake().latestReceivedPhotoID;
   }
   const Published<bool>& followLatest() const override { return model_.selection().followLatest; }
   const Published<ShootingReviewFilter>& reviewFilter() const override {

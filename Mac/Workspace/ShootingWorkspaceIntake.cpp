@@ -73,7 +73,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
       record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) {
     return;
   }
-  if (view_.history.reviewingLiveSessionID.value() && view_.parkedFolderFilmstrip) {
+  if (view_.history.reviewingLiveSessionID.value() && view_.history.parkedFolderFilmstrip()) {
     view_.host.parkFolderReceipt(record);
     if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
     return;
@@ -87,8 +87,8 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
     listed = std::filesystem::exists(url, error);
   }
   const std::string photoID = logicalFilmstripIdentity(record.sourcePhotoIdentity, path);
-  view_.latestReceivedPhotoID = photoID;
-  view_.latestPreviewURL = url;
+  latestReceivedPhotoID = photoID;
+  latestPreviewURL = url;
   view_.host.icbg("SHOOT UI received photo id=" + photoID);
   if (listed && std::find(view_.selection.filmstrip->begin(), view_.selection.filmstrip->end(), url) ==
                     view_.selection.filmstrip->end()) {
@@ -134,8 +134,8 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
 
 void ShootingWorkspaceIntake::noteLatest(const std::optional<std::string>& id,
                                          const std::optional<std::filesystem::path>& url) {
-  view_.latestReceivedPhotoID = id;
-  view_.latestPreviewURL = url;
+  latestReceivedPhotoID = id;
+  latestPreviewURL = url;
 }
 
 void ShootingWorkspaceIntake::replayReceivedReceipts(const UUID& sessionID) {
@@ -282,9 +282,9 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
     items.insert(items.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   });
-  view_.liveOriginalCount = view_.liveOriginalCount.value() + static_cast<std::int64_t>(arrivals.size());
-  view_.latestPreviewURL = arrivals.back().fileURL;
-  view_.latestReceivedPhotoID = arrivals.back().photoID;
+  liveOriginalCount = liveOriginalCount.value() + static_cast<std::int64_t>(arrivals.size());
+  latestPreviewURL = arrivals.back().fileURL;
+  latestReceivedPhotoID = arrivals.back().photoID;
 
   if (chosen) {
     const LiveOriginalArrival& arrival = arrivals[*chosen];

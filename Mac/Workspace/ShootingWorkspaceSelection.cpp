@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Mac/Workspace/ShootingWorkspaceComponents.hpp"
+#include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
@@ -366,7 +367,7 @@ void ShootingWorkspaceSelection::resumeFollowLatest() {
   followLatest = true;
   const auto visible = view_.filters.visiblePhotoIDs();
   std::optional<std::string> target;
-  if (const auto& latest = view_.latestReceivedPhotoID.value(); latest && indexOf(visible, latest)) {
+  if (const auto& latest = view_.intake.latestReceivedPhotoID.value(); latest && indexOf(visible, latest)) {
     target = latest;
   } else if (!visible.empty()) {
     target = visible.back();

@@ -21,6 +21,7 @@
 namespace kelmora {
 
 class Logger;
+class ShootingWorkspaceIntake;
 class ShootingWorkspaceParts;
 struct ShootingWorkspaceComponents;
 
@@ -41,7 +42,7 @@ class ShootingWorkspaceSelection {
   // `parts` and `components` are the model's, as the owner sets them.
   struct View {
     ObservableObject& observed;
-    const Published<std::optional<std::string>>& latestReceivedPhotoID;
+    const ShootingWorkspaceIntake& intake;
     const ShootingWorkspaceFilters& filters;
     const std::shared_ptr<ShootingWorkspaceParts>& parts;
     const ShootingWorkspaceComponents& components;

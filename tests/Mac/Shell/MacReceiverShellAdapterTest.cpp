@@ -249,7 +249,7 @@ TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefau
   const auto& model = *adapter.workspaceModel();
   ASSERT_TRUE(MainQueue::runUntil([&] { return model.selection().filmstripItems->size() == 1u; }, 5s));
   EXPECT_EQ(model.selection().filmstripItems->front().id, session->photos.front().photoID);
-  EXPECT_EQ(model.liveOriginalCount.value(), 1);
+  EXPECT_EQ(model.intake().liveOriginalCount.value(), 1);
 }
 
 // The overview's deletion of finished save-to-folder sessions' files, through the application's own

@@ -54,7 +54,7 @@ TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
   EXPECT_EQ(h.model->selection().filmstrip->size(), 1u);
   // From then on the claim resolves through the alias map, whatever path it comes with.
   EXPECT_EQ(h.model->intake().logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
-  EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "file:a.jpg|s:10");
+  EXPECT_EQ(h.model->intake().latestReceivedPhotoID.value(), "file:a.jpg|s:10");
 }
 
 TEST_F(Intake, MarksStoredUnderAnotherAliasShowOnArrival) {
@@ -153,7 +153,7 @@ TEST_F(LiveOriginals, FilledFromTheStoredRecordAndCountedOnce) {
   present("p1", "IMG_1.jpg", std::nullopt, "");
   present("p1", "IMG_1.jpg", std::nullopt, "");
   ASSERT_EQ(h.ids(), std::vector<std::string>{"p1"});
-  EXPECT_EQ(h.model->liveOriginalCount.value(), 1);
+  EXPECT_EQ(h.model->intake().liveOriginalCount.value(), 1);
   EXPECT_EQ(h.thumbRequests.size(), 1u);
   const auto& item = h.item("p1");
   EXPECT_EQ(item.addedAt, shooting.photos[0].receivedAt);
@@ -206,9 +206,9 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
   EXPECT_EQ(itemPublishes, 1);
   EXPECT_EQ(urlPublishes, 1);
   EXPECT_EQ(h.ids(), (std::vector<std::string>{"p1", "c", "b", "d"}));
-  EXPECT_EQ(h.model->liveOriginalCount.value(), 4);
+  EXPECT_EQ(h.model->intake().liveOriginalCount.value(), 4);
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
-  EXPECT_EQ(h.model->latestReceivedPhotoID.value(), "d");
+  EXPECT_EQ(h.model->intake().latestReceivedPhotoID.value(), "d");
   EXPECT_EQ(h.thumbRequests.size(), 4u);
   EXPECT_EQ(h.item("p1").addedAt, shooting.photos[0].receivedAt);
   EXPECT_EQ(h.item("p1").cameraModelDisplay, "Nikon Z 6_2");

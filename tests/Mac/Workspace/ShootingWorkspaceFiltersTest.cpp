@@ -3,6 +3,7 @@
 // selection when a filter keeps its primary photo.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
 
 TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
   m.selection().setFollowLatest(true);
-  m.intake().assign(m.latestReceivedPhotoID, "p3");
+  ShootingWorkspaceKeyPathWrite::assign(m.intake().latestReceivedPhotoID, "p3");
   m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);

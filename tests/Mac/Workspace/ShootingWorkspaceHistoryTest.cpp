@@ -104,7 +104,7 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
   EXPECT_EQ(h.ids(), storedOrder());
   EXPECT_EQ(h.item(committed[4]).mediaType, ShootingMediaType::livePhoto);
   EXPECT_EQ(h.item(committed[3]).mediaType, ShootingMediaType::video);
-  EXPECT_EQ(h.model->liveOriginalCount.value(), 5);
+  EXPECT_EQ(h.model->intake().liveOriginalCount.value(), 5);
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), committed[0]);
   EXPECT_EQ(h.model->workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(placed.sessionID));
 
@@ -248,7 +248,7 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   EXPECT_EQ(m.workspaceMachine().enters - m.workspaceMachine().leaves, 0);
   EXPECT_EQ(h.ids(), IDs{"cam-1"});
   EXPECT_EQ(m.selection().selectedPhotoID.value(), "cam-1");
-  EXPECT_EQ(m.liveOriginalCount.value(), 0);
+  EXPECT_EQ(m.intake().liveOriginalCount.value(), 0);
   EXPECT_TRUE(m.workspaceSuppressed.value());
   EXPECT_FALSE(m.history().parkedFolderFilmstrip());
 }

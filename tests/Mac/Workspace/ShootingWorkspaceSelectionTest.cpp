@@ -2,6 +2,7 @@
 // range from the wrong end, step past the filmstrip, or leave the selection on removed photos.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,7 @@ TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
 
 TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
   m.selection().setFollowLatest(false);
-  m.intake().assign(m.latestReceivedPhotoID, "p3");
+  ShootingWorkspaceKeyPathWrite::assign(m.intake().latestReceivedPhotoID, "p3");
   m.selection().resumeFollowLatest();
   EXPECT_TRUE(m.selection().followLatest.value());
   EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");

@@ -1150,13 +1150,13 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
   model().selection().setFollowLatest(false);
-  model().intake().assign(model().latestReceivedPhotoID, "p0900");
+  ShootingWorkspaceKeyPathWrite::assign(model().intake().latestReceivedPhotoID, "p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
   model().selection().setFollowLatest(true);
-  model().intake().assign(model().latestReceivedPhotoID, "p1000");
+  ShootingWorkspaceKeyPathWrite::assign(model().intake().latestReceivedPhotoID, "p1000");
   pump();
   ASSERT_TRUE(strip().gliding());
   const int midway = bar()->value();
@@ -1173,7 +1173,7 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   model().filters().updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
-  model().intake().assign(model().latestReceivedPhotoID, "p1500");
+  ShootingWorkspaceKeyPathWrite::assign(model().intake().latestReceivedPhotoID, "p1500");
   pump();
   EXPECT_FALSE(strip().gliding());
   EXPECT_EQ(bar()->value(), held);
