@@ -35,14 +35,12 @@ std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundSho
 }
 
 ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Environment environment)
-    : environment_(withStandIns(std::move(environment))),
+    : ShootingWorkspaceModelValues(static_cast<ObservableObject&>(*this)),
+      environment_(withStandIns(std::move(environment))),
       log_(std::string(kSubsystem), "Shooting"),
       icbgLog_(std::string(kSubsystem), "ICBG"),
       filters_({.observed = *this,
-                .attributeBrowse = attributeBrowse,
-                .liveGroupBrowseEnabled = liveGroupBrowseEnabled,
-                .liveGroupBrowse = liveGroupBrowse,
-                .liveAttributeCatalog = liveAttributeCatalog,
+                .model = *this,
                 .history = history_,
                 .defaults = environment_.defaults,
                 .selection = selection_}),
@@ -53,26 +51,23 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
                   .components = components_,
                   .log = log_,
                   .icbgLog = icbgLog_}),
-      marks_({.advanceAfterRating = advanceAfterRating_,
+      marks_({.model = *this,
               .reviewFlags = *environment_.reviewFlags,
               .filters = filters_,
               .selection = selection_,
               .host = *this}),
-      order_({.history = history_,
-              .session = session,
-              .filters = filters_,
-              .selection = selection_,
-              .host = *this}),
+      order_(
+          {.history = history_, .model = *this, .filters = filters_, .selection = selection_, .host = *this}),
       history_(historyView()),
       intake_(intakeView()) {
   // Resolved here, before any part reads the defaults through its view.
-  advanceAfterRating_.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
+  advanceAfterRating.set(defaults().get(WorkspaceDefaults::advanceAfterRating));
   filters_.restoreGroupingModes();
 }
 
 ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyView() {
   return {.observed = *this,
-          .session = session,
+          .model = *this,
           .onStatusChanged = onStatusChanged,
           .onHistoryOpenBlocked = onHistoryOpenBlocked,
           .reviewFlags = *environment_.reviewFlags,
@@ -91,7 +86,7 @@ ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyVie
 
 ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView() {
   return {.observed = *this,
-          .session = session,
+          .model = *this,
           .history = history_,
           .blocksFollowLatestNavigation = blocksFollowLatestNavigation,
           .reviewFlags = *environment_.reviewFlags,
@@ -153,31 +148,31 @@ std::optional<ShootingWorkspaceIntake::StoredArrivals> ImageCaptureBackgroundSho
 }
 
 void ImageCaptureBackgroundShootingService::noteTransferProgress(const ShootingSessionProgress& progress) {
-  PublishedWrite::setIfChanged(receivedCount_, progress.received);
-  PublishedWrite::setIfChanged(transferringCount_, progress.transferring);
-  PublishedWrite::setIfChanged(errorCount_, progress.failed);
-  PublishedWrite::setIfChanged(sessionTotal_, progress.total);
-  PublishedWrite::setIfChanged(sessionQueued_, progress.queued);
-  PublishedWrite::setIfChanged(sessionRemaining_, progress.remaining);
+  receivedCount.setIfChanged(progress.received);
+  transferringCount.setIfChanged(progress.transferring);
+  errorCount.setIfChanged(progress.failed);
+  sessionTotal.setIfChanged(progress.total);
+  sessionQueued.setIfChanged(progress.queued);
+  sessionRemaining.setIfChanged(progress.remaining);
 }
 
 void ImageCaptureBackgroundShootingService::noteCameraStatus(const ImageCaptureAvailability& shown,
                                                              bool relayConnected, std::int64_t fileCount,
                                                              const std::string& statusTitle) {
-  PublishedWrite::setIfChanged(availability_, shown);
-  PublishedWrite::setIfChanged(sourceRelayConnected_, relayConnected);
-  PublishedWrite::setIfChanged(diagnosticFileCount_, fileCount);
-  PublishedWrite::setIfChanged(cameraStatusTitle_, statusTitle);
+  availability.setIfChanged(shown);
+  sourceRelayConnected.setIfChanged(relayConnected);
+  diagnosticFileCount.setIfChanged(fileCount);
+  cameraStatusTitle.setIfChanged(statusTitle);
 }
 
 void ImageCaptureBackgroundShootingService::noteDestinationLabel(const std::string& label) {
-  PublishedWrite::setIfChanged(destinationLabel_, label);
+  destinationLabel.setIfChanged(label);
 }
 
 void ImageCaptureBackgroundShootingService::clearLiveBrowseForSession() {
-  liveGroupBrowseEnabled_ = false;
-  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
-  liveAttributeCatalog_ = std::vector<LiveShootingAttribute>{};
+  liveGroupBrowseEnabled = false;
+  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
 }
 
 std::string ImageCaptureBackgroundShootingService::transferredLabel() const {
@@ -186,8 +181,8 @@ std::string ImageCaptureBackgroundShootingService::transferredLabel() const {
 }
 
 void ImageCaptureBackgroundShootingService::setAdvanceAfterRating(bool value) {
-  advanceAfterRating_.set(value);
-  defaults().set(WorkspaceDefaults::advanceAfterRating, advanceAfterRating_.value());
+  advanceAfterRating.set(value);
+  defaults().set(WorkspaceDefaults::advanceAfterRating, advanceAfterRating.value());
 }
 
 void ImageCaptureBackgroundShootingService::icbg(std::string_view line) const {
@@ -285,12 +280,12 @@ void ImageCaptureBackgroundShootingService::publishProgress(
     }
   }
   progress.remaining = std::max<std::int64_t>(0, progress.total - progress.received - progress.failed);
-  receivedCount_ = progress.received;
-  transferringCount_ = progress.transferring;
-  errorCount_ = progress.failed;
-  sessionTotal_ = progress.total;
-  sessionQueued_ = progress.queued;
-  sessionRemaining_ = progress.remaining;
+  receivedCount = progress.received;
+  transferringCount = progress.transferring;
+  errorCount = progress.failed;
+  sessionTotal = progress.total;
+  sessionQueued = progress.queued;
+  sessionRemaining = progress.remaining;
   const std::string sessionText = current->sessionID.string();
   if (commitIdentity) {
     icbg("SHOOT PROGRESS COMMIT session=" + sessionText + " identity=" + *commitIdentity +

@@ -28,6 +28,7 @@
 #include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
@@ -67,10 +68,11 @@ class ShootingSessionIndex;
 class UndoManager;
 
 // The workspace model (also named ShootingWorkspaceModel, Mac/Workspace/ShootingWorkspaceModel.hpp): the
-// one observable model behind the shooting workspace: the photos shown (`filmstripItems`, stored
-// order), the selection (`selectedPhotoIDs`, primary `selectedPhotoID`, anchor), review and selection
-// filters, group and attribute browsing, sort and grouping, the manual order, and which shooting is shown
-// (the running save-to-folder `session`, a library shooting under review, or a completed session).
+// one observable model behind the shooting workspace: the photos shown (`selection().filmstripItems`,
+// stored order), the selection (`selection().selectedPhotoIDs`, primary `selectedPhotoID`, anchor),
+// review and selection filters, group and attribute browsing, sort and grouping, the manual order, and
+// which shooting is shown (the running save-to-folder `session`, a library shooting under review, or a
+// completed session).
 //
 // Threads: every member and every published value is used on the main queue only. Background work of
 // the components (thumbnails, viewer, edits, removal) returns to the main queue before it touches the
@@ -79,59 +81,26 @@ class UndoManager;
 // Lifetime: made once by the receiver (make()), kept for the life of the process. Handlers it installs
 // elsewhere (the ledger's receipt handler) hold it weakly and do nothing once it is gone. It owns its
 // presentation mirror and workspace machine; the store, review flags, ledger and session index are the
-// owner's, reached through `Environment`.
+// owner's, reached through `Environment`. The store is the model's to work with: the others read it by
+// the named calls below.
 //
 // Components: the viewer, thumbnail, edit and removal components are separate objects the owner joins
-// through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
-// each skipped while unset.
+// through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks
+// by name, each skipped while unset.
 //
 // Topics: the filters, the selection, the marks, the manual order, the history of shootings and the
-// intake of received photos are types of their own, made with the model and handed the published values
-// each reads and sets; callers reach them by name (`model.selection().selectOnlyPhoto(…)`). The model
-// answers the topics' few questions (review records, store, undo) through the private hosts below; the
-// presentation and the group browsing stay here.
+// intake of received photos are types of their own, made with the model; callers reach them by name
+// (`model.selection().selectOnlyPhoto(…)`). The model answers the topics' few questions (review records,
+// store, undo) through the private hosts below; the presentation and the group browsing stay here.
 //
-// One writer per published value: a value a topic owns is const here (in that topic's section of the
-// published state) and handed writable to that topic alone; everyone else reads it and asks the topic by
-// a named call. The values of the first section are the model's own. Where each member named on the model's
-// topics lives, and which values each topic owns (ShootingWorkspaceModelRoutingTest holds this table to the
-// headers):
-//
-//   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
-//                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
-//                applyFilmstripSelection applyRemovalSelection reconcileSelection inspectFilmstrip
-//                selectionTargets selectRelative resumeFollowLatest beginViewerSelection
-//                reprioritizeWhiteBalanceQueue adoptPhoto adoptVisiblePhoto keepSelected
-//                notePrimaryShown dropPrimary dropSelected dropAnchor setFollowLatest showFiles
-//                showItems reviseFiles reviseItems reviseItemsInPlace emptyStrip selectionAnchorID
-//                viewportFirst viewportCount noteFilmstripViewport noteFilmstripViewportAroundSelection
-//                syncFilmstripViewportFromScrollOffset filmstripScrollViewportTrusted
-//                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
-//                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
-//                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
-//   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
-//                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
-//                setFilmstripSort updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
-//                resetReviewFilter resetSelectionFilter showSelectionWorkspace restoreGroupingModes
-//                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
-//                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
-//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates
-//                selectionAfterRange
-//   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
-//                originalExportSources dropStaysInOneGroup
-//   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
-//                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
-//                forgetLibraryReview adoptEditedCrops depthEdits parkedFolderFilmstrip
-//                parkFolderFilmstrip parkFolderReceipt dropParkedFolderFilmstrip
-//   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
-//                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
-//                captureIdentityByClaim noteCaptureIdentity forgetCaptureIdentities
-//   the model    presentWorkspace suppressWorkspace presentBegunSession reviewRecord reviewAliases
-//                refreshReviews syncLiveAttributes setAttributeBrowse setLiveGroupBrowse
-//                applyLiveGroupAssignment applyAttributeAssignments alignAttributeBrowseForFollowLatest
-//                registerUndo
+// One writer per published value: each is declared once, as a PublishedBy of the part that writes it —
+// the model's own in ShootingWorkspaceModelValues (read on the model: `model.session`), a topic's in that
+// topic (`model.history().reviewingLiveSessionID`). Everyone reads it there; a write from anywhere but
+// its owner does not compile, so the others ask the owner by a named call, and the window's writes by name
+// (ShootingWorkspaceKeyPaths) go through the one door the owners open to them.
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
+      public ShootingWorkspaceModelValues,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
       private ShootingWorkspaceHistory::Host,
       private ShootingWorkspaceIntake::Host,
@@ -149,36 +118,9 @@ class ImageCaptureBackgroundShootingService final
   ImageCaptureBackgroundShootingService(const ImageCaptureBackgroundShootingService&) = delete;
   ImageCaptureBackgroundShootingService& operator=(const ImageCaptureBackgroundShootingService&) = delete;
 
-  // ---- Published state (main queue; set() publishes) ----
-  // Each value has one writer and is const here: the model itself, or the topic whose section holds it,
-  // which the others ask by a named call.
-
-  // Written by the model itself.
-  const Published<std::optional<ShootingSessionWire>>& session{session_};
-  // The USB camera path as the camera transfer service last reported it: what it can do, whether the
-  // companion's relay is up, and how many files the camera's last complete catalog held.
-  const Published<ImageCaptureAvailability>& availability{availability_};
-  const Published<bool>& sourceRelayConnected{sourceRelayConnected_};
-  const Published<std::int64_t>& diagnosticFileCount{diagnosticFileCount_};
-  const Published<std::int64_t>& receivedCount{receivedCount_};
-  const Published<std::int64_t>& transferringCount{transferringCount_};
-  const Published<std::int64_t>& errorCount{errorCount_};
-  const Published<std::int64_t>& sessionTotal{sessionTotal_};
-  const Published<std::int64_t>& sessionQueued{sessionQueued_};
-  const Published<std::int64_t>& sessionRemaining{sessionRemaining_};
-  const Published<std::int64_t>& comparisonExcludedVideos{comparisonExcludedVideos_};
-  const Published<LiveGroupBrowseFilter>& liveGroupBrowse{liveGroupBrowse_};
-  const Published<bool>& liveGroupBrowseEnabled{liveGroupBrowseEnabled_};
-  const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse{attributeBrowse_};
-  const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog{liveAttributeCatalog_};
-  const Published<std::string>& destinationLabel{destinationLabel_};
-  // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
-  const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
-  const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
-
   // ---- What the others ask of the model for its own values ----
   // The session shown: the camera's or the receiver's, a completed one opened, or none.
-  void showSession(std::optional<ShootingSessionWire> shown) override { session_ = std::move(shown); }
+  void showSession(std::optional<ShootingSessionWire> shown) override { session = std::move(shown); }
   // The counts the camera transfer service reports; each is published only when it changed.
   void noteTransferProgress(const ShootingSessionProgress& progress);
   // The camera path as the camera transfer service reports it; each is published only when it changed.
@@ -190,17 +132,11 @@ class ImageCaptureBackgroundShootingService final
   // A new camera session's photos carry no group or attribute yet: the browse filters a shooting
   // reviewed before left on go off, and its catalog goes, so they are not hidden.
   void clearLiveBrowseForSession();
-  // A write by name (the window's key paths) of one of the model's own values, set as it is given;
-  // nothing for any other value (a topic's value is written by asking its topic).
-  template <class T>
-  void assign(const Published<T>& value, std::type_identity_t<T> given);
-
   // The session's progress for the header and the main window: "shooting.mac.received" with the
   // received count while no total is known, else "shooting.progress.fraction" (received of total).
   std::string transferredLabel() const;
 
-  // Written back to the user default "shooting.review.advanceAfterRating" by its setter.
-  const Published<bool>& advanceAfterRating() const { return advanceAfterRating_; }
+  // Sets advanceAfterRating and writes it back to its user default.
   void setAdvanceAfterRating(bool value);
 
   // ---- Plain state the components read ----
@@ -303,6 +239,14 @@ class ImageCaptureBackgroundShootingService final
   bool alignAttributeBrowseForFollowLatest(const std::string& photoID) override;
 
  private:
+  // The window's writes by name (ShootingWorkspaceKeyPaths) of the model's own values: the value's own
+  // assignment.
+  friend struct ShootingWorkspaceKeyPathWrite;
+  template <class T>
+  static void assignByName(Value<T>& value, T given) {
+    value = std::move(given);
+  }
+
   explicit ImageCaptureBackgroundShootingService(Environment environment);
   void installHandlers();
   Defaults& defaults() const;
@@ -318,11 +262,11 @@ class ImageCaptureBackgroundShootingService final
       const UUID& shootingID, const std::set<std::string>& photoIDs) const override;
   std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
   void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) override {
-    liveAttributeCatalog_ = std::move(catalog);
+    liveAttributeCatalog = std::move(catalog);
   }
-  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled_ = true; }
-  void showDestinationLabel(std::string label) override { destinationLabel_ = std::move(label); }
-  void noteWorkspaceSuppressed() override { workspaceSuppressed_ = true; }
+  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled = true; }
+  void showDestinationLabel(std::string label) override { destinationLabel = std::move(label); }
+  void noteWorkspaceSuppressed() override { workspaceSuppressed = true; }
   void advanceWorkspaceGeneration() override { ++workspaceGeneration_; }
   void advanceThumbGeneration() override { ++thumbGeneration_; }
   void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) override;
@@ -336,13 +280,6 @@ class ImageCaptureBackgroundShootingService final
                           const std::set<std::string>& ids) override;
   void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
                          const UUID& sessionID) override;
-  // The model's own values, for a write by name.
-  auto ownValues() {
-    return std::tie(session_, availability_, sourceRelayConnected_, diagnosticFileCount_, receivedCount_,
-                    transferringCount_, errorCount_, sessionTotal_, sessionQueued_, sessionRemaining_,
-                    comparisonExcludedVideos_, liveGroupBrowse_, liveGroupBrowseEnabled_, attributeBrowse_,
-                    liveAttributeCatalog_, destinationLabel_, cameraStatusTitle_, workspaceSuppressed_);
-  }
   // The history's and the intake's views of the values above, made for the constructor.
   ShootingWorkspaceHistory::View historyView();
   ShootingWorkspaceIntake::View intakeView();
@@ -350,27 +287,6 @@ class ImageCaptureBackgroundShootingService final
   Environment environment_;
   Components components_;
   std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
-  Published<bool> advanceAfterRating_{*this, false};
-  // The model's own values, written here alone (see the public names above).
-  Published<std::optional<ShootingSessionWire>> session_{*this};
-  Published<ImageCaptureAvailability> availability_{*this};
-  Published<bool> sourceRelayConnected_{*this, false};
-  Published<std::int64_t> diagnosticFileCount_{*this, 0};
-  Published<std::int64_t> receivedCount_{*this, 0};
-  Published<std::int64_t> transferringCount_{*this, 0};
-  Published<std::int64_t> errorCount_{*this, 0};
-  Published<std::int64_t> sessionTotal_{*this, 0};
-  Published<std::int64_t> sessionQueued_{*this, 0};
-  Published<std::int64_t> sessionRemaining_{*this, 0};
-  Published<std::int64_t> comparisonExcludedVideos_{*this, 0};
-  Published<LiveGroupBrowseFilter> liveGroupBrowse_{*this, LiveGroupBrowseFilter::all()};
-  Published<bool> liveGroupBrowseEnabled_{*this, false};
-  Published<LiveShootingAttributeBrowseFilter> attributeBrowse_{*this};
-  Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog_{*this};
-  Published<std::string> destinationLabel_{*this};
-  Published<std::string> cameraStatusTitle_{*this};
-  Published<bool> workspaceSuppressed_{*this, false};
-  // The values a topic owns, handed writable to that topic alone (see the public names above).
   std::weak_ptr<UndoManager> undoManager_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;
@@ -391,21 +307,6 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceHistory history_;
   ShootingWorkspaceIntake intake_;
 };
-
-template <class T>
-void ImageCaptureBackgroundShootingService::assign(const Published<T>& value, std::type_identity_t<T> given) {
-  std::apply(
-      [&](auto&... own) {
-        (
-            [&](auto& candidate) {
-              if constexpr (std::is_same_v<std::remove_reference_t<decltype(candidate)>, Published<T>>) {
-                if (&candidate == &value) candidate = std::move(given);
-              }
-            }(own),
-            ...);
-      },
-      ownValues());
-}
 
 template <class S, class Capture, class Apply>
 void ImageCaptureBackgroundShootingService::registerUndo(const std::string& nameKey, S before,

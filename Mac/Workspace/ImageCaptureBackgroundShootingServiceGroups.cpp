@@ -16,7 +16,7 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
   auto catalog = shooting.attributes.value_or(std::vector<LiveShootingAttribute>{});
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  liveAttributeCatalog_ = catalog;
+  liveAttributeCatalog = catalog;
   auto sanitized = attributeBrowse.value();
   sanitized.sanitize(catalog);
   if (sanitized != attributeBrowse.value()) setAttributeBrowse(sanitized);
@@ -34,17 +34,17 @@ void ImageCaptureBackgroundShootingService::syncLiveAttributes(const LiveShootin
 }
 
 void ImageCaptureBackgroundShootingService::openLiveBrowse(std::vector<LiveShootingAttribute> catalog) {
-  liveGroupBrowse_ = LiveGroupBrowseFilter::all();
-  liveGroupBrowseEnabled_ = true;
-  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
-  liveAttributeCatalog_ = std::move(catalog);
+  liveGroupBrowse = LiveGroupBrowseFilter::all();
+  liveGroupBrowseEnabled = true;
+  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog = std::move(catalog);
 }
 
 void ImageCaptureBackgroundShootingService::closeLiveBrowse() {
-  liveGroupBrowseEnabled_ = false;
-  liveGroupBrowse_ = LiveGroupBrowseFilter::all();
-  attributeBrowse_ = LiveShootingAttributeBrowseFilter::none();
-  liveAttributeCatalog_ = std::vector<LiveShootingAttribute>{};
+  liveGroupBrowseEnabled = false;
+  liveGroupBrowse = LiveGroupBrowseFilter::all();
+  attributeBrowse = LiveShootingAttributeBrowseFilter::none();
+  liveAttributeCatalog = std::vector<LiveShootingAttribute>{};
 }
 
 void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
@@ -54,7 +54,7 @@ void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttri
     syncGroupBrowseFromAttributeFilter();
     return;
   }
-  attributeBrowse_ = std::move(filter);
+  attributeBrowse = std::move(filter);
   syncGroupBrowseFromAttributeFilter();
   selection().reconcileSelection(previous);
   selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
@@ -70,20 +70,20 @@ void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter()
       target = LiveGroupBrowseFilter::group(*value->legacyGroupID);
     }
   }
-  if (!(target == liveGroupBrowse.value())) liveGroupBrowse_ = target;
+  if (!(target == liveGroupBrowse.value())) liveGroupBrowse = target;
 }
 
 void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBrowseFilter& filter) {
   const auto previous = filters().visiblePhotoIDs();
   if (filter == liveGroupBrowse.value()) return;
-  liveGroupBrowse_ = filter;
+  liveGroupBrowse = filter;
   if (const auto* legacy = legacyGroupAttribute()) {
     auto copy = attributeBrowse.value();
     const LiveShootingAttributeValue* mirror = filter.kind == LiveGroupBrowseFilter::Kind::group
                                                    ? legacy->valueForLegacyGroup(filter.groupID)
                                                    : nullptr;
     copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
-    PublishedWrite::setIfChanged(attributeBrowse_, std::move(copy));
+    attributeBrowse.setIfChanged(std::move(copy));
   }
   selection().reconcileSelection(previous);
 }
@@ -156,7 +156,7 @@ bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(
       liveAttributeCatalog.value(), LiveShootingPhotoAttributeMap{entry->attributeAssignments});
   candidate.sanitize(liveAttributeCatalog.value());
   if (candidate == attributeBrowse.value()) return false;
-  attributeBrowse_ = std::move(candidate);
+  attributeBrowse = std::move(candidate);
   syncGroupBrowseFromAttributeFilter();
   selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
   return true;

@@ -18,7 +18,7 @@ bool carriesMark(const ShootingReviewRecord& record) {
 void ImageCaptureBackgroundShootingService::suppressWorkspace() {
   if (workspaceSuppressed.value()) return;
   parts_->stopExternalEdits();
-  workspaceSuppressed_ = true;
+  workspaceSuppressed = true;
   workspaceMachine_.close();
   parts_->releaseViewerResources("suppressWorkspace");
   if (onStatusChanged) onStatusChanged();
@@ -26,7 +26,7 @@ void ImageCaptureBackgroundShootingService::suppressWorkspace() {
 
 void ImageCaptureBackgroundShootingService::presentWorkspace() {
   const bool wasSuppressed = workspaceSuppressed.value();
-  workspaceSuppressed_ = false;
+  workspaceSuppressed = false;
   if (wasSuppressed) {
     if (const auto& current = session.value()) workspaceMachine_.open(current->sessionID);
     if (const auto& primary = selection_.selectedPhotoID.value()) {
@@ -48,7 +48,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
                        workspaceMachine_.surface != ShootingWorkspaceMachine::Surface::of(current->sessionID);
   const bool hasSelection =
       selection_.selectedPhotoID.value() && filters_.item(*selection_.selectedPhotoID.value()) != nullptr;
-  workspaceSuppressed_ = false;
+  workspaceSuppressed = false;
   if (current) workspaceMachine_.open(current->sessionID);
   if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
     if (onStatusChanged) onStatusChanged();

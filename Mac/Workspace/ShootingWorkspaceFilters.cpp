@@ -8,6 +8,7 @@
 
 #include "Mac/Workspace/ShootingWorkspaceDefaults.hpp"
 #include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
@@ -56,7 +57,7 @@ struct FilterSettings {
   PhotoSelectionSlice slice;
 };
 
-FilterSettings filterSettingsOf(const ShootingWorkspaceFilters::View& model, ShootingReviewFilter review,
+FilterSettings filterSettingsOf(const ShootingWorkspaceModelValues& model, ShootingReviewFilter review,
                                 PhotoSelectionSlice slice) {
   const auto& browse = model.attributeBrowse.value();
   return {review, browse.isActive() ? &browse : nullptr, model.liveGroupBrowseEnabled.value(), slice};
@@ -85,7 +86,8 @@ ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstri
   const auto& all = view_.selection.filmstripItems.value();
   VisibleOrder order;
   order.items.reserve(all.size());
-  const FilterSettings settings = filterSettingsOf(view_, reviewFilter.value(), selectionFilter.value());
+  const FilterSettings settings =
+      filterSettingsOf(view_.model, reviewFilter.value(), selectionFilter.value());
   for (const auto& entry : all) {
     if (passes(settings, entry, favourites)) order.items.push_back(&entry);
   }
@@ -109,12 +111,14 @@ ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstri
     }
     inOrder(ShootingFilmstripOrdering::orderedIDs(keys, sort));
   }
-  if (view_.liveGroupBrowseEnabled.value() && !view_.liveAttributeCatalog->empty() && !order.items.empty()) {
+  if (view_.model.liveGroupBrowseEnabled.value() && !view_.model.liveAttributeCatalog->empty() &&
+      !order.items.empty()) {
     std::vector<FilmstripAttributeGrouping::Photo> photos;
     photos.reserve(order.items.size());
     for (const auto* entry : order.items) photos.emplace_back(entry->id, &entry->attributeAssignments);
-    order.grouping = FilmstripAttributeGrouping::group(
-        photos, view_.liveAttributeCatalog.value(), view_.attributeBrowse.value(), filmstripGroupingMode());
+    order.grouping =
+        FilmstripAttributeGrouping::group(photos, view_.model.liveAttributeCatalog.value(),
+                                          view_.model.attributeBrowse.value(), filmstripGroupingMode());
     if (order.grouping) inOrder(order.grouping->orderedPhotoIDs());
   }
   return order;
@@ -140,7 +144,7 @@ std::vector<std::string> ShootingWorkspaceFilters::visiblePhotoIDs() const {
 bool ShootingWorkspaceFilters::passesFilmstripFilters(
     const ShootingFilmstripItem* entry,
     const std::optional<std::set<std::string>>& completedFavorites) const {
-  return entry && passes(filterSettingsOf(view_, reviewFilter.value(), selectionFilter.value()), *entry,
+  return entry && passes(filterSettingsOf(view_.model, reviewFilter.value(), selectionFilter.value()), *entry,
                          completedFavorites);
 }
 
@@ -177,13 +181,14 @@ std::set<std::string> ShootingWorkspaceFilters::completedSelectionUnionIDs() con
 
 std::optional<FilmstripAttributeGroupingResult> ShootingWorkspaceFilters::filmstripGrouping(
     const std::vector<ShootingFilmstripItem>& items) const {
-  if (!view_.liveGroupBrowseEnabled.value() || view_.liveAttributeCatalog->empty() || items.empty())
+  if (!view_.model.liveGroupBrowseEnabled.value() || view_.model.liveAttributeCatalog->empty() ||
+      items.empty())
     return std::nullopt;
   std::vector<FilmstripAttributeGrouping::Photo> photos;
   photos.reserve(items.size());
   for (const auto& entry : items) photos.emplace_back(entry.id, &entry.attributeAssignments);
-  return FilmstripAttributeGrouping::group(photos, view_.liveAttributeCatalog.value(),
-                                           view_.attributeBrowse.value(), filmstripGroupingMode());
+  return FilmstripAttributeGrouping::group(photos, view_.model.liveAttributeCatalog.value(),
+                                           view_.model.attributeBrowse.value(), filmstripGroupingMode());
 }
 
 FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
@@ -265,11 +270,11 @@ std::set<std::string> ShootingWorkspaceFilters::favoritePhotoIDs() const {
 }
 
 std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::groupScopedFilmstripItems() const {
-  if (!view_.liveGroupBrowseEnabled.value()) return view_.selection.filmstripItems.value();
+  if (!view_.model.liveGroupBrowseEnabled.value()) return view_.selection.filmstripItems.value();
   std::vector<ShootingFilmstripItem> scoped;
   for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
-                                  view_.liveGroupBrowse.value())) {
+                                  view_.model.liveGroupBrowse.value())) {
       scoped.push_back(entry);
     }
   }
@@ -281,15 +286,15 @@ std::int64_t ShootingWorkspaceFilters::selectionCount(PhotoSelectionSlice slice)
   // The favourites are the picked photos, which the pick of each item already tells: collecting them
   // into a set cost most of the count, and the switch counts after every mark.
   static const std::set<std::string> favourites;
-  const auto& browse = view_.attributeBrowse.value();
+  const auto& browse = view_.model.attributeBrowse.value();
   std::int64_t count = 0;
   // Counted in place: the selection switch asks on every selection change, and copying a strip of many
   // thousands of items each time cost more than a frame.
-  const bool scoped = view_.liveGroupBrowseEnabled.value();
+  const bool scoped = view_.model.liveGroupBrowseEnabled.value();
   for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (entry.reject) continue;
     if (scoped && !LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
-                                             view_.liveGroupBrowse.value()))
+                                             view_.model.liveGroupBrowse.value()))
       continue;
     if (browse.isActive() && !browse.matches(mapOf(entry))) continue;
     if (!ShootingFavoriteBrowse::includes(slice, entry.pick, favourites, entry.id)) continue;

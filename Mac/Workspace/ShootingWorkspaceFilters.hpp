@@ -27,6 +27,7 @@ namespace kelmora {
 class Defaults;
 class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
+struct ShootingWorkspaceModelValues;
 
 // Which of the workspace's photos the filmstrip shows and in what order: the review, selection,
 // attribute and group filters over `filmstripItems`, the sort and the attribute grouping. Every order
@@ -52,10 +53,7 @@ class ShootingWorkspaceFilters {
   // `defaults` is the model's, resolved when the model is made.
   struct View {
     ObservableObject& observed;
-    const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse;
-    const Published<bool>& liveGroupBrowseEnabled;
-    const Published<LiveGroupBrowseFilter>& liveGroupBrowse;
-    const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
+    const ShootingWorkspaceModelValues& model;
     const ShootingWorkspaceHistory& history;
     const std::shared_ptr<Defaults>& defaults;
     ShootingWorkspaceSelection& selection;

@@ -16,6 +16,7 @@
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -129,7 +130,7 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   reviewingLiveSessionID = shooting.sessionID;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
-  if (view_.session.value() && !parkedFolderFilmstrip_)
+  if (view_.model.session.value() && !parkedFolderFilmstrip_)
     parkFolderFilmstrip(view_.selection.filmstripItems.value());
   resetViewerForShooting(true);
 
@@ -207,7 +208,7 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
     return;
   }
   view_.workspaceMachine.close();
-  if (!view_.session.value()) {
+  if (!view_.model.session.value()) {
     view_.selection.showFiles({});
     view_.selection.showItems({});
     view_.selection.dropPrimary();
@@ -284,7 +285,7 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
 }
 
 bool ShootingWorkspaceHistory::canDeleteSession(const ShootingSessionRecord& record) const {
-  if (const auto& current = view_.session.value(); current && current->sessionID == record.sessionID) {
+  if (const auto& current = view_.model.session.value(); current && current->sessionID == record.sessionID) {
     return current->state == ShootingSessionState::completed ||
            current->state == ShootingSessionState::interrupted;
   }
@@ -311,7 +312,7 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
     }
   }
   index.remove(kept);
-  if (const auto& current = view_.session.value(); current && kept.contains(current->sessionID)) {
+  if (const auto& current = view_.model.session.value(); current && kept.contains(current->sessionID)) {
     dismissCompletedReview();
   }
 }

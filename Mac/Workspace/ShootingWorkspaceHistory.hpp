@@ -30,6 +30,7 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class LiveShootingStore;
 class ShootingDeletionTombstone;
 class ShootingPresentationMirror;
@@ -95,7 +96,7 @@ class ShootingWorkspaceHistory {
   // counters it asks of their owners. `observed` is the model, told of every change of the values below.
   struct View {
     ObservableObject& observed;
-    const Published<std::optional<ShootingSessionWire>>& session;
+    const ShootingWorkspaceModelValues& model;
     const std::function<void()>& onStatusChanged;
     const std::function<void()>& onHistoryOpenBlocked;
     const ShootingReviewFlagsAccess& reviewFlags;

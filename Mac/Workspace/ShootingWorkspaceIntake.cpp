@@ -8,6 +8,7 @@
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -68,7 +69,7 @@ std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string&
 
 void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecord& record, bool live,
                                                      bool allowMissing, bool updatesSelection) {
-  const auto& current = view_.session.value();
+  const auto& current = view_.model.session.value();
   if (!current || !sessionAcceptsIntake(current->state) || record.sessionID != current->sessionID ||
       record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) {
     return;
@@ -201,7 +202,7 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceIntake::arrivalItems(
   // Only these photos' records are read: a copy of the whole shooting per batch would cost more than
   // the batch as the shooting grows.
   std::optional<UUID> shootingID = view_.history.reviewingLiveSessionID.value();
-  if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
+  if (!shootingID && view_.model.session.value()) shootingID = view_.model.session.value()->sessionID;
   std::optional<StoredArrivals> stored;
   if (shootingID) {
     std::set<std::string> ids;
@@ -277,7 +278,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   std::vector<ShootingFilmstripItem> entries = arrivalItems(arrivals);
   const std::optional<std::size_t> chosen = chosenArrival(arrivals);
 
-  if (!sessionIsRunning(view_.session.value())) view_.host.enableLiveGroupBrowse();
+  if (!sessionIsRunning(view_.model.session.value())) view_.host.enableLiveGroupBrowse();
   view_.selection.reviseItems([&](auto& items) {
     items.insert(items.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));

@@ -24,6 +24,7 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceParts;
 class ShootingWorkspaceHistory;
@@ -85,7 +86,7 @@ class ShootingWorkspaceIntake {
   // every change of the values below.
   struct View {
     ObservableObject& observed;
-    const Published<std::optional<ShootingSessionWire>>& session;
+    const ShootingWorkspaceModelValues& model;
     const ShootingWorkspaceHistory& history;
     const bool& blocksFollowLatestNavigation;
     const ShootingReviewFlagsAccess& reviewFlags;

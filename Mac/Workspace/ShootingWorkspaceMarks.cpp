@@ -7,6 +7,7 @@
 
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 
 namespace kelmora {
@@ -45,7 +46,7 @@ void ShootingWorkspaceMarks::applyMark(const std::set<std::string>& ids, bool re
   }
   view_.host.refreshReviews(targetIDs, Date::now());
   view_.host.registerReviewUndo(reject ? "undo.reject" : "undo.pick", std::move(before), targetIDs);
-  finishReviewNavigation(previousVisible, targetIDs, view_.advanceAfterRating.value());
+  finishReviewNavigation(previousVisible, targetIDs, view_.model.advanceAfterRating.value());
 }
 
 std::vector<ShootingWorkspaceMarks::ReviewUndoState> ShootingWorkspaceMarks::reviewUndoStates(

@@ -9,6 +9,7 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 
@@ -132,7 +133,7 @@ std::vector<std::string> ShootingWorkspaceOrder::orderedSelectedPhotoIDsForExpor
 std::optional<ShootingWorkspaceOrder::ExportSources> ShootingWorkspaceOrder::originalExportSources(
     const std::set<std::string>& ids) const {
   std::optional<UUID> shootingID = view_.history.reviewingLiveSessionID.value();
-  if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
+  if (!shootingID && view_.model.session.value()) shootingID = view_.model.session.value()->sessionID;
   if (!shootingID) return std::nullopt;
   const auto stored = view_.host.store().session(*shootingID);
   if (!stored) return std::nullopt;

@@ -16,6 +16,7 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class LiveShootingStore;
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceHistory;
@@ -62,7 +63,7 @@ class ShootingWorkspaceOrder {
   // owns them.
   struct View {
     const ShootingWorkspaceHistory& history;
-    const Published<std::optional<ShootingSessionWire>>& session;
+    const ShootingWorkspaceModelValues& model;
     const ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;
     Host& host;

@@ -114,9 +114,9 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
     if (auto* model = modelOf(context_)) model->setAdvanceAfterRating(on);
   });
   if (auto* model = modelOf(context_)) {
-    modelChanges_ = observeShootingModelFields(
-        [this] { refresh(); }, model->selection().filmstripItems, model->selection().selectedPhotoIDs,
-        model->selection().selectedPhotoID, model->advanceAfterRating());
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, model->selection().filmstripItems,
+                                               model->selection().selectedPhotoIDs,
+                                               model->selection().selectedPhotoID, model->advanceAfterRating);
   }
   refresh();
 }
@@ -193,7 +193,7 @@ void ShootingReviewMarkControls::refresh() {
   pickCap_->setLabel(QString::fromStdString(labels.pick));
   rejectCap_->setLabel(QString::fromStdString(labels.reject));
   const QSignalBlocker blocker(advance_);
-  advance_->setChecked(model && model->advanceAfterRating().value());
+  advance_->setChecked(model && model->advanceAfterRating.value());
 }
 
 QWidget* makeShootingReviewMarkControls(ShootingLiveViewContext& context, QWidget* parent,

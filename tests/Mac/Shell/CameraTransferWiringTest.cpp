@@ -5,6 +5,7 @@
 // waiting download, previews in preparation the service never hears of).
 
 #include "Mac/Shell/CameraTransferWiring.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -139,14 +140,15 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   // Another session, begun while a shooting's history was browsed by group and attribute with its
   // folder held: the previous photos leave the strip, the filters that would hide the new photos are
   // off, and the held folder is let go.
-  model->assign(model->liveGroupBrowseEnabled, true);
+  ShootingWorkspaceKeyPathWrite::assign(model->liveGroupBrowseEnabled, true);
   LiveShootingAttribute attribute;
   attribute.attributeID = UUID::random();
   LiveShootingAttributeBrowseFilter browse;
   browse.set(attribute.attributeID, UUID::random());
-  model->assign(model->attributeBrowse, browse);
+  ShootingWorkspaceKeyPathWrite::assign(model->attributeBrowse, browse);
   ASSERT_TRUE(model->attributeBrowse.value().isActive());
-  model->assign(model->liveAttributeCatalog, std::vector<LiveShootingAttribute>{attribute});
+  ShootingWorkspaceKeyPathWrite::assign(model->liveAttributeCatalog,
+                                        std::vector<LiveShootingAttribute>{attribute});
   int released = 0;
   model->setReviewFolderRelease([&] { ++released; });
   auto next = wire;

@@ -2,6 +2,7 @@
 // session state) or delete session files through the model before a deletion service is installed.
 
 #include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::interrupted;
-  h.model->assign(h.model->session, wire);
+  ShootingWorkspaceKeyPathWrite::assign(h.model->session, wire);
   EXPECT_EQ(shell.sessionState(), ShellSessionState::interrupted);
   EXPECT_TRUE(shell.isCompletedReview());
   EXPECT_GT(changes, 0);
@@ -39,14 +40,14 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
 TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownTotal) {
   test::WorkspaceHarness h;
   ShootingWorkspaceShellAdapter shell(h.model);
-  h.model->assign(h.model->receivedCount, 12);
+  ShootingWorkspaceKeyPathWrite::assign(h.model->receivedCount, 12);
   // Without a session the banner falls back to the live shooting's count.
   EXPECT_EQ(shell.transferredLabel(), "");
 
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  h.model->assign(h.model->session, wire);
+  ShootingWorkspaceKeyPathWrite::assign(h.model->session, wire);
   struct Case {
     std::int64_t received, total;
     std::string expected;
@@ -56,8 +57,8 @@ TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownT
       {12, 40, L::format("shooting.progress.fraction", {std::int64_t{12}, std::int64_t{40}})},
   };
   for (const auto& c : cases) {
-    h.model->assign(h.model->receivedCount, c.received);
-    h.model->assign(h.model->sessionTotal, c.total);
+    ShootingWorkspaceKeyPathWrite::assign(h.model->receivedCount, c.received);
+    ShootingWorkspaceKeyPathWrite::assign(h.model->sessionTotal, c.total);
     EXPECT_EQ(shell.transferredLabel(), c.expected) << c.received << "/" << c.total;
     EXPECT_EQ(h.model->transferredLabel(), c.expected);
   }

@@ -22,6 +22,7 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
@@ -130,8 +131,8 @@ TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedW
     ShootingSessionWire camera;
     camera.sessionID = UUID::random();
     camera.state = c.state;
-    workspace->assign(workspace->session, camera);
-    workspace->assign(workspace->transferringCount, c.transferring);
+    ShootingWorkspaceKeyPathWrite::assign(workspace->session, camera);
+    ShootingWorkspaceKeyPathWrite::assign(workspace->transferringCount, c.transferring);
     ShootingSessionRecord completed;
     completed.sessionID = UUID::random();
     completed.completed = true;

@@ -28,7 +28,7 @@ class Intake : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    h.model->assign(h.model->session, wire);
+    ShootingWorkspaceKeyPathWrite::assign(h.model->session, wire);
   }
   ShootingTransferRecord receipt(const std::string& claim, const std::string& path,
                                  ShootingTransport transport = ShootingTransport::imageCaptureUSB) {

@@ -3,6 +3,7 @@
 // twice or opens a shooting's history while photos are still arriving.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  m.assign(m.session, wire);
+  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
 
   m.presentWorkspace();  // not suppressed: only the status
   EXPECT_EQ(statusCalls, 1);
@@ -87,19 +88,19 @@ TEST(WorkspacePresentation, HistoryOpensOnlyWhenNothingArrives) {
   EXPECT_FALSE(m.historyOpenBlocked());
   ShootingSessionWire wire;
   wire.state = ShootingSessionState::active;
-  m.assign(m.session, wire);
+  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
   EXPECT_FALSE(m.historyOpenBlocked());
-  m.assign(m.transferringCount, 1);
+  ShootingWorkspaceKeyPathWrite::assign(m.transferringCount, 1);
   EXPECT_TRUE(m.historyOpenBlocked());
-  m.assign(m.transferringCount, 0);
+  ShootingWorkspaceKeyPathWrite::assign(m.transferringCount, 0);
   m.transportState = ShootingTransportState::usbActive;
   EXPECT_TRUE(m.historyOpenBlocked());
   wire.state = ShootingSessionState::ending;
-  m.assign(m.session, wire);
+  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
   EXPECT_TRUE(m.historyOpenBlocked());
   EXPECT_FALSE(m.isCompletedReview());
   wire.state = ShootingSessionState::interrupted;
-  m.assign(m.session, wire);
+  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
   EXPECT_FALSE(m.historyOpenBlocked());
   EXPECT_TRUE(m.isCompletedReview());
 }

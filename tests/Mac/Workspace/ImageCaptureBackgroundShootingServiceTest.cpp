@@ -26,7 +26,7 @@ TEST(ImageCaptureBackgroundShootingService, StartsFollowingLatestWithEverythingS
   EXPECT_EQ(m.liveGroupBrowse.value(), LiveGroupBrowseFilter::all());
   EXPECT_FALSE(m.liveGroupBrowseEnabled.value());
   EXPECT_EQ(m.selection().viewportCount(), 8);
-  EXPECT_FALSE(m.advanceAfterRating().value());
+  EXPECT_FALSE(m.advanceAfterRating.value());
   EXPECT_TRUE(m.filters().filmstripGroupingModes->empty());
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
 }
@@ -36,7 +36,7 @@ TEST(ImageCaptureBackgroundShootingService, AdvanceAfterRatingIsWrittenBackAtOnc
   h.model->setAdvanceAfterRating(true);
   EXPECT_EQ(h.defaults->boolValue("shooting.review.advanceAfterRating"), true);
   h.makeModel();
-  EXPECT_TRUE(h.model->advanceAfterRating().value());
+  EXPECT_TRUE(h.model->advanceAfterRating.value());
 }
 
 TEST(ImageCaptureBackgroundShootingService, GroupingModesOfAnotherTypeReadAsEmpty) {

@@ -50,7 +50,8 @@ TEST_F(Filters, SlicesApplyOnlyToLiveShootingsAndCountsSkipRejects) {
   EXPECT_TRUE(m.filters().visiblePhotoIDs().empty());
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::all), 3);
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::final), 1);
-  m.assign(m.liveGroupBrowseEnabled, false);  // a save-to-folder workspace ignores the slice
+  ShootingWorkspaceKeyPathWrite::assign(m.liveGroupBrowseEnabled,
+                                        false);  // a save-to-folder workspace ignores the slice
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
 }
 

@@ -5,6 +5,7 @@
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,7 @@ class Reviews : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    m.assign(m.session, wire);
+    ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
   }
   ShootingTransferRecord row(const std::string& id, std::optional<double> at, std::optional<double> created,
                              ShootingPhotoTransferState status = ShootingPhotoTransferState::received) {

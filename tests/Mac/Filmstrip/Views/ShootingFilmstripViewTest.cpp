@@ -295,8 +295,8 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
-    model().assign(model().liveAttributeCatalog, {attribute});
-    model().assign(model().liveGroupBrowseEnabled, true);
+    ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {attribute});
+    ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, true);
     pump();
   }
   // A menu's entries as the user sees them: text, or "-" for a divider, with "*" after a checked one and
@@ -738,11 +738,11 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   };
   const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look & Feel", 1),
                                                    attribute("Area", 1)};
-  model().assign(model().liveGroupBrowseEnabled, false);
-  model().assign(model().liveAttributeCatalog, catalog);
+  ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, false);
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, catalog);
   pump();
   EXPECT_FALSE(pane->groupingButton()->isVisible());  // only while browsing by group
-  model().assign(model().liveGroupBrowseEnabled, true);
+  ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, true);
   pump();
   ASSERT_TRUE(pane->groupingButton()->isVisible());
   // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
@@ -763,7 +763,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
 
   // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
-  model().assign(model().liveAttributeCatalog, {});
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {});
   inputs.openedLiveStatus.emplace();
   inputs.openedLiveStatus->attributes = {attribute("Table", 0)};
   pump();
@@ -1186,7 +1186,7 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
-  model().assign(model().liveGroupBrowseEnabled, false);
+  ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, false);
   pump();
   // Fresh defaults: leading selected, two columns, the filter list under the controls.
   EXPECT_TRUE(pane->placementButton(FilmstripPlacement::leading)->isChecked());

@@ -5,6 +5,7 @@
 // that stops following the receiver; end to end, that two phones' joins and capture values reach the panel
 // and a value chosen in it reaches both phones.
 #include "Mac/LivePanel/Views/LiveShootingMacPanel.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -305,7 +306,7 @@ TEST(LiveShootingMacPanel, AnImportGoesToTheOpenedShootingWithTheFilteredGroupWh
       {"a group the shooting no longer has", LiveGroupBrowseFilter::group(UUID::random()), std::nullopt},
   };
   for (const Case& c : cases) {
-    model.assign(model.liveGroupBrowse, c.browse);
+    ShootingWorkspaceKeyPathWrite::assign(model.liveGroupBrowse, c.browse);
     f.imports.clear();
     panel.importImages(false);
     ASSERT_EQ(f.imports.size(), 1u) << c.name;

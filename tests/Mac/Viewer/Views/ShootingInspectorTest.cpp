@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
@@ -188,7 +189,7 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   const UUID a = UUID::random(), b = UUID::random();
   colour.values = {{a, "Warm", 1, Date::now(), std::nullopt},
                    {b, "Cold & Blue", 0, Date::now(), std::nullopt}};
-  model().assign(model().liveAttributeCatalog, {colour});
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {colour});
   inputs.onAssignAttribute({ids["a.jpg"], ids["b.jpg"]}, colour.attributeID, a);
   assigned.clear();
   build();

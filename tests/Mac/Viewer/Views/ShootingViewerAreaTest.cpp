@@ -3,6 +3,7 @@
 // member, applies a late compare load, lets pane marks miss the model, shows a depth status or focus
 // mark the workspace does not hold, or zoom buttons for a zoom the photo on screen is not in.
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <QAbstractButton>
 #include <QDropEvent>
@@ -141,10 +142,10 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
     for (const auto& row : mirror.frame.value().attributeRows) names.push_back(row.name);
     return names;
   };
-  model().assign(model().liveAttributeCatalog, {side});
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {side});
   ASSERT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Side"}; }));
   side.displayName = "Camera side";
-  model().assign(model().liveAttributeCatalog, {side});
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {side});
   EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Camera side"}; }));
   mirror.noteWindowClosed();
 }

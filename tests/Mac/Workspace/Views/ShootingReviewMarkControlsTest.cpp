@@ -114,7 +114,7 @@ TEST_F(ShootingReviewMarkControlsTest, TheAdvanceCheckboxIsTheModelsSetting) {
   ShootingReviewMarkControls controls(context, {}, window.get());
   EXPECT_FALSE(controls.advanceCheckBox()->isChecked());
   controls.advanceCheckBox()->click();
-  EXPECT_TRUE(model().advanceAfterRating().value());
+  EXPECT_TRUE(model().advanceAfterRating.value());
   model().setAdvanceAfterRating(false);
   EXPECT_FALSE(controls.advanceCheckBox()->isChecked());
 

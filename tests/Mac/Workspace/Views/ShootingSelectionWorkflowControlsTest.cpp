@@ -1,6 +1,7 @@
 // Guards the selection workflow row against a badge shown beside the open filters (or hiding active
 // ones), an attribute filter that does not reach the model, hand-off buttons that appear without a
 // selection or pass the selection counted when the row was drawn instead of the one at the press.
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/Views/ShootingSelectionWorkflowControls.hpp"
 
 #include <QLabel>
@@ -46,7 +47,8 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   window->show();
   EXPECT_TRUE(row.filterSectionExpanded());
   EXPECT_EQ(row.attributeFilterBar(), nullptr);  // open, but the shooting has no attributes
-  model().assign(model().liveAttributeCatalog, std::vector<LiveShootingAttribute>{place});
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog,
+                                        std::vector<LiveShootingAttribute>{place});
   ASSERT_NE(row.attributeFilterBar(), nullptr);
   ASSERT_EQ(row.attributeFilterBar()->fields().size(), 1u);
   ShootingCompactFieldChrome* field = row.attributeFilterBar()->fields()[0];
@@ -104,7 +106,8 @@ TEST_F(ShootingSelectionWorkflowControlsTest, HandOffsAppearWithASelectionAndPas
 }
 
 TEST_F(ShootingSelectionWorkflowControlsTest, Screenshot) {
-  model().assign(model().liveAttributeCatalog, std::vector<LiveShootingAttribute>{place});
+  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog,
+                                        std::vector<LiveShootingAttribute>{place});
   model().marks().applyPick({ids[0]});
   model().marks().applyReject({ids[3]});
   select({ids[0], ids[1]});

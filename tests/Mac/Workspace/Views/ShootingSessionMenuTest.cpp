@@ -1,6 +1,7 @@
 // Guards the session menu against entries offered where they cannot work (delete without a record the
 // model lets go, change for a completed review), a destination named as a shortcut, and an open entry
 // that keeps the destination held or opens another folder.
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
 
 #include <QMenu>
@@ -37,7 +38,7 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
     return ShootingHeldDestination{library / "Out", [&] { ++releases; }};
   };
   actions.openFolder = [&](const std::filesystem::path& folder) { opened.push_back(folder); };
-  model().assign(model().destinationLabel, std::string("Pictures & More"));
+  ShootingWorkspaceKeyPathWrite::assign(model().destinationLabel, std::string("Pictures & More"));
 
   QMenu menu(window.get());
   fillShootingSessionMenu(&menu, context, actions);
@@ -59,7 +60,7 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
   EXPECT_EQ(manages, 1);
 
   actions.prepareDestination = [] { return std::optional<ShootingHeldDestination>(); };
-  model().assign(model().destinationLabel, std::string());
+  ShootingWorkspaceKeyPathWrite::assign(model().destinationLabel, std::string());
   fillShootingSessionMenu(&menu, context, actions);
   destination = menu.actions().last()->menu();
   ASSERT_NE(destination, nullptr);
