@@ -356,7 +356,7 @@ std::optional<ImageConvertEngine::Result> streamShootingPhoto(const ShootingConv
 // The RAW white balance the viewer develops the photo with: the shooting-wide preview while it applies
 // to the photo, else the photo's override over the reviewed shooting's balance.
 ShootingWhiteBalance rawWhiteBalance(ImageCaptureBackgroundShootingService& s, const std::string& photoID) {
-  if (auto previewed = s.parts().shootingPreviewBalanceFor(photoID)) return *previewed;
+  if (auto previewed = s.shootingPreviewBalanceFor(photoID)) return *previewed;
   const auto shooting = reviewedShooting(s);
   if (!shooting) return ShootingWhiteBalance::asShot();
   std::optional<ShootingWhiteBalance> override;

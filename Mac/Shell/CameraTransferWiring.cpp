@@ -14,8 +14,7 @@ void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, cons
   model.suppressWorkspace();
   model.presentationMirror().closeForShootingExit();
   model.history().dropParkedFolderFilmstrip();
-  model.parts().resetViewerForShootingOpen();
-  model.parts().resetThumbnails();
+  model.resetComponentsForShootingOpen();
   model.selection().emptyStrip();
   model.intake().forgetLatest();
   model.selection().setFollowLatest(true);
@@ -61,7 +60,7 @@ class ModelHost final : public CameraTransferService::Host {
     auto m = model_.lock();
     auto s = service.lock();
     if (!m || !s) return;
-    m->transportState = s->transportState();
+    m->noteTransportState(s->transportState());
     const std::string key = s->statusTitleKey();
     m->noteCameraStatus(s->availability.value(), s->sourceRelayConnected(), s->diagnosticFileCount.value(),
                         key.empty() ? std::string() : L::text(key));
@@ -88,13 +87,12 @@ std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
   // The status line needs the service itself, which exists only now.
   host->service = weakService;
   // The model's intake and its viewer report to the service, which alone knows the camera's queue.
-  auto& components = model->components();
-  components.publishProgress = [weakService](const std::optional<std::string>& commitIdentity) {
+  model->setProgressPublisher([weakService](const std::optional<std::string>& commitIdentity) {
     if (auto s = weakService.lock()) s->publishProgress(commitIdentity);
-  };
-  components.refreshQueueCounts = [weakService](std::int64_t previewsPending) {
+  });
+  model->setQueueCountRefresh([weakService](std::int64_t previewsPending) {
     if (auto s = weakService.lock()) s->refreshQueueCounts(previewsPending);
-  };
+  });
   return service;
 }
 

@@ -150,9 +150,9 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     if (auto to = navigation.lock(); to && *to) (*to)->presentShootingWorkspace();
   });
   // A shooting opened while a camera session starts, ends or transfers is refused; the user hears why.
-  model_->onHistoryOpenBlocked = [weakLive = std::weak_ptr<ReceiverLiveSide>(live_)] {
+  model_->setOnHistoryOpenBlocked([weakLive = std::weak_ptr<ReceiverLiveSide>(live_)] {
     if (auto side = weakLive.lock()) side->shootingManageNotice = L::text("shooting.workspace.open.blocked");
-  };
+  });
   live_->install(options);
   service_ = MacReceiverService::make(std::move(options));
   *receiverForWorkspace = service_;

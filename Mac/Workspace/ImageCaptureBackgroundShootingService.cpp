@@ -68,8 +68,8 @@ ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Env
 ShootingWorkspaceHistory::View ImageCaptureBackgroundShootingService::historyView() {
   return {.observed = *this,
           .model = *this,
-          .onStatusChanged = onStatusChanged,
-          .onHistoryOpenBlocked = onHistoryOpenBlocked,
+          .onStatusChanged = onStatusChanged_,
+          .onHistoryOpenBlocked = onHistoryOpenBlocked_,
           .reviewFlags = *environment_.reviewFlags,
           .ledger = *environment_.ledger,
           .sessionIndex = environment_.sessionIndex,
@@ -88,7 +88,7 @@ ShootingWorkspaceIntake::View ImageCaptureBackgroundShootingService::intakeView(
   return {.observed = *this,
           .model = *this,
           .history = history_,
-          .blocksFollowLatestNavigation = blocksFollowLatestNavigation,
+          .blocksFollowLatestNavigation = blocksFollowLatestNavigation_,
           .reviewFlags = *environment_.reviewFlags,
           .ledger = *environment_.ledger,
           .filters = filters_,
@@ -297,7 +297,7 @@ void ImageCaptureBackgroundShootingService::publishProgress(
          std::to_string(progress.queued) + " transferring=" + std::to_string(progress.transferring) +
          " received=" + std::to_string(progress.received) + " failed=" + std::to_string(progress.failed) +
          " remaining=" + std::to_string(progress.remaining));
-    if (onStatusChanged) onStatusChanged();
+    if (onStatusChanged_) onStatusChanged_();
   }
 }
 

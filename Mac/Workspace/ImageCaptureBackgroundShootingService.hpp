@@ -140,13 +140,17 @@ class ImageCaptureBackgroundShootingService final
   void setAdvanceAfterRating(bool value);
 
   // ---- Plain state the components read ----
-  bool blocksFollowLatestNavigation = false;
+  // While the viewer compares photos, an arrival never moves the selection (follow-latest waits).
+  bool blocksFollowLatestNavigation() const { return blocksFollowLatestNavigation_; }
+  void setBlocksFollowLatestNavigation(bool blocks) { blocksFollowLatestNavigation_ = blocks; }
   bool applyingUndo() const { return applyingUndo_; }
   std::int64_t workspaceGeneration() const { return workspaceGeneration_; }
   // The thumbnail generation: the thumbnails component's when it is wired (one counter for the
   // workspace), else the model's own, advanced when a shooting opens.
   std::int64_t thumbGeneration() const { return parts_->thumbGeneration().value_or(thumbGeneration_); }
-  ShootingTransportState transportState = ShootingTransportState::unavailable;
+  // The camera transfer's transport as its service last reported it.
+  ShootingTransportState transportState() const { return transportState_; }
+  void noteTransportState(ShootingTransportState state) { transportState_ = state; }
   const ShootingWorkspaceMachine& workspaceMachine() const { return workspaceMachine_; }
   ShootingPresentationMirror& presentationMirror() { return presentationMirror_; }
   // Folder access kept for photos moved elsewhere, by filmstrip ID; only ever added to.
@@ -184,20 +188,46 @@ class ImageCaptureBackgroundShootingService final
   std::filesystem::path libraryRoot() const;
 
   // ---- Owner wiring ----
-  Components& components() { return components_; }
+  // The callbacks whose target varies (ShootingWorkspaceComponents), each set by the one who provides it:
+  // the camera service its counters, the filmstrip view its scroll probe.
+  const Components& components() const { return components_; }
+  void setProgressPublisher(decltype(Components::publishProgress) publish) {
+    components_.publishProgress = std::move(publish);
+  }
+  void setQueueCountRefresh(decltype(Components::refreshQueueCounts) refresh) {
+    components_.refreshQueueCounts = std::move(refresh);
+  }
+  void setScrollProbe(decltype(Components::readScrollProbe) probe) {
+    components_.readScrollProbe = std::move(probe);
+  }
   // Null puts back the parts that do nothing.
   void setParts(std::shared_ptr<Parts> parts) {
     parts_ = parts ? std::move(parts) : std::make_shared<ShootingWorkspaceNoParts>();
   }
-  Parts& parts() { return *parts_; }
+  // Another shooting opens: the viewer drops its caches and preview, then the thumbnails theirs.
+  void resetComponentsForShootingOpen() {
+    parts_->resetViewerForShootingOpen();
+    parts_->resetThumbnails();
+  }
+  // The shooting-wide white balance the edits preview, when it applies to the photo; none otherwise.
+  std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& id) {
+    return parts_->shootingPreviewBalanceFor(id);
+  }
   const ShootingReviewFlagsAccess& reviewFlags() const { return *environment_.reviewFlags; }
   const ShootingTransferLedgerAccess& ledger() const { return *environment_.ledger; }
   // The window's undo manager, held weakly; none: nothing is registered.
   void setUndoManager(std::weak_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }
   std::shared_ptr<UndoManager> undoManager() const { return undoManager_.lock(); }
-  std::function<void()> onStatusChanged;
-  std::function<void()> onHistoryOpenBlocked;
-  std::function<void()> onLivePhotoRecordsChanged;
+  // Who hears of the workspace's status changing, of a shooting refused while a camera session runs,
+  // and of live photo records changed by a removal; each skipped while unset.
+  void setOnStatusChanged(std::function<void()> changed) { onStatusChanged_ = std::move(changed); }
+  void setOnHistoryOpenBlocked(std::function<void()> blocked) { onHistoryOpenBlocked_ = std::move(blocked); }
+  void setOnLivePhotoRecordsChanged(std::function<void()> changed) {
+    onLivePhotoRecordsChanged_ = std::move(changed);
+  }
+  void noteLivePhotoRecordsChanged() const {
+    if (onLivePhotoRecordsChanged_) onLivePhotoRecordsChanged_();
+  }
   const Logger& log() const { return log_; }
   // One public info line on the "ICBG" logger.
   void icbg(std::string_view line) const override;
@@ -288,6 +318,11 @@ class ImageCaptureBackgroundShootingService final
   Components components_;
   std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
   std::weak_ptr<UndoManager> undoManager_;
+  bool blocksFollowLatestNavigation_ = false;
+  ShootingTransportState transportState_ = ShootingTransportState::unavailable;
+  std::function<void()> onStatusChanged_;
+  std::function<void()> onHistoryOpenBlocked_;
+  std::function<void()> onLivePhotoRecordsChanged_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;
   std::int64_t thumbGeneration_ = 0;

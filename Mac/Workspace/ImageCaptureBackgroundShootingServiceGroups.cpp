@@ -148,7 +148,7 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
 }
 
 bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(const std::string& photoID) {
-  if (!selection_.followLatest.value() || blocksFollowLatestNavigation || liveAttributeCatalog->empty())
+  if (!selection_.followLatest.value() || blocksFollowLatestNavigation_ || liveAttributeCatalog->empty())
     return false;
   const auto* entry = filters_.item(photoID);
   if (!entry) return false;

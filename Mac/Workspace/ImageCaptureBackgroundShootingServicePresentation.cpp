@@ -21,7 +21,7 @@ void ImageCaptureBackgroundShootingService::suppressWorkspace() {
   workspaceSuppressed = true;
   workspaceMachine_.close();
   parts_->releaseViewerResources("suppressWorkspace");
-  if (onStatusChanged) onStatusChanged();
+  if (onStatusChanged_) onStatusChanged_();
 }
 
 void ImageCaptureBackgroundShootingService::presentWorkspace() {
@@ -37,7 +37,7 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
       }
     }
   }
-  if (onStatusChanged) onStatusChanged();
+  if (onStatusChanged_) onStatusChanged_();
 }
 
 void ImageCaptureBackgroundShootingService::presentBegunSession() {
@@ -51,7 +51,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
   workspaceSuppressed = false;
   if (current) workspaceMachine_.open(current->sessionID);
   if (!ShootingOpenSelectionPolicy::shouldApplyAutomaticInitialSelection(opening, hasSelection)) {
-    if (onStatusChanged) onStatusChanged();
+    if (onStatusChanged_) onStatusChanged_();
     return;
   }
   std::vector<std::string> ids;
@@ -65,7 +65,7 @@ void ImageCaptureBackgroundShootingService::presentBegunSession() {
       selection_.adoptPhoto(id, path);
     }
   }
-  if (onStatusChanged) onStatusChanged();
+  if (onStatusChanged_) onStatusChanged_();
 }
 
 bool ImageCaptureBackgroundShootingService::historyOpenBlocked() const {
@@ -76,7 +76,7 @@ bool ImageCaptureBackgroundShootingService::historyOpenBlocked() const {
     case ShootingSessionState::ending:
       return true;
     case ShootingSessionState::active:
-      return transferringCount.value() > 0 || transportState != ShootingTransportState::unavailable;
+      return transferringCount.value() > 0 || transportState_ != ShootingTransportState::unavailable;
     case ShootingSessionState::completed:
     case ShootingSessionState::interrupted:
       return false;

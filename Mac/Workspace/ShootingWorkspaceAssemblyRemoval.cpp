@@ -117,7 +117,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   }
   void onLivePhotoRecordsChanged() override {
     auto m = s_->model.lock();
-    if (m && m->onLivePhotoRecordsChanged) m->onLivePhotoRecordsChanged();
+    if (m) m->noteLivePhotoRecordsChanged();
   }
   void dismissCompletedReview() override {
     if (auto m = s_->model.lock()) m->history().dismissCompletedReview();

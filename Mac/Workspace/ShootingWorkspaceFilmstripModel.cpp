@@ -130,14 +130,14 @@ class ShootingWorkspaceFilmstripModel final
     model_.selection().syncFilmstripViewportFromScrollOffset();
   }
   void readScrollFrom(std::weak_ptr<const FilmstripScrollHardware> hardware) override {
-    model_.components().readScrollProbe =
+    model_.setScrollProbe(
         [hardware = std::move(hardware)]() -> std::optional<Model::Components::ScrollProbe> {
-      const auto held = hardware.lock();
-      if (!held) return std::nullopt;
-      const auto probe = held->read();
-      if (!probe) return std::nullopt;
-      return Model::Components::ScrollProbe{probe->offset, probe->itemStride};
-    };
+          const auto held = hardware.lock();
+          if (!held) return std::nullopt;
+          const auto probe = held->read();
+          if (!probe) return std::nullopt;
+          return Model::Components::ScrollProbe{probe->offset, probe->itemStride};
+        });
   }
 
   void applyPick(const std::set<std::string>& ids) override { model_.marks().applyPick(ids); }

@@ -908,7 +908,7 @@ void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {
     return;
   }
   auto& model = b_->model();
-  model.blocksFollowLatestNavigation = false;
+  model.setBlocksFollowLatestNavigation(false);
   b_->viewer().compare().setCompareRetainPhotoIDs({});
   panes_.clearAll();
   viewerMode_ = ShootingViewerMode::single;

@@ -64,7 +64,7 @@ void ShootingViewerArea::enterCompareMode() {
     if (std::find(selected.begin(), selected.end(), id) == selected.end()) selected.push_back(id);
   }
   compare_ = ShootingCompareAssignment::seed(selected, model.selection().selectedPhotoID.value(), compare_);
-  model.blocksFollowLatestNavigation = true;
+  model.setBlocksFollowLatestNavigation(true);
   refreshCompareRetainIDs();
   viewerMode_ = ShootingViewerMode::compare;
   refreshComparePane(ShootingCompareSide::left);
@@ -79,7 +79,7 @@ void ShootingViewerArea::enterCompareMode() {
 void ShootingViewerArea::assignCompareSide(ShootingCompareSide side, const std::string& photoID) {
   compare_ = ShootingCompareAssignment::assign(side, photoID, compare_);
   if (viewerMode_ != ShootingViewerMode::compare) {
-    context_.workspace()->model()->blocksFollowLatestNavigation = true;
+    context_.workspace()->model()->setBlocksFollowLatestNavigation(true);
     viewerMode_ = ShootingViewerMode::compare;
   }
   refreshCompareRetainIDs();

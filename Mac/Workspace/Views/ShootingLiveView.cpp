@@ -120,7 +120,7 @@ ShootingLiveView::~ShootingLiveView() {
   if (inputs_.workspace != nullptr) {
     inputs_.workspace->setApplicationChooser(nullptr);
     if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
-    model().blocksFollowLatestNavigation = false;
+    model().setBlocksFollowLatestNavigation(false);
     model().presentationMirror().closeForShootingExit();
   }
   subscriptions_.clear();
@@ -507,7 +507,7 @@ void ShootingLiveView::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   keyMonitor_.reset();
   stopPlayback();
-  model().blocksFollowLatestNavigation = false;
+  model().setBlocksFollowLatestNavigation(false);
   model().presentationMirror().closeForShootingExit();
 }
 

@@ -123,7 +123,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   EXPECT_TRUE(model->workspaceSuppressed.value());
   EXPECT_EQ(model->cameraStatusTitle.value(), L::text("shooting.mac.usb"));
   EXPECT_FALSE(model->cameraStatusTitle.value().empty());
-  EXPECT_EQ(model->transportState, ShootingTransportState::usbActive);
+  EXPECT_EQ(model->transportState(), ShootingTransportState::usbActive);
 
   cameras->addFile(device.id, test::scriptedFile("IMG_0001.JPG", start.addingSeconds(2)));
   for (int i = 0; i < 16; ++i) {

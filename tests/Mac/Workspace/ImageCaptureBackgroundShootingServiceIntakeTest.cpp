@@ -179,7 +179,7 @@ TEST_F(LiveOriginals, SelectionFollowsTheSourceOfTheOriginal) {
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
   present("d", "d.jpg", false, "");
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
-  h.model->blocksFollowLatestNavigation = true;
+  h.model->setBlocksFollowLatestNavigation(true);
   present("e", "e.jpg", true, "");
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
 }

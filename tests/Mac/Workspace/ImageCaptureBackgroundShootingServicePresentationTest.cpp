@@ -54,7 +54,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   auto& m = *h.model;
   int statusCalls = 0;
   int released = 0;
-  m.onStatusChanged = [&] { ++statusCalls; };
+  m.setOnStatusChanged([&] { ++statusCalls; });
   // The harness's parts, also counting releases of the viewer's resources.
   struct ReleaseCounting final : test::HarnessParts {
     int& released;
@@ -93,7 +93,7 @@ TEST(WorkspacePresentation, HistoryOpensOnlyWhenNothingArrives) {
   ShootingWorkspaceKeyPathWrite::assign(m.transferringCount, 1);
   EXPECT_TRUE(m.historyOpenBlocked());
   ShootingWorkspaceKeyPathWrite::assign(m.transferringCount, 0);
-  m.transportState = ShootingTransportState::usbActive;
+  m.noteTransportState(ShootingTransportState::usbActive);
   EXPECT_TRUE(m.historyOpenBlocked());
   wire.state = ShootingSessionState::ending;
   ShootingWorkspaceKeyPathWrite::assign(m.session, wire);

@@ -262,7 +262,7 @@ TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
 
   startSession(ShootingSessionState::starting);
   int blocked = 0;
-  m.onHistoryOpenBlocked = [&] { ++blocked; };
+  m.setOnHistoryOpenBlocked([&] { ++blocked; });
   EXPECT_FALSE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(blocked, 1);
   EXPECT_EQ(m.history().reviewingLiveSessionID.value(), first.sessionID);

@@ -134,15 +134,14 @@ TEST_F(Selection, ViewportNotesAndMinimalScroll) {
 }
 
 TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
-  m.components().readScrollProbe = [] {
+  m.setScrollProbe([] {
     return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>({350, 100});
-  };
+  });
   m.selection().syncFilmstripViewportFromScrollOffset();
   EXPECT_EQ(m.selection().viewportFirst(), 3);
   EXPECT_TRUE(m.selection().filmstripScrollViewportTrusted());
-  m.components().readScrollProbe = [] {
-    return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>();
-  };
+  m.setScrollProbe(
+      [] { return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>(); });
   m.selection().syncFilmstripViewportFromScrollOffset();
   EXPECT_EQ(m.selection().viewportFirst(), 3);
 }

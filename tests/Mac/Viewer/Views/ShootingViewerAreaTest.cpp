@@ -165,7 +165,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(viewer->compareState().leftID, primary);
   EXPECT_EQ(viewer->compareState().rightID, primary == c ? std::optional(b) : std::optional(c));
   EXPECT_EQ(viewer->compareState().focus, S::left);
-  EXPECT_TRUE(model().blocksFollowLatestNavigation);
+  EXPECT_TRUE(model().blocksFollowLatestNavigation());
   EXPECT_EQ(pipeline().compare().compareRetainPhotoIDs(), (std::set<std::string>{b, c}));
   ASSERT_TRUE(runUntil([&] {
     settle();
@@ -240,7 +240,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(context.viewer()->compareFocusSide(), std::nullopt);
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_TRUE(pipeline().compare().compareRetainPhotoIDs().empty());
-  EXPECT_FALSE(model().blocksFollowLatestNavigation);
+  EXPECT_FALSE(model().blocksFollowLatestNavigation());
   EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
 }
 
@@ -292,7 +292,7 @@ TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptie
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_FALSE(viewer->comparePanes().image(S::right));
   EXPECT_TRUE(pipeline().compare().compareRetainPhotoIDs().empty());
-  EXPECT_FALSE(model().blocksFollowLatestNavigation);
+  EXPECT_FALSE(model().blocksFollowLatestNavigation());
 }
 
 // Space after a zoom step shows the file's pixels; only 100 % goes back to fit.
