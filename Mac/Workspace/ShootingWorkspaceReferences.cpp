@@ -63,7 +63,7 @@ std::optional<UUID> ShootingWorkspaceReferences::shownSession() const {
 
 std::vector<StandardizationReference> ShootingWorkspaceReferences::referenceCatalog() const {
   const auto model = model_.lock();
-  return model ? model->referenceCatalog.value() : std::vector<StandardizationReference>{};
+  return model ? model->history().referenceCatalog.value() : std::vector<StandardizationReference>{};
 }
 
 Date ShootingWorkspaceReferences::now() const {
