@@ -350,7 +350,7 @@ void LiveShootingStore::collapseToOneActiveSession() {
     ended.updatedAt = Date::now().wholeSeconds();
     const std::string id = ended.sessionID.string();
     std::lock_guard lock(mutex_);
-    (void)writer_->persistUnlocked(std::move(ended));
+    writer_->persistOrKeepUnsavedUnlocked(std::move(ended));
     traceLine("MAC LIVE SESSION action=end sessionID=" + id + " reason=duplicateActive");
   }
 }

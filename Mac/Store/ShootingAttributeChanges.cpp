@@ -59,7 +59,7 @@ std::optional<LiveShootingSession> ShootingAttributeChanges::mutateAttributes(
   if (records_.removingUnlocked(sessionID)) return *held;
   LiveShootingSession copy = *held;
   if (changeAttributes(copy, change) != AttributeChange::changed) return *held;
-  (void)writer_.persistUnlocked(copy);
+  writer_.persistOrKeepUnsavedUnlocked(copy);
   // The write released the lock: the shooting may have gone meanwhile.
   const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? copy : *stored;
@@ -138,7 +138,7 @@ bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, 
   if (!LiveShootingAttributeEngine::setActiveCaptureAttribute(copy, attributeID, valueID)) return false;
   if (copy.activeCaptureAttributes == noted && copy.activeGroupID == activeGroupID) return false;
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   return true;
 }
 
@@ -158,7 +158,7 @@ void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessi
       sanitized.empty() ? std::nullopt : std::optional<std::map<std::string, UUID>>(std::move(sanitized));
   copy.updatedAt = Date::now().wholeSeconds();
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
 }
 
 void ShootingAttributeChanges::takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,

@@ -98,7 +98,7 @@ void ShootingImports::carryMarks(const UUID& to,
   }
   if (!changed) return;
   *held = session;
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
 }
 
 ShootingImports::~ShootingImports() {

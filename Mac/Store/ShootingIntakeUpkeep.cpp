@@ -67,7 +67,7 @@ std::optional<LiveShootingPhoto> ShootingIntakeUpkeep::ensureCameraMetadata(cons
   *it = session;
   // A failed write keeps the facts and marks the shooting unsaved, which the window shows and the store
   // writes again by itself; the caller gets the facts either way.
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   return result;
 }
 
@@ -144,7 +144,7 @@ void ShootingIntakeUpkeep::recoverMissingOriginals(const UUID& sessionID) {
   *it = session;
   // A failed write keeps the re-links and marks the shooting unsaved, which the window shows and the
   // store writes again by itself.
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
 }
 
 std::optional<std::size_t> ShootingIntakeUpkeep::unnamedOriginalCount(const UUID& sessionID) const {

@@ -37,7 +37,7 @@ LiveShootingSession ShootingLifecycle::createDormant(std::string_view name, Date
   session.favoritesMigrationVersion = 1;
   {
     auto lock = records_.lock();
-    (void)writer_.persistUnlocked(session);
+    writer_.persistOrKeepUnsavedUnlocked(session);
     // The written form, unless the shooting went while the lock was released for the write.
     if (const LiveShootingSession* stored = records_.sessionUnlocked(session.sessionID)) session = *stored;
   }
@@ -58,7 +58,7 @@ std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& ses
   session.activeGroupID.reset();
   session.activeGroupGeneration += 1;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)writer_.persistUnlocked(session);
+  writer_.persistOrKeepUnsavedUnlocked(session);
   LiveShootingSession result = session;
   if (const LiveShootingSession* stored = records_.sessionUnlocked(sessionID)) result = *stored;
   lock.unlock();
@@ -76,7 +76,7 @@ void ShootingLifecycle::end(const UUID& sessionID) {
     session.state = LiveShootingLifecycle::ended;
     session.updatedAt = Date::now().wholeSeconds();
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE SESSION action=end sessionID=" + sessionID.string());
 }
@@ -129,7 +129,7 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
     session.updatedAt = now;
     count = session.participants.size();
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   KelmoraLog::transfer().debug("MAC LIVE PARTICIPANT action=disconnect",
                                {logPublic("sessionID", sessionID.string()), logPublic("deviceID", deviceID),
@@ -167,7 +167,7 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(
     (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=create sessionID=" + sessionID.string() +
         " groupID=" + group.groupID.string());
@@ -192,7 +192,7 @@ void ShootingLifecycle::activateGroup(const UUID& sessionID, const std::optional
     session.updatedAt = Date::now().wholeSeconds();
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=activate sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " generation=" + std::to_string(generation));
@@ -229,7 +229,7 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
     activeGroup = session.activeGroupID;
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=reassign sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " photos=" + std::to_string(changed) + " activeGroupID=" + idText(activeGroup) +

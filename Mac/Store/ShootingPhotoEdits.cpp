@@ -216,7 +216,7 @@ bool ShootingPhotoEdits::applyShootingPreset(const UUID& sessionID, const Shooti
     }
   }
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   return true;
 }
 

@@ -88,7 +88,7 @@ ShootingPhotoVersions::trashPhotoVersion(const UUID& sessionID, const std::strin
   result.preferredVersionID = ShootingPhotoVersionEngine::preferredVersionID(photoID, copy);
   result.versionCount = static_cast<std::int64_t>(ShootingPhotoVersionEngine::versions(photoID, copy).size());
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   return result;
 }
 
@@ -207,7 +207,7 @@ std::vector<std::string> ShootingPhotoVersions::forgetTrashedPhotos(
     ShootingSelectionRepair::stripDanglingSelection(copy);
     copy.updatedAt = Date::now().wholeSeconds();
     *held = copy;
-    (void)writer_.persistUnlocked(std::move(copy));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   }
   // Thumbnails can be rebuilt: a file that is already gone or cannot be removed is of no consequence.
   for (const fs::path& thumbnail : thumbnails) (void)FileSystem::remove(thumbnail);

@@ -76,6 +76,12 @@ ShootingRecordWriter::Result ShootingRecordWriter::persistUnlocked(LiveShootingS
   return writeStoredUnlocked(id);
 }
 
+void ShootingRecordWriter::persistOrKeepUnsavedUnlocked(LiveShootingSession session) {
+  // A failed write has marked the shooting unsaved, which its list and retry take on; a shooting being
+  // removed is refused and needs neither.
+  (void)persistUnlocked(std::move(session));
+}
+
 ShootingRecordWriter::Result ShootingRecordWriter::writeStoredUnlocked(const UUID& sessionID) {
   if (view_.removingUnlocked(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
   return awaitWriteUnlocked(requestWriteUnlocked(sessionID), sessionID);

@@ -69,6 +69,10 @@ class ShootingRecordWriter {
   // failure keeps the change and marks the shooting unsaved, and a success also writes the shootings
   // still unsaved. A shooting whose removal has begun is refused (placeUnavailable).
   Result persistUnlocked(LiveShootingSession session);
+  // persistUnlocked for a change whose caller has no outcome to report: a failure keeps the change and
+  // marks the shooting unsaved, which the interface's list of unsaved shootings shows and the store's
+  // retry writes again, so nothing is left for the caller to drop.
+  void persistOrKeepUnsavedUnlocked(LiveShootingSession session);
   // persistUnlocked of the record as it is stored.
   Result writeStoredUnlocked(const UUID& sessionID);
   // persistUnlocked for changes that report no outcome: with `writesBehind` it returns at once and the

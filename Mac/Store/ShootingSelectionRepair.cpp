@@ -23,7 +23,7 @@ std::optional<LiveShootingSession> ShootingSelectionRepair::repairReferenceSelec
   LiveShootingSession session = *held;
   if (!session.normalizeReferenceSelection(*existing)) return session;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)writer_.persistUnlocked(session);
+  writer_.persistOrKeepUnsavedUnlocked(session);
   // The write released the lock: the shooting may have gone meanwhile.
   const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? session : *stored;
@@ -54,7 +54,7 @@ bool ShootingSelectionRepair::reconcileDanglingSelection(const UUID& sessionID) 
   if (session.selections == selectionsBefore && session.selectionCursors == cursorsBefore) return false;
   session.updatedAt = Date::now().wholeSeconds();
   *held = session;
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   return true;
 }
 
