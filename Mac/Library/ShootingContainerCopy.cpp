@@ -79,6 +79,7 @@ bool copyDirectoryIfPresent(const fs::path& from, const fs::path& to) {
   fs::directory_iterator it(from, error);
   for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::path target = to / it->path().filename();
+    // A target not removed makes the copy below fail, unreported as every copy here (copyEntryQuietly).
     if (somethingExists(target)) (void)FileSystem::removeTree(target);
     copied = copyEntry(it->path(), target) && copied;
   }
@@ -177,6 +178,8 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
                           progress.filesTotal});
         if (cancelled(reporter)) return std::unexpected(Error::cancelled);
       }
+      // The source was only read. The destination's close is not checked either, and nothing syncs it:
+      // verifyCopy below compares only sizes, so a write the disk refuses late goes unseen here.
       (void)source.close();
       // The size check below reads what the kernel holds: a write the disk refuses shows only here, and
       // a move removes its source once this copy counts as done.
@@ -184,6 +187,7 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
       written.insert(item.destination.parent_path());
       if (!ShootingContainerCopy::verifyCopy(item.source, item.destination)) {
         if (!(item.cache && !somethingExists(item.source))) return std::unexpected(Error::verificationFailed);
+        // A cache file whose source is gone: a copy that stays is only a cache entry.
         (void)FileSystem::remove(item.destination);
       }
     }
@@ -239,6 +243,7 @@ std::expected<void, Error> verifyContainer(const fs::path& container, const Live
 void ShootingContainerCopy::mirrorThumbnails(const fs::path& from, const fs::path& to) {
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(from, error))) return;
+  // A folder that cannot be made fails the copies into it, which leave the thumbnails to be made again.
   (void)FileSystem::createDirectories(to);
   (void)copyDirectoryIfPresent(from, to);
 }
@@ -298,6 +303,8 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   const fs::path staging = stagingFolder(libraryRoot, session.sessionID);
   const fs::path final = shootings / id;
   const fs::path previous = shootings / (".previous-" + id);
+  // What an earlier attempt left: what a failed removal keeps there makes the exclusive copies below fail,
+  // which report it.
   (void)FileSystem::removeTree(staging);
   const auto names = originalNames(session);
 
@@ -311,8 +318,10 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // folder is then removed on the way out. An old container that cannot be put back stays as previous,
   // which the next staging puts back before anything else, and the log says where it is.
   auto rollBack = [&](Error error) -> std::expected<fs::path, Error> {
-    if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging))
+    if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging)) {
+      // A copy that can neither move nor go keeps `final` taken: the move back below then fails, logged.
       (void)FileSystem::removeTree(final);
+    }
     if (somethingExists(previous) && !FileSystem::moveNoReplace(previous, final)) {
       copyLog().error("MAC LIBRARY previous container not restored",
                       {logPublic("container", final.string()), logPublic("kept", previous.string())});
@@ -334,6 +343,7 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // place, to be set aside below.
   if (somethingExists(previous)) {
     if (somethingExists(final)) {
+      // One that cannot go makes the move aside below fail, which reports it.
       (void)FileSystem::removeTree(previous);
     } else if (!FileSystem::moveNoReplace(previous, final)) {
       return fail(Error::destinationFailed);
@@ -345,6 +355,7 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   if (auto verified = verifyContainer(final, session, sourceContainer, names); !verified) {
     return rollBack(verified.error());
   }
+  // The copy is in place and verified; a hidden previous copy that stays is named by no record.
   (void)FileSystem::removeTree(previous);
   return final;
 }

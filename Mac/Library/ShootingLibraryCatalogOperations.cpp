@@ -26,6 +26,7 @@ std::expected<void, Error> ShootingLibraryCatalog::createLibrary(const fs::path&
   if (!KelmoraLibraryPackage::hasPackageExtension(root)) return std::unexpected(Error::invalid);
   if (somethingExists(root)) return std::unexpected(Error::alreadyExists);
   auto undo = [&](Error error) {
+    // The creation has failed and reports `error`; a half-made package that stays is refused as a library.
     (void)FileSystem::removeTree(root);
     return std::unexpected(error);
   };

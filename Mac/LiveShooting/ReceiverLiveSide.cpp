@@ -37,6 +37,7 @@ std::filesystem::path defaultCatalogDirectory() {
   const std::filesystem::path earlier =
       KelmoraLibraryLocation::applicationSupportDirectory() / KnownLibrariesFile::fileName;
   if (FileSystem::createDirectories(directory))
+    // As said above: a move that fails leaves the old file, and the catalog starts as without one.
     (void)FileSystem::moveNoReplace(earlier, directory / KnownLibrariesFile::fileName);
   return directory;
 }

@@ -198,6 +198,7 @@ void MacReceiverService::compactHistoryJournalIfDue() {
   historyJournalCompacting_ = true;
   historyQueue_.async([weak = weak_from_this(), journal = historyJournal_, defaults = defaults_] {
     const auto settled = journal->settled();
+    // A compaction that fails leaves the journal as it was, whole; the next compaction tries again.
     if (defaults->flush()) (void)journal->forget(settled);
     weakAsync(DispatchQueue::main(), weak,
               [](MacReceiverService& self) { self.historyJournalCompacting_ = false; });

@@ -167,6 +167,7 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::rewriteUnlocked(
   for (const auto& held : held_) text += entryLine(held.entry);
   if (auto folder = FileSystem::createDirectories(file_.parent_path(), 0700); !folder) return folder;
   if (auto written = FileSystem::writeAtomically(file_, text, 0600); !written) return written;
+  // The replaced file's handle: the file just written holds every line, so nothing of the old one is needed.
   (void)handle_.close();
   // Everything held is in the file just synced.
   syncedLines_ = writtenLines_;

@@ -109,6 +109,8 @@ void startProbeLoopbackClient(const std::shared_ptr<ProbeRun>& run, std::uint16_
 bool startThrowawayProbeListener(const std::shared_ptr<ProbeRun>& run, const P256PrivateKey& key) {
   auto certificate = SelfSignedCertificate::make(key, key.publicPoint(), probeCommonName, probeValidityYears);
   if (!certificate) return false;
+  // The listener below serves this certificate from memory; the keychain's copy is only what the probe
+  // removes again.
   (void)Keychain::standard().add(KeychainItemClass::certificate, SecurityNames::probeIdentityLabel,
                                  *certificate);
   auto parameters = KelmoraTLS::serverParameters(TlsIdentity{key.pkcs8Der(), *certificate});
@@ -163,6 +165,8 @@ void TLSIdentityManager::runBrandNewKeyACLProbe(bool startThrowawayListener,
     currentRun() = run;
   }
   auto keychain = Keychain::standard();
+  // Leftovers of an earlier probe, removed again by the next one; this probe uses only the items it adds
+  // below.
   (void)keychain.removeAll(KeychainItemClass::privateKey, SecurityNames::probeKeyTag);
   (void)keychain.removeAll(KeychainItemClass::certificate, SecurityNames::probeIdentityLabel);
   if (!makePrivateKeyAccess()) return run->finish(ProbeOutcome::ended);

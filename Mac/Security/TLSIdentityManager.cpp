@@ -63,6 +63,8 @@ std::expected<std::vector<KeychainItem>, IdentityError> copyAllMatchingCertifica
 }
 
 void deleteCertificateByValueRef(std::string_view reference) {
+  // Its callers fail closed either way; a certificate that cannot go is seen by the next load's label query,
+  // which fails closed on more than one.
   (void)Keychain::standard().remove(KeychainItemClass::certificate, reference);
 }
 

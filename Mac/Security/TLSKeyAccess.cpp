@@ -28,6 +28,7 @@ void TLSIdentityManager::resetMigrationAttemptForTesting() {
 void TLSIdentityManager::storeACLMigrationMarker() {
   auto defaults = Defaults::standard();
   defaults->setString(SecurityNames::aclPolicyMarkerKey, SecurityNames::aclPolicyMarkerCurrent);
+  // A marker not written makes the next start check the key's access again; the key itself is not touched.
   (void)defaults->flush();
 }
 

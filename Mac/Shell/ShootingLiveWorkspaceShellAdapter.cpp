@@ -63,6 +63,8 @@ void ShootingLiveWorkspaceShellAdapter::presentLiveOriginals(std::vector<LiveOri
 }
 
 void ShootingLiveWorkspaceShellAdapter::trashPhotos(const std::set<std::string>& photoIDs) {
+  // The removal part reports its own failures to the window; the list of trashed photos it returns is not
+  // needed here.
   if (auto removal = removal_.lock()) (void)removal->trashPhotos(photoIDs);
 }
 

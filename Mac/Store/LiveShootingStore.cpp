@@ -132,6 +132,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
   }
+  // Made again at every start; a disk that refuses them refuses the shootings' writes too, which mark them
+  // unsaved.
   (void)FileSystem::createDirectories(root_);
   (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
@@ -279,7 +281,8 @@ ShootingPlacesView LiveShootingStore::placesView() {
   return ShootingPlacesView({recordsView(), access_, accessedExternalRoots_, legacyFallback_, legacyFolders_,
                              containerOverrides_, [this] { saveAccessCacheUnlocked(); },
                              [this] {
-                               if (accessCache_) accessCache_->flush();
+                               // A write that fails keeps its tables for the next flush or save.
+                               if (accessCache_) (void)accessCache_->flush();
                              }});
 }
 

@@ -174,7 +174,7 @@ class LiveShootingStore : public ShootingLibraryReads {
 
   // Stores `session` (which must be known, or new to this library) and writes it. The one public write,
   // used by the lifecycle and editing operations and by tests.
-  PersistResult save(LiveShootingSession session);
+  [[nodiscard]] PersistResult save(LiveShootingSession session);
 
   // What removing a shooting does with its files (ShootingLibraryContents::removeShooting): deleteFiles
   // moves its folders to the Trash, and is refused where no Trash takes them; deleteFilesWithoutTrash

@@ -69,6 +69,7 @@ std::optional<LiveShootingAttributeValue> ShootingAttributeChanges::addAttribute
     const UUID& sessionID, const UUID& attributeID, std::string_view displayName,
     const std::optional<UUID>& valueID) {
   std::optional<LiveShootingAttributeValue> result;
+  // The shooting it returns is not needed: a write that fails marks the shooting unsaved.
   (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     auto added =
         LiveShootingAttributeEngine::addValue(session, attributeID, displayName, std::nullopt, valueID);
@@ -83,6 +84,7 @@ std::expected<std::int64_t, LiveShootingAttributeError> ShootingAttributeChanges
     const UUID& sessionID, const std::vector<std::string>& photoIDs, const UUID& attributeID,
     const std::optional<UUID>& valueID) {
   std::expected<std::int64_t, LiveShootingAttributeError> result = 0;
+  // The shooting it returns is not needed: a write that fails marks the shooting unsaved.
   (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::assignBatch(session, photoIDs, attributeID, valueID);
     return result.has_value();

@@ -28,6 +28,7 @@ bool ShootingDeletionTombstone::loadUnlocked() {
 
 ShootingDeletionTombstone& ShootingDeletionTombstone::shared() {
   static ShootingDeletionTombstone* tombstone = [] {
+    // A folder that cannot be made fails remember's write, which its caller is told of.
     (void)FileSystem::createDirectories(Paths::dataDirectory());
     return new ShootingDeletionTombstone(Paths::dataDirectory());
   }();

@@ -29,14 +29,14 @@ class ShootingDeletionTombstone {
   // Adds the UUIDs and writes the file when the set grew; false when that write failed or the file in
   // place could not be taken in (the UUIDs are still remembered for this run and written with the next
   // change).
-  bool remember(const std::set<UUID>& ids);
+  [[nodiscard]] bool remember(const std::set<UUID>& ids);
 
  private:
   // Takes the file's UUIDs into the set, keeping aside one that does not parse; false when a file stays in
   // place that could not be taken in. Expects `mutex_` held.
   bool loadUnlocked();
   // Expects `mutex_` held.
-  bool persistUnlocked();
+  [[nodiscard]] bool persistUnlocked();
 
   mutable std::mutex mutex_;
   std::set<UUID> stored_;

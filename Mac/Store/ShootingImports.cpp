@@ -532,6 +532,8 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
   ShootingTransferRun::Marks sourceMarks;
   std::optional<fs::path> targetOriginals;
   std::map<std::string, std::string> targetCaptures;
+  // As at an import's start: what it recorded joins the shooting; a journal it could not record from stays
+  // for the next start.
   (void)intake_.adoptInterruptedBatch(to);
   {
     auto lock = records_.lock();

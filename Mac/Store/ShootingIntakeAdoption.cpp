@@ -156,6 +156,7 @@ std::size_t ShootingIntakeAdoption::adoptInterruptedBatch(const UUID& sessionID)
       const auto removed = FileSystem::remove(path);
       if (!removed && removed.error() != FileSystemError::notFound) stagingLeft = true;
     }
+    // A run marker that stays makes the next start look at the staging again, which finds nothing left.
     if (stoppedRun && !temporariesLeft && !stagingLeft) (void)FileSystem::remove(runMarker);
   };
   // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one

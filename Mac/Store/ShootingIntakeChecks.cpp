@@ -60,6 +60,7 @@ bool pathTaken(const fs::path& path) {
 // outcome was answered already: one that stays is counted and named at the next start as belonging to no
 // photo, so its failure is shown there rather than lost.
 void removeQuietly(const fs::path& path) {
+  // Its failure shows at the next start, as said above.
   (void)FileSystem::remove(path);
 }
 

@@ -129,6 +129,7 @@ void ShootingIntakeInstall::installOriginal(const ShootingIntakeRequest& request
 
   // File work, without the lock.
   const fs::path& originals = commit.originals;
+  // A folder that cannot be made fails the install below, which answers the commit with its error.
   (void)FileSystem::createDirectories(originals);
   fs::path& destination = commit.destination;
   destination = originals / commit.committedName;

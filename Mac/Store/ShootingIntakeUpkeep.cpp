@@ -33,6 +33,7 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntakeUpkeep::app
     const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
     std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
   std::optional<LiveShootingAttributeCaptureApplyResult> result;
+  // The shooting it returns is not needed: a write that fails marks the shooting unsaved.
   (void)attributes_.mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, assignments, catalogRevision,
                                                                overwriteExisting);

@@ -201,6 +201,7 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
     return fail(StoreError::storageUnavailable);
   }
 
+  // A tombstone not written keeps the ID for this run and is written with its next change.
   if (auto* tombstone = view_.tombstone(); tombstone != nullptr) (void)tombstone->remember({sessionID});
   // A legacy folder left beside a shooting that moved out of it is a stale copy, never its only one.
   if (const auto& legacyRoot = view_.legacyRoot()) (void)deleteContainer(*legacyRoot / sessionID.string());
@@ -257,6 +258,7 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
       dropped = true;
     }
   }
+  // The disposable thumbnail cache of a shooting no longer held: what stays is only cache.
   if (dropped) (void)FileSystem::removeTree(places_.disposableThumbnailCacheUnlocked(sessionID));
   return true;
 }

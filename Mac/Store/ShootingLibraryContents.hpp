@@ -64,7 +64,8 @@ class ShootingLibraryContents {
   // container is that folder; no tombstone is left, since the moved copy carries the same UUID. False,
   // with nothing changed, for a live shooting, a missing folder or a foreign entry in it (and when the
   // removal failed partway).
-  bool removeTransferredSource(const UUID& sessionID, const std::filesystem::path& sourceContainer);
+  [[nodiscard]] bool removeTransferredSource(const UUID& sessionID,
+                                             const std::filesystem::path& sourceContainer);
   // True when `path`, symlinks resolved, is the library root or its Shootings folder.
   bool isProtectedLibraryPath(const std::filesystem::path& path) const;
 

@@ -171,6 +171,7 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
       keepStill();
     }
   }
+  // The IDs it returns are the report's already; its write marks the shooting unsaved when it fails.
   if (!report.trashedPhotoIDs.empty()) (void)forgetTrashedPhotos(sessionID, report.trashedPhotoIDs);
   return report;
 }

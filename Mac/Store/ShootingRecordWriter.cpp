@@ -104,9 +104,11 @@ void ShootingRecordWriter::noteWriteFailedUnlocked(const UUID& sessionID) {
 void ShootingRecordWriter::writeStoredSoonUnlocked(const UUID& sessionID) {
   if (view_.removingUnlocked(sessionID)) return;
   if (!writesBehind_ || view_.closingUnlocked()) {
+    // Nobody waits for the outcome: a failed write has marked the shooting unsaved.
     (void)writeStoredUnlocked(sessionID);
     return;
   }
+  // The ticket is for callers that wait; this change is written by the writer's queue.
   (void)requestWriteUnlocked(sessionID);
   scheduleWriterUnlocked();
 }

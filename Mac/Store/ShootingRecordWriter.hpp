@@ -68,13 +68,13 @@ class ShootingRecordWriter {
   // meanwhile, so the caller re-finds what it reads afterwards). The stored form is the written one; a
   // failure keeps the change and marks the shooting unsaved, and a success also writes the shootings
   // still unsaved. A shooting whose removal has begun is refused (placeUnavailable).
-  Result persistUnlocked(LiveShootingSession session);
+  [[nodiscard]] Result persistUnlocked(LiveShootingSession session);
   // persistUnlocked for a change whose caller has no outcome to report: a failure keeps the change and
   // marks the shooting unsaved, which the interface's list of unsaved shootings shows and the store's
   // retry writes again, so nothing is left for the caller to drop.
   void persistOrKeepUnsavedUnlocked(LiveShootingSession session);
   // persistUnlocked of the record as it is stored.
-  Result writeStoredUnlocked(const UUID& sessionID);
+  [[nodiscard]] Result writeStoredUnlocked(const UUID& sessionID);
   // persistUnlocked for changes that report no outcome: with `writesBehind` it returns at once and the
   // writer queue writes soon; otherwise it waits as persistUnlocked does.
   void persistSoonUnlocked(LiveShootingSession session);
@@ -92,7 +92,7 @@ class ShootingRecordWriter {
   std::uint64_t requestWriteUnlocked(const UUID& sessionID);
   // Returns the outcome of the write that holds `ticket`, writing itself while no one else writes.
   // Expects the store's lock held.
-  Result awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
+  [[nodiscard]] Result awaitWriteUnlocked(std::uint64_t ticket, const UUID& sessionID);
 
   // Hands the photo just appended to the held record to the writer, with what takes it back when the
   // write fails (its Live Photo still staged again, the record's previous updatedAt), and returns the
@@ -225,7 +225,7 @@ class ShootingRecordWriter {
   bool journalsUnlocked(const UUID& sessionID, const PendingWrite& batch, bool wasUnsaved);
   // Appends the batch's commits to the journal, the lock released during the file work.
   // Expects the store's lock held.
-  Result journalCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch);
+  [[nodiscard]] Result journalCommitsUnlocked(const UUID& sessionID, const PendingWrite& batch);
   // Arms the writer queue's wake for the earliest record waiting after its journal. Expects the lock held.
   void armJournalWakeUnlocked();
   // Takes the photos of a journal in `container` that this run did not write into `session`; true when
@@ -241,8 +241,8 @@ class ShootingRecordWriter {
                                   const std::filesystem::path& container);
   // Names the record about to replace the old one in the journal it ends or outlives, and logs a failure;
   // false when that failed. Without the lock, during the file work.
-  static bool markJournal(const UUID& sessionID, const std::filesystem::path& container,
-                          std::string_view recordText, JournalPart journal);
+  [[nodiscard]] static bool markJournal(const UUID& sessionID, const std::filesystem::path& container,
+                                        std::string_view recordText, JournalPart journal);
   // After a successful write: forgets a journal that ended, else lets no line follow the ones the record
   // now holds. Expects the store's lock held.
   void settleJournalUnlocked(const UUID& sessionID, JournalPart journal, bool journalEnded);

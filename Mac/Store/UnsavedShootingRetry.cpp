@@ -60,6 +60,7 @@ std::set<UUID> UnsavedShootingRetry::retryUnsavedUnlocked() {
       tickets.emplace_back(writer_.requestWriteUnlocked(id), id);
     }
   }
+  // Each outcome is in `unsaved_` once its write ended, which is what the retry returns and posts.
   for (const auto& [ticket, id] : tickets) (void)writer_.awaitWriteUnlocked(ticket, id);
   retrying_ = false;
   noteUnlocked();
@@ -125,6 +126,7 @@ void UnsavedShootingRetry::runScheduledRetry(bool backsOff) {
   if (closing_) return;
   // Counted first, so a retry that fails again waits longer than the one before.
   if (backsOff) ++retryAttempt_;
+  // A timer retry reports through the unsaved list it posts, not through what it returns.
   (void)retryUnsavedUnlocked();
 }
 

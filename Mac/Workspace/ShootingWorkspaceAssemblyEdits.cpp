@@ -237,6 +237,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
       (void)v->currentOriginalStamp(path, true);
     }
     if (auto thumbnail = ShootingThumbnailStore::persistentFile(path, id))
+      // A thumbnail left behind is made again from the changed original, whose stamp it no longer matches.
       (void)FileSystem::remove(*thumbnail);
     if (auto t = s_->thumbnails.lock()) {
       t->bitmapCache().remove(id);

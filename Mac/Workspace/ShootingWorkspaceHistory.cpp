@@ -299,7 +299,8 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
     if (sessionIDs.contains(record.sessionID) && canDeleteSession(record)) kept.insert(record.sessionID);
   }
   if (kept.empty()) return;
-  (view_.tombstone ? *view_.tombstone : ShootingDeletionTombstone::shared()).remember(kept);
+  // A tombstone not written keeps the IDs for this run and writes them with its next change.
+  (void)(view_.tombstone ? *view_.tombstone : ShootingDeletionTombstone::shared()).remember(kept);
   const std::filesystem::path snapshot = view_.cameraSessionSnapshot.value_or(
       index.fileURL().parent_path() / ShootingSessionIndex::snapshotFileName);
   if (auto bytes = FileSystem::readFile(snapshot)) {

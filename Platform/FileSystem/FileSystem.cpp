@@ -165,7 +165,8 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
     return placeNoReplace(hidden, to);
   }();
   if (!copy) {
-    target->close();
+    // The copy has failed and says so; its hidden temporary is unlinked next.
+    (void)target->close();
     ::unlink(hidden.c_str());
   }
   return copy;
@@ -273,7 +274,8 @@ std::expected<void, FileSystemError> FileSystem::writeAtomicallyInPieces(
     return {};
   }();
   if (!written) {
-    temp->close();
+    // The write has failed and says so; its temporary is unlinked next.
+    (void)temp->close();
     ::unlink(tempPath.c_str());
     return written;
   }
@@ -565,6 +567,8 @@ std::expected<FileSystem::InstallMethod, FileSystemError> FileSystem::installNoR
   // Something took the name meanwhile: never fall back to a copy over it.
   if (moved.error() == FileSystemError::exists) return std::unexpected(moved.error());
   if (auto copied = copyExclusive(from, to); !copied) return std::unexpected(copied.error());
+  // The copy's own data is synced; a folder that cannot be synced leaves only the name's durability
+  // unconfirmed, as installNoReplace says.
   if (folderSync == FolderSync::now) (void)syncFolderQuietly(folderOf(to));
   (void)remove(from);
   return InstallMethod::copied;
