@@ -101,6 +101,11 @@ void ShootingImports::carryMarks(const UUID& to,
   writer_.persistOrKeepUnsavedUnlocked(std::move(session));
 }
 
+ShootingImports::ShootingImports(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                 ShootingIntake& intake, const ShootingStoragePlaces& places,
+                                 ShootingLifecycle& lifecycle)
+    : records_(records), writer_(writer), intake_(intake), places_(places), lifecycle_(lifecycle) {}
+
 ShootingImports::~ShootingImports() {
   drain();
 }
