@@ -7,6 +7,7 @@
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 
 namespace kelmora {
 
@@ -53,7 +54,7 @@ AttributeChange changeAttributes(LiveShootingSession& copy,
 
 std::optional<LiveShootingSession> ShootingAttributeChanges::mutateAttributes(
     const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
   if (records_.removingUnlocked(sessionID)) return *held;
@@ -96,7 +97,7 @@ EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes
     const UUID& sessionID, const std::vector<LiveShootingAttribute>& original,
     const std::vector<LiveShootingAttribute>& edited) {
   using Kind = EditableAttributesSaveFailure::Kind;
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) {
     return std::unexpected(EditableAttributesSaveFailure{Kind::notLoaded, std::nullopt});
@@ -131,7 +132,7 @@ EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes
 
 bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
                                                          const std::optional<UUID>& valueID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) return false;
   LiveShootingSession copy = *held;
@@ -145,7 +146,7 @@ bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, 
 }
 
 void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessionID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) return;
   LiveShootingSession copy = *held;

@@ -23,6 +23,7 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -85,7 +86,7 @@ struct ShootingImports::CarriedMarks {
 void ShootingImports::carryMarks(const UUID& to,
                                  const std::vector<std::pair<std::string, std::string>>& fromTo,
                                  const CarriedMarks& marks) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(to);
   if (held == nullptr) return;
   LiveShootingSession session = *held;
@@ -316,7 +317,7 @@ ShootingFileImportReport ShootingImports::performImageImport(
   fs::path originals;
   std::set<std::string> existingNames;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || (groupID && held->group(*groupID) == nullptr)) return failAll();
     auto container = records_.containerUnlocked(*held);
@@ -541,7 +542,7 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
   // for the next start.
   (void)intake_.adoptInterruptedBatch(to);
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     const LiveShootingSession* source = records_.sessionUnlocked(from);
     const LiveShootingSession* target = records_.sessionUnlocked(to);
     if (source == nullptr || target == nullptr) {

@@ -15,6 +15,7 @@
 #include "Mac/Store/ShootingIntakeCommit.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 
 namespace kelmora {
@@ -43,7 +44,7 @@ void ShootingIntake::stopExpecting() {
 
 std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     writer_.commitAnnouncedUnlocked(sessionID);
   }
   return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
@@ -53,7 +54,7 @@ std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
 }
 
 void ShootingIntake::commitOnItsWayCame(const UUID& sessionID) {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   writer_.commitCameUnlocked(sessionID);
 }
 
@@ -69,7 +70,7 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitO
     install_.prepareCommit(request, commit);
     if (commit.restart) continue;
     if (!commit.answer) {
-      auto lock = records_.lock();
+      MutexLock lock(records_.mutex());
       record_.recordCommitUnlocked(request, commit);
       if (!commit.answer) record_.awaitCommitUnlocked(request, commit);
     }
@@ -132,7 +133,7 @@ std::vector<ShootingIntake::CommitInFlight> ShootingIntake::beginCommitOriginals
   // is not a failure of the commits: the files are in place, only their durability is not confirmed.
   for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     for (std::size_t i = 0; i < requests.size(); ++i) {
       ShootingIntakeCommit& commit = states[i]->commit;
       if (commit.answer) continue;
@@ -153,7 +154,7 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishC
   state->finished = true;
   ShootingIntakeCommit& commit = state->commit;
   if (!commit.answer) {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     record_.awaitCommitUnlocked(state->request, commit);
   }
   ShootingIntakeRecord::completeCommit(commit);

@@ -17,6 +17,7 @@
 #include "Mac/Store/ShootingIntakeJournal.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -110,7 +111,7 @@ ShootingIntakeAdoption::ShootingIntakeAdoption(ShootingRecordsView records, Shoo
 std::size_t ShootingIntakeAdoption::adoptInterruptedBatches() {
   std::vector<UUID> ids;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     for (const auto& [id, session] : records_.sessionsUnlocked()) ids.push_back(id);
   }
   std::size_t adopted = 0;
@@ -121,7 +122,7 @@ std::size_t ShootingIntakeAdoption::adoptInterruptedBatches() {
 std::size_t ShootingIntakeAdoption::adoptInterruptedBatch(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return 0;
     auto container = records_.containerUnlocked(*it);
@@ -169,7 +170,7 @@ std::size_t ShootingIntakeAdoption::adoptInterruptedBatch(const UUID& sessionID)
   std::set<std::string> named;
   std::set<std::string> recorded;  // photo keys
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr || !records_.isWritableUnlocked(*it)) return 0;
     named = intake_detail::namedOriginals(*it);

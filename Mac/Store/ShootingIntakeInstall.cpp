@@ -17,6 +17,7 @@
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
@@ -68,7 +69,7 @@ bool ShootingIntakeInstall::chooseKeyAndFolder(const ShootingIntakeRequest& requ
 
   std::string& photoID = commit.photoID;
   photoID = request.photoID;
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || records_.removingUnlocked(sessionID))
     return answer(std::unexpected(StoreError::missingSession));
@@ -114,7 +115,7 @@ void ShootingIntakeInstall::installOriginal(const ShootingIntakeRequest& request
   auto answer = [&](std::expected<Outcome, StoreError> result) { commit.answer = std::move(result); };
 
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
@@ -189,7 +190,7 @@ void ShootingIntakeInstall::installOriginal(const ShootingIntakeRequest& request
 bool ShootingIntakeInstall::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
                                                      const std::string& name) const {
   const std::string wanted = normalizedNFC(name);
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   for (const auto& [stagedID, staged] : stagedLivePhotos_) {
     if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
   }
@@ -201,7 +202,7 @@ bool ShootingIntakeInstall::nameClaimedBySomeoneElse(const UUID& sessionID, cons
 void ShootingIntakeInstall::dropStagedStill(const std::string& photoID) {
   std::optional<StagedLivePhoto> still;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
       still = staged->second;
       stagedLivePhotos_.erase(staged);

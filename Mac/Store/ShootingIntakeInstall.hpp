@@ -5,6 +5,8 @@
 
 #include "Mac/Store/ShootingIntakeRequest.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -46,7 +48,7 @@ class ShootingIntakeInstall {
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
-  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_;
+  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_ GUARDED_BY(shootingStoreLock);
 };
 
 }  // namespace kelmora

@@ -16,6 +16,7 @@
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -77,7 +78,7 @@ void ShootingIntakeRecord::recordCommitUnlocked(const ShootingIntakeRequest& req
   if (commit.isLiveStill) return stageLiveStillUnlocked(request, commit);
 
   // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
-  auto failAfterInstall = [&](StoreError error, bool dropStill) {
+  auto failAfterInstall = [&](StoreError error, bool dropStill) REQUIRES(shootingStoreLock) {
     if (dropStill && isPairedVideo) {
       if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
         if (staged->second.createdByStore) commit.removeAfterUnlock.push_back(staged->second.url);

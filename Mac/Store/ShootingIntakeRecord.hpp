@@ -6,7 +6,9 @@
 
 #include "Mac/Store/ShootingIntakeRequest.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingPhoto.hpp"
 
@@ -29,17 +31,19 @@ class ShootingIntakeRecord {
   ShootingIntakeRecord(const ShootingIntakeRecord&) = delete;
   ShootingIntakeRecord& operator=(const ShootingIntakeRecord&) = delete;
 
-  // Stores the record and hands it to the writer (its ticket in `commit.ticket`), or answers. Expects the
-  // store's lock held.
-  void recordCommitUnlocked(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit);
-  // Waits for the write that holds the record and answers. Expects the store's lock held.
-  void awaitCommitUnlocked(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit);
+  // Stores the record and hands it to the writer (its ticket in `commit.ticket`), or answers.
+  void recordCommitUnlocked(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit)
+      REQUIRES(shootingStoreLock);
+  // Waits for the write that holds the record and answers.
+  void awaitCommitUnlocked(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit)
+      REQUIRES(shootingStoreLock);
   // Without the lock: removes what a refusal left and queues the thumbnail of a received photo.
   static void completeCommit(ShootingIntakeCommit& commit);
 
  private:
   // recordCommitUnlocked's steps: a Live Photo's still waits for its video; the new photo's record.
-  void stageLiveStillUnlocked(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit);
+  void stageLiveStillUnlocked(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit)
+      REQUIRES(shootingStoreLock);
   static LiveShootingPhoto photoRecordOf(const ShootingIntakeRequest& request, ShootingIntakeCommit& commit,
                                          const LiveShootingSession& session,
                                          const std::optional<UUID>& groupID,
@@ -50,7 +54,7 @@ class ShootingIntakeRecord {
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
-  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_;
+  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_ GUARDED_BY(shootingStoreLock);
 };
 
 }  // namespace kelmora

@@ -17,6 +17,7 @@
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -45,7 +46,7 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntakeUpkeep::app
 std::optional<LiveShootingPhoto> ShootingIntakeUpkeep::ensureCameraMetadata(const UUID& sessionID,
                                                                             const std::string& photoID,
                                                                             const fs::path& fileURL) {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   LiveShootingSession session = *it;
@@ -74,7 +75,7 @@ std::optional<LiveShootingPhoto> ShootingIntakeUpkeep::ensureCameraMetadata(cons
 
 void ShootingIntakeUpkeep::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID,
                                                       Date at) {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || std::as_const(*it).photo(photoID) == nullptr) return;
   LiveShootingSession session = *it;
@@ -86,7 +87,7 @@ void ShootingIntakeUpkeep::noteOriginalContentChanged(const UUID& sessionID, con
 void ShootingIntakeUpkeep::recoverMissingOriginals(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return;
     auto container = records_.containerUnlocked(*it);
@@ -100,7 +101,7 @@ void ShootingIntakeUpkeep::recoverMissingOriginals(const UUID& sessionID) {
   }
   if (ec) entries.clear();
 
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return;
   LiveShootingSession session = *it;
@@ -157,7 +158,7 @@ std::optional<std::size_t> ShootingIntakeUpkeep::unnamedOriginalCount(const UUID
 std::optional<std::vector<std::string>> ShootingIntakeUpkeep::unnamedOriginals(const UUID& sessionID) const {
   fs::path originals;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     auto container = records_.containerUnlocked(*it);
@@ -173,7 +174,7 @@ std::optional<std::vector<std::string>> ShootingIntakeUpkeep::unnamedOriginals(c
   }
   if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
 
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   std::set<std::string> named = intake_detail::namedOriginals(*it);

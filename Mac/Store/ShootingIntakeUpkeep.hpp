@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingPhoto.hpp"
 
@@ -46,7 +48,7 @@ class ShootingIntakeUpkeep {
  private:
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
-  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_;
+  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_ GUARDED_BY(shootingStoreLock);
   ShootingAttributeChanges& attributes_;
 };
 

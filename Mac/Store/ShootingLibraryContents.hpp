@@ -9,6 +9,8 @@
 #include "Mac/Store/ShootingContentsView.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/ShootingRemovalPlan.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -72,7 +74,8 @@ class ShootingLibraryContents {
  private:
   // What a removal reads of the shooting under the lock.
   struct Removal;
-  std::expected<Removal, StoreError> removalOfUnlocked(const UUID& sessionID) const;
+  std::expected<Removal, StoreError> removalOfUnlocked(const UUID& sessionID) const
+      REQUIRES(shootingStoreLock);
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;

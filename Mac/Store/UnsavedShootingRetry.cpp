@@ -6,6 +6,7 @@
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
@@ -38,14 +39,14 @@ UnsavedShootingRetry::UnsavedShootingRetry(ShootingRecordsView records, Shooting
 UnsavedShootingRetry::~UnsavedShootingRetry() = default;
 
 std::set<UUID> UnsavedShootingRetry::unsavedSessions() const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   std::set<UUID> ids;
   for (const auto& [id, failure] : unsaved_) ids.insert(id);
   return ids;
 }
 
 std::set<UUID> UnsavedShootingRetry::retryUnsaved() {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   return retryUnsavedUnlocked();
 }
 
@@ -70,7 +71,7 @@ std::set<UUID> UnsavedShootingRetry::retryUnsavedUnlocked() {
 }
 
 void UnsavedShootingRetry::volumesDidChange() {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   if (closing_ || unsaved_.empty()) return;
   retryAttempt_ = 0;
   scheduleRetryUnlocked(std::chrono::milliseconds(0), false);
@@ -121,7 +122,7 @@ void UnsavedShootingRetry::scheduleRetryUnlocked(std::chrono::milliseconds delay
 }
 
 void UnsavedShootingRetry::runScheduledRetry(bool backsOff) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   retryScheduled_ = false;
   if (closing_) return;
   // Counted first, so a retry that fails again waits longer than the one before.
