@@ -181,7 +181,9 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
       // The size check below reads what the kernel holds: a write the disk refuses shows only here, and
       // a move removes its source once this copy counts as done.
       if (!destination->sync() || !destination->close()) return std::unexpected(Error::destinationFailed);
-      written.insert(item.destination.parent_path());
+      // Its folder and the folders above it up to the container: their entries name what was made.
+      fs::path folder = item.destination.parent_path();
+      while (written.insert(folder).second && folder != to) folder = folder.parent_path();
       if (!ShootingContainerCopy::verifyCopy(item.source, item.destination)) {
         if (!(item.cache && !somethingExists(item.source))) return std::unexpected(Error::verificationFailed);
         (void)FileSystem::remove(item.destination);
@@ -191,8 +193,10 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
     progress.filesCopied = static_cast<std::int64_t>(i + 1);
     report(reporter, progress);
   }
-  // The new names, as a copy without progress leaves them (best effort: the files themselves are synced).
-  for (const fs::path& folder : written) (void)FileSystem::syncDirectory(folder);
+  // The new names on disk too: a move removes its source once this copy counts as done, and a file whose
+  // name was lost with the power is lost with it.
+  for (const fs::path& folder : written)
+    if (!FileSystem::syncDirectory(folder)) return std::unexpected(Error::destinationFailed);
   return {};
 }
 
@@ -311,8 +315,11 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // folder is then removed on the way out. An old container that cannot be put back stays as previous,
   // which the next staging puts back before anything else, and the log says where it is.
   auto rollBack = [&](Error error) -> std::expected<fs::path, Error> {
-    if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging))
+    if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging)) {
+      // Nothing is lost if this fails too: the caller is told the copy failed, and the old container,
+      // kept as previous when the move below then finds its name taken, is logged and put back next time.
       (void)FileSystem::removeTree(final);
+    }
     if (somethingExists(previous) && !FileSystem::moveNoReplace(previous, final)) {
       copyLog().error("MAC LIBRARY previous container not restored",
                       {logPublic("container", final.string()), logPublic("kept", previous.string())});
@@ -334,6 +341,7 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // place, to be set aside below.
   if (somethingExists(previous)) {
     if (somethingExists(final)) {
+      // One that cannot go keeps its name taken: the move aside below then fails, and so does this staging.
       (void)FileSystem::removeTree(previous);
     } else if (!FileSystem::moveNoReplace(previous, final)) {
       return fail(Error::destinationFailed);
