@@ -243,6 +243,7 @@ std::expected<void, Error> verifyContainer(const fs::path& container, const Live
 void ShootingContainerCopy::mirrorThumbnails(const fs::path& from, const fs::path& to) {
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(from, error))) return;
+  // Thumbnails are made again from their originals, so one not mirrored costs a redraw, not a photo.
   (void)FileSystem::createDirectories(to);
   (void)copyDirectoryIfPresent(from, to);
 }
