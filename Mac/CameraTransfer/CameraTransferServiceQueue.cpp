@@ -44,10 +44,12 @@ bool isReadableFile(const std::filesystem::path& path) {
   return true;
 }
 
-// Whether two regular files (never links) hold the same bytes.
+// Whether two regular files (never links) hold the same bytes. Opened without blocking, as a FIFO under
+// the name would otherwise hold the open until a writer came; fstat then refuses it.
 bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  const int second = ::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  const int first = ::open(a.c_str(), flags);
+  const int second = ::open(b.c_str(), flags);
   bool same = first >= 0 && second >= 0;
   struct stat one {
   }, two{};
