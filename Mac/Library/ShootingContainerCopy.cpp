@@ -184,7 +184,9 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
       // The size check below reads what the kernel holds: a write the disk refuses shows only here, and
       // a move removes its source once this copy counts as done.
       if (!destination->sync() || !destination->close()) return std::unexpected(Error::destinationFailed);
-      written.insert(item.destination.parent_path());
+      // Its folder and the folders above it up to the container: their entries name what was made.
+      fs::path folder = item.destination.parent_path();
+      while (written.insert(folder).second && folder != to) folder = folder.parent_path();
       if (!ShootingContainerCopy::verifyCopy(item.source, item.destination)) {
         if (!(item.cache && !somethingExists(item.source))) return std::unexpected(Error::verificationFailed);
         // A cache file whose source is gone: a copy that stays is only a cache entry.
@@ -195,8 +197,10 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
     progress.filesCopied = static_cast<std::int64_t>(i + 1);
     report(reporter, progress);
   }
-  // The new names, as a copy without progress leaves them (best effort: the files themselves are synced).
-  for (const fs::path& folder : written) (void)FileSystem::syncDirectory(folder);
+  // The new names on disk too: a move removes its source once this copy counts as done, and a file whose
+  // name was lost with the power is lost with it.
+  for (const fs::path& folder : written)
+    if (!FileSystem::syncDirectory(folder)) return std::unexpected(Error::destinationFailed);
   return {};
 }
 
@@ -243,7 +247,7 @@ std::expected<void, Error> verifyContainer(const fs::path& container, const Live
 void ShootingContainerCopy::mirrorThumbnails(const fs::path& from, const fs::path& to) {
   std::error_code error;
   if (!fs::is_directory(fs::symlink_status(from, error))) return;
-  // A folder that cannot be made fails the copies into it, which leave the thumbnails to be made again.
+  // Thumbnails are made again from their originals, so one not mirrored costs a redraw, not a photo.
   (void)FileSystem::createDirectories(to);
   (void)copyDirectoryIfPresent(from, to);
 }
@@ -319,7 +323,8 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // which the next staging puts back before anything else, and the log says where it is.
   auto rollBack = [&](Error error) -> std::expected<fs::path, Error> {
     if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging)) {
-      // A copy that can neither move nor go keeps `final` taken: the move back below then fails, logged.
+      // Nothing is lost if this fails too: the caller is told the copy failed, and the old container,
+      // kept as previous when the move below then finds its name taken, is logged and put back next time.
       (void)FileSystem::removeTree(final);
     }
     if (somethingExists(previous) && !FileSystem::moveNoReplace(previous, final)) {
@@ -343,7 +348,7 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // place, to be set aside below.
   if (somethingExists(previous)) {
     if (somethingExists(final)) {
-      // One that cannot go makes the move aside below fail, which reports it.
+      // One that cannot go keeps its name taken: the move aside below then fails, and so does this staging.
       (void)FileSystem::removeTree(previous);
     } else if (!FileSystem::moveNoReplace(previous, final)) {
       return fail(Error::destinationFailed);

@@ -38,10 +38,10 @@ struct ShootingContainerCopy {
   // Creates the managed folders in `to`, copies the listed originals (an existing destination file is
   // kept but must verify) and the files of Thumbnails, OverviewThumbnails (into Thumbnails), Edits,
   // Versions and Trash at any depth. With a reporter the files are streamed in 1 MiB chunks with
-  // progress and cancellation, and each is synced and closed before it counts as copied. A file of
-  // Edits, Versions or Trash not copied fails the copy; without a reporter a thumbnail not copied does
-  // not (it is made again from its original). A failure leaves a partly filled `to`; removing it is the
-  // caller's.
+  // progress and cancellation, each is synced and closed before it counts as copied, and the folders
+  // that name them are synced before the copy counts as done. A file of Edits, Versions or Trash not
+  // copied fails the copy; without a reporter a thumbnail not copied does not (it is made again from its
+  // original). A failure leaves a partly filled `to`; removing it is the caller's.
   static std::expected<void, ShootingCopyError> copyContainerContents(
       const std::filesystem::path& from, const std::filesystem::path& to,
       const std::vector<std::string>& names, const ShootingCopyReporter* reporter = nullptr);

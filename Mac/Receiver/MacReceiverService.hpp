@@ -138,9 +138,9 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   static constexpr std::chrono::milliseconds incompatibleHelloRemovalDelay{250};
   static constexpr std::chrono::milliseconds rejectionRemovalDelay{400};
   static constexpr std::chrono::milliseconds progressInterval{120};
-  // While other files are still coming in, the history of the files noted meanwhile is saved at most this
-  // late: a save encodes every device's records, too much for each of eight phones' files. The journal
-  // holds each record synced before its file was answered, so nothing is lost to a kill meanwhile.
+  // The history of the files noted meanwhile is saved this late: a save encodes every device's records,
+  // too much for each of eight phones' files, or for each of one phone's files one after the other. The
+  // journal holds each record synced before its file was answered, so nothing is lost to a kill meanwhile.
   static constexpr std::chrono::milliseconds historySaveDelay{500};
   // Answered files whose records the history holds, after which the history journal is made short.
   static constexpr std::size_t historyJournalCompactionThreshold = 256;
@@ -398,8 +398,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   void noteSavedFile(const SavedFile& saved);
   // Saves the history the noted files changed, then settles their journal entries.
   void settleNotedFiles();
-  // settleNotedFiles now when no file is coming in, else once historySaveDelay has passed or the last
-  // file coming in has ended, whichever is first.
+  // settleNotedFiles once historySaveDelay has passed since the first file noted after the last save.
   void settleNotedFilesSoon();
   void publishInboundProgress(const std::shared_ptr<ClientSession>& session, bool force);
   // Puts back into the history what the journal holds of files an earlier run saved but whose records
@@ -468,7 +467,7 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   std::shared_ptr<MainQueueTaskOrder> savedFileOrder_ = std::make_shared<MainQueueTaskOrder>();
   bool historyUnsaved_ = false;
   std::vector<UUID> unsettledRecordIDs_;
-  bool settleDeferred_ = false;  // a settle waits for historySaveDelay or the end of the files coming in
+  bool settleDeferred_ = false;  // a settle waits for historySaveDelay
 
   std::string macInstanceID_;
   bool didFinishInit_ = false;

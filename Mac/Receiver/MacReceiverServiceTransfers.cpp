@@ -401,10 +401,9 @@ void MacReceiverService::noteSavedFile(const SavedFile& saved) {
 }
 
 void MacReceiverService::settleNotedFilesSoon() {
-  if (inboundProgressByDevice.value().empty()) {
-    settleNotedFiles();
-    return;
-  }
+  // Never at once, even with no file coming in at this moment: one phone's files come one after the
+  // other, with no file in between for a moment, and a save for each of them rewrote the whole history
+  // on the main queue. The journal holds the noted records until the save.
   if (settleDeferred_) return;
   settleDeferred_ = true;
   DispatchQueue::main().asyncAfter(historySaveDelay, [weak = weak_from_this()] {
@@ -441,8 +440,6 @@ void MacReceiverService::clearInboundProgress(const std::optional<std::string>& 
   weakAsync(DispatchQueue::main(), weak_from_this(), [deviceID = *deviceID](MacReceiverService& self) {
     if (!self.inboundProgressByDevice.value().contains(deviceID)) return;
     self.inboundProgressByDevice.update([&](auto& map) { map.erase(deviceID); });
-    // The last file coming in has ended: what was noted during the files is saved now.
-    if (self.settleDeferred_ && self.inboundProgressByDevice.value().empty()) self.settleNotedFiles();
   });
 }
 

@@ -278,6 +278,8 @@ void ReceivedFileRowsView::setRecords(const std::vector<ReceivedTransferRecord>&
     parent->layout()->activate();
     if (parent->isWindow()) break;
   }
+  // And the rows their places now, not at the list's own later turn, which painted the page once more.
+  executeDelayedItemsLayout();
 }
 
 int ReceivedFileRowsView::contentHeight() const {

@@ -299,6 +299,11 @@ void MacMainSidebar::rebuildFooter(const FooterInputs& inputs) {
 
 void MacMainSidebar::showSelection() {
   MacMainSidebarSelection wanted = selection_();
+  // Left as it is when it shows the wanted row already: the window refreshes at every step of a
+  // transfer, and clearing and setting the same row again repainted the list each time.
+  const auto selected = list_->selectedItems();
+  if (selected.size() == 1 && tagOf(selected.front()) == wanted && list_->currentItem() == selected.front())
+    return;
   list_->clearSelection();
   for (int i = 0; i < list_->count(); ++i) {
     QListWidgetItem* item = list_->item(i);

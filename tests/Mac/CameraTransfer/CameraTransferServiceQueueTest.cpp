@@ -4,12 +4,15 @@
 // disk leaves no half file and no receipt, a file that never verifies ends as failed instead of being
 // fetched for ever, a file that appeared under the chosen name is kept beside the photo, a photo whose
 // commit was stopped after its move (the application killed before the receipt) is taken up instead of
-// stored a second time, an unavailable destination waits and tries again, and a file without a name is
-// never counted or fetched.
+// stored a second time (a FIFO under its name is kept and never waited on), an unavailable destination
+// waits and tries again, and a file without a name is never counted or fetched.
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +56,17 @@ class CameraTransferQueueTest : public ::testing::Test {
     harness.advance(4s);
   }
   const USBTransferJob& job(const std::string& key) { return harness.service->jobs().at(key); }
+  // What a kill between the move and the receipt leaves in the ledger: the photo's USB claim.
+  static void holdClaimFromAnEarlierRun(test::CameraTransferHarness& run,
+                                        const test::ScriptedCameraSystem::File& capture) {
+    ShootingTransferLedger::Claim claim;
+    claim.sessionID = test::kCameraSession;
+    claim.identity = KelmoraPhotoIdentity::claimKey(capture.entry.name, capture.entry.size);
+    claim.destinationMacID = "mac-1";
+    claim.destinationID = test::kCameraDestination.string();
+    claim.transport = ShootingTransport::imageCaptureUSB;
+    ASSERT_EQ(run.ledger->claim(claim).kind, ShootingTransferLedger::ClaimResult::Kind::granted);
+  }
 };
 
 TEST_F(CameraTransferQueueTest, TransientFailuresAreRetriedWithBackoffThenReported) {
@@ -191,13 +205,7 @@ TEST_F(CameraTransferQueueTest, AStoppedCommitsFileIsTakenUpButAnotherFileOfThat
     test::CameraTransferHarness run{cameras};
     auto capture = scriptedFile("IMG_0042.JPG", start.addingSeconds(1));
     // What a kill between the move and the receipt leaves: the USB claim and a file under the name.
-    ShootingTransferLedger::Claim claim;
-    claim.sessionID = test::kCameraSession;
-    claim.identity = KelmoraPhotoIdentity::claimKey(capture.entry.name, capture.entry.size);
-    claim.destinationMacID = "mac-1";
-    claim.destinationID = test::kCameraDestination.string();
-    claim.transport = ShootingTransport::imageCaptureUSB;
-    ASSERT_EQ(run.ledger->claim(claim).kind, ShootingTransferLedger::ClaimResult::Kind::granted);
+    holdClaimFromAnEarlierRun(run, capture);
     std::string there = capture.bytes;
     if (!c.sameBytes) std::reverse(there.begin(), there.end());
     std::ofstream(run.destination() / "IMG_0042.JPG", std::ios::binary) << there;
@@ -216,6 +224,39 @@ TEST_F(CameraTransferQueueTest, AStoppedCommitsFileIsTakenUpButAnotherFileOfThat
     run.service.reset();
     cameras->detach(device.id);
   }
+}
+
+TEST_F(CameraTransferQueueTest, AFifoUnderTheNameOfAStoppedCommitIsKeptAndNeverWaitedOn) {
+  test::CameraTransferHarness run{cameras};
+  const auto capture = scriptedFile("IMG_0042.JPG", start.addingSeconds(1));
+  holdClaimFromAnEarlierRun(run, capture);
+  const auto fifo = run.destination() / "IMG_0042.JPG";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  cameras->attach(device, {});
+  run.service->begin(run.wire(start), false);
+  run.service->startDiscovery();
+  run.settle();
+  cameras->addFile(device.id, capture);
+  // Driven as run.advance(4s) drives it, but a wait that runs out ends the step: a commit that opened
+  // the FIFO waits for a writer for ever, and one is given to it below so the program still ends.
+  const auto settled = [&] { return test::runMainUntil([&] { return !run.service->hasWorkInFlight(); }); };
+  bool cameBack = settled();
+  for (int step = 0; step < 16 && cameBack; ++step)
+    cameBack = test::advanceMainClock(run.clock, 250ms, {}, 250ms) && settled();
+  if (!cameBack) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    settled();
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(cameBack) << "the commit waited on the FIFO under the photo's name";
+
+  EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+  EXPECT_EQ(run.destinationNames(), std::vector<std::string>{"IMG_0042-2.JPG"});
+  EXPECT_EQ(test::readFileText(run.destination() / "IMG_0042-2.JPG"), capture.bytes);
+  ASSERT_EQ(run.receivedRows().size(), 1u);
+  EXPECT_EQ(run.receivedRows().at(0).destinationPath, (run.destination() / "IMG_0042-2.JPG").string());
+  EXPECT_EQ(run.temporaryFiles(), 0u);
 }
 
 TEST_F(CameraTransferQueueTest, PhotoCommittedIntoAShootingsOriginalsGetsItsThumbnail) {

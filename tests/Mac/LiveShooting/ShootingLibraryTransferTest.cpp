@@ -297,6 +297,21 @@ TEST(ShootingLibraryTransfer, AShootingFromAnOutsideFolderMovesHomeKeepingItsUUI
   EXPECT_TRUE(reopened.session(id));
 }
 
+TEST(ShootingLibraryTransfer, AMoveWhoseCopiedNamesCannotBeMadeDurableFailsAndKeepsItsSource) {
+  LibraryCopyWorld world;
+  auto [id, folder] = world.outside("Card shoot");
+  {
+    // The copied original's own sync goes through; the sync of the folder that names it does not.
+    test::ScopedFileFault refused(
+        {FileOperation::fsync, EIO, ".migrating-" + id.string() + "/Originals", /*skip=*/1});
+    auto receipt = ShootingLibraryTransfer::copyShootingToLibrary(world.store, id, world.root);
+    EXPECT_FALSE(receipt);
+  }
+  EXPECT_FALSE(fs::exists(world.root / "Shootings" / id.string()));
+  EXPECT_EQ(test::readText(folder / "Originals" / "p1.jpg"), "jpeg");
+  EXPECT_EQ(world.store.places().shootingContainerURL(id), folder);
+}
+
 TEST(ShootingLibraryTransfer, DeletingTheSourceRefusesAForeignFileAndAFolderAlreadyGone) {
   LibraryCopyWorld world;
   auto [id, folder] = world.outside("Card shoot");

@@ -1412,48 +1412,43 @@ TEST(ReceiverHistory, AFileTheDefaultsHadNotSavedAtTheEndOfARunIsInTheHistoryAtT
   MainQueue::runUntilIdle();
 }
 
-// The history is stored whole. Files whose notes wait on the main queue together are stored once, by the
-// last of them, and what is stored then holds every one. A file's note is queued on its answer queue just
-// after its answer, so a later file's answer proves the earlier file's note is waiting: the third file
-// here is that proof for the second, and its own note may come before or after the first drain.
-TEST(ReceiverHistory, FilesNotedTogetherAreStoredOnceWithEveryRecord) {
+// The history is stored whole, half a second after the first file noted since the last save: files that
+// come one after the other, as one phone sends them, with no file coming in between two of them, are
+// stored once, and what is stored holds every one. Once paired, the main queue's clock is the test's:
+// nothing is stored until it passes the half second.
+TEST(ReceiverHistory, FilesNotedOneAfterTheOtherAreStoredOnceWithEveryRecord) {
   Receiver receiver;
   ReceiverTestPhone phone("PHONE-S", "Sami");
-  ASSERT_TRUE(receiver.pairPhone(phone));
+  ASSERT_TRUE(receiver.pairPhone(phone));  // on real time: pairing waits on the main queue's clock
   MainQueue::runUntilIdle();
+  MainQueueTestClock clock;
   const auto defaults = Defaults::standard();
   int saves = 0;
   auto observation = defaults->observe(std::string(ReceivedTransferHistoryStore::standardKey),
                                        [&](std::string_view) { ++saves; });
-  auto storedNames = [&] {
-    std::vector<std::string> names;
-    auto stored = ReceivedTransferHistoryStore(defaults).load();
-    EXPECT_EQ(stored, *receiver.service->transferHistoryByDevice) << "stored as published";
-    for (const auto& record : stored["PHONE-S"]) names.push_back(record.filename);
-    return names;
+  auto noted = [&] {
+    const auto& history = *receiver.service->transferHistoryByDevice;
+    const auto device = history.find("PHONE-S");
+    return device == history.end() ? std::size_t{0} : device->second.size();
   };
   const auto bytes = bytesOf(3000, 7);
-  for (const char* name : {"S1", "S2", "S3"})
+  std::size_t sent = 0;
+  for (const char* name : {"S1", "S2", "S3"}) {
     phone.sendFile(headerFor(name, fmt::format("IMG_{}.JPG", name), bytes.size()), bytes);
-  ASSERT_TRUE(waitOffMain([&] { return phone.receivedCount(MessageType::transferAck) == 3; }));
-  EXPECT_EQ(saves, 0) << "stored on the main queue only";
-  MainQueue::runUntilIdle();
-  EXPECT_EQ(saves, 1) << "the first two files wait together; the third, when it came in time, too";
-  auto names = storedNames();
-  ASSERT_GE(names.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
-            (std::vector<std::string>{"IMG_S2.JPG", "IMG_S1.JPG"}));
-
-  ASSERT_TRUE(MainQueue::runUntil(
-      [&] {
-        const auto& history = *receiver.service->transferHistoryByDevice;
-        const auto device = history.find("PHONE-S");
-        return device != history.end() && device->second.size() == 3;
-      },
-      10s));
-  MainQueue::runUntilIdle();
-  EXPECT_LE(saves, 2);
-  EXPECT_EQ(storedNames(), (std::vector<std::string>{"IMG_S3.JPG", "IMG_S2.JPG", "IMG_S1.JPG"}));
+    ++sent;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return noted() == sent; }, 10s)) << name;
+    // Its progress is gone too before the next file starts.
+    ASSERT_TRUE(MainQueue::runUntil([&] { return receiver.service->inboundProgressByDevice->empty(); }, 10s));
+    MainQueue::runUntilIdle();
+    EXPECT_EQ(saves, 0) << name << ": each file's save rewrote the whole history";
+  }
+  clock.advance(MacReceiverService::historySaveDelay);
+  EXPECT_EQ(saves, 1);
+  std::vector<std::string> names;
+  const auto stored = ReceivedTransferHistoryStore(defaults).load();
+  EXPECT_EQ(stored, *receiver.service->transferHistoryByDevice) << "stored as published";
+  for (const auto& record : stored.at("PHONE-S")) names.push_back(record.filename);
+  EXPECT_EQ(names, (std::vector<std::string>{"IMG_S3.JPG", "IMG_S2.JPG", "IMG_S1.JPG"}));
 }
 
 TEST(ReceiverHistory, RevealingAFileThatIsGoneAsksTheViewsForTheMissingFileAlert) {
