@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "Mac/CatalogEditor/LiveShootingStoreAttributeCatalog.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
@@ -144,7 +145,8 @@ std::shared_ptr<ReceiverLiveSide> ReceiverLiveSide::create(Environment environme
   return side;
 }
 
-ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store) : store_(store) {}
+ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store)
+    : store_(store), attributeCatalog_(std::make_unique<LiveShootingStoreAttributeCatalog>(store)) {}
 
 // The bridge and the actions reference the coordinator and the catalog: they go first. A commit still
 // running on a connection queue holds the bridge, and through it the coordinator.
@@ -256,6 +258,10 @@ void ReceiverLiveSide::attach(const std::shared_ptr<MacReceiverService>& receive
   // The bridge asks for a publication; it is run now so the status reflects the store as loaded.
   bridge_->attach(receiver);
   status_->flushPendingPublication();
+}
+
+ShootingAttributeCatalogAccess& ReceiverLiveSide::attributeCatalog() {
+  return *attributeCatalog_;
 }
 
 void ReceiverLiveSide::publishLiveShootingStatus() {

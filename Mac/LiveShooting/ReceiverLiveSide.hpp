@@ -24,11 +24,13 @@ namespace kelmora {
 class CameraTransferHooks;
 class LiveShootingCoordinator;
 class LiveShootingStore;
+class LiveShootingStoreAttributeCatalog;
 class LiveShootingStoreLibraryAccess;
 class MountWatcher;
 class NotificationCenter;
 class ReceiverLiveGroupActions;
 class ReceiverLiveStatus;
+class ShootingAttributeCatalogAccess;
 class ShootingLibraryCatalog;
 class ShootingFileImportPresenter;
 class ShootingPhotoFlags;
@@ -113,6 +115,8 @@ class ReceiverLiveSide : public ObservableObject,
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
   ShootingReviewSync& reviewSync() { return *reviewSync_; }
+  // The store's shootings as the attribute editor sheet reads and saves their catalogs.
+  ShootingAttributeCatalogAccess& attributeCatalog();
   // The preset store the preset actions use (the environment's, else the shared one).
   ShootingPresetStore& presets() { return *presets_; }
   // The file import the import card shows; the live panel's import button calls its start.
@@ -163,6 +167,7 @@ class ReceiverLiveSide : public ObservableObject,
   void forgetReviewFlags(const std::set<std::string>& photoIDs) override;
 
   LiveShootingStore& store_;
+  std::unique_ptr<LiveShootingStoreAttributeCatalog> attributeCatalog_;
   std::shared_ptr<ReceiverLiveWorkspace> workspace_;      // before the parts that tell it
   std::shared_ptr<LiveShootingCoordinator> coordinator_;  // shared with the bridge
   std::unique_ptr<LiveShootingStoreLibraryAccess> libraryAccess_;

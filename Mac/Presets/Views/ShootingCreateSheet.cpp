@@ -265,10 +265,10 @@ void ShootingCreateSheet::follow() {
 
 void ShootingCreateSheet::openAttributeEditor() {
   if (attributeEditor_ || !flow_->pendingAttributeSessionID()) return;
-  LiveShootingStore& store = live_.store();
   ReceiverLiveSide* live = &live_;
-  attributeEditor_ = openShootingAttributeEditor(this, store, *flow_->pendingAttributeSessionID(),
-                                                 [live] { live->groupActions().refreshOpenedAttributes(); });
+  attributeEditor_ =
+      openShootingAttributeEditor(this, live_.attributeCatalog(), *flow_->pendingAttributeSessionID(),
+                                  [live] { live->groupActions().refreshOpenedAttributes(); });
   connect(attributeEditor_, &QDialog::finished, this, [this] {
     flow_->finishAfterAttributes();
     follow();
