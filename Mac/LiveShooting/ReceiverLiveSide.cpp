@@ -17,6 +17,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
@@ -262,6 +263,14 @@ void ReceiverLiveSide::attach(const std::shared_ptr<MacReceiverService>& receive
 
 ShootingAttributeCatalogAccess& ReceiverLiveSide::attributeCatalog() {
   return *attributeCatalog_;
+}
+
+std::optional<LiveShootingSession> ReceiverLiveSide::storedSession(const UUID& sessionID) const {
+  return store_.session(sessionID);
+}
+
+bool ReceiverLiveSide::applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset) {
+  return store_.edits().applyShootingPreset(sessionID, preset);
 }
 
 void ReceiverLiveSide::publishLiveShootingStatus() {

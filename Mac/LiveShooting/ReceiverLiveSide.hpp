@@ -37,6 +37,7 @@ class ShootingPhotoFlags;
 class ShootingTransferPresenter;
 class ShootingPresetStore;
 class ShootingReviewSync;
+struct ShootingPreset;
 
 // Everything the receiver holds for live shooting, made together and wired once: the coordinator, the
 // library catalog, the bridge to the phones, the published live status, and the group, shooting and
@@ -117,6 +118,12 @@ class ReceiverLiveSide : public ObservableObject,
   ShootingReviewSync& reviewSync() { return *reviewSync_; }
   // The store's shootings as the attribute editor sheet reads and saves their catalogs.
   ShootingAttributeCatalogAccess& attributeCatalog();
+  // The stored shooting as the store holds it now; none when it is not loaded (the creation sheet reads
+  // the shooting it made). Any thread (the store locks itself).
+  std::optional<LiveShootingSession> storedSession(const UUID& sessionID) const;
+  // Gives a shooting being created the preset's catalog and white balance and writes it; false for an
+  // unknown shooting.
+  bool applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset);
   // The preset store the preset actions use (the environment's, else the shared one).
   ShootingPresetStore& presets() { return *presets_; }
   // The file import the import card shows; the live panel's import button calls its start.

@@ -23,8 +23,6 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 
 namespace kelmora {
 
@@ -86,9 +84,9 @@ class SheetHost final : public ShootingCreateFlow::Host {
   }
   std::optional<ShootingPreset> preset(const UUID& id) override { return presets_.preset(id); }
   bool applyPreset(const UUID& id, const ShootingPreset& preset) override {
-    return live_.store().edits().applyShootingPreset(id, preset);
+    return live_.applyShootingPreset(id, preset);
   }
-  std::optional<LiveShootingSession> session(const UUID& id) override { return live_.store().session(id); }
+  std::optional<LiveShootingSession> session(const UUID& id) override { return live_.storedSession(id); }
   bool presentOpened(const LiveShootingSession& s) override {
     return live_.status().presentOpenedLiveSession(s);
   }
