@@ -17,6 +17,7 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
@@ -271,6 +272,12 @@ std::optional<LiveShootingSession> ReceiverLiveSide::storedSession(const UUID& s
 
 bool ReceiverLiveSide::applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset) {
   return store_.edits().applyShootingPreset(sessionID, preset);
+}
+
+std::vector<LibraryShootTransferChoice> ReceiverLiveSide::transferTargets(const UUID& sourceSessionID) const {
+  // The picker session and the audit are logged by the store; the choices are the answer. The transfer
+  // card's source goes with the workspace's, so the log shows a card still following another shooting.
+  return store_.listing().transferTargets(sourceSessionID, transfer_->sourceSessionID()).choices;
 }
 
 void ReceiverLiveSide::publishLiveShootingStatus() {

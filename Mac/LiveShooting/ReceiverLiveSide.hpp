@@ -17,6 +17,7 @@
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Platform/Observation/Subscription.hpp"
+#include "Shared/Transfer/LibraryShootTransferChoices.hpp"
 #include "Shared/Transfer/LiveOriginalArrival.hpp"
 
 namespace kelmora {
@@ -130,6 +131,9 @@ class ReceiverLiveSide : public ObservableObject,
   const std::shared_ptr<ShootingFileImportPresenter>& fileImport() const { return fileImport_; }
   // The photo transfer between shootings the transfer card shows.
   const std::shared_ptr<ShootingTransferPresenter>& transfer() const { return transfer_; }
+  // The shootings the workspace's transfer picker offers for photos of `sourceSessionID` (the shooting the
+  // workspace shows). The store logs the picker session and its audit beside the transfer card's source.
+  std::vector<LibraryShootTransferChoice> transferTargets(const UUID& sourceSessionID) const;
   // Nothing when the mount table could not be watched (the store then retries on its timer only).
   MountWatcher* mountWatcher() { return mounts_.get(); }
 
