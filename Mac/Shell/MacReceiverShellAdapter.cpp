@@ -402,7 +402,8 @@ std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOv
                                           live_->catalog(),
                                           *overviewWorkspace_,
                                           *fileManager_,
-                                          *this};
+                                          *this,
+                                          live_->store()};
   auto overview = std::make_unique<ShootingsOverviewModel>(sources, host);
   return overview;
 }

@@ -7,6 +7,7 @@
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/CatalogEditor/LiveShootingStoreAttributeCatalog.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
@@ -86,6 +87,7 @@ ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(s
   makeExternalEdits();
   removal_ = makeAssemblyRemoval(state_, state_->store(), std::move(defaults));
   references_ = ShootingWorkspaceReferences::make(state_->store(), model_);
+  attributeCatalog_ = std::make_unique<LiveShootingStoreAttributeCatalog>(state_->store());
   connectAssemblyParts(state_);
   mirrorModel();
 }
@@ -167,8 +169,8 @@ void ShootingWorkspaceAssembly::mirrorModel() {
       {.skipFirst = true}));
 }
 
-LiveShootingStore& ShootingWorkspaceAssembly::attributeCatalogStore() const {
-  return state_->store();
+ShootingAttributeCatalogAccess& ShootingWorkspaceAssembly::attributeCatalog() const {
+  return *attributeCatalog_;
 }
 
 std::expected<ShootingHeldDestination, std::string> ShootingWorkspaceAssembly::prepareDestination() const {

@@ -18,7 +18,8 @@
 namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
-class LiveShootingStore;
+class LiveShootingStoreAttributeCatalog;
+class ShootingAttributeCatalogAccess;
 class ShootingExternalEditMonitor;
 class ShootingPhotoFlags;
 class ShootingTransferLedger;
@@ -74,10 +75,10 @@ class ShootingWorkspaceAssembly {
   const std::shared_ptr<ShootingExternalEditMonitor>& externalEdits() const { return externalEdits_; }
   // The crop editor's reference writes, off the main queue.
   const std::shared_ptr<ShootingWorkspaceReferences>& references() const { return references_; }
-  // The shootings' store the model and the components read, for the one sheet that edits a stored
-  // shooting itself (the attribute catalog editor saves through it); the views read everything else
-  // by name from the model. Any thread (the store locks itself).
-  LiveShootingStore& attributeCatalogStore() const;
+  // The shootings of the store the model and the components read, as the attribute catalog editor
+  // sheet reads and saves their catalogs; the views read everything else by name from the model. Any
+  // thread (the store locks itself).
+  ShootingAttributeCatalogAccess& attributeCatalog() const;
 
   // The open save-to-folder session's destination folder (its subfolder created inside the held root),
   // held until the answer's release runs; otherwise why not: "noSession", "noDestination",
@@ -104,6 +105,7 @@ class ShootingWorkspaceAssembly {
   std::shared_ptr<ShootingWorkspaceRemoval> removal_;
   std::shared_ptr<ShootingWorkspaceReferences> references_;
   std::shared_ptr<ShootingExternalEditMonitor> externalEdits_;
+  std::unique_ptr<LiveShootingStoreAttributeCatalog> attributeCatalog_;
   std::deque<Subscription> subscriptions_;
 };
 

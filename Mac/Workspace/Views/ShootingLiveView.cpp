@@ -81,7 +81,7 @@ class ShootingLiveView::Context final : public ShootingLiveViewContext, public S
     std::optional<UUID> sessionID = *view_.model().history().reviewingLiveSessionID;
     if (!sessionID && view_.inputs_.openedLiveStatus) sessionID = view_.inputs_.openedLiveStatus->sessionID;
     if (!sessionID) return;
-    openShootingAttributeEditor(&view_, view_.inputs_.workspace->attributeCatalogStore(), *sessionID,
+    openShootingAttributeEditor(&view_, view_.inputs_.workspace->attributeCatalog(), *sessionID,
                                 view_.inputs_.onAttributesChanged);
   }
   void presentCaptureGroup() override { view_.presentCaptureGroup(); }

@@ -125,7 +125,7 @@ struct World {
     std::optional<fs::path> chooseShootingFolder() override { return std::nullopt; }
   };
   Window window{targetPanels};
-  ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager, receiver},
+  ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager, receiver, store},
                                window};
 
   ~World() {
