@@ -132,8 +132,8 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
   model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
-  auto& mirror = model().presentationMirror();
-  mirror.noteWindowOpened();
+  const auto& mirror = model().presentationMirror();
+  model().notePresentationWindowOpened();
   LiveShootingAttribute side;
   side.attributeID = UUID::random();
   side.displayName = "Side";
@@ -147,7 +147,7 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
   side.displayName = "Camera side";
   ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {side});
   EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Camera side"}; }));
-  mirror.noteWindowClosed();
+  model().notePresentationWindowClosed();
 }
 
 TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
