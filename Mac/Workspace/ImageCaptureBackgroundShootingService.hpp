@@ -294,7 +294,7 @@ class ImageCaptureBackgroundShootingService final
  private:
   // The window's writes by name (ShootingWorkspaceKeyPaths) of the model's own values: the value's own
   // assignment.
-  friend struct ShootingWorkspaceKeyPathWrite;
+  friend class ShootingWorkspaceKeyPathWrite;
   template <class T>
   static void assignByName(Value<T>& value, T given) {
     value = std::move(given);
