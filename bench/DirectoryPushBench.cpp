@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Mac/LiveShooting/LiveShootingCommit.hpp"
@@ -79,8 +80,9 @@ struct MemoryPhone {
     bytes += frame->size();
   }
   void wire(LiveShootingCoordinator& coordinator, bool encoded) {
-    coordinator.phones = push_;
-    if (encoded) coordinator.encodedPhones = push_;
+    LiveShootingCoordinator::Pushes pushes{.phones = push_};
+    if (encoded) pushes.encodedPhones = push_;
+    coordinator.attach(std::move(pushes));
   }
 
  private:

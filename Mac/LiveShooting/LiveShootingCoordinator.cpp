@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
 #include "Mac/LiveShooting/LiveShootingEncodedPhonePush.hpp"
@@ -33,16 +34,25 @@ std::optional<std::string> bodyOf(const Payload& payload) {
 
 LiveShootingCoordinator::LiveShootingCoordinator(LiveShootingStore& store) : store_(store) {}
 
+bool LiveShootingCoordinator::attach(Pushes pushes) {
+  if (attached_) return false;
+  attached_ = true;
+  phones_ = std::move(pushes.phones);
+  encodedPhones_ = std::move(pushes.encodedPhones);
+  peer_ = std::move(pushes.peer);
+  return true;
+}
+
 std::string LiveShootingCoordinator::deviceKey(const UUID& sessionID, std::string_view deviceID) {
   return sessionID.string() + "|" + trimmingWhitespaceAndNewlines(deviceID);
 }
 
 void LiveShootingCoordinator::notifyChanged() const {
-  if (auto told = peer.lock()) told->liveShootingChanged();
+  if (auto told = peer_.lock()) told->liveShootingChanged();
 }
 
 LiveShootingLibraryWireContext LiveShootingCoordinator::currentLibraryContext() const {
-  auto asked = peer.lock();
+  auto asked = peer_.lock();
   return asked ? asked->libraryContext() : LiveShootingLibraryWireContext{};
 }
 
@@ -64,10 +74,10 @@ void LiveShootingCoordinator::push(const LiveShootingSession& session,
                                    const std::optional<std::string>& deviceID) {
   LiveShootingSessionStatePayload state = LiveShootingProtocol::sessionState(session);
   applyLibraryContext(state, context);
-  if (auto to = phones.lock()) to->sendSession(state, deviceID);
-  if (auto to = phones.lock()) to->sendGroup(LiveShootingProtocol::activeGroup(session), deviceID);
-  if (auto to = phones.lock()) to->sendCatalog(LiveShootingProtocol::groupCatalog(session), deviceID);
-  if (auto to = phones.lock())
+  if (auto to = phones_.lock()) to->sendSession(state, deviceID);
+  if (auto to = phones_.lock()) to->sendGroup(LiveShootingProtocol::activeGroup(session), deviceID);
+  if (auto to = phones_.lock()) to->sendCatalog(LiveShootingProtocol::groupCatalog(session), deviceID);
+  if (auto to = phones_.lock())
     to->sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(session), deviceID);
 
   if (deviceID) {
@@ -75,9 +85,9 @@ void LiveShootingCoordinator::push(const LiveShootingSession& session,
     // the next broadcast.
     auto record = deviceActiveAttributes_.find(deviceKey(session.sessionID, *deviceID));
     if (record != deviceActiveAttributes_.end()) {
-      if (auto to = phones.lock()) to->sendActiveAttributes(record->second, deviceID);
+      if (auto to = phones_.lock()) to->sendActiveAttributes(record->second, deviceID);
     }
-  } else if (auto to = phones.lock()) {
+  } else if (auto to = phones_.lock()) {
     to->sendParticipants(LiveShootingProtocol::participantState(session), std::nullopt);
   }
 }
@@ -108,7 +118,7 @@ void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
   auto send = [&](MessageType type, const std::optional<std::string>& json,
                   const std::optional<std::string>& to) {
     if (!json) return;
-    if (auto encoded = encodedPhones.lock()) encoded->sendEncoded(type, *json, to);
+    if (auto encoded = encodedPhones_.lock()) encoded->sendEncoded(type, *json, to);
   };
   send(MessageType::liveShootingSessionState, bodies.state, deviceID);
   send(MessageType::liveShootingActiveGroup, bodies.group, deviceID);
@@ -117,7 +127,7 @@ void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
   if (deviceID) {
     auto record = deviceActiveAttributes_.find(deviceKey(session.sessionID, *deviceID));
     if (record != deviceActiveAttributes_.end()) {
-      if (auto to = phones.lock()) to->sendActiveAttributes(record->second, deviceID);
+      if (auto to = phones_.lock()) to->sendActiveAttributes(record->second, deviceID);
     }
   } else {
     send(MessageType::liveShootingParticipantState, bodies.participants, std::nullopt);
@@ -127,7 +137,7 @@ void LiveShootingCoordinator::pushEncoded(DirectoryEntry& entry,
 void LiveShootingCoordinator::announceActiveLibrary(const std::vector<UUID>& sessionIDs,
                                                     const LiveShootingLibraryWireContext& context,
                                                     const std::optional<std::string>& deviceID) {
-  const auto to = phones.lock();
+  const auto to = phones_.lock();
   if (!to) return;
   LiveShootingSessionStatePayload announcement;
   applyLibraryContext(announcement, context);
@@ -183,7 +193,7 @@ void LiveShootingCoordinator::publishDirectory(const std::optional<std::string>&
   const LiveShootingLibraryWireContext context = currentLibraryContext();
   announceActiveLibrary(ids, context, deviceID);
   for (auto* entry : shootings) {
-    if (!encodedPhones.expired()) {
+    if (!encodedPhones_.expired()) {
       pushEncoded(*entry, context, deviceID);
     } else {
       push(entry->head, context, deviceID);
@@ -218,7 +228,7 @@ void LiveShootingCoordinator::handleJoin(const std::string& authenticatedDeviceI
 }
 
 void LiveShootingCoordinator::notePeerDisconnected(const std::string& deviceID) {
-  if (auto asked = peer.lock(); asked && asked->isDeviceConnected(deviceID)) return;
+  if (auto asked = peer_.lock(); asked && asked->isDeviceConnected(deviceID)) return;
   auto active = store_.currentActive();
   if (!active) return;
   const bool participates = std::any_of(active->participants.begin(), active->participants.end(),
@@ -227,7 +237,7 @@ void LiveShootingCoordinator::notePeerDisconnected(const std::string& deviceID) 
   store_.lifecycle().markDisconnected(active->sessionID, deviceID);
   auto after = store_.session(active->sessionID);
   if (!after) return;
-  if (auto to = phones.lock())
+  if (auto to = phones_.lock())
     to->sendParticipants(LiveShootingProtocol::participantState(*after), std::nullopt);
   notifyChanged();
 }

@@ -33,7 +33,7 @@ class LiveShootingStore;
 // The computer's end of the live-shooting protocol: turns the phones' joins and requests and the
 // computer's own operations into changes of the shooting store, and tells the phones and the computer's
 // interface what changed. It never touches a connection or a view: everything leaves through the
-// pushes and the peer below, which the receiver installs once before the first call. One not installed
+// pushes and the peer below, which the receiver attaches once before the first call. One not installed
 // (or gone) skips only its own step. A received photo is not committed here but by the live commit
 // (LiveShootingCommit), a part of its own over the same store that the receiver's live bridge holds.
 //
@@ -41,8 +41,8 @@ class LiveShootingStore;
 // joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
 // LiveShootingCoordinatorInterfaceOperations.cpp (the operations of the computer's interface).
 //
-// Threads: every operation runs on the main queue. No lock of its own; the pushes and the peer are not
-// replaced while operations run.
+// Threads: every operation runs on the main queue. No lock of its own; the pushes and the peer are set
+// once (attach) and never replaced.
 class LiveShootingCoordinator {
  public:
   // `store` is not owned and must outlive the coordinator.
@@ -50,17 +50,23 @@ class LiveShootingCoordinator {
   LiveShootingCoordinator(const LiveShootingCoordinator&) = delete;
   LiveShootingCoordinator& operator=(const LiveShootingCoordinator&) = delete;
 
-  // The pushes to the phones, one per message kind; held weakly and locked per message (none or gone:
-  // nothing is sent).
-  std::weak_ptr<LiveShootingPhonePush> phones;
-  // Bodies already encoded. When installed, a directory publication sends each shooting's kinds 31, 34,
-  // 41, 42 and 33 through it instead of `phones`, from bodies encoded once per revision of the shooting
-  // (and, for 31, per library context); the announcement and kind 44 still go through `phones`. Held
-  // weakly and locked per message.
-  std::weak_ptr<LiveShootingEncodedPhonePush> encodedPhones;
-  // The device connections, the library context and the change notices; held weakly and locked per
-  // call (gone: no device connected, no library, nobody told).
-  std::weak_ptr<LiveShootingCoordinatorPeer> peer;
+  // Where everything the coordinator says leaves it; each held weakly and locked per message or call
+  // (none or gone: that step is skipped).
+  struct Pushes {
+    // The pushes to the phones, one per message kind.
+    std::weak_ptr<LiveShootingPhonePush> phones;
+    // Bodies already encoded. When installed, a directory publication sends each shooting's kinds 31,
+    // 34, 41, 42 and 33 through it instead of `phones`, from bodies encoded once per revision of the
+    // shooting (and, for 31, per library context); the announcement and kind 44 still go through
+    // `phones`.
+    std::weak_ptr<LiveShootingEncodedPhonePush> encodedPhones;
+    // The device connections, the library context and the change notices (gone: no device connected,
+    // no library, nobody told).
+    std::weak_ptr<LiveShootingCoordinatorPeer> peer;
+  };
+  // Installs the pushes and the peer, all at once and once for the coordinator's life, so none is
+  // swapped while an operation runs: a second call is refused (false) and the first ones stay.
+  bool attach(Pushes pushes);
 
   // "<UPPER-CASE shooting UUID>|<trimmed device ID>": the key of a phone's capture-attribute record.
   static std::string deviceKey(const UUID& sessionID, std::string_view deviceID);
@@ -149,6 +155,10 @@ class LiveShootingCoordinator {
   void notifyChanged() const;
 
   LiveShootingStore& store_;
+  bool attached_ = false;
+  std::weak_ptr<LiveShootingPhonePush> phones_;
+  std::weak_ptr<LiveShootingEncodedPhonePush> encodedPhones_;
+  std::weak_ptr<LiveShootingCoordinatorPeer> peer_;
   // Runs that outlive the coordinator hold this weakly and tell the peer nothing once it is gone. It goes
   // with the coordinator, which lives on the main queue, where those runs call back.
   std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);

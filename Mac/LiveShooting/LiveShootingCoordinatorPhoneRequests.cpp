@@ -78,14 +78,14 @@ void LiveShootingCoordinator::handleActiveAttributesRequest(const std::string& a
   // The phone's capture values live here only; they travel with each photo header.
   const LiveShootingActiveAttributesPayload& record =
       deviceActiveAttributes_.insert_or_assign(key, std::move(*decision.record)).first->second;
-  if (auto to = phones.lock()) to->sendActiveAttributes(record, std::nullopt);
-  if (auto told = peer.lock()) told->activeAttributesChanged();
+  if (auto to = phones_.lock()) to->sendActiveAttributes(record, std::nullopt);
+  if (auto told = peer_.lock()) told->activeAttributesChanged();
 }
 
 void LiveShootingCoordinator::publishAttributeCatalog(const UUID& sessionID) {
   auto session = store_.session(sessionID);
   if (!session) return;
-  if (auto to = phones.lock())
+  if (auto to = phones_.lock())
     to->sendAttributeCatalog(LiveShootingProtocol::attributeCatalog(*session), std::nullopt);
 }
 

@@ -202,9 +202,9 @@ void ReceiverLiveBridge::peerDisconnected(const std::string& deviceID) {
 void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& receiver) {
   receiver_ = receiver;
   std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
-  coordinator_.phones = weak;
-  coordinator_.encodedPhones = weak;
-  coordinator_.peer = weak;
+  // The bridge is attached once, by the receiver's live side; were it attached again, the coordinator
+  // would keep these same pushes.
+  coordinator_.attach({.phones = weak, .encodedPhones = weak, .peer = weak});
   if (notices_->status.expired()) {
     directoryOnly_ = std::make_shared<DirectoryOnly>(coordinator_);
     notices_->status = directoryOnly_;

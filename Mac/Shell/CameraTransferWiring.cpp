@@ -12,7 +12,7 @@ namespace {
 // What a new session clears of the workspace before its own receipts are replayed into it.
 void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, const ShootingSessionWire& wire) {
   model.suppressWorkspace();
-  model.presentationMirror().closeForShootingExit();
+  model.closePresentationForShootingExit();
   model.history().dropParkedFolderFilmstrip();
   model.resetComponentsForShootingOpen();
   model.selection().emptyStrip();

@@ -152,7 +152,30 @@ class ImageCaptureBackgroundShootingService final
   ShootingTransportState transportState() const { return transportState_; }
   void noteTransportState(ShootingTransportState state) { transportState_ = state; }
   const ShootingWorkspaceMachine& workspaceMachine() const { return workspaceMachine_; }
-  ShootingPresentationMirror& presentationMirror() { return presentationMirror_; }
+  // The presentation window's state, read only; it changes by the model's calls below.
+  const ShootingPresentationMirror& presentationMirror() const { return presentationMirror_; }
+  // ---- What the others ask of the presentation mirror (ShootingPresentationMirror) ----
+  // The presentation views' window actions (each may be empty): open the scene, whether a window is
+  // open, bring it forward, close it.
+  void installPresentationWindowActions(std::function<void()> open, std::function<bool()> existing,
+                                        std::function<void()> focus, std::function<void()> close) {
+    presentationMirror_.openWindowAction = std::move(open);
+    presentationMirror_.existingWindowAction = std::move(existing);
+    presentationMirror_.focusWindowAction = std::move(focus);
+    presentationMirror_.closeWindowAction = std::move(close);
+  }
+  void openOrFocusPresentation() { presentationMirror_.openOrFocus(); }
+  bool publishPresentation(ShootingPresentationMirror::Candidate candidate) {
+    return presentationMirror_.publish(std::move(candidate));
+  }
+  bool refreshPresentationAttributesOnly(const std::string& photoID, int orientation,
+                                         const std::string& editRevision,
+                                         std::vector<ShootingPresentationMirror::AttributeRow> rows) {
+    return presentationMirror_.refreshAttributesOnly(photoID, orientation, editRevision, std::move(rows));
+  }
+  void notePresentationWindowOpened() { presentationMirror_.noteWindowOpened(); }
+  void notePresentationWindowClosed() { presentationMirror_.noteWindowClosed(); }
+  void closePresentationForShootingExit() { presentationMirror_.closeForShootingExit(); }
   // Folder access kept for photos moved elsewhere, by filmstrip ID; only ever added to.
   const std::map<std::string, std::shared_ptr<SecurityScopedFolderAccess>>& movedFolderAccess() const {
     return movedFolderAccess_;
@@ -271,7 +294,7 @@ class ImageCaptureBackgroundShootingService final
  private:
   // The window's writes by name (ShootingWorkspaceKeyPaths) of the model's own values: the value's own
   // assignment.
-  friend struct ShootingWorkspaceKeyPathWrite;
+  friend class ShootingWorkspaceKeyPathWrite;
   template <class T>
   static void assignByName(Value<T>& value, T given) {
     value = std::move(given);

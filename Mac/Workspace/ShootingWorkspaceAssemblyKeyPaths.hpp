@@ -42,7 +42,8 @@ struct ShootingWorkspaceKeyPath {
   }
 };
 
-namespace ShootingWorkspaceKeyPaths {
+// The parts the key paths below are made of.
+namespace ShootingWorkspaceKeyPathParts {
 
 // The value as a Published, wherever it is held, and the type it holds.
 template <class T>
@@ -55,25 +56,6 @@ const Published<T>& publishedOf(const PublishedBy<Owner, T>& value) {
 }
 template <class Held>
 using ValueOf = std::remove_cvref_t<decltype(std::declval<const Held&>().value())>;
-
-// A write by name is the value's own assignment: a value the model or a topic holds is assigned by its
-// owner (ShootingWorkspaceKeyPathWrite), a component's where the component hands it out writable (the
-// edits, the removal), and the viewer takes the write of each of its values itself.
-template <class Holder, class Owner, class T>
-void assignByName(Holder&, PublishedBy<Owner, T>& value, std::type_identity_t<T> given) {
-  ShootingWorkspaceKeyPathWrite::assign(value, std::move(given));
-}
-template <class Holder, class T>
-void assignByName(Holder&, Published<T>& value, std::type_identity_t<T> given) {
-  value = std::move(given);
-}
-template <class Holder, class T>
-requires requires(Holder& holder, const Published<T>& value, T given) {
-  holder.assign(value, std::move(given));
-}
-void assignByName(Holder& holder, const Published<T>& value, std::type_identity_t<T> given) {
-  holder.assign(value, std::move(given));
-}
 
 // Each owner of the table below: the part that holds its values, and whether it is a component, whose
 // write tells the model's observers first.
@@ -109,6 +91,34 @@ using viewer = OfAComponent<&W::viewer>;
 using removal = OfAComponent<&W::removal>;
 }  // namespace Owners
 
+}  // namespace ShootingWorkspaceKeyPathParts
+
+// The workspace's values by name, each a ShootingWorkspaceKeyPath. Their writes are the key paths' own:
+// the owners open their values' assignment to ShootingWorkspaceKeyPathWrite alone, and it lets only these
+// key paths in, so no other code writes a value by name.
+struct ShootingWorkspaceKeyPaths {
+ private:
+  using W = ShootingWorkspaceKeyPathParts::Owners::W;
+  // A write by name is the value's own assignment: a value the model or a topic holds is assigned by its
+  // owner (ShootingWorkspaceKeyPathWrite), a component's where the component hands it out writable (the
+  // edits, the removal), and the viewer takes the write of each of its values itself.
+  template <class Holder, class Owner, class T>
+  static void assignByName(Holder&, PublishedBy<Owner, T>& value, std::type_identity_t<T> given) {
+    ShootingWorkspaceKeyPathWrite::assign(value, std::move(given));
+  }
+  template <class Holder, class T>
+  static void assignByName(Holder&, Published<T>& value, std::type_identity_t<T> given) {
+    value = std::move(given);
+  }
+  template <class Holder, class T>
+  requires requires(Holder& holder, const Published<T>& value, T given) {
+    holder.assign(value, std::move(given));
+  }
+  static void assignByName(Holder& holder, const Published<T>& value, std::type_identity_t<T> given) {
+    holder.assign(value, std::move(given));
+  }
+
+ public:
 // Each name with its owner; the type is the value's own, so a row cannot outlive its value or disagree
 // with its type.
 #define KELMORA_WORKSPACE_KEY_PATHS(X)       \
@@ -162,37 +172,38 @@ using removal = OfAComponent<&W::removal>;
   X(lightroomVersionPickCandidates, removal) \
   X(diagnosticFileCount, model)
 
-#define KELMORA_WORKSPACE_KEY_PATH(name_, owner_)                                                       \
-  inline constexpr ShootingWorkspaceKeyPath<ValueOf<                                                    \
-      std::remove_cvref_t<decltype(Owners::owner_::holder(std::declval<const Owners::W&>()).name_)>>>   \
-      name_{#name_,                                                                                     \
-            [](const Owners::W& w) -> const auto& {return publishedOf(Owners::owner_::holder(w).name_); \
-  }                                                                                                     \
-  , [](Owners::W& w, auto value) {                                                                      \
-    if constexpr (Owners::owner_::component) w.model()->objectWillChange().send();                      \
-    auto& holder = Owners::owner_::holder(w);                                                           \
-    assignByName(holder, holder.name_, std::move(value));                                               \
-  }                                                                                                     \
-  }                                                                                                     \
+#define KELMORA_WORKSPACE_KEY_PATH(name_, owner_)                                                        \
+  static constexpr ShootingWorkspaceKeyPath<ShootingWorkspaceKeyPathParts::ValueOf<std::remove_cvref_t<  \
+      decltype(ShootingWorkspaceKeyPathParts::Owners::owner_::holder(std::declval<const W&>()).name_)>>> \
+      name_{#name_,                                                                                      \
+            [](const W& w) -> const auto& {return ShootingWorkspaceKeyPathParts::publishedOf(            \
+                               ShootingWorkspaceKeyPathParts::Owners::owner_::holder(w).name_);          \
+  }                                                                                                      \
+  , [](W& w, auto value) {                                                                               \
+    using Owner = ShootingWorkspaceKeyPathParts::Owners::owner_;                                         \
+    if constexpr (Owner::component) w.model()->objectWillChange().send();                                \
+    auto& holder = Owner::holder(w);                                                                     \
+    assignByName(holder, holder.name_, std::move(value));                                                \
+  }                                                                                                      \
+  }                                                                                                      \
   ;
-KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
+  KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_PATH
 
-// The model keeps this one behind its setter, which also writes the user default.
-inline constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{
-    "advanceAfterRating",
-    [](const ShootingWorkspaceAssembly& w) -> const Published<bool>& {
-      return w.model()->advanceAfterRating.published();
-    },
-    [](ShootingWorkspaceAssembly& w, bool value) { w.model()->setAdvanceAfterRating(value); }};
+  // The model keeps this one behind its setter, which also writes the user default.
+  static constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{
+      "advanceAfterRating",
+      [](const ShootingWorkspaceAssembly& w) -> const Published<bool>& {
+        return w.model()->advanceAfterRating.published();
+      },
+      [](ShootingWorkspaceAssembly& w, bool value) { w.model()->setAdvanceAfterRating(value); }};
 
 // Every name reachable, in the order above.
 #define KELMORA_WORKSPACE_KEY_NAME(name_, owner_) std::string_view(#name_),
-inline constexpr std::string_view names[] = {KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_NAME)
-                                                 std::string_view("advanceAfterRating")};
+  static constexpr std::string_view names[] = {KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_NAME)
+                                                   std::string_view("advanceAfterRating")};
 #undef KELMORA_WORKSPACE_KEY_NAME
 #undef KELMORA_WORKSPACE_KEY_PATHS
-
-}  // namespace ShootingWorkspaceKeyPaths
+};
 
 }  // namespace kelmora

@@ -122,7 +122,7 @@ class ShootingWorkspaceFilters {
 
  private:
   // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
-  friend struct ShootingWorkspaceKeyPathWrite;
+  friend class ShootingWorkspaceKeyPathWrite;
   template <class T>
   static void assignByName(PublishedBy<ShootingWorkspaceFilters, T>& value, T given) {
     value = std::move(given);

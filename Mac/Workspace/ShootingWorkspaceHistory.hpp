@@ -174,7 +174,7 @@ class ShootingWorkspaceHistory {
 
  private:
   // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
-  friend struct ShootingWorkspaceKeyPathWrite;
+  friend class ShootingWorkspaceKeyPathWrite;
   template <class T>
   static void assignByName(PublishedBy<ShootingWorkspaceHistory, T>& value, T given) {
     value = std::move(given);

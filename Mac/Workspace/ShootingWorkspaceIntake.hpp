@@ -144,7 +144,7 @@ class ShootingWorkspaceIntake {
 
  private:
   // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
-  friend struct ShootingWorkspaceKeyPathWrite;
+  friend class ShootingWorkspaceKeyPathWrite;
   template <class T>
   static void assignByName(PublishedBy<ShootingWorkspaceIntake, T>& value, T given) {
     value = std::move(given);

@@ -166,7 +166,7 @@ class ShootingWorkspaceSelection {
 
  private:
   // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
-  friend struct ShootingWorkspaceKeyPathWrite;
+  friend class ShootingWorkspaceKeyPathWrite;
   template <class T>
   static void assignByName(PublishedBy<ShootingWorkspaceSelection, T>& value, T given) {
     value = std::move(given);

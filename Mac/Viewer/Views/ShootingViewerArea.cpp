@@ -331,8 +331,7 @@ void ShootingViewerArea::connectFooter() {
       b_->model().selection().setFollowLatest(false);
     }
   });
-  connect(presentation_, &QPushButton::clicked, this,
-          [this] { b_->model().presentationMirror().openOrFocus(); });
+  connect(presentation_, &QPushButton::clicked, this, [this] { b_->model().openOrFocusPresentation(); });
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
@@ -353,21 +352,21 @@ bool ShootingViewerArea::cropEditing() {
 void ShootingViewerArea::installPresentationBridge() {
   ShootingPresentationScene& scene = ShootingPresentationScene::shared();
   scene.source = b_->workspace->model();
-  ShootingPresentationMirror& mirror = b_->model().presentationMirror();
-  mirror.openWindowAction = [] {
-    if (auto& open = ShootingPresentationScene::shared().open) open();
-  };
-  mirror.existingWindowAction = [] {
-    const auto& window = ShootingPresentationScene::shared().window;
-    return window && window() != nullptr;
-  };
-  mirror.focusWindowAction = [] {
-    if (auto& open = ShootingPresentationScene::shared().open) open();
-  };
-  mirror.closeWindowAction = [] {
-    const auto& window = ShootingPresentationScene::shared().window;
-    if (QWidget* open = window ? window() : nullptr) open->close();
-  };
+  b_->model().installPresentationWindowActions(
+      [] {
+        if (auto& open = ShootingPresentationScene::shared().open) open();
+      },
+      [] {
+        const auto& window = ShootingPresentationScene::shared().window;
+        return window && window() != nullptr;
+      },
+      [] {
+        if (auto& open = ShootingPresentationScene::shared().open) open();
+      },
+      [] {
+        const auto& window = ShootingPresentationScene::shared().window;
+        if (QWidget* open = window ? window() : nullptr) open->close();
+      });
 }
 
 void ShootingViewerArea::observe() {
@@ -622,16 +621,16 @@ void ShootingViewerArea::publishPresentationMirror(const std::optional<ShootingD
   candidate.attributeRows = presentationAttributeRows();
   candidate.image = image;
   candidate.cgImage = bitmap;
-  b_->model().presentationMirror().publish(std::move(candidate));
+  b_->model().publishPresentation(std::move(candidate));
 }
 
 void ShootingViewerArea::refreshPresentationAttributesOnly() {
   auto& model = b_->model();
   const ShootingFilmstripItem* item =
       findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
-  model.presentationMirror().refreshAttributesOnly(model.selection().selectedPhotoID.value().value_or(""),
-                                                   item ? item->orientation : 1, viewerEditRevision(),
-                                                   presentationAttributeRows());
+  model.refreshPresentationAttributesOnly(model.selection().selectedPhotoID.value().value_or(""),
+                                          item ? item->orientation : 1, viewerEditRevision(),
+                                          presentationAttributeRows());
 }
 
 void ShootingViewerArea::refresh() {

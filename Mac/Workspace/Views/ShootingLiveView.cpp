@@ -121,7 +121,7 @@ ShootingLiveView::~ShootingLiveView() {
     inputs_.workspace->setApplicationChooser(nullptr);
     if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
     model().setBlocksFollowLatestNavigation(false);
-    model().presentationMirror().closeForShootingExit();
+    model().closePresentationForShootingExit();
   }
   subscriptions_.clear();
   settingObservations_.clear();
@@ -358,7 +358,7 @@ void ShootingLiveView::observeModel() {
       [this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
   subscriptions_.push_back(m.history().reviewingLiveSessionID.subscribe(
       [this](const std::optional<UUID>& reviewing) {
-        if (!reviewing) model().presentationMirror().closeForShootingExit();
+        if (!reviewing) model().closePresentationForShootingExit();
       },
       {.skipFirst = true}));
   subscriptions_.push_back(
@@ -508,7 +508,7 @@ void ShootingLiveView::hideEvent(QHideEvent* event) {
   keyMonitor_.reset();
   stopPlayback();
   model().setBlocksFollowLatestNavigation(false);
-  model().presentationMirror().closeForShootingExit();
+  model().closePresentationForShootingExit();
 }
 
 }  // namespace kelmora

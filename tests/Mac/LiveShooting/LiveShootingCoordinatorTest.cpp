@@ -168,10 +168,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
     return {std::move(device), std::nullopt, "Phone", state, Date(), Date()};
   }
 
-  void wire(LiveShootingCoordinator& c) {
-    c.phones = phones;
-    c.peer = peer;
-  }
+  void wire(LiveShootingCoordinator& c) { c.attach({.phones = phones, .peer = peer}); }
 
   LiveShootingSession live() const { return *store->session(liveID); }
 
@@ -243,6 +240,19 @@ TEST_F(LiveShootingCoordinatorTest, MalformedAndRefusedJoinsSendNothing) {
   EXPECT_TRUE(sent.log.empty());
   EXPECT_EQ(sent.changed, 0);
   EXPECT_EQ(live().participants.size(), 2u);
+}
+
+// The pushes are set once: a later attach, with other pushes or none, changes nowhere anything goes.
+TEST_F(LiveShootingCoordinatorTest, ASecondAttachIsRefusedAndTheFirstPushesStay) {
+  Recorder other;
+  auto otherPhones = std::make_shared<PhoneRecorder>(other);
+  EXPECT_FALSE(coordinator->attach({.phones = otherPhones}));
+  EXPECT_FALSE(coordinator->attach({}));
+
+  peer->context = LiveShootingLibraryWireContext{UUID::random(), "Studio", false};
+  coordinator->publishDirectory(std::nullopt);
+  EXPECT_EQ(sent.log.size(), 1u + 3u * 5u);
+  EXPECT_TRUE(other.log.empty());
 }
 
 TEST_F(LiveShootingCoordinatorTest, TheDirectoryAnnouncesTheLibraryThenEndedShootingsOlderFirst) {
@@ -325,18 +335,22 @@ class BodyRecorder final : public LiveShootingEncodingPhonePush {
   Bodies& out_;
 };
 
-// Installs a recorder into `out` as the coordinator's typed pushes and, when `encoded`, as its encoded
-// ones; the coordinator holds it weakly, so the caller keeps it.
-std::shared_ptr<BodyRecorder> wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded) {
+// Attaches a recorder into `out` as the coordinator's typed pushes and, when `encoded`, as its encoded
+// ones, beside `peer`; the coordinator holds it weakly, so the caller keeps it.
+std::shared_ptr<BodyRecorder> wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded,
+                                         const std::shared_ptr<LiveShootingCoordinatorPeer>& peer) {
   auto recorder = std::make_shared<BodyRecorder>(out);
-  c.phones = recorder;
-  if (encoded) c.encodedPhones = recorder;
+  LiveShootingCoordinator::Pushes pushes{.phones = recorder, .peer = peer};
+  if (encoded) pushes.encodedPhones = recorder;
+  c.attach(std::move(pushes));
   return recorder;
 }
 
 TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushAndEncodeOnlyWhatChanged) {
   Bodies cached;
-  const auto cachedRecorder = wireBodies(*coordinator, cached, true);
+  // Pushes are attached once: this test's coordinator is one attached to the recorder.
+  coordinator = std::make_unique<LiveShootingCoordinator>(*store);
+  const auto cachedRecorder = wireBodies(*coordinator, cached, true, peer);
   const UUID library = UUID::random();
   peer->context = LiveShootingLibraryWireContext{library, "Studio", false};
   auto publish = [&](const std::optional<std::string>& device) {
@@ -348,8 +362,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   auto fullPush = [&](const std::optional<std::string>& device) {
     LiveShootingCoordinator fresh(*store);
     Bodies bodies;
-    const auto recorder = wireBodies(fresh, bodies, false);
-    fresh.peer = coordinator->peer;
+    const auto recorder = wireBodies(fresh, bodies, false, peer);
     fresh.publishDirectory(device);
     return bodies;
   };

@@ -30,7 +30,8 @@ struct PhoneLog {
   PhoneLog(const PhoneLog&) = delete;
   PhoneLog& operator=(const PhoneLog&) = delete;
 
-  void wire(LiveShootingCoordinator& coordinator) { coordinator.phones = push_; }
+  // The push to attach as the coordinator's phones.
+  std::shared_ptr<LiveShootingPhonePush> push() const { return push_; }
 
  private:
   // The coordinator holds its pushes weakly: the log keeps the one it installs.
@@ -139,11 +140,10 @@ struct LiveStatusFixture {
   LiveStatusFixture() {
     // As the receiver wires them.
     peer = std::make_shared<StatusPeer>(status->changeCallback(), status->activeAttributesCallback());
-    coordinator.peer = peer;
+    coordinator.attach({.phones = phones.push(), .peer = peer});
   }
 
   ReceiverLiveStatus::Hooks statusHooks() {
-    phones.wire(coordinator);
     ReceiverLiveStatus::Hooks hooks;
     hooks.workspace = &workspace;
     hooks.resetTransferPresenter = [this] { ++transferResets; };

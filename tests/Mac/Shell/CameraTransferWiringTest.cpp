@@ -5,7 +5,6 @@
 // waiting download, previews in preparation the service never hears of).
 
 #include "Mac/Shell/CameraTransferWiring.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
@@ -69,23 +69,6 @@ ShootingSessionWire cameraSession(Date start) {
   return wire;
 }
 
-// The real ledger behind the model's access, its receipt handler kept in `receipts`.
-class LedgerOver : public ShootingTransferLedgerAccess {
- public:
-  LedgerOver(ShootingTransferLedger& ledger, Subscription& receipts) : ledger_(ledger), receipts_(receipts) {}
-  std::vector<ShootingTransferRecord> records(const UUID& id) const override { return ledger_.records(id); }
-  std::optional<std::string> sourceIdentity(const std::string& path) const override {
-    return ledger_.sourceIdentity(path);
-  }
-  void setOnReceiptPersisted(ReceiptHandler handler) const override {
-    receipts_ = ledger_.onReceiptPersisted(std::move(handler));
-  }
-
- private:
-  ShootingTransferLedger& ledger_;
-  Subscription& receipts_;
-};
-
 TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   test::WorkspaceHarness workspace;
   MainQueueTestClock clock;
@@ -96,15 +79,17 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   ShootingTransferLedger ledger(
       {root / ShootingTransferLedger::fileName, [](const std::string&) { return false; }});
 
-  // The model over the real ledger, as the workspace assembly connects it.
-  Subscription receipts;
-  ImageCaptureBackgroundShootingService::Environment env;
-  env.store = workspace.store.get();
-  env.defaults = workspace.defaults;
-  env.sessionIndex = workspace.index.get();
-  env.tombstone = workspace.tombstone.get();
-  env.ledger = std::make_shared<LedgerOver>(ledger, receipts);
-  auto model = ImageCaptureBackgroundShootingService::make(std::move(env));
+  // The model over the real ledger, in the workspace assembly, whose bindings write values by name.
+  ShootingWorkspaceAssembly::Options assemblyOptions;
+  assemblyOptions.environment.store = workspace.store.get();
+  assemblyOptions.environment.defaults = workspace.defaults;
+  assemblyOptions.environment.sessionIndex = workspace.index.get();
+  assemblyOptions.environment.tombstone = workspace.tombstone.get();
+  assemblyOptions.ledger = &ledger;
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
+  assemblyOptions.memoryPressure = memoryPressure.options();
+  ShootingWorkspaceAssembly assembly(std::move(assemblyOptions));
+  auto model = assembly.model();
 
   auto cameras = std::make_shared<test::ScriptedCameraSystem>();
   const auto device = test::scriptedCameraDevice();
@@ -140,15 +125,15 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   // Another session, begun while a shooting's history was browsed by group and attribute with its
   // folder held: the previous photos leave the strip, the filters that would hide the new photos are
   // off, and the held folder is let go.
-  ShootingWorkspaceKeyPathWrite::assign(model->liveGroupBrowseEnabled, true);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(assembly, true);
   LiveShootingAttribute attribute;
   attribute.attributeID = UUID::random();
   LiveShootingAttributeBrowseFilter browse;
   browse.set(attribute.attributeID, UUID::random());
-  ShootingWorkspaceKeyPathWrite::assign(model->attributeBrowse, browse);
+  ShootingWorkspaceKeyPaths::attributeBrowse.write(assembly, browse);
   ASSERT_TRUE(model->attributeBrowse.value().isActive());
-  ShootingWorkspaceKeyPathWrite::assign(model->liveAttributeCatalog,
-                                        std::vector<LiveShootingAttribute>{attribute});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(assembly,
+                                                        std::vector<LiveShootingAttribute>{attribute});
   int released = 0;
   model->setReviewFolderRelease([&] { ++released; });
   auto next = wire;

@@ -2,7 +2,6 @@
 // session state) or delete session files through the model before a deletion service is installed.
 
 #include "Mac/Shell/ShootingWorkspaceShellAdapter.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -24,7 +24,7 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::interrupted;
-  ShootingWorkspaceKeyPathWrite::assign(h.model->session, wire);
+  h.model->showSession(wire);
   EXPECT_EQ(shell.sessionState(), ShellSessionState::interrupted);
   EXPECT_TRUE(shell.isCompletedReview());
   EXPECT_GT(changes, 0);
@@ -40,14 +40,14 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
 TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownTotal) {
   test::WorkspaceHarness h;
   ShootingWorkspaceShellAdapter shell(h.model);
-  ShootingWorkspaceKeyPathWrite::assign(h.model->receivedCount, 12);
+  test::noteTransferProgress(*h.model, [](auto& p) { p.received = 12; });
   // Without a session the banner falls back to the live shooting's count.
   EXPECT_EQ(shell.transferredLabel(), "");
 
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  ShootingWorkspaceKeyPathWrite::assign(h.model->session, wire);
+  h.model->showSession(wire);
   struct Case {
     std::int64_t received, total;
     std::string expected;
@@ -57,8 +57,10 @@ TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownT
       {12, 40, L::format("shooting.progress.fraction", {std::int64_t{12}, std::int64_t{40}})},
   };
   for (const auto& c : cases) {
-    ShootingWorkspaceKeyPathWrite::assign(h.model->receivedCount, c.received);
-    ShootingWorkspaceKeyPathWrite::assign(h.model->sessionTotal, c.total);
+    test::noteTransferProgress(*h.model, [&](auto& p) {
+      p.received = c.received;
+      p.total = c.total;
+    });
     EXPECT_EQ(shell.transferredLabel(), c.expected) << c.received << "/" << c.total;
     EXPECT_EQ(h.model->transferredLabel(), c.expected);
   }

@@ -134,7 +134,7 @@ struct World {
   }
 
   std::shared_ptr<ReceiverLiveStatus> makeStatus() {
-    phones.wire(coordinator);
+    coordinator.attach({.phones = phones.push()});
     return ReceiverLiveStatus::create(store, coordinator, {});
   }
 };

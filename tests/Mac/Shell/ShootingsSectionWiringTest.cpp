@@ -22,12 +22,12 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -131,8 +131,8 @@ TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedW
     ShootingSessionWire camera;
     camera.sessionID = UUID::random();
     camera.state = c.state;
-    ShootingWorkspaceKeyPathWrite::assign(workspace->session, camera);
-    ShootingWorkspaceKeyPathWrite::assign(workspace->transferringCount, c.transferring);
+    workspace->showSession(camera);
+    test::noteTransferProgress(*workspace, [&](auto& p) { p.transferring = c.transferring; });
     ShootingSessionRecord completed;
     completed.sessionID = UUID::random();
     completed.completed = true;

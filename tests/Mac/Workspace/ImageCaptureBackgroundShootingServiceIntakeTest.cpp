@@ -3,7 +3,6 @@
 // originals counted twice or filled from the wrong stored record.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Workspace/ShootingWorkspaceTestSeed.hpp"
 
 namespace kelmora {
 namespace {
@@ -28,7 +28,7 @@ class Intake : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    ShootingWorkspaceKeyPathWrite::assign(h.model->session, wire);
+    h.model->showSession(wire);
   }
   ShootingTransferRecord receipt(const std::string& claim, const std::string& path,
                                  ShootingTransport transport = ShootingTransport::imageCaptureUSB) {
@@ -103,7 +103,9 @@ TEST_F(Intake, InterruptedOrOtherSessionsTakeNothing) {
 }
 
 TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
-  ShootingWorkspaceKeyPathWrite::assign(h.model->history().reviewingLiveSessionID, UUID::random());
+  LiveShootingSession reviewed;
+  reviewed.sessionID = UUID::random();
+  ASSERT_TRUE(h.model->history().presentLiveHistory(reviewed, {}));
   h.model->history().parkFolderFilmstrip({});
   deliver(receipt("usb:1", "/p/1.jpg"));
   deliver(receipt("usb:1", "/p/1-moved.jpg"));
@@ -140,7 +142,8 @@ class LiveOriginals : public ::testing::Test {
   }();
   WorkspaceHarness h{{shooting}};
   void SetUp() override {
-    ShootingWorkspaceKeyPathWrite::assign(h.model->history().reviewingLiveSessionID, shooting.sessionID);
+    // The shooting reviewed, its photos not listed: a state no named call reaches without the window.
+    ShootingWorkspaceTestSeed::assign(h.model->history().reviewingLiveSessionID, shooting.sessionID);
   }
   void present(const std::string& id, const std::string& name, std::optional<bool> select,
                const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {
@@ -227,7 +230,7 @@ TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {
 }
 
 TEST_F(LiveOriginals, WithoutAKnownShootingDatesAreNow) {
-  ShootingWorkspaceKeyPathWrite::assign(h.model->history().reviewingLiveSessionID, std::nullopt);
+  h.model->history().forgetLibraryReview();
   const Date before = Date::now();
   present("x", "x.jpg", false, "");
   EXPECT_GE(h.item("x").addedAt.secondsSince1970(), before.secondsSince1970());

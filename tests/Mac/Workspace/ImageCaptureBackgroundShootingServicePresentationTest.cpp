@@ -3,11 +3,11 @@
 // twice or opens a shooting's history while photos are still arriving.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -65,7 +65,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
+  m.showSession(wire);
 
   m.presentWorkspace();  // not suppressed: only the status
   EXPECT_EQ(statusCalls, 1);
@@ -88,19 +88,19 @@ TEST(WorkspacePresentation, HistoryOpensOnlyWhenNothingArrives) {
   EXPECT_FALSE(m.historyOpenBlocked());
   ShootingSessionWire wire;
   wire.state = ShootingSessionState::active;
-  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
+  m.showSession(wire);
   EXPECT_FALSE(m.historyOpenBlocked());
-  ShootingWorkspaceKeyPathWrite::assign(m.transferringCount, 1);
+  test::noteTransferProgress(m, [](auto& p) { p.transferring = 1; });
   EXPECT_TRUE(m.historyOpenBlocked());
-  ShootingWorkspaceKeyPathWrite::assign(m.transferringCount, 0);
+  test::noteTransferProgress(m, [](auto& p) { p.transferring = 0; });
   m.noteTransportState(ShootingTransportState::usbActive);
   EXPECT_TRUE(m.historyOpenBlocked());
   wire.state = ShootingSessionState::ending;
-  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
+  m.showSession(wire);
   EXPECT_TRUE(m.historyOpenBlocked());
   EXPECT_FALSE(m.isCompletedReview());
   wire.state = ShootingSessionState::interrupted;
-  ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
+  m.showSession(wire);
   EXPECT_FALSE(m.historyOpenBlocked());
   EXPECT_TRUE(m.isCompletedReview());
 }

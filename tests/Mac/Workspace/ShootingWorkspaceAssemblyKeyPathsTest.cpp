@@ -18,7 +18,7 @@
 namespace kelmora {
 namespace {
 
-namespace keys = ShootingWorkspaceKeyPaths;
+using keys = ShootingWorkspaceKeyPaths;
 
 struct KeyPaths : ::testing::Test {
   test::XdgSandbox sandbox;

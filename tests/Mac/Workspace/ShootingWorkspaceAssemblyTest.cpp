@@ -6,7 +6,6 @@
 
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -451,7 +450,7 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
     wire.sourceDeviceID = "phone-1";
     wire.destinationID = c.destinationID;
     wire.subfolder = c.subfolder;
-    ShootingWorkspaceKeyPathWrite::assign(model.session, wire);
+    model.showSession(wire);
     const int releasedBefore = released;
     auto answer = assembly.prepareDestination();
     if (const auto* folder = std::get_if<fs::path>(&c.expected)) {
@@ -479,7 +478,7 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
   record.destinationDisplay = "as indexed";
   record.completed = true;
   const int heldBefore = held, releasedBefore = released;
-  ShootingWorkspaceKeyPathWrite::assign(model.session, std::nullopt);  // no session running
+  model.showSession(std::nullopt);  // no session running
   ASSERT_TRUE(model.history().presentCompletedSession(record));
   EXPECT_EQ(held, heldBefore + 1);
   EXPECT_EQ(released, releasedBefore);
@@ -495,7 +494,7 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
   ShootingSessionWire wire;
   wire.destinationID = id;
   wire.sourceDeviceID = "phone-1";
-  ShootingWorkspaceKeyPathWrite::assign(model.session, wire);
+  model.showSession(wire);
   EXPECT_EQ(assembly.prepareDestination().error(), "destinationUnavailable");
 }
 

@@ -3,7 +3,6 @@
 // selection when a filter keeps its primary photo.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +49,7 @@ TEST_F(Filters, SlicesApplyOnlyToLiveShootingsAndCountsSkipRejects) {
   EXPECT_TRUE(m.filters().visiblePhotoIDs().empty());
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::all), 3);
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::final), 1);
-  ShootingWorkspaceKeyPathWrite::assign(m.liveGroupBrowseEnabled,
-                                        false);  // a save-to-folder workspace ignores the slice
+  m.clearLiveBrowseForSession();  // a save-to-folder workspace ignores the slice
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
 }
 
@@ -138,7 +136,7 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
 
 TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
   m.selection().setFollowLatest(true);
-  ShootingWorkspaceKeyPathWrite::assign(m.intake().latestReceivedPhotoID, "p3");
+  m.intake().noteLatest("p3", m.intake().latestPreviewURL.value());
   m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);

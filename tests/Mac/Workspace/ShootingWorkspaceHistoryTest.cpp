@@ -5,7 +5,6 @@
 #include "Mac/Store/ShootingIntake.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +208,7 @@ class Reviews : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    ShootingWorkspaceKeyPathWrite::assign(m.session, wire);
+    m.showSession(wire);
   }
   ShootingTransferRecord row(const std::string& id, std::optional<double> at, std::optional<double> created,
                              ShootingPhotoTransferState status = ShootingPhotoTransferState::received) {

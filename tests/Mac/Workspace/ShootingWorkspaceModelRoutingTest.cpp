@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,6 +21,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 namespace kelmora {
 namespace {
@@ -172,6 +175,17 @@ TEST(ShootingWorkspaceModelRoutingTest, ValuesAreListedHere) {
   EXPECT_EQ(declared, listed) << "a value added to the model or a topic is listed with its owner above";
 }
 
+// The write by name is the key paths' alone: code that holds the model (a test included) cannot reach it.
+template <class Value, class T>
+concept WritableByName = requires(Value& value, T given) {
+  ShootingWorkspaceKeyPathWrite::assign(value, given);
+};
+using ModelRef = ImageCaptureBackgroundShootingService&;
+static_assert(!WritableByName<std::remove_reference_t<decltype(std::declval<ModelRef>().session)>,
+                              std::optional<ShootingSessionWire>>);
+static_assert(!WritableByName<
+              std::remove_reference_t<decltype(std::declval<ModelRef>().selection().followLatest)>, bool>);
+
 TEST(ShootingWorkspaceModelRoutingTest, OnlyTheKeyPathsWriteAValueByName) {
   const char* root = std::getenv("KELMORA_SOURCE_DIR");
   const fs::path base = root ? root : ".";
@@ -181,8 +195,9 @@ TEST(ShootingWorkspaceModelRoutingTest, OnlyTheKeyPathsWriteAValueByName) {
       const auto extension = entry.path().extension();
       if (extension != ".cpp" && extension != ".hpp") continue;
       const auto relative = fs::relative(entry.path(), base);
-      if (withoutComments(readSource(relative)).find("ShootingWorkspaceKeyPathWrite::") !=
-          std::string::npos) {
+      const std::string source = withoutComments(readSource(relative));
+      if (source.find("ShootingWorkspaceKeyPathWrite::") != std::string::npos ||
+          source.find("ShootingWorkspaceTestSeed::") != std::string::npos) {
         writers.insert(relative.generic_string());
       }
     }

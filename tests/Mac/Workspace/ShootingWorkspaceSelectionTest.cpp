@@ -2,7 +2,6 @@
 // range from the wrong end, step past the filmstrip, or leave the selection on removed photos.
 
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +147,7 @@ TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
 
 TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
   m.selection().setFollowLatest(false);
-  ShootingWorkspaceKeyPathWrite::assign(m.intake().latestReceivedPhotoID, "p3");
+  m.intake().noteLatest("p3", m.intake().latestPreviewURL.value());
   m.selection().resumeFollowLatest();
   EXPECT_TRUE(m.selection().followLatest.value());
   EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");

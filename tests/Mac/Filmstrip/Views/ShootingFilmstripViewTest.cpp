@@ -10,7 +10,6 @@
 // that reads another window than the one shown from the strip's scroll offset.
 
 #include "Mac/Filmstrip/Views/ShootingFilmstripView.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <QAccessible>
 #include <QApplication>
@@ -47,6 +46,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
@@ -295,8 +295,8 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
-    ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {attribute});
-    ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, true);
+    ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {attribute});
+    ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, true);
     pump();
   }
   // A menu's entries as the user sees them: text, or "-" for a divider, with "*" after a checked one and
@@ -738,11 +738,11 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   };
   const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look & Feel", 1),
                                                    attribute("Area", 1)};
-  ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, false);
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, catalog);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, false);
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, catalog);
   pump();
   EXPECT_FALSE(pane->groupingButton()->isVisible());  // only while browsing by group
-  ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, true);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, true);
   pump();
   ASSERT_TRUE(pane->groupingButton()->isVisible());
   // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
@@ -763,7 +763,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
 
   // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {});
   inputs.openedLiveStatus.emplace();
   inputs.openedLiveStatus->attributes = {attribute("Table", 0)};
   pump();
@@ -786,8 +786,8 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
     items[6].reject = true;
   });
   thumbnails().noteMissingOriginal((originals / "IMG_0000.CR3").string());
-  ShootingWorkspaceKeyPathWrite::assign(model().history().photoCrops,
-                                        {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
+  ShootingWorkspaceKeyPaths::photoCrops.write(
+      *assembly, {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
   click("p0001");
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[3]), "\u25B6 1:15");
@@ -1150,13 +1150,13 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
   model().selection().setFollowLatest(false);
-  ShootingWorkspaceKeyPathWrite::assign(model().intake().latestReceivedPhotoID, "p0900");
+  ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
   model().selection().setFollowLatest(true);
-  ShootingWorkspaceKeyPathWrite::assign(model().intake().latestReceivedPhotoID, "p1000");
+  ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p1000");
   pump();
   ASSERT_TRUE(strip().gliding());
   const int midway = bar()->value();
@@ -1173,7 +1173,7 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   model().filters().updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
-  ShootingWorkspaceKeyPathWrite::assign(model().intake().latestReceivedPhotoID, "p1500");
+  ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p1500");
   pump();
   EXPECT_FALSE(strip().gliding());
   EXPECT_EQ(bar()->value(), held);
@@ -1186,7 +1186,7 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
-  ShootingWorkspaceKeyPathWrite::assign(model().liveGroupBrowseEnabled, false);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, false);
   pump();
   // Fresh defaults: leading selected, two columns, the filter list under the controls.
   EXPECT_TRUE(pane->placementButton(FilmstripPlacement::leading)->isChecked());

@@ -48,7 +48,7 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
@@ -833,7 +833,7 @@ TEST(MacMainWindowWorkspace, WhileAGroupIsBrowsedTheModeChipsSitInTheWorkflowRow
   EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
   EXPECT_TRUE(single->isChecked());
 
-  ShootingWorkspaceKeyPathWrite::assign(f.model().liveGroupBrowseEnabled, false);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*f.adapter->workspaceAssembly(), false);
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return f.window->workspaceHost()->view()->findChild<ShootingSelectionWorkflowControls*>() == nullptr;

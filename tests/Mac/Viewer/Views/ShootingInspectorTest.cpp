@@ -19,7 +19,6 @@
 #include <cmath>
 
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include "Mac/Crop/ShootingCropSession.hpp"
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
@@ -34,6 +33,7 @@
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
@@ -189,7 +189,7 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   const UUID a = UUID::random(), b = UUID::random();
   colour.values = {{a, "Warm", 1, Date::now(), std::nullopt},
                    {b, "Cold & Blue", 0, Date::now(), std::nullopt}};
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {colour});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {colour});
   inputs.onAssignAttribute({ids["a.jpg"], ids["b.jpg"]}, colour.attributeID, a);
   assigned.clear();
   build();

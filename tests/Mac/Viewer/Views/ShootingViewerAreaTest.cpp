@@ -3,7 +3,6 @@
 // member, applies a late compare load, lets pane marks miss the model, shows a depth status or focus
 // mark the workspace does not hold, or zoom buttons for a zoom the photo on screen is not in.
 #include "Mac/Viewer/Views/ShootingViewerArea.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 #include <QAbstractButton>
 #include <QDropEvent>
@@ -23,6 +22,7 @@
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
@@ -132,8 +132,8 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
   model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
-  auto& mirror = model().presentationMirror();
-  mirror.noteWindowOpened();
+  const auto& mirror = model().presentationMirror();
+  model().notePresentationWindowOpened();
   LiveShootingAttribute side;
   side.attributeID = UUID::random();
   side.displayName = "Side";
@@ -142,12 +142,12 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
     for (const auto& row : mirror.frame.value().attributeRows) names.push_back(row.name);
     return names;
   };
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {side});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {side});
   ASSERT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Side"}; }));
   side.displayName = "Camera side";
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog, {side});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {side});
   EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Camera side"}; }));
-  mirror.noteWindowClosed();
+  model().notePresentationWindowClosed();
 }
 
 TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {

@@ -16,7 +16,6 @@
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHeader.hpp"
@@ -56,7 +55,7 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
     return false;
   }));
   auto& model = *f.adapter->workspaceModel();
-  ShootingWorkspaceKeyPathWrite::assign(model.session, wire);
+  model.showSession(wire);
 
   ShootingWorkspaceHost::Sources sources{
       f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), &index, {}};
@@ -104,7 +103,7 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
   EXPECT_EQ(model.session.value().has_value(), !deletable);
 
   // A session the index no longer holds is renamed from an empty field, not from the last text typed.
-  ShootingWorkspaceKeyPathWrite::assign(model.session, wire);
+  model.showSession(wire);
   index.remove({wire.sessionID});
   ASSERT_TRUE(test::settle([&] { return !view.currentRecord(); }));
   view.presentRename();
@@ -112,7 +111,7 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->findChild<QLineEdit*>("renameField")->text().toStdString(), "");
   again->reject();
-  ShootingWorkspaceKeyPathWrite::assign(model.session, std::nullopt);
+  model.showSession(std::nullopt);
 }
 
 }  // namespace

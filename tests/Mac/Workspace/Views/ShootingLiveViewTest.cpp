@@ -3,7 +3,6 @@
 // wrong photo or loses a failure, whose permanent deletion hides its error, and whose status line does
 // not fall back to two lines in a narrow window (the white-balance menu moving below the text), whose
 // capture-group sheet cannot be reached, and whose other-application chooser never opens.
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 
 #include <QAbstractButton>
@@ -34,6 +33,7 @@
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Workspace/FakeApplications.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -237,9 +237,11 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   session.sourceDisplayName = "  Anna Lindqvist's iPhone 15 Pro Max, second camera of studio B  ";
   session.destinationID = "/home/anna/Pictures/Wedding Kim and Alex";
   session.state = ShootingSessionState::active;
-  ShootingWorkspaceKeyPathWrite::assign(f.model().session, session);
-  ShootingWorkspaceKeyPathWrite::assign(f.model().receivedCount, 42);
-  ShootingWorkspaceKeyPathWrite::assign(f.model().errorCount, 2);
+  f.model().showSession(session);
+  test::noteTransferProgress(f.model(), [](auto& p) {
+    p.received = 42;
+    p.failed = 2;
+  });
   f.view().refreshNow();
   ShootingWorkspaceHeader* header = f.view().header();
   ASSERT_TRUE(header->isVisible());
@@ -273,10 +275,10 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   EXPECT_FALSE(f.view().whiteBalanceProgress()->isVisible()) << "no white-balance run: no progress row";
 
   session.state = ShootingSessionState::completed;
-  ShootingWorkspaceKeyPathWrite::assign(f.model().session, session);
+  f.model().showSession(session);
   f.view().refreshNow();
   EXPECT_FALSE(menu->isVisible()) << "a finished session's summary has no white-balance menu";
-  ShootingWorkspaceKeyPathWrite::assign(f.model().session, std::nullopt);
+  f.model().showSession(std::nullopt);
 }
 
 // The group menu holds what acts on the photos and nothing else, also while the opened shooting is the

@@ -1,7 +1,6 @@
 // Guards the selection workflow row against a badge shown beside the open filters (or hiding active
 // ones), an attribute filter that does not reach the model, hand-off buttons that appear without a
 // selection or pass the selection counted when the row was drawn instead of the one at the press.
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/Views/ShootingSelectionWorkflowControls.hpp"
 
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
@@ -47,8 +47,7 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   window->show();
   EXPECT_TRUE(row.filterSectionExpanded());
   EXPECT_EQ(row.attributeFilterBar(), nullptr);  // open, but the shooting has no attributes
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog,
-                                        std::vector<LiveShootingAttribute>{place});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, std::vector<LiveShootingAttribute>{place});
   ASSERT_NE(row.attributeFilterBar(), nullptr);
   ASSERT_EQ(row.attributeFilterBar()->fields().size(), 1u);
   ShootingCompactFieldChrome* field = row.attributeFilterBar()->fields()[0];
@@ -106,8 +105,7 @@ TEST_F(ShootingSelectionWorkflowControlsTest, HandOffsAppearWithASelectionAndPas
 }
 
 TEST_F(ShootingSelectionWorkflowControlsTest, Screenshot) {
-  ShootingWorkspaceKeyPathWrite::assign(model().liveAttributeCatalog,
-                                        std::vector<LiveShootingAttribute>{place});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, std::vector<LiveShootingAttribute>{place});
   model().marks().applyPick({ids[0]});
   model().marks().applyReject({ids[3]});
   select({ids[0], ids[1]});

@@ -1,7 +1,6 @@
 // Guards the session menu against entries offered where they cannot work (delete without a record the
 // model lets go, change for a completed review), a destination named as a shortcut, and an open entry
 // that keeps the destination held or opens another folder.
-#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/Views/ShootingSessionMenu.hpp"
 
 #include <QMenu>
@@ -38,7 +37,7 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
     return ShootingHeldDestination{library / "Out", [&] { ++releases; }};
   };
   actions.openFolder = [&](const std::filesystem::path& folder) { opened.push_back(folder); };
-  ShootingWorkspaceKeyPathWrite::assign(model().destinationLabel, std::string("Pictures & More"));
+  model().noteDestinationLabel(std::string("Pictures & More"));
 
   QMenu menu(window.get());
   fillShootingSessionMenu(&menu, context, actions);
@@ -60,7 +59,7 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
   EXPECT_EQ(manages, 1);
 
   actions.prepareDestination = [] { return std::optional<ShootingHeldDestination>(); };
-  ShootingWorkspaceKeyPathWrite::assign(model().destinationLabel, std::string());
+  model().noteDestinationLabel(std::string());
   fillShootingSessionMenu(&menu, context, actions);
   destination = menu.actions().last()->menu();
   ASSERT_NE(destination, nullptr);
