@@ -8,20 +8,13 @@
 namespace kelmora {
 
 struct ShootingWorkspaceKeyPaths;
-struct ShootingWorkspaceTestSeed;
 
 // A write by name of a value the model or one of its topics holds: the value's own assignment, as the
 // window's key paths make it (ShootingWorkspaceKeyPaths). Its owner lets this alone ask, and this lets
 // only the key paths in: anyone else writes a value by asking its owner by a named call, or through a
 // key path over the whole workspace. Main queue.
-//
-// The one other door is the tests' seed (tests/Support/Workspace/ShootingWorkspaceTestSeed.hpp), for a
-// starting state a model without the window cannot reach by a named call; no application file names it
-// (ShootingWorkspaceModelRoutingTest holds that).
 class ShootingWorkspaceKeyPathWrite {
   friend struct ShootingWorkspaceKeyPaths;
-  friend struct ShootingWorkspaceTestSeed;
-  struct ShootingWorkspaceTestSeed;
 
   template <class Owner, class T>
   static void assign(PublishedBy<Owner, T>& value, std::type_identity_t<T> given) {

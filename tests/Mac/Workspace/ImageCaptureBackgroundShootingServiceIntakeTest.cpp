@@ -11,7 +11,6 @@
 
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
-#include "tests/Support/Workspace/ShootingWorkspaceTestSeed.hpp"
 
 namespace kelmora {
 namespace {
@@ -142,8 +141,10 @@ class LiveOriginals : public ::testing::Test {
   }();
   WorkspaceHarness h{{shooting}};
   void SetUp() override {
-    // The shooting reviewed, its photos not listed: a state no named call reaches without the window.
-    ShootingWorkspaceTestSeed::assign(h.model->history().reviewingLiveSessionID, shooting.sessionID);
+    // The shooting reviewed, its photos not listed (the locator gives none), following the latest again:
+    // opened as its history opens, which stops following, then the viewer's follow-latest turned on.
+    ASSERT_TRUE(h.model->history().presentLiveHistory(shooting, {}));
+    h.model->selection().resumeFollowLatest();
   }
   void present(const std::string& id, const std::string& name, std::optional<bool> select,
                const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {

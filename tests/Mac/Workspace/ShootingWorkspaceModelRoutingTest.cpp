@@ -196,8 +196,7 @@ TEST(ShootingWorkspaceModelRoutingTest, OnlyTheKeyPathsWriteAValueByName) {
       if (extension != ".cpp" && extension != ".hpp") continue;
       const auto relative = fs::relative(entry.path(), base);
       const std::string source = withoutComments(readSource(relative));
-      if (source.find("ShootingWorkspaceKeyPathWrite::") != std::string::npos ||
-          source.find("ShootingWorkspaceTestSeed::") != std::string::npos) {
+      if (source.find("ShootingWorkspaceKeyPathWrite::") != std::string::npos) {
         writers.insert(relative.generic_string());
       }
     }
