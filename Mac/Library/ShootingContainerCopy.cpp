@@ -323,8 +323,9 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // which the next staging puts back before anything else, and the log says where it is.
   auto rollBack = [&](Error error) -> std::expected<fs::path, Error> {
     if (somethingExists(final) && !FileSystem::moveNoReplace(final, staging)) {
-      // Nothing is lost if this fails too: the caller is told the copy failed, and the old container,
-      // kept as previous when the move below then finds its name taken, is logged and put back next time.
+      // If this fails too the caller is still told the copy failed, but the old container cannot go back
+      // beside what stays of the new copy: the move below then fails and logs where it is kept. The next
+      // staging takes such a previous for an earlier swap's leftover and removes it (see there).
       (void)FileSystem::removeTree(final);
     }
     if (somethingExists(previous) && !FileSystem::moveNoReplace(previous, final)) {
@@ -348,7 +349,10 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   // place, to be set aside below.
   if (somethingExists(previous)) {
     if (somethingExists(final)) {
-      // One that cannot go keeps its name taken: the move aside below then fails, and so does this staging.
+      // Taken for an earlier swap's leftover. After a roll back that could neither move nor remove its new
+      // copy it is the old container instead (logged then), and removing it here loses it if this staging
+      // fails too. One that cannot go keeps its name taken: the move aside below then fails, and so does
+      // this staging.
       (void)FileSystem::removeTree(previous);
     } else if (!FileSystem::moveNoReplace(previous, final)) {
       return fail(Error::destinationFailed);
