@@ -125,10 +125,10 @@ class BenchWorkspaceWindow {
     workspace = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     model().setAdvanceAfterRating(false);
     const auto shooting = shootingOf(photos);
-    if (!model().history().presentLiveHistory(shooting,
-                                              [&](const LiveShootingPhoto& photo) -> std::optional<fs::path> {
-                                                return originals / photo.committedName;
-                                              })) {
+    if (!workspace->topics().history()->presentLiveHistory(
+            shooting, [&](const LiveShootingPhoto& photo) -> std::optional<fs::path> {
+              return originals / photo.committedName;
+            })) {
       std::fprintf(stderr, "the shooting did not open\n");
       return false;
     }

@@ -128,16 +128,18 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
       auto service = receiver->lock();
       return ShootingSessionDestination::resolve(service.get(), defaults, destinationID, deviceID);
     };
-    cameraTransfer_ = makeApplicationCameraTransfer(model_, std::move(camera));
+    cameraTransfer_ = makeApplicationCameraTransfer(model_, assembly_->topics(), std::move(camera));
     options.cameraTransfer = cameraTransfer_;
     if (!live.cleanup) live.cleanup = std::make_shared<CameraSnapshotCleanup>(cameraTransfer_);
   }
   live.camera = options.cameraTransfer;
-  workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
+  workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_, assembly_->topics());
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
-      model_, std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->removal()));
+      model_, assembly_->topics(),
+      std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->topics(), assembly_->removal()));
   if (!live.workspace) {
-    live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_, assembly_->removal());
+    live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_, assembly_->topics(),
+                                                                         assembly_->removal());
   }
   if (!live.reveal) {
     // Returns at once: the file manager is asked in the background.

@@ -26,12 +26,13 @@ ShootingWorkspaceEnvironment withStandIns(ShootingWorkspaceEnvironment environme
 
 }  // namespace
 
-std::shared_ptr<ImageCaptureBackgroundShootingService> ImageCaptureBackgroundShootingService::make(
+ImageCaptureBackgroundShootingService::Made ImageCaptureBackgroundShootingService::makeWithTopics(
     Environment environment) {
   std::shared_ptr<ImageCaptureBackgroundShootingService> model(
       new ImageCaptureBackgroundShootingService(std::move(environment)));
   model->installHandlers();
-  return model;
+  ShootingWorkspaceTopics topics(model);
+  return {std::move(model), std::move(topics)};
 }
 
 ImageCaptureBackgroundShootingService::ImageCaptureBackgroundShootingService(Environment environment)
@@ -105,7 +106,7 @@ void ImageCaptureBackgroundShootingService::installHandlers() {
   std::weak_ptr<ImageCaptureBackgroundShootingService> weak = weak_from_this();
   environment_.ledger->setOnReceiptPersisted([weak](const ShootingTransferRecord& record) {
     if (auto model = weak.lock()) {
-      model->intake().ingestCommittedReceipt(record, true, false, true);
+      model->intake_.ingestCommittedReceipt(record, true, false, true);
     }
   });
 }
@@ -205,10 +206,10 @@ void ImageCaptureBackgroundShootingService::registerReviewUndo(
     const std::set<std::string>& ids) {
   registerUndo<std::vector<ShootingWorkspaceMarks::ReviewUndoState>>(
       nameKey, std::move(before),
-      [ids](ImageCaptureBackgroundShootingService& model) { return model.marks().reviewUndoStates(ids); },
+      [ids](ImageCaptureBackgroundShootingService& model) { return model.marks_.reviewUndoStates(ids); },
       [](ImageCaptureBackgroundShootingService& model,
          const std::vector<ShootingWorkspaceMarks::ReviewUndoState>& states) {
-        model.marks().restoreReviewUndoStates(states);
+        model.marks_.restoreReviewUndoStates(states);
       });
 }
 
@@ -221,7 +222,7 @@ void ImageCaptureBackgroundShootingService::registerOrderUndo(
       },
       [sessionID](ImageCaptureBackgroundShootingService& model,
                   const ShootingWorkspaceOrder::FilmstripOrderUndoState& state) {
-        model.order().restoreFilmstripOrder(state, sessionID);
+        model.order_.restoreFilmstripOrder(state, sessionID);
       });
 }
 

@@ -32,6 +32,7 @@
 #include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -89,8 +90,10 @@ class UndoManager;
 // by name, each skipped while unset.
 //
 // Topics: the filters, the selection, the marks, the manual order, the history of shootings and the
-// intake of received photos are types of their own, made with the model; callers reach them by name
-// (`model.selection().selectOnlyPhoto(…)`). The model answers the topics' few questions (review records,
+// intake of received photos are types of their own, made with the model. Everyone reads them on the
+// model by name (`model.selection().selectedPhotoIDs`); their writes go through the handle the model's
+// maker holds (ShootingWorkspaceTopics: `topics.selection()->selectOnlyPhoto(…)`), which the workspace
+// assembly hands to the parts that write. The model answers the topics' few questions (review records,
 // store, undo) through the private hosts below; the presentation and the group browsing stay here.
 //
 // One writer per published value: each is declared once, as a PublishedBy of the part that writes it —
@@ -112,7 +115,17 @@ class ImageCaptureBackgroundShootingService final
   using Components = ShootingWorkspaceComponents;
   using OriginalLocator = ShootingWorkspaceHistory::OriginalLocator;
 
-  static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment);
+  // A model and the one handle to its topics' writes, which the maker keeps and hands to the parts
+  // that write a topic.
+  struct Made {
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model;
+    ShootingWorkspaceTopics topics;
+  };
+  static Made makeWithTopics(Environment environment);
+  // A model whose topics nobody writes but the model itself (a model read for display).
+  static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment) {
+    return makeWithTopics(std::move(environment)).model;
+  }
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make() { return make(Environment()); }
   ~ImageCaptureBackgroundShootingService() override;
   ImageCaptureBackgroundShootingService(const ImageCaptureBackgroundShootingService&) = delete;
@@ -183,19 +196,14 @@ class ImageCaptureBackgroundShootingService final
   // Kept by the destination label of a completed review; run and cleared when the review ends.
   void setReviewFolderRelease(std::function<void()> release);
 
-  // The model's topics, each a type of its own (see the table above).
-  ShootingWorkspaceFilters& filters() { return filters_; }
+  // The model's topics, each a type of its own (see the table above), read only: their writes are the
+  // maker's to hand out (ShootingWorkspaceTopics).
   const ShootingWorkspaceFilters& filters() const { return filters_; }
-  ShootingWorkspaceSelection& selection() { return selection_; }
   const ShootingWorkspaceSelection& selection() const { return selection_; }
-  ShootingWorkspaceMarks& marks() { return marks_; }
   const ShootingWorkspaceMarks& marks() const { return marks_; }
-  ShootingWorkspaceOrder& order() { return order_; }
   const ShootingWorkspaceOrder& order() const { return order_; }
-  ShootingWorkspaceHistory& history() { return history_; }
   const ShootingWorkspaceHistory& history() const { return history_; }
   // The intake of received photos; presentLiveOriginals may be called from any thread.
-  ShootingWorkspaceIntake& intake() { return intake_; }
   const ShootingWorkspaceIntake& intake() const { return intake_; }
 
   // ---- What the others read of the shootings' store (the store locks itself) ----
@@ -295,6 +303,8 @@ class ImageCaptureBackgroundShootingService final
   // The window's writes by name (ShootingWorkspaceKeyPaths) of the model's own values: the value's own
   // assignment.
   friend class ShootingWorkspaceKeyPathWrite;
+  // The topics' writes, handed to the maker only.
+  friend class ShootingWorkspaceTopics;
   template <class T>
   static void assignByName(Value<T>& value, T given) {
     value = std::move(given);

@@ -48,7 +48,7 @@ void ImageCaptureBackgroundShootingService::closeLiveBrowse() {
 }
 
 void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttributeBrowseFilter filter) {
-  const auto previous = filters().visiblePhotoIDs();
+  const auto previous = filters_.visiblePhotoIDs();
   filter.sanitize(liveAttributeCatalog.value());
   if (filter == attributeBrowse.value()) {
     syncGroupBrowseFromAttributeFilter();
@@ -56,8 +56,8 @@ void ImageCaptureBackgroundShootingService::setAttributeBrowse(LiveShootingAttri
   }
   attributeBrowse = std::move(filter);
   syncGroupBrowseFromAttributeFilter();
-  selection().reconcileSelection(previous);
-  selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
+  selection_.reconcileSelection(previous);
+  selection_.noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
 }
 
 void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter() {
@@ -74,7 +74,7 @@ void ImageCaptureBackgroundShootingService::syncGroupBrowseFromAttributeFilter()
 }
 
 void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBrowseFilter& filter) {
-  const auto previous = filters().visiblePhotoIDs();
+  const auto previous = filters_.visiblePhotoIDs();
   if (filter == liveGroupBrowse.value()) return;
   liveGroupBrowse = filter;
   if (const auto* legacy = legacyGroupAttribute()) {
@@ -85,12 +85,12 @@ void ImageCaptureBackgroundShootingService::setLiveGroupBrowse(const LiveGroupBr
     copy.set(legacy->attributeID, mirror ? std::optional<UUID>(mirror->valueID) : std::nullopt);
     attributeBrowse.setIfChanged(std::move(copy));
   }
-  selection().reconcileSelection(previous);
+  selection_.reconcileSelection(previous);
 }
 
 void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::set<std::string>& ids,
                                                                      const std::optional<UUID>& groupID) {
-  const auto previous = filters().visiblePhotoIDs();
+  const auto previous = filters_.visiblePhotoIDs();
   const Date now = Date::now();
   const auto* legacy = legacyGroupAttribute();
   std::optional<UUID> mirrorValue;
@@ -116,12 +116,12 @@ void ImageCaptureBackgroundShootingService::applyLiveGroupAssignment(const std::
   }
   if (!changed) return;
   selection_.showItems(std::move(items));
-  selection().reconcileSelection(previous);
+  selection_.reconcileSelection(previous);
 }
 
 void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     const std::map<std::string, LiveShootingPhotoAttributeMap>& assignments) {
-  const auto previous = filters().visiblePhotoIDs();
+  const auto previous = filters_.visiblePhotoIDs();
   auto items = selection_.filmstripItems.value();
   bool matched = false;
   for (auto& entry : items) {
@@ -138,13 +138,13 @@ void ImageCaptureBackgroundShootingService::applyAttributeAssignments(
     const std::string id = *latest;
     alignAttributeBrowseForFollowLatest(id);
     if (const auto* entry = filters_.item(id);
-        entry && filters().passesFilmstripFilters(entry, std::nullopt)) {
+        entry && filters_.passesFilmstripFilters(entry, std::nullopt)) {
       const std::string path = entry->path;
       selection_.adoptPhoto(id, path);
     }
     return;
   }
-  selection().reconcileSelection(previous);
+  selection_.reconcileSelection(previous);
 }
 
 bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(const std::string& photoID) {
@@ -158,7 +158,7 @@ bool ImageCaptureBackgroundShootingService::alignAttributeBrowseForFollowLatest(
   if (candidate == attributeBrowse.value()) return false;
   attributeBrowse = std::move(candidate);
   syncGroupBrowseFromAttributeFilter();
-  selection().noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
+  selection_.noteFilmstripViewportAroundSelection(std::max<std::int64_t>(1, selection_.viewportCount()));
   return true;
 }
 

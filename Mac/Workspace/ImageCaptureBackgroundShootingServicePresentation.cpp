@@ -33,7 +33,7 @@ void ImageCaptureBackgroundShootingService::presentWorkspace() {
       if (const auto* shown = filters_.item(*primary)) {
         const std::string id = shown->id;
         const std::string path = shown->path;
-        selection().beginViewerSelection(id, path);
+        selection_.beginViewerSelection(id, path);
       }
     }
   }

@@ -78,15 +78,18 @@ class TransferLedgerAccess final : public ShootingTransferLedgerAccess {
 ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(std::make_shared<State>()) {
   connectStores(options);
   auto defaults = options.environment.defaults ? options.environment.defaults : Defaults::standard();
-  model_ = Model::make(std::move(options.environment));
+  auto made = Model::makeWithTopics(std::move(options.environment));
+  model_ = std::move(made.model);
+  topics_ = std::move(made.topics);
   state_->model = model_;
+  state_->topics = topics_;
   state_->noteGeneration();
   thumbnails_ = makeAssemblyThumbnails(state_);
   viewer_ = makeAssemblyViewer(state_, std::move(options.memoryPressure));
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
   removal_ = makeAssemblyRemoval(state_, state_->store(), std::move(defaults));
-  references_ = ShootingWorkspaceReferences::make(state_->store(), model_);
+  references_ = ShootingWorkspaceReferences::make(state_->store(), model_, topics_);
   attributeCatalog_ = std::make_unique<LiveShootingStoreAttributeCatalog>(state_->store());
   connectAssemblyParts(state_);
   mirrorModel();
@@ -152,8 +155,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
       }));
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {
-        auto m = s->model.lock();
-        if (m) m->history().adoptEditedCrops(crops);
+        if (const auto history = s->topics.history()) history->adoptEditedCrops(crops);
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.

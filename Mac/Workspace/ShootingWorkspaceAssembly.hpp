@@ -12,6 +12,7 @@
 
 #include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
@@ -68,6 +69,10 @@ class ShootingWorkspaceAssembly {
   ShootingWorkspaceAssembly& operator=(const ShootingWorkspaceAssembly&) = delete;
 
   const std::shared_ptr<ImageCaptureBackgroundShootingService>& model() const { return model_; }
+  // The model's topics' writes, for the parts that write a topic: the shell's adapters, the filmstrip's
+  // view of the model, the key paths and the views whose host this is; the model hands its topics out
+  // read only.
+  const ShootingWorkspaceTopics& topics() const { return topics_; }
   const std::shared_ptr<ShootingWorkspaceThumbnails>& thumbnails() const { return thumbnails_; }
   const std::shared_ptr<ShootingWorkspaceViewer>& viewer() const { return viewer_; }
   const std::shared_ptr<ShootingWorkspaceEdits>& edits() const { return edits_; }
@@ -99,6 +104,7 @@ class ShootingWorkspaceAssembly {
   // Shared with the hosts and handlers, which hold it strongly and the model and components weakly.
   std::shared_ptr<ShootingWorkspaceAssemblyState> state_;
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails_;
   std::shared_ptr<ShootingWorkspaceViewer> viewer_;
   std::shared_ptr<ShootingWorkspaceEdits> edits_;

@@ -118,10 +118,11 @@ class EditsModelProvider final : public ShootingEditsModelHost {
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+    if (auto selection = s_->topics.selection())
+      ShootingWorkspaceAssemblyState::updateItem(*selection, id, change);
   }
   void noteContentModified(const std::set<std::string>& ids, Date at) override {
-    if (auto m = s_->model.lock()) m->marks().noteContentModified(ids, at);
+    if (auto marks = s_->topics.marks()) marks->noteContentModified(ids, at);
   }
 
  private:

@@ -66,19 +66,19 @@ struct model {
   static constexpr bool component = false;
 };
 struct selection {
-  static auto& holder(const W& w) { return w.model()->selection(); }
+  static auto& holder(const W& w) { return *w.topics().selection(); }
   static constexpr bool component = false;
 };
 struct filters {
-  static auto& holder(const W& w) { return w.model()->filters(); }
+  static auto& holder(const W& w) { return *w.topics().filters(); }
   static constexpr bool component = false;
 };
 struct history {
-  static auto& holder(const W& w) { return w.model()->history(); }
+  static auto& holder(const W& w) { return *w.topics().history(); }
   static constexpr bool component = false;
 };
 struct intake {
-  static auto& holder(const W& w) { return w.model()->intake(); }
+  static auto& holder(const W& w) { return *w.topics().intake(); }
   static constexpr bool component = false;
 };
 template <auto Component>

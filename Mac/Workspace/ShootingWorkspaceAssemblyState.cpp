@@ -63,11 +63,11 @@ std::optional<UUID> ShootingWorkspaceAssemblyState::currentSessionID(const Model
   return std::nullopt;
 }
 
-void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
+void ShootingWorkspaceAssemblyState::updateItem(ShootingWorkspaceSelection& selection, const std::string& id,
                                                 const std::function<void(ShootingFilmstripItem&)>& change) {
-  const auto& items = m.selection().filmstripItems.value();
+  const auto& items = selection.filmstripItems.value();
   if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; })) return;
-  m.selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
+  selection.reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
     for (auto& item : all) {
       if (item.id == id) change(item);
     }

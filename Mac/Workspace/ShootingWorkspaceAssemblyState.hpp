@@ -26,6 +26,8 @@ struct ShootingWorkspaceAssemblyState {
   using Model = ImageCaptureBackgroundShootingService;
 
   std::weak_ptr<Model> model;
+  // The model's topics' writes (each null once the model is gone).
+  ShootingWorkspaceTopics topics;
   std::weak_ptr<ShootingWorkspaceThumbnails> thumbnails;
   std::weak_ptr<ShootingWorkspaceViewer> viewer;
   std::weak_ptr<ShootingWorkspaceEdits> edits;
@@ -73,7 +75,7 @@ struct ShootingWorkspaceAssemblyState {
   // reviewingLiveSessionID, else the id of the save-to-folder session shown.
   static std::optional<UUID> currentSessionID(const Model& m);
   // Changes the items with the ID in place; nothing when the filmstrip holds none.
-  static void updateItem(Model& m, const std::string& id,
+  static void updateItem(ShootingWorkspaceSelection& selection, const std::string& id,
                          const std::function<void(ShootingFilmstripItem&)>& change);
   static std::string trimmed(const std::string& text);
 };

@@ -51,15 +51,16 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+    if (auto selection = s_->topics.selection())
+      ShootingWorkspaceAssemblyState::updateItem(*selection, id, change);
   }
   bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) override {
-    auto m = s_->model.lock();
-    if (!m) return true;
-    auto items = m->selection().filmstripItems.value();
+    auto selection = s_->topics.selection();
+    if (!selection) return true;
+    auto items = selection->filmstripItems.value();
     bool changed = false;
     for (auto& item : items) changed = change(item) || changed;
-    if (changed) m->selection().showItems(std::move(items));
+    if (changed) selection->showItems(std::move(items));
     return true;
   }
   std::vector<std::string> visibleFilmstripIDs() override {
@@ -104,7 +105,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   // The model takes the on-screen part of the order by its viewport and hands both to the edits.
   void prioritizeWhiteBalanceThumbs(const std::vector<std::string>& ordered) override {
-    if (auto m = s_->model.lock()) m->selection().reprioritizeWhiteBalanceQueue(ordered);
+    if (auto selection = s_->topics.selection()) selection->reprioritizeWhiteBalanceQueue(ordered);
   }
 
   // ---- the edits ----

@@ -40,7 +40,8 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+    if (auto selection = s_->topics.selection())
+      ShootingWorkspaceAssemblyState::updateItem(*selection, id, change);
   }
   std::vector<std::string> visibleFilmstripIDs() override {
     auto m = s_->model.lock();
@@ -51,7 +52,7 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
     return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   void setSelectedPhotoID(const std::string& id) override {
-    if (auto m = s_->model.lock()) m->selection().notePrimaryShown(id);
+    if (auto selection = s_->topics.selection()) selection->notePrimaryShown(id);
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();

@@ -40,15 +40,18 @@ struct ShootingWorkspaceReferences::Outcome {
 };
 
 std::shared_ptr<ShootingWorkspaceReferences> ShootingWorkspaceReferences::make(
-    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model) {
+    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+    ShootingWorkspaceTopics topics) {
   return std::shared_ptr<ShootingWorkspaceReferences>(
-      new ShootingWorkspaceReferences(store, std::move(model)));
+      new ShootingWorkspaceReferences(store, std::move(model), std::move(topics)));
 }
 
 ShootingWorkspaceReferences::ShootingWorkspaceReferences(
-    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model)
+    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+    ShootingWorkspaceTopics topics)
     : store_(store),
       model_(std::move(model)),
+      topics_(std::move(topics)),
       queue_(DispatchQueue::serial("app.kelmora.mac.workspace.references")) {}
 
 ShootingWorkspaceReferences::~ShootingWorkspaceReferences() {
@@ -150,8 +153,8 @@ void ShootingWorkspaceReferences::finish(const std::weak_ptr<ShootingWorkspaceRe
 }
 
 void ShootingWorkspaceReferences::ended(Outcome outcome, const Done& done) {
-  if (const auto model = model_.lock()) {
-    model->history().showReferenceSelection(std::move(outcome.catalog), outcome.shown, outcome.selection);
+  if (const auto history = topics_.history()) {
+    history->showReferenceSelection(std::move(outcome.catalog), outcome.shown, outcome.selection);
   }
   if (done) done(outcome.written);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Mac/Crop/ShootingReferenceEditingHost.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Crop/StandardizationReference.hpp"
 
@@ -43,8 +44,10 @@ class LiveShootingStore;
 class ShootingWorkspaceReferences final : public ShootingReferenceEditingHost,
                                           public std::enable_shared_from_this<ShootingWorkspaceReferences> {
  public:
+  // `topics` are the model's, for showing an outcome in its history.
   static std::shared_ptr<ShootingWorkspaceReferences> make(
-      LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model);
+      LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+      ShootingWorkspaceTopics topics);
   ~ShootingWorkspaceReferences();
   ShootingWorkspaceReferences(const ShootingWorkspaceReferences&) = delete;
   ShootingWorkspaceReferences& operator=(const ShootingWorkspaceReferences&) = delete;
@@ -69,7 +72,8 @@ class ShootingWorkspaceReferences final : public ShootingReferenceEditingHost,
 
  private:
   ShootingWorkspaceReferences(LiveShootingStore& store,
-                              std::weak_ptr<ImageCaptureBackgroundShootingService> model);
+                              std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+                              ShootingWorkspaceTopics topics);
   struct Outcome;
   // On the queue, once a request's writes ended: the selections of `touched` (and of the shooting shown
   // when the request began) repaired, the catalog listed, then `ended` on the main queue.
@@ -80,6 +84,7 @@ class ShootingWorkspaceReferences final : public ShootingReferenceEditingHost,
 
   LiveShootingStore& store_;
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   // Where the references this owner moved to the Trash lie there, by id; shared with the requests and
   // touched only on `queue_`.
   using Trashed = std::map<UUID, std::filesystem::path>;

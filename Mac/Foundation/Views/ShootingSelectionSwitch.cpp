@@ -109,8 +109,9 @@ void ShootingSelectionSwitchSegment::paintEvent(QPaintEvent*) {
 }
 
 ShootingSelectionSwitch::ShootingSelectionSwitch(
-    std::shared_ptr<ImageCaptureBackgroundShootingService> service, QWidget* parent)
-    : QFrame(parent), service_(service) {
+    std::shared_ptr<ImageCaptureBackgroundShootingService> service, ShootingWorkspaceTopics topics,
+    QWidget* parent)
+    : QFrame(parent), service_(service), topics_(std::move(topics)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(2);
@@ -158,19 +159,20 @@ ShootingSelectionSwitchSegment* ShootingSelectionSwitch::segment(Segment which) 
 
 void ShootingSelectionSwitch::press(Segment which) {
   auto service = service_.lock();
-  if (!service) return;
+  auto filters = topics_.filters();
+  if (!service || !filters) return;
   using Kind = ShootingSelectionSwitchRules::Step::Kind;
   for (const auto& step : ShootingSelectionSwitchRules::press(which, service->filters().reviewFilter.value(),
                                                               service->filters().selectionFilter.value())) {
     switch (step.kind) {
       case Kind::updateReviewFilter:
-        service->filters().updateReviewFilter(step.review);
+        filters->updateReviewFilter(step.review);
         break;
       case Kind::updateSelectionFilter:
-        service->filters().updateSelectionFilter(step.slice);
+        filters->updateSelectionFilter(step.slice);
         break;
       case Kind::clearFilters:
-        service->filters().clearReviewAndSelectionFilters();
+        filters->clearReviewAndSelectionFilters();
         break;
     }
   }

@@ -68,6 +68,7 @@ bool isRawPath(const std::string& path) {
 struct ShootingViewerArea::Bindings {
   ShootingWorkspaceAssembly* workspace;
   ImageCaptureBackgroundShootingService& model() const { return *workspace->model(); }
+  const ShootingWorkspaceTopics& topics() const { return workspace->topics(); }
   ShootingWorkspaceViewer& viewer() const { return *workspace->viewer(); }
   ShootingWorkspaceEdits* edits() const { return workspace->edits().get(); }
 };
@@ -210,10 +211,10 @@ void ShootingViewerArea::wireComparePanes() {
     };
     pane->onDropPhoto = [this, side](const std::string& id) { assignCompareSide(side, id); };
     pane->onTogglePick = [this, side] {
-      if (const auto id = comparePhotoID(side)) b_->model().marks().applyPick({*id});
+      if (const auto id = comparePhotoID(side)) b_->topics().marks()->applyPick({*id});
     };
     pane->onToggleReject = [this, side] {
-      if (const auto id = comparePhotoID(side)) b_->model().marks().applyReject({*id});
+      if (const auto id = comparePhotoID(side)) b_->topics().marks()->applyReject({*id});
     };
   }
 }
@@ -326,9 +327,9 @@ void ShootingViewerArea::connectFooter() {
   connect(next_, &QToolButton::clicked, this, [this] { navigateViewer(1); });
   connect(followLatest_, &QCheckBox::clicked, this, [this](bool on) {
     if (on) {
-      b_->model().selection().resumeFollowLatest();
+      b_->topics().selection()->resumeFollowLatest();
     } else {
-      b_->model().selection().setFollowLatest(false);
+      b_->topics().selection()->setFollowLatest(false);
     }
   });
   connect(presentation_, &QPushButton::clicked, this, [this] { b_->model().openOrFocusPresentation(); });
@@ -919,7 +920,7 @@ void ShootingViewerArea::navigateViewer(int step) {
   const auto ids = model.filters().visiblePhotoIDs();
   if (ids.empty()) return;
   if (viewerMode_ == ShootingViewerMode::single) {
-    model.selection().selectRelative(step);
+    b_->topics().selection()->selectRelative(step);
     return;
   }
   std::optional<std::string> anchor = comparePhotoID(compare_.focus);

@@ -105,7 +105,8 @@ void ShootingViewerArea::focusComparePhoto(const std::string& photoID) {
   }
   syncFocusedComparePipelineIfNeeded();
   const std::string id = item->id, path = item->path;
-  model.selection().inspectFilmstrip(id, path, FilmstripSelectionOrigin::keyboardNavigation);
+  context_.workspace()->topics().selection()->inspectFilmstrip(id, path,
+                                                               FilmstripSelectionOrigin::keyboardNavigation);
   refreshComparePane(ShootingCompareSide::left);
   refreshComparePane(ShootingCompareSide::right);
   refresh();

@@ -143,6 +143,10 @@ ImageCaptureBackgroundShootingService& ShootingLiveView::model() const {
   return *inputs_.workspace->model();
 }
 
+ShootingWorkspaceHistory& ShootingLiveView::history() const {
+  return *inputs_.workspace->topics().history();
+}
+
 Defaults& ShootingLiveView::defaults() const {
   return *defaults_;
 }
@@ -453,9 +457,9 @@ void ShootingLiveView::refreshHeader() {
 void ShootingLiveView::handleBack() {
   auto& m = model();
   if (m.history().reviewingLiveSessionID.value()) {
-    m.history().dismissLiveHistory();
+    history().dismissLiveHistory();
   } else if (m.isCompletedReview()) {
-    m.history().dismissCompletedReview();
+    history().dismissCompletedReview();
   } else {
     m.suppressWorkspace();
   }

@@ -140,7 +140,7 @@ void ShootingLiveView::deleteSessionFiles(const ShootingSessionRecord& record) {
     dismissAfterDeletionSummary_ = result.sessionRemoved;
     deletionSummary_ = *summary;
   } else if (result.sessionRemoved) {
-    model().history().dismissCompletedReview();
+    history().dismissCompletedReview();
   }
   syncPresentations();
 }

@@ -104,11 +104,13 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
   // The action photos are read at the press, not when the row was last drawn.
   connect(pick_, &QToolButton::clicked, this, [this] {
     refresh();
-    if (auto* model = modelOf(context_)) model->marks().applyPick(shootingActionIDs(*model));
+    if (auto* model = modelOf(context_))
+      context_.workspace()->topics().marks()->applyPick(shootingActionIDs(*model));
   });
   connect(reject_, &QToolButton::clicked, this, [this] {
     refresh();
-    if (auto* model = modelOf(context_)) model->marks().applyReject(shootingActionIDs(*model));
+    if (auto* model = modelOf(context_))
+      context_.workspace()->topics().marks()->applyReject(shootingActionIDs(*model));
   });
   connect(advance_, &QCheckBox::toggled, this, [this](bool on) {
     if (auto* model = modelOf(context_)) model->setAdvanceAfterRating(on);

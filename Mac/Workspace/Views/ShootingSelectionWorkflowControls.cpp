@@ -97,7 +97,8 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
   auto* inner = new QHBoxLayout(content);
   inner->setContentsMargins(0, 0, 0, 0);
   inner->setSpacing(6);
-  switch_ = new ShootingSelectionSwitch(model, content);
+  switch_ = new ShootingSelectionSwitch(
+      model, context.workspace() ? context.workspace()->topics() : ShootingWorkspaceTopics(), content);
   inner->addWidget(switch_);
   std::weak_ptr<ImageCaptureBackgroundShootingService> weak = model;
   filterBar_ = new ShootingAttributeFilterBar(

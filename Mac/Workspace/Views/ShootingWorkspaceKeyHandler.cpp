@@ -52,12 +52,12 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
     }
   }
   if (shift) {
-    model.selection().extendVisibleSelection(step);
+    context.workspace()->topics().selection()->extendVisibleSelection(step);
     if (filmstrip) filmstrip->revealSelection();
   } else if (ShootingViewerPart* viewer = context.viewer()) {
     viewer->navigate(static_cast<int>(step));
   } else {
-    model.selection().selectRelative(step);
+    context.workspace()->topics().selection()->selectRelative(step);
   }
   return true;
 }
@@ -67,10 +67,11 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
 bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLiveViewContext& context) {
   if (!context.workspace() || !context.workspace()->model()) return false;
   ImageCaptureBackgroundShootingService& model = *context.workspace()->model();
+  const ShootingWorkspaceTopics& topics = context.workspace()->topics();
 
   // Recognised by the typed character, so it follows the layout.
   if (key.command && !key.shift && !key.control && !key.option && key.characters == "a") {
-    model.selection().selectAllVisiblePhotos();
+    topics.selection()->selectAllVisiblePhotos();
     return true;
   }
   // Menu shortcuts, Command-Shift-A among them.
@@ -113,9 +114,9 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
   const auto action = ShootingReviewKeys::action(code, key.characters);
   if (!action) return false;
   if (*action == ShootingReviewKeys::Action::pick) {
-    model.marks().applyPick(selected);
+    topics.marks()->applyPick(selected);
   } else {
-    model.marks().applyReject(selected);
+    topics.marks()->applyReject(selected);
   }
   return true;
 }

@@ -96,7 +96,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   const Date start = Date::now();
   cameras->attach(device, {test::scriptedFile("OLD.JPG", start.addingSeconds(-600))});
   auto service = makeApplicationCameraTransfer(
-      model, cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
+      model, assembly.topics(), cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
 
   const ShootingSessionWire wire = cameraSession(start);
   service->begin(wire, false);
@@ -166,7 +166,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   const auto& items = model->selection().filmstripItems.value();
   const std::string automatic = model->selection().followLatest.value() ? items.back().id : items.front().id;
   const std::string chosen = automatic == items.front().id ? items.back().id : items.front().id;
-  model->selection().selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
+  assembly.topics().selection()->selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
   service->begin(wire, true);
   settle();
   EXPECT_FALSE(model->workspaceSuppressed.value());
@@ -203,7 +203,7 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
   const auto timeout = CameraError::camera(CameraError::timedOut, "timed out");
   cameras->failDownloads(device.id, "IMG_0002.JPG", {timeout, timeout, timeout});
   auto service = makeApplicationCameraTransfer(
-      model, cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
+      model, assembly.topics(), cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
 
   const ShootingSessionWire wire = cameraSession(start);
   service->begin(wire, false);

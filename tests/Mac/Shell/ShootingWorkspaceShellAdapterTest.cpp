@@ -16,7 +16,7 @@ namespace {
 
 TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
   test::WorkspaceHarness h;
-  ShootingWorkspaceShellAdapter shell(h.model);
+  ShootingWorkspaceShellAdapter shell(h.model, h.topics);
   int changes = 0;
   auto subscription = shell.changes().subscribe([&] { ++changes; });
   EXPECT_FALSE(shell.sessionState());
@@ -39,7 +39,7 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
 
 TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownTotal) {
   test::WorkspaceHarness h;
-  ShootingWorkspaceShellAdapter shell(h.model);
+  ShootingWorkspaceShellAdapter shell(h.model, h.topics);
   test::noteTransferProgress(*h.model, [](auto& p) { p.received = 12; });
   // Without a session the banner falls back to the live shooting's count.
   EXPECT_EQ(shell.transferredLabel(), "");
@@ -69,8 +69,9 @@ TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownT
 
 TEST(ShootingOverviewShellAdapter, OpensSessionsThroughTheModelAndRefusesDeletionUntilWired) {
   test::WorkspaceHarness h;
-  ShootingWorkspaceShellAdapter shell(h.model);
-  ShootingOverviewShellAdapter overview(h.model, std::make_shared<PlaceholderOverviewWorkspace>(shell));
+  ShootingWorkspaceShellAdapter shell(h.model, h.topics);
+  ShootingOverviewShellAdapter overview(h.model, h.topics,
+                                        std::make_shared<PlaceholderOverviewWorkspace>(shell));
   ShootingSessionRecord record;
   record.sessionID = UUID::random();
   record.completed = true;

@@ -52,13 +52,13 @@ TEST_F(Intake, SameReceiptTwiceAndNewClaimOnListedPathUpdateOneItem) {
   EXPECT_EQ(h.ids(), std::vector<std::string>{"file:a.jpg|s:10"});
   EXPECT_EQ(h.model->selection().filmstrip->size(), 1u);
   // From then on the claim resolves through the alias map, whatever path it comes with.
-  EXPECT_EQ(h.model->intake().logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
+  EXPECT_EQ(h.topics.intake()->logicalFilmstripIdentity("usb:42", "/elsewhere.jpg"), "file:a.jpg|s:10");
   EXPECT_EQ(h.model->intake().latestReceivedPhotoID.value(), "file:a.jpg|s:10");
 }
 
 TEST_F(Intake, MarksStoredUnderAnotherAliasShowOnArrival) {
   h.flags.records["usb:7"].pick = true;  // marked under the claim, received under a capture identity
-  h.model->intake().noteCaptureIdentity("usb:7", "cap-7");
+  h.topics.intake()->noteCaptureIdentity("usb:7", "cap-7");
   deliver(receipt("usb:7", "/photos/b.jpg"));
   EXPECT_EQ(h.ids(), std::vector<std::string>{"cap-7"});
   EXPECT_TRUE(h.item("cap-7").pick);
@@ -69,7 +69,7 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "usb:1");
   deliver(receipt("usb:2", "/p/2.jpg"));
   EXPECT_EQ(h.model->selection().selectedPhotoIDs.value(), std::set<std::string>{"usb:2"});
-  h.model->selection().keepSelected(std::set<std::string>{"usb:1", "usb:2"});
+  h.topics.selection()->keepSelected(std::set<std::string>{"usb:1", "usb:2"});
   deliver(receipt("usb:3", "/p/3.jpg"));
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "usb:2");
   ASSERT_FALSE(h.thumbRequests.empty());
@@ -77,7 +77,7 @@ TEST_F(Intake, FollowLatestSelectsCameraPhotosOnlyWithAtMostOneSelected) {
 }
 
 TEST_F(Intake, PhonePhotoIsSelectedOnlyWhenNothingIs) {
-  h.model->selection().setFollowLatest(false);
+  h.topics.selection()->setFollowLatest(false);
   deliver(receipt("phone-asset-1", "/p/1.heic", ShootingTransport::foreground));
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "phone-asset-1");
   deliver(receipt("phone-asset-2", "/p/2.heic", ShootingTransport::foreground));
@@ -104,8 +104,8 @@ TEST_F(Intake, InterruptedOrOtherSessionsTakeNothing) {
 TEST_F(Intake, ParkedSessionFilmstripTakesReceiptsWhileAShootingIsReviewed) {
   LiveShootingSession reviewed;
   reviewed.sessionID = UUID::random();
-  ASSERT_TRUE(h.model->history().presentLiveHistory(reviewed, {}));
-  h.model->history().parkFolderFilmstrip({});
+  ASSERT_TRUE(h.topics.history()->presentLiveHistory(reviewed, {}));
+  h.topics.history()->parkFolderFilmstrip({});
   deliver(receipt("usb:1", "/p/1.jpg"));
   deliver(receipt("usb:1", "/p/1-moved.jpg"));
   EXPECT_TRUE(h.ids().empty());
@@ -123,7 +123,7 @@ TEST_F(Intake, ReplayTakesReceivedExistingUndeletedRowsWithoutSelecting) {
   h.ledger.rows.push_back(receipt("queued", file.string()));
   h.ledger.rows.back().status = ShootingPhotoTransferState::queued;
   h.flags.records["deleted"].userDeleted = true;
-  h.model->intake().replayReceivedReceipts(sessionID);
+  h.topics.intake()->replayReceivedReceipts(sessionID);
   EXPECT_EQ(h.ids(), std::vector<std::string>{"kept"});
   EXPECT_FALSE(h.model->selection().selectedPhotoID.value());
   EXPECT_EQ(h.model->receivedCount.value(), 0);  // a replay does not republish the progress
@@ -143,13 +143,13 @@ class LiveOriginals : public ::testing::Test {
   void SetUp() override {
     // The shooting reviewed, its photos not listed (the locator gives none), following the latest again:
     // opened as its history opens, which stops following, then the viewer's follow-latest turned on.
-    ASSERT_TRUE(h.model->history().presentLiveHistory(shooting, {}));
-    h.model->selection().resumeFollowLatest();
+    ASSERT_TRUE(h.topics.history()->presentLiveHistory(shooting, {}));
+    h.topics.selection()->resumeFollowLatest();
   }
   void present(const std::string& id, const std::string& name, std::optional<bool> select,
                const std::string& source, ShootingMediaType type = ShootingMediaType::photo) {
-    h.model->intake().presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type,
-                                          std::nullopt);
+    h.topics.intake()->presentLiveOriginal(id, "/o/" + name, name, std::nullopt, select, source, type,
+                                           std::nullopt);
   }
 };
 
@@ -200,7 +200,7 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
     return LiveOriginalArrival{id,     "/o/" + id + ".jpg",      id + ".jpg", std::nullopt, select,
                                source, ShootingMediaType::photo, std::nullopt};
   };
-  h.model->intake().presentLiveOriginals({
+  h.topics.intake()->presentLiveOriginals({
       arrival("p1", std::nullopt, "file:p1.jpg"),    // follow-latest takes it
       arrival("c", std::nullopt, "file:c.jpg|s:9"),  // a full claim: only when nothing is selected
       arrival("p1", std::nullopt, "file:p1.jpg"),    // twice in one batch
@@ -217,7 +217,7 @@ TEST_F(LiveOriginals, ABatchChangesTheFilmstripOnceAndEndsAsItsPhotosShownOneByO
   EXPECT_EQ(h.item("p1").addedAt, shooting.photos[0].receivedAt);
   EXPECT_EQ(h.item("p1").cameraModelDisplay, "Nikon Z 6_2");
 
-  h.model->intake().presentLiveOriginals(
+  h.topics.intake()->presentLiveOriginals(
       {arrival("b", true, ""), arrival("p1", true, "")});  // all listed already
   EXPECT_EQ(itemPublishes, 1);
   EXPECT_EQ(h.model->selection().selectedPhotoID.value(), "b");
@@ -231,7 +231,7 @@ TEST_F(LiveOriginals, OffTheMainThreadTheBodyRunsLaterOnTheMainQueue) {
 }
 
 TEST_F(LiveOriginals, WithoutAKnownShootingDatesAreNow) {
-  h.model->history().forgetLibraryReview();
+  h.topics.history()->forgetLibraryReview();
   const Date before = Date::now();
   present("x", "x.jpg", false, "");
   EXPECT_GE(h.item("x").addedAt.secondsSince1970(), before.secondsSince1970());

@@ -17,9 +17,9 @@ using test::WorkspaceHarness;
 TEST(WorkspacePresentation, AliasesComeInFixedPriorityAndTheFirstMarkedWins) {
   WorkspaceHarness h;
   auto& m = *h.model;
-  m.intake().noteCaptureIdentity("claim-b", "photo");
-  m.intake().noteCaptureIdentity("claim-a", "photo");
-  m.intake().noteCaptureIdentity("photo", "capture");
+  h.topics.intake()->noteCaptureIdentity("claim-b", "photo");
+  h.topics.intake()->noteCaptureIdentity("claim-a", "photo");
+  h.topics.intake()->noteCaptureIdentity("photo", "capture");
   ShootingTransferRecord row;
   row.status = ShootingPhotoTransferState::received;
   row.destinationPath = "/p/photo.jpg";
@@ -76,7 +76,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   EXPECT_EQ(released, 1);
   EXPECT_EQ(statusCalls, 2);
 
-  m.selection().notePrimaryShown("gone");
+  h.topics.selection()->notePrimaryShown("gone");
   m.presentWorkspace();
   EXPECT_EQ(m.workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(wire.sessionID));
   EXPECT_TRUE(h.viewerShown.empty());  // the selected photo left the filmstrip meanwhile

@@ -166,11 +166,11 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
       << " sel=" << model().selection().selectedPhotoID.value().value_or("-");
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{40, 60}));
   EXPECT_EQ(*viewer().inspectedURL, fs::path(jpeg));
-  model().selection().selectRelative(1);
+  topics().selection()->selectRelative(1);
   EXPECT_EQ(model().selection().selectedPhotoID.value(), committed[1]);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{60, 40}));
-  model().selection().selectRelative(2);
+  topics().selection()->selectRelative(2);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[3]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{48, 64}));
 }
@@ -198,7 +198,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePrevious
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
   const LiveShootingSession other = test::makeShooting("Elsewhere", 2'000);
   ASSERT_TRUE(
-      model().history().presentLiveHistory(other, [](const LiveShootingPhoto&) { return std::nullopt; }));
+      topics().history()->presentLiveHistory(other, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(ids().empty());
   EXPECT_FALSE(model().selection().selectedPhotoID.value());
   EXPECT_EQ(viewer().viewerPreviewTier.value(), ShootingPreviewTier::thumbnailOnly);
@@ -265,12 +265,12 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloaded
     return sum / static_cast<double>(pixels.size() / 4 * 3);
   };
   const auto shown = [&] { return mean(viewer().largePreview.value()->bitmap); };
-  model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
   const double plain = shown();
 
   // Read from the file again, past every cache: the viewer shows the stored settings.
-  model().selection().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
   viewer().load().queueLargePreview(committed[0], files.at(committed[0]), true, true);
   ASSERT_TRUE(
@@ -287,8 +287,8 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloaded
 
 TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) {
   ASSERT_TRUE(open());
-  model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
-  model().marks().applyPick({committed[1]});
+  topics().selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  topics().marks()->applyPick({committed[1]});
   EXPECT_TRUE(item(committed[1]).pick);
   EXPECT_TRUE(flags->record(committed[1]).pick);
   undo->undo();
@@ -315,7 +315,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, ATrashedPhotoLeavesTheFilmstripAndTheStore
   const std::string gone = committed[2];
   const fs::path original = files.at(gone);
   ASSERT_TRUE(fs::exists(original));
-  model().selection().selectOnlyPhoto(gone, FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(gone, FilmstripSelectionOrigin::thumbnailClick);
 
   const auto outcome = assembly->removal()->trashPhotos({gone});
   EXPECT_EQ(outcome, (ShootingWorkspaceRemoval::TrashOutcome{1, 0}));
@@ -389,7 +389,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnOutsideRewriteReachesTheCell) {
   ASSERT_TRUE(runUntil([&] { return size(delivered.at(png).back()) == std::pair{90, 30}; }));
 
   // Leaving the shooting stops the watching.
-  model().history().dismissLiveHistory();
+  topics().history()->dismissLiveHistory();
   EXPECT_EQ(assembly->externalEdits()->kernelWatchCount(), 0u);
 }
 
@@ -479,17 +479,17 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
   record.completed = true;
   const int heldBefore = held, releasedBefore = released;
   model.showSession(std::nullopt);  // no session running
-  ASSERT_TRUE(model.history().presentCompletedSession(record));
+  ASSERT_TRUE(assembly.topics().history()->presentCompletedSession(record));
   EXPECT_EQ(held, heldBefore + 1);
   EXPECT_EQ(released, releasedBefore);
   EXPECT_TRUE(model.destinationLabel.value().ends_with("/Out/Day 1")) << model.destinationLabel.value();
-  model.history().dismissCompletedReview();
+  assembly.topics().history()->dismissCompletedReview();
   EXPECT_EQ(released, releasedBefore + 1);
 
   reachable = false;
-  ASSERT_TRUE(model.history().presentCompletedSession(record));
+  ASSERT_TRUE(assembly.topics().history()->presentCompletedSession(record));
   EXPECT_EQ(model.destinationLabel.value(), "as indexed") << "an unreachable folder kept the indexed label";
-  model.history().dismissCompletedReview();
+  assembly.topics().history()->dismissCompletedReview();
 
   ShootingSessionWire wire;
   wire.destinationID = id;

@@ -84,7 +84,7 @@ class LibraryShooting : public ::testing::Test {
   bool open() {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
-    return h.model->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return h.topics.history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
@@ -123,9 +123,9 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
 TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  m.selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyPick(m.selection().selectedPhotoIDs.value());
+  h.topics.selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.marks()->applyPick(m.selection().selectedPhotoIDs.value());
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.flags.records[committed[3]].pick);
   h.undo->undo();
@@ -134,13 +134,13 @@ TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.item(committed[3]).pick);
 
-  m.marks().applyPick({committed[0], committed[4]});
-  m.selection().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
+  h.topics.marks()->applyPick({committed[0], committed[4]});
+  h.topics.selection()->selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[0], committed[1], committed[3], committed[4]}));
   EXPECT_EQ(m.selection().selectedPhotoIDs.value(),
-            std::set<std::string>{committed[3]});               // the next in the old order
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
+            std::set<std::string>{committed[3]});                       // the next in the old order
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
   EXPECT_EQ(m.filters().reviewFilter.value(), ShootingReviewFilter::all);
 }
 
@@ -154,7 +154,7 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
 
   LiveShootingAttributeBrowseFilter onlyRight;
   onlyRight.set(side, std::optional<UUID>(right));
-  m.selection().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   m.setAttributeBrowse(onlyRight);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[2], committed[3], committed[4]}));
   EXPECT_EQ(m.selection().selectedPhotoID.value(), committed[2]);
@@ -162,10 +162,10 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   m.setAttributeBrowse(LiveShootingAttributeBrowseFilter::none());
 
   // Across groups: refused. Within the right group: stored and shown, then undone.
-  m.order().reorderVisibleFilmstrip({committed[4]}, committed[0]);
+  h.topics.order()->reorderVisibleFilmstrip({committed[4]}, committed[0]);
   EXPECT_EQ(storedOrder(), committed);
   EXPECT_FALSE(h.undo->canUndo());
-  m.order().reorderVisibleFilmstrip({committed[4]}, committed[2]);
+  h.topics.order()->reorderVisibleFilmstrip({committed[4]}, committed[2]);
   const IDs moved{committed[0], committed[1], committed[4], committed[2], committed[3]};
   EXPECT_EQ(h.ids(), moved);
   EXPECT_EQ(storedOrder(), moved);
@@ -177,20 +177,20 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   EXPECT_EQ(storedOrder(), moved);
 
   // A date sort takes no drops.
-  m.filters().setFilmstripSort(ShootingFilmstripSort::addedAscending);
-  m.order().reorderVisibleFilmstrip({committed[0]}, std::nullopt);
+  h.topics.filters()->setFilmstripSort(ShootingFilmstripSort::addedAscending);
+  h.topics.order()->reorderVisibleFilmstrip({committed[0]}, std::nullopt);
   EXPECT_EQ(storedOrder(), moved);
 }
 
 TEST_F(LibraryShooting, GroupingModeIsStoredPerShooting) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  m.filters().setFilmstripGroupingMode(FilmstripGroupingMode::none());
+  h.topics.filters()->setFilmstripGroupingMode(FilmstripGroupingMode::none());
   EXPECT_FALSE(m.filters().visibleFilmstripLayout().grouping);
   auto stored = h.defaults->dictionary("shooting.filmstrip.grouping.v1");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[placed.sessionID.string()], "none");
-  m.history().dismissLiveHistory();
+  h.topics.history()->dismissLiveHistory();
   EXPECT_EQ(m.filters().filmstripGroupingMode(), FilmstripGroupingMode::automatic());
 }
 
@@ -237,12 +237,12 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   h.ledger.onReceipt(r);
   ASSERT_EQ(h.ids(), IDs{"cam-1"});
 
-  ASSERT_TRUE(m.history().presentLiveHistory(first, test::locatorIn("/o")));
-  ASSERT_TRUE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
+  ASSERT_TRUE(h.topics.history()->presentLiveHistory(first, test::locatorIn("/o")));
+  ASSERT_TRUE(h.topics.history()->presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(h.ids(), (IDs{"p1", "p2", "p3"}));
   EXPECT_EQ(m.history().parkedFolderFilmstrip()->size(), 1u);
 
-  m.history().dismissLiveHistory();
+  h.topics.history()->dismissLiveHistory();
   // The restored strip stays hidden until the session is presented again: no shooting is shown.
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
   EXPECT_EQ(m.workspaceMachine().enters - m.workspaceMachine().leaves, 0);
@@ -254,7 +254,8 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
 }
 
 TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
-  EXPECT_TRUE(m.history().presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
+  EXPECT_TRUE(
+      h.topics.history()->presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(h.ids().empty());
   EXPECT_FALSE(m.selection().selectedPhotoID.value());
   EXPECT_GE(h.viewerThumbnailOnly, 1);
@@ -262,7 +263,7 @@ TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
   startSession(ShootingSessionState::starting);
   int blocked = 0;
   m.setOnHistoryOpenBlocked([&] { ++blocked; });
-  EXPECT_FALSE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
+  EXPECT_FALSE(h.topics.history()->presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(blocked, 1);
   EXPECT_EQ(m.history().reviewingLiveSessionID.value(), first.sessionID);
 }
@@ -272,7 +273,7 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
       row("b", 20, std::nullopt), row("a", std::nullopt, 10), row("none", std::nullopt, std::nullopt),
       row("queued", 5, std::nullopt, ShootingPhotoTransferState::queued), row("gone", 1, std::nullopt)};
   h.flags.records["gone"].userDeleted = true;
-  ASSERT_TRUE(m.history().presentCompletedSession(record(true)));
+  ASSERT_TRUE(h.topics.history()->presentCompletedSession(record(true)));
   EXPECT_EQ(h.ids(), (IDs{"none", "a", "b"}));
   EXPECT_TRUE(m.isCompletedReview());
   EXPECT_EQ(m.destinationLabel.value(), "Dest");
@@ -280,7 +281,7 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
 
   bool released = false;
   m.setReviewFolderRelease([&] { released = true; });
-  m.history().dismissCompletedReview();
+  h.topics.history()->dismissCompletedReview();
   EXPECT_TRUE(released);
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.ids().empty());
@@ -295,11 +296,11 @@ TEST_F(Reviews, RunningSessionsAreNotDeletedAndRemovingTheReviewedOneLeavesIt) {
   wire.state = ShootingSessionState::completed;
   h.index->noteStarted(wire, "Dest");
   h.index->noteCompleted(wire, Date::now(), "Dest", 0);
-  ASSERT_TRUE(m.history().presentCompletedSession(record(true)));
+  ASSERT_TRUE(h.topics.history()->presentCompletedSession(record(true)));
 
-  m.history().removeSessionsFromHistory({UUID::random()});  // unknown to the index: nothing
+  h.topics.history()->removeSessionsFromHistory({UUID::random()});  // unknown to the index: nothing
   EXPECT_TRUE(m.isCompletedReview());
-  m.history().removeSessionsFromHistory({sessionID});
+  h.topics.history()->removeSessionsFromHistory({sessionID});
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.index->records().empty());
   EXPECT_TRUE(h.tombstone->contains(sessionID));

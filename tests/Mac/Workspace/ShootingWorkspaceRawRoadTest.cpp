@@ -340,7 +340,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
   ASSERT_TRUE(open());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model().selection().selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
     EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
     if (c.preview) {
@@ -352,7 +352,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
       })) << "the camera's preview, not a developed picture";
     }
     // A readable photo next clears the notice.
-    model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
   }
 }
@@ -413,7 +413,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhile
         if (image && viewer().largePreviewToken() == id && image->sourceImage)
           widths.push_back(image->sourceImage->width());
       });
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   EXPECT_TRUE(runUntil([&] { return std::find(widths.begin(), widths.end(), 40) != widths.end(); }))
       << "widths shown: " << widths.size();
   // Once the develop may run, its picture (the 600-pixel sensor) takes the interim one's place.
@@ -470,7 +470,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ADevelopOfAPhotoLeftNeverSpeaksForTheNextOn
   const std::string developable = committed[1], refused = committed[2];
   ASSERT_TRUE(open());
   const auto select = [&](const std::string& id) {
-    model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
   };
   select(refused);  // the decoder refuses it once; the viewer remembers that
   ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
@@ -529,7 +529,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ARawGoneWhileItsDevelopWaitedIsMissingAndDe
   const std::string id = committed[1];
   const fs::path aside = sandbox.tmpDir() / "unplugged.dng";
   const auto select = [&](const std::string& photo) {
-    model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   };
   fs::path file;
   {

@@ -163,6 +163,8 @@ struct WorkspaceHarness {
   FakeLedger ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
   std::shared_ptr<Model> model;
+  // The model's topics' writes, as the workspace assembly holds them.
+  ShootingWorkspaceTopics topics;
   std::vector<std::string> viewerShown;
   struct ThumbRequest {
     std::string id;
@@ -193,7 +195,9 @@ struct WorkspaceHarness {
     env.ledger = ledger.access();
     env.sessionIndex = index.get();
     env.tombstone = tombstone.get();
-    model = Model::make(std::move(env));
+    auto made = Model::makeWithTopics(std::move(env));
+    model = std::move(made.model);
+    topics = std::move(made.topics);
     model->setUndoManager(undo);
     model->setParts(std::make_shared<HarnessParts>(*this));
   }

@@ -73,7 +73,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   connect(filters_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
     auto filter = static_cast<ShootingReviewFilter>(filters_->itemData(index).toInt());
-    context_.workspace()->model()->filters().updateReviewFilter(filter);
+    context_.workspace()->topics().filters()->updateReviewFilter(filter);
   });
   layout->addWidget(filters_);
   list_ = new QListWidget(this);
@@ -178,16 +178,16 @@ void ShootingInterimFilmstrip::refresh() {
 
 void ShootingInterimFilmstrip::pressed(QListWidgetItem* item) {
   if (item == nullptr) return;
-  auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
   const auto modifiers = QApplication::keyboardModifiers();
   if (modifiers & Qt::ShiftModifier) {
-    model.selection().selectPhotoRange(id, (modifiers & Qt::ControlModifier) != 0,
-                                       FilmstripSelectionOrigin::thumbnailClick);
+    context_.workspace()->topics().selection()->selectPhotoRange(id, (modifiers & Qt::ControlModifier) != 0,
+                                                                 FilmstripSelectionOrigin::thumbnailClick);
   } else if (modifiers & Qt::ControlModifier) {
-    model.selection().togglePhotoSelection(id, FilmstripSelectionOrigin::thumbnailClick);
+    context_.workspace()->topics().selection()->togglePhotoSelection(
+        id, FilmstripSelectionOrigin::thumbnailClick);
   } else {
-    model.selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
+    context_.workspace()->topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
   }
   // The list's own selection yields to the model's.
   refresh();
@@ -201,7 +201,7 @@ bool ShootingInterimFilmstrip::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == (leading ? Qt::Key_Down : Qt::Key_Right)) step = 1;
     if (key->key() == (leading ? Qt::Key_Up : Qt::Key_Left)) step = -1;
     if (step != 0) {
-      context_.workspace()->model()->selection().selectRelative(step);
+      context_.workspace()->topics().selection()->selectRelative(step);
       return true;
     }
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
@@ -222,7 +222,7 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   if (item == nullptr) return;
   auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
-  model.selection().prepareContextSelection(id);
+  context_.workspace()->topics().selection()->prepareContextSelection(id);
   refresh();
   std::set<std::string> ids = model.selection().selectedPhotoIDs.value();
   if (ids.empty()) ids.insert(id);

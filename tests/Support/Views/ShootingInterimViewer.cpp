@@ -88,7 +88,7 @@ bool ShootingInterimViewer::togglePlayback() {
 }
 
 void ShootingInterimViewer::navigate(int step) {
-  context_.workspace()->model()->selection().selectRelative(step);
+  context_.workspace()->topics().selection()->selectRelative(step);
 }
 
 void ShootingInterimViewer::setHundredPercent(bool hundred) {

@@ -367,7 +367,7 @@ TEST_F(ReferenceEdgeRoadTest, AReferenceMadeInTheEditorIsSelectedForItsShootingA
   // Undone while another shooting is shown, the first mark takes its reference out of its own shooting.
   const auto other = test::makeShooting("Landscapes", 2'000);
   ASSERT_TRUE(store->save(other));
-  ASSERT_TRUE(model().history().presentLiveHistory(
+  ASSERT_TRUE(topics().history()->presentLiveHistory(
       *store->session(other.sessionID),
       [](const LiveShootingPhoto&) { return std::optional<std::filesystem::path>{}; }));
   settle();

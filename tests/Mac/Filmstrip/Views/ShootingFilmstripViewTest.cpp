@@ -145,7 +145,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
 
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
-    ASSERT_TRUE(model().history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    ASSERT_TRUE(topics().history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
     ASSERT_EQ(model().selection().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
@@ -291,7 +291,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       attribute.values.push_back(value);
     }
     const std::string key = attribute.attributeID.string();
-    model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+    topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
@@ -484,11 +484,11 @@ TEST_F(ShootingFilmstripViewTest, RefusesForeignDateSortedCrossGroupAndBadDrops)
     EXPECT_FALSE(strip().dropPlacement()) << c.name;
   }
 
-  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::captureAscending);
   pump();
   EXPECT_FALSE(strip().canReorder());
   EXPECT_FALSE(drag("p0005", cellPoint("p0001", 0.25), true));
-  model().filters().setFilmstripSort(ShootingFilmstripSort::manual);
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::manual);
   pump();
 
   groupByAttribute();
@@ -609,7 +609,7 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
   context.beginOriginalExport = nullptr;
   context.assignCompareSide = nullptr;
   // An unselected photo alone; all picked reads as unpick.
-  model().marks().applyPick({"p0004"});
+  topics().marks()->applyPick({"p0004"});
   pump();
   entries = enabled(*strip().buildContextMenu("p0004"));
   EXPECT_TRUE(entries.contains(L::text("shooting.review.unpick")));
@@ -631,7 +631,7 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   screenshot("filmstrip-bottom-grouped-folded");
   place(FilmstripPlacement::leading, 2);
   // Selecting a photo of the folded group unfolds it.
-  model().selection().selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
+  topics().selection()->selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
   pump();
   EXPECT_FALSE(strip().collapsedGroups().contains(second));
   EXPECT_TRUE(strip().cellRect("p0012"));
@@ -677,7 +677,7 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   std::size_t published = 0;
   auto counting =
       model().selection().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
-  model().filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::captureDescending);
   pump();
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
@@ -775,7 +775,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
 TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
   place(FilmstripPlacement::leading, 1);
   const fs::path originals = library / "Shootings" / placed.sessionID.string() / "Originals";
-  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+  topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
     items[0].path = (originals / "IMG_0000.CR3").string();  // RAW, and no such file
     items[1].versionCount = 3;
     items[2].mediaType = ShootingMediaType::livePhoto;
@@ -816,7 +816,7 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
 // does now, helps with the key that does the same, and is found by assistive tools.
 TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) {
   place(FilmstripPlacement::leading, 1);
-  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
+  topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const auto keys = ShootingReviewKeyLabels::current(
       [](std::uint16_t code) { return ShootingReviewKeyCaps::typedCharacter(code); });
@@ -888,7 +888,7 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
   } watch;
   watch.cell = cell->toAlignedRect();
   viewport()->installEventFilter(&watch);
-  model().marks().applyPick({id});
+  topics().marks()->applyPick({id});
   ASSERT_TRUE(pump([&] { return watch.painted; }));
   viewport()->removeEventFilter(&watch);
   EXPECT_TRUE(strip().carriesMark(id, Mark::pick));
@@ -901,7 +901,7 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
 
   // Rejecting the photo before it hides that one (the filter shows no rejects): the cell moves up, and
   // the strip lays out again.
-  model().marks().applyReject({strip().items()[0].id});
+  topics().marks()->applyReject({strip().items()[0].id});
   ASSERT_TRUE(pump([&] { return strip().layoutPasses() > passes; }));
   ASSERT_EQ(strip().items()[0].id, id);
   EXPECT_NE(strip().cellRect(id), cell);
@@ -917,7 +917,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
   const auto ids = strip().items();
   const auto cellOf = [&](int i) { return strip().cellRect(ids[i].id)->toAlignedRect(); };
   ASSERT_TRUE(strip().cellRect(ids[5].id) && cellOf(5).bottom() < viewport()->height());
-  model().selection().selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
   pump();
   struct PaintWatch : QObject {
     QRegion painted;
@@ -939,18 +939,18 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
     std::vector<int> repainted, kept;
   };
   const Case cases[] = {
-      {"pick", [&] { model().marks().applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
+      {"pick", [&] { topics().marks()->applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
       {"selection",
-       [&] { model().selection().selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
+       [&] { topics().selection()->selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
        {0, 3},
        {1, 5}},
       {"selection step",
-       [&] { model().selection().selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
+       [&] { topics().selection()->selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
        {3, 4},
        {1, 5}},
       {"thumbnail failed",
        [&] {
-         model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+         topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
            for (auto& item : items)
              if (item.id == ids[2].id) item.thumbFailed = true;
          });
@@ -972,7 +972,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
 // read), never by the store's internal name its path ends in.
 TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
   place(FilmstripPlacement::leading, 1);
-  model().selection().reviseItems(
+  topics().selection()->reviseItems(
       [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = "DSC_4711.NEF"; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const std::string id = strip().items()[0].id;
@@ -998,7 +998,7 @@ TEST_F(ShootingFilmstripViewTest, ACellsTooltipShowsThePhonesNameAsItStands) {
   place(FilmstripPlacement::leading, 1);
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   for (const std::string name : {"<b>x</b>", "<img src=/usr/share/pixmaps/debian-logo.png>x.jpg"}) {
-    model().selection().reviseItems(
+    topics().selection()->reviseItems(
         [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = name; });
     const std::string id = strip().items()[0].id;
     const QPoint at = cellPoint(id).toPoint();
@@ -1014,14 +1014,14 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
        {std::pair{FilmstripPlacement::leading, 2}, std::pair{FilmstripPlacement::leading, 1},
         std::pair{FilmstripPlacement::bottom, 1}}) {
     place(placement, columns);
-    model().selection().selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
+    topics().selection()->selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_EQ(context.filmstrip()->effectiveColumns(),
               placement == FilmstripPlacement::leading ? columns : 1);
     // Forward by rows (the strip's step), then back by single photos.
     auto stepAndCheck = [&](int step) {
       const int before = bar()->value();
-      model().selection().selectRelative(step);
+      topics().selection()->selectRelative(step);
       pump();
       const auto id = model().selection().selectedPhotoID.value();
       ASSERT_TRUE(id);
@@ -1040,7 +1040,7 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     for (int i = 0; i < 30; ++i)
       stepAndCheck(*context.filmstrip()->rowDelta(+1) == 0 ? 1 : *context.filmstrip()->rowDelta(+1));
     for (int i = 0; i < 6; ++i) stepAndCheck(-1);
-    model().selection().selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
+    topics().selection()->selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1999")));
     EXPECT_EQ(*context.filmstrip()->rowDelta(+1), 0);  // the last photo has no row below
@@ -1060,16 +1060,16 @@ TEST_F(ShootingFilmstripViewTest, TheModelReadsTheShownWindowFromTheScrollOffset
       pump();
       const auto range = visibleRange();
       ASSERT_TRUE(range);
-      model().selection().noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
-      model().selection().syncFilmstripViewportFromScrollOffset();
+      topics().selection()->noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
+      topics().selection()->syncFilmstripViewportFromScrollOffset();
       EXPECT_EQ(model().selection().viewportFirst(), range->first)
           << rawValue(placement) << " columns " << columns << " at " << fraction;
     }
   }
   // Without its strip the model keeps the window it has.
   window.reset();
-  model().selection().noteFilmstripViewport(7, 3, false);
-  model().selection().syncFilmstripViewportFromScrollOffset();
+  topics().selection()->noteFilmstripViewport(7, 3, false);
+  topics().selection()->syncFilmstripViewportFromScrollOffset();
   EXPECT_EQ(model().selection().viewportFirst(), 7);
 }
 
@@ -1098,7 +1098,7 @@ TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTh
 
 TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   // A keyboard step far down: revealed, and the model's request answered.
-  model().selection().selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
+  topics().selection()->selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
   ASSERT_TRUE(model().selection().filmstripEnsureVisiblePendingGeneration());
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1200")));
@@ -1106,12 +1106,12 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   // A click asks for no reveal, even for a photo cut at the edge. (The bar is not compared: the clicked
   // photo's preview brings its pixel size, its cell changes length, and the strip keeps what is shown in
   // place, so the bar may move by itself.)
-  model().selection().selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   pump();
   // A sort change brings the selected photo back into view.
   bar()->setValue(0);
-  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1210")));
   // A new place reveals it on the next turn.
@@ -1124,7 +1124,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   strip().setFixedHeight(1);
   pump();
   ASSERT_LE(strip().viewport()->height(), 1);
-  model().selection().selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
+  topics().selection()->selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
   pump();
   const auto frame = strip().layoutEngine().cellFrame(strip().numberOf("p0300") - 1);
   ASSERT_TRUE(frame);
@@ -1140,7 +1140,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
 
 TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesTheFilters) {
   // The pixel sizes known up front, so no cell changes length while the strip glides.
-  model().selection().reviseItems([](std::vector<ShootingFilmstripItem>& items) {
+  topics().selection()->reviseItems([](std::vector<ShootingFilmstripItem>& items) {
     for (auto& item : items) {
       const QSize size = QImageReader(QString::fromStdString(item.path)).size();
       item.pixelWidth = size.width();
@@ -1149,13 +1149,13 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   });
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
-  model().selection().setFollowLatest(false);
+  topics().selection()->setFollowLatest(false);
   ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
-  model().selection().setFollowLatest(true);
+  topics().selection()->setFollowLatest(true);
   ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p1000");
   pump();
   ASSERT_TRUE(strip().gliding());
@@ -1169,8 +1169,8 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   EXPECT_NEAR(rect->bottom() + FilmstripLayoutEngine::spacing, viewport()->height(), 1.5);
 
   // A photo the filters hide is not followed.
-  model().marks().applyPick({"p1000", "p1001"});
-  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
+  topics().marks()->applyPick({"p1000", "p1001"});
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
   ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p1500");

@@ -24,8 +24,8 @@ class ShootingLiveFilterMenuTest : public test::ShootingActionViewsTest {
  protected:
   void SetUp() override {
     test::ShootingActionViewsTest::SetUp();
-    model().marks().applyPick({ids[1]});
-    model().marks().applyReject({ids[2]});
+    topics().marks()->applyPick({ids[1]});
+    topics().marks()->applyReject({ids[2]});
   }
 
   // The entry of `filter` in the menu as it is about to show.
@@ -94,7 +94,7 @@ TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClears
   EXPECT_EQ(entry(menu, F::picks), nullptr);  // only the rejected photos are offered here
   entry(menu, F::rejected)->trigger();
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.rejected"));
-  model().filters().updateSelectionFilter(PhotoSelectionSlice::unreviewed);
+  topics().filters()->updateSelectionFilter(PhotoSelectionSlice::unreviewed);
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.filter.unreviewed") + " \u00B7 " +
                                             L::text("shooting.review.rejected"));
   Q_EMIT menu.filterMenu()->aboutToShow();
@@ -127,7 +127,7 @@ TEST_F(ShootingLiveFilterMenuTest, TheControlsFollowTheModelOnlyWhileItLives) {
 }
 
 TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
-  ShootingSelectionSwitch selector(assembly->model(), window.get());
+  ShootingSelectionSwitch selector(assembly->model(), assembly->topics(), window.get());
   EXPECT_EQ(selector.segment(Segment::all)->count(), 3);  // rejected photos are not counted
   EXPECT_EQ(selector.segment(Segment::chosen)->count(), 1);
   EXPECT_EQ(selector.segment(Segment::rejected)->count(), 1);
@@ -140,7 +140,7 @@ TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
   QTest::mouseClick(selector.segment(Segment::rejected), Qt::LeftButton);
   EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
 
-  model().filters().updateReviewFilter(F::picks);
+  topics().filters()->updateReviewFilter(F::picks);
   QTest::mouseClick(selector.segment(Segment::chosen), Qt::LeftButton);
   EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
   EXPECT_EQ(model().filters().selectionFilter.value(), PhotoSelectionSlice::final);

@@ -77,7 +77,7 @@ TEST(FirstImportRoad, AFirstImportIntoANewShootingShowsItsPhotoInTheViewer) {
 TEST(FirstImportRoad, AnImportLeavesThePhotoTheUserSelected) {
   test::AssembledWindow f(QSize(1024, 700));
   ASSERT_TRUE(f.openShooting(f.shootingID));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[1], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[1], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(f.until([&] { return f.model().selection().selectedPhotoID.value() == f.photoIDs[1]; }));
   ASSERT_TRUE(
       importThroughThePanel(f, {f.fixtures.quadrants("later-a.jpg"), f.fixtures.twoTone("later-b.jpg")}));

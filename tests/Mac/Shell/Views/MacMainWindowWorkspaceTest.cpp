@@ -86,6 +86,7 @@ struct WindowOverShooting : test::WorkspaceShootingFixture {
   ~WindowOverShooting() { window.reset(); }
 
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   QAction* menuAction(const QKeySequence& keys) {
     for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (action->shortcut() == keys) return action;
@@ -243,7 +244,7 @@ TEST(MacMainWindowWorkspace, ASelectedVideoShowsOneTransportWithItsDurationAbove
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
   const auto shownBars = [&] {
     std::vector<ShootingVideoTransportBar*> shown;
     for (QWidget* widget : f.window->findChildren<QWidget*>()) {
@@ -289,7 +290,7 @@ TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
   const auto shown = [&]<class W>(W*) -> W* {
     for (QWidget* widget : f.window->findChildren<QWidget*>()) {
       if (auto* found = dynamic_cast<W*>(widget); found != nullptr && found->isVisible()) return found;
@@ -348,7 +349,7 @@ TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
     return f.window->workspaceHost() != nullptr;
   }));
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
-  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   auto* line = f.window->workspaceHost()->findChild<QLabel*>("viewerNativeRawStatus");
   ASSERT_NE(line, nullptr);
   ASSERT_TRUE(test::settle([&] { return viewer.nativeRawStatus.value().photoID == photo; }));
@@ -382,7 +383,7 @@ TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejected
     return f.window->workspaceHost() != nullptr;
   }));
   f.model().setAdvanceAfterRating(false);
-  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QWidget* view = f.window->workspaceHost()->view();
   const auto visible = [&](const std::string& id) {
     const auto ids = f.model().filters().visiblePhotoIDs();
@@ -462,7 +463,7 @@ TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompar
 
   auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
   ASSERT_NE(compare, nullptr);
-  f.model().selection().selectAllVisiblePhotos();
+  f.topics().selection()->selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(test::settle([&] { return area->viewerMode() == ShootingViewerMode::compare; }));
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
@@ -511,7 +512,7 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
                  adjustments() != nullptr;
         }));
       }
-      f.model().selection().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
+      f.topics().selection()->selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
     }
     ShootingInspectorAdjustments* page = nullptr;
     ASSERT_TRUE(test::settle([&] {
@@ -537,7 +538,7 @@ TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Delete);
   QMessageBox* box = nullptr;
   ASSERT_TRUE(test::settle([&] {
@@ -721,8 +722,8 @@ TEST(MacMainWindowWorkspace, UndoAndRedoOfAPickGoThroughTheEditMenu) {
 
   const std::string photo = f.photoIDs[1];
   f.model().setAdvanceAfterRating(false);
-  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
-  f.model().marks().applyPick({photo});
+  f.topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().marks()->applyPick({photo});
   auto picked = [&] {
     for (const auto& item : f.model().selection().filmstripItems.value()) {
       if (item.id == photo) return item.pick;
@@ -759,7 +760,7 @@ TEST(MacMainWindowWorkspace, ClosingACropEditFitsTheViewerAndDropsNativeDetail) 
     inspector = dynamic_cast<ShootingInspector*>(host->view()->inspector());
     return area != nullptr && inspector != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
   ASSERT_TRUE(test::settle([&] { return viewer.largePreview.value().has_value(); }));
   ShootingCropSession& session = inspector->cropSession();
@@ -869,10 +870,10 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
   }));
   // Both photos selected, the still in front: compare mode puts the still left (focused, the viewer's
   // picture) and the RAW right, where the pane loads on its own.
-  f.model().selection().togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
   if (f.model().selection().selectedPhotoID.value() != f.photoIDs[0]) {
-    f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
-    f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+    f.topics().selection()->togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+    f.topics().selection()->togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   }
   ASSERT_EQ(f.model().selection().selectedPhotoID.value(), f.photoIDs[0]);
   ASSERT_EQ(f.model().selection().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));

@@ -86,6 +86,7 @@ struct Road {
 
   std::uint16_t port() { return adapter->service().advertisedServicePort().value_or(0); }
   ImageCaptureBackgroundShootingService& workspace() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   QAction* menuAction(const QKeySequence& keys) {
     for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (action->shortcut() == keys) return action;
@@ -176,8 +177,8 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
 
   // Review: a pick on the selected photo shows in the filmstrip's items.
   const std::string first = road.workspace().filters().visiblePhotoIDs().front();
-  road.workspace().selection().selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
-  road.workspace().marks().applyPick({first});
+  road.topics().selection()->selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
+  road.topics().marks()->applyPick({first});
   ASSERT_TRUE(road.until([&] {
     for (const auto& item : road.workspace().selection().filmstripItems.value()) {
       if (item.id == first) return item.pick;
@@ -195,7 +196,7 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   auto* compare = shownChip("viewerModeCompare");
   auto* single = shownChip("viewerModeSingle");
   ASSERT_TRUE(compare && single);
-  road.workspace().selection().selectAllVisiblePhotos();
+  road.topics().selection()->selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(road.until([&] { return road.viewer()->viewerMode() == ShootingViewerMode::compare; }));
   shot(*road.window, "road-4-compare");

@@ -53,7 +53,7 @@ class ShootingInspectorTest : public test::ShootingInspectorHarness {
                                       std::optional<UUID> value) {
       assigned.emplace_back(photos, value);
       // As the receiver does: the opened shooting changes and the filmstrip shows it.
-      model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+      topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
         for (auto& item : items) {
           if (!photos.contains(item.id)) continue;
           if (value) {
@@ -194,9 +194,9 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   assigned.clear();
   build();
   choose(Pane::attributes);
-  model().selection().selectOnlyPhoto(ids["a.jpg"], FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(ids["a.jpg"], FilmstripSelectionOrigin::thumbnailClick);
   for (const char* name : {"b.jpg", "c.jpg"}) {
-    model().selection().togglePhotoSelection(ids[name], FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->togglePhotoSelection(ids[name], FilmstripSelectionOrigin::thumbnailClick);
   }
   settle();
   auto* page = inspector->attributesPage();

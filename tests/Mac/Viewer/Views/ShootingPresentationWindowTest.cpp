@@ -67,7 +67,7 @@ class ShootingPresentationTwoScreensTest : public ViewerAreaHarness {
 TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBackThere) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("p2400.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build({1000, 800});
   ASSERT_TRUE(
       runUntil([&] { return previewShown(id) && viewer->singleZoomView()->canvas()->layerBitmap(); }));

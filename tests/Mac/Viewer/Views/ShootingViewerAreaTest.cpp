@@ -46,7 +46,7 @@ class ShootingViewerAreaTest : public ViewerAreaHarness {
 TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixels) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();
@@ -96,7 +96,7 @@ TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixel
 TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
   // The single viewer's gate, not one of the compare panes'. The gate declares no meta-object of its
@@ -129,7 +129,7 @@ TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
 TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
   const auto& mirror = model().presentationMirror();
@@ -155,8 +155,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   const std::string a = ids.at("detail.jpg"), b = ids.at("p2400.jpg"), c = ids.at("portrait6.jpg"),
                     d = ids.at("photo.heic");
   // Selected in the strip's order b, c (the primary is c): the seed takes the primary, then b.
-  model().selection().selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
-  model().selection().togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
   build();
   const auto primary = model().selection().selectedPhotoID.value();
   viewer->setViewerMode(ShootingViewerMode::compare);
@@ -250,8 +250,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
 TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptiesThePanes) {
   ASSERT_TRUE(open());
   ASSERT_TRUE(model().liveGroupBrowseEnabled.value());
-  model().selection().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
-  model().selection().togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
   auto* above = viewer->findChild<QToolButton*>("viewerModeSingle");
   ASSERT_NE(above, nullptr);
@@ -298,7 +298,7 @@ TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptie
 // Space after a zoom step shows the file's pixels; only 100 % goes back to fit.
 TEST_F(ShootingViewerAreaTest, SpaceFromAZoomStepGoesToHundredPercent) {
   ASSERT_TRUE(open());
-  model().selection().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(ids.at("detail.jpg")) && canvas().layerBitmap(); }));
   viewer->zoomBy(1.5);
@@ -337,9 +337,9 @@ TEST_F(ShootingViewerAreaTest, TheZoomButtonsFollowThePhotoShownAndSpaceTogglesF
   ASSERT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::manual);
   EXPECT_EQ(checked(), std::pair(false, true));
 
-  model().selection().selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
   settle();
-  model().selection().selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
   ASSERT_TRUE(runUntil([&] {  // its develop, not the filmstrip's smaller thumbnail before it
     settle();
     return pipeline().largePreviewToken() == raw && canvas().layerBitmap() &&
@@ -388,8 +388,8 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("p2400.jpg");
   model().setAdvanceAfterRating(false);
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
-  model().marks().applyPick({id});
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().marks()->applyPick({id});
   build();
   const auto position = [&] { return label("viewerPosition")->text().toStdString(); };
   const auto expected = [&] {
@@ -401,10 +401,10 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
     return std::to_string(index) + " / " + std::to_string(visible.size());
   };
   EXPECT_EQ(position(), expected());
-  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::picks);
   settle();
   EXPECT_EQ(position(), "1 / 1");
-  model().filters().updateReviewFilter(ShootingReviewFilter::all);
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::all);
   settle();
   EXPECT_EQ(position(), expected());
   EXPECT_NE(position(), "1 / 1");
@@ -425,7 +425,7 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
   bool editing = false;
   context.cropEditing = [&] { return editing; };
   ASSERT_TRUE(open());
-  model().selection().selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
   build();
   // Any bitmap on screen will do: the frame is drawn over the shown image.
   ASSERT_TRUE(runUntil([&] { return pipeline().largePreview.value().has_value(); }));
@@ -449,7 +449,7 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
 TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();

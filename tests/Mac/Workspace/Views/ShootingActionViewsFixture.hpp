@@ -63,8 +63,8 @@ class ShootingActionViewsTest : public ::testing::Test,
   }
 
   void select(const std::set<std::string>& chosen) {
-    model().selection().selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
-    model().selection().keepSelected(chosen);
+    topics().selection()->selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
+    topics().selection()->keepSelected(chosen);
   }
 
   // The shown dialog of type T over the window, if any (closed ones may linger until deleted).

@@ -60,6 +60,7 @@ struct ViewOverShooting : test::WorkspaceShootingFixture {
   }
   ShootingLiveView& view() { return *host->view(); }
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   std::string fileName(const std::string& id) {
     for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) return std::filesystem::path(item.path).filename().string();
@@ -211,7 +212,7 @@ TEST(ShootingLiveView, TrashConfirmationNamesThePhotoAndReportsWhatFailed) {
 TEST(ShootingLiveView, ARefusedTrashOfTheSelectedPhotoOffersPermanentDeletionWhoseFailureIsShown) {
   ViewOverShooting f;
   const std::string heic = f.photoIDs[1];
-  f.model().selection().selectOnlyPhoto(heic, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(heic, FilmstripSelectionOrigin::thumbnailClick);
   const std::string name = f.fileName(heic);
   test::ScopedFileFault noTrash({FileOperation::rename, EACCES, name});
   f.view().requestTrash({heic});

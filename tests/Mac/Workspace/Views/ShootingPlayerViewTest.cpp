@@ -136,7 +136,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(
-        assembly->model()->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+        assembly->topics().history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
           return store->places().originalURL(placed.sessionID, photo.committedName);
         }));
     const auto lostMotion = assembly->viewer()->playbackResource(ids.at("lost"));

@@ -99,7 +99,7 @@ TEST_F(ShootingSessionMenuTest, ACompletedReviewOffersDeleteButNoChange) {
     if (entry.sessionID == wire.sessionID) record = entry;
   }
   ASSERT_TRUE(record);
-  ASSERT_TRUE(model().history().presentCompletedSession(*record));
+  ASSERT_TRUE(topics().history()->presentCompletedSession(*record));
   MainQueue::runUntilIdle();
 
   std::vector<std::string> drafts;

@@ -96,17 +96,18 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
   }
 
   ImageCaptureBackgroundShootingService& model() { return shooting.model(); }
+  const ShootingWorkspaceTopics& topics() { return shooting.topics(); }
 
   void select(const Indices& indices) {
     if (indices.empty()) {
-      model().selection().clearPhotoSelection();
+      topics().selection()->clearPhotoSelection();
       return;
     }
-    model().selection().selectOnlyPhoto(visible[*indices.begin()],
-                                        FilmstripSelectionOrigin::keyboardNavigation);
+    topics().selection()->selectOnlyPhoto(visible[*indices.begin()],
+                                          FilmstripSelectionOrigin::keyboardNavigation);
     for (int i : indices)
       if (i != *indices.begin())
-        model().selection().togglePhotoSelection(visible[i], FilmstripSelectionOrigin::keyboardNavigation);
+        topics().selection()->togglePhotoSelection(visible[i], FilmstripSelectionOrigin::keyboardNavigation);
   }
   Indices selection() {
     Indices out;
