@@ -15,7 +15,6 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"

@@ -11,7 +11,6 @@
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"

@@ -4,7 +4,6 @@
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"

@@ -10,7 +10,6 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
