@@ -37,10 +37,6 @@ class LiveShootingStore;
 // (or gone) skips only its own step. A received photo is not committed here but by the live commit
 // (LiveShootingCommit), a part of its own over the same store that the receiver's live bridge holds.
 //
-// Its members live in three files: LiveShootingCoordinator.cpp (pushes, the directory, links and
-// joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
-// LiveShootingCoordinatorInterfaceOperations.cpp (the operations of the computer's interface).
-//
 // Threads: every operation runs on the main queue. No lock of its own; the pushes and the peer are set
 // once (attach) and never replaced.
 class LiveShootingCoordinator {
