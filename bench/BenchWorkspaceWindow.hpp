@@ -125,10 +125,10 @@ class BenchWorkspaceWindow {
     workspace = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
     model().setAdvanceAfterRating(false);
     const auto shooting = shootingOf(photos);
-    if (!model().history().presentLiveHistory(shooting,
-                                              [&](const LiveShootingPhoto& photo) -> std::optional<fs::path> {
-                                                return originals / photo.committedName;
-                                              })) {
+    if (!workspace->topics().history()->presentLiveHistory(
+            shooting, [&](const LiveShootingPhoto& photo) -> std::optional<fs::path> {
+              return originals / photo.committedName;
+            })) {
       std::fprintf(stderr, "the shooting did not open\n");
       return false;
     }
@@ -141,10 +141,10 @@ class BenchWorkspaceWindow {
     view->resize(1400, 900);
     view->show();
     settle();
-    if (model().filmstripItems->size() != static_cast<std::size_t>(photos) ||
-        !model().selectedPhotoID.value()) {
+    if (model().selection().filmstripItems->size() != static_cast<std::size_t>(photos) ||
+        !model().selection().selectedPhotoID.value()) {
       std::fprintf(stderr, "expected %d photos and a selection, the filmstrip has %zu\n", photos,
-                   model().filmstripItems->size());
+                   model().selection().filmstripItems->size());
       return false;
     }
     return true;

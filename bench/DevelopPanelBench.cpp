@@ -212,11 +212,10 @@ int sliderCase(int steps) {
   options.environment.defaults = defaults;
   options.flags = flags.get();
   auto workspace = std::make_unique<ShootingWorkspaceAssembly>(std::move(options));
-  auto& model = *workspace->model();
-  if (!model.history().presentLiveHistory(shooting,
-                                          [&](const LiveShootingPhoto& p) -> std::optional<fs::path> {
-                                            return originals / p.committedName;
-                                          })) {
+  if (!workspace->topics().history()->presentLiveHistory(
+          shooting, [&](const LiveShootingPhoto& p) -> std::optional<fs::path> {
+            return originals / p.committedName;
+          })) {
     std::fprintf(stderr, "the shooting did not open\n");
     return 1;
   }

@@ -12,10 +12,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingEncodingPhonePush.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Store/ShootingStorageEngine.hpp"
@@ -64,6 +68,10 @@ struct MemoryPhone {
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
 
+  MemoryPhone() = default;
+  MemoryPhone(const MemoryPhone&) = delete;
+  MemoryPhone& operator=(const MemoryPhone&) = delete;
+
   void take(MessageType type, const std::string& json) {
     auto frame =
         FrameCodec::encode(type, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
@@ -71,27 +79,22 @@ struct MemoryPhone {
     ++frames;
     bytes += frame->size();
   }
-  template <class Payload>
-  LiveShootingCoordinator::Send<Payload> sender(MessageType type) {
-    return [this, type](const Payload& payload, const std::optional<std::string>&) {
-      if (auto json = encodeJson(payload)) take(type, *json);
-    };
-  }
   void wire(LiveShootingCoordinator& coordinator, bool encoded) {
-    if (encoded) {
-      coordinator.sendEncoded = [this](MessageType type, const std::string& json,
-                                       const std::optional<std::string>&) { take(type, json); };
-    }
-    coordinator.sendSession = sender<LiveShootingSessionStatePayload>(MessageType::liveShootingSessionState);
-    coordinator.sendParticipants =
-        sender<LiveShootingParticipantStatePayload>(MessageType::liveShootingParticipantState);
-    coordinator.sendGroup = sender<LiveShootingActiveGroupPayload>(MessageType::liveShootingActiveGroup);
-    coordinator.sendCatalog = sender<LiveShootingGroupCatalogPayload>(MessageType::liveShootingGroupCatalog);
-    coordinator.sendAttributeCatalog =
-        sender<LiveShootingAttributeCatalogPayload>(MessageType::liveShootingAttributeCatalog);
-    coordinator.sendActiveAttributes =
-        sender<LiveShootingActiveAttributesPayload>(MessageType::liveShootingActiveAttributes);
+    LiveShootingCoordinator::Pushes pushes{.phones = push_};
+    if (encoded) pushes.encodedPhones = push_;
+    coordinator.attach(std::move(pushes));
   }
+
+ private:
+  // The coordinator holds its pushes weakly: the phone keeps the one it installs.
+  struct Push final : LiveShootingEncodingPhonePush {
+    explicit Push(MemoryPhone& phone) : phone(phone) {}
+    void sendEncoded(MessageType type, const std::string& json, const std::optional<std::string>&) override {
+      phone.take(type, json);
+    }
+    MemoryPhone& phone;
+  };
+  std::shared_ptr<Push> push_ = std::make_shared<Push>(*this);
 };
 
 struct Figures {
@@ -114,6 +117,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
   }
   LiveShootingStore store({root, std::nullopt, temp / fmt::format("Cache {}", shootings)});
   LiveShootingCoordinator coordinator(store);
+  LiveShootingCommit commit(store, {});
   MemoryPhone phone;
   phone.wire(coordinator, true);
   LiveShootingCoordinator reference(store);
@@ -131,7 +135,7 @@ Figures measure(const fs::path& temp, unsigned shootings, int rounds) {
     header.sourceIdentity = fmt::format("IMG_{:05d}", n);
     const fs::path staged = temp / "staging" / UUID::random().string();
     (void)FileSystem::writeAtomically(staged, "bytes");
-    const auto result = coordinator.commit().commitIncoming(header, "phone-a", staged);
+    const auto result = commit.commitIncoming(header, "phone-a", staged);
     if (result.reason != "committed") {
       fmt::print(stderr, "commit refused: {}\n", result.reason);
       std::exit(1);

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     ShootingWorkspaceAssembly assembly(std::move(options));
     const auto stored = store.session(shooting.sessionID);
     if (!stored ||
-        !assembly.model()->history().presentLiveHistory(*stored, [&](const LiveShootingPhoto& photo) {
+        !assembly.topics().history()->presentLiveHistory(*stored, [&](const LiveShootingPhoto& photo) {
           return store.places().originalURL(shooting.sessionID, photo.committedName);
         })) {
       return 1;

@@ -319,7 +319,7 @@ struct Bench {
   bool open() {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
-    return h.model->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return h.topics.history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }

@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
     seed.updatedAt = seed.createdAt;
     test::WorkspaceHarness h{{seed}};
     const auto opened = h.store->session(seed.sessionID);
-    if (!opened || !h.model->history().presentLiveHistory(*opened, [&](const LiveShootingPhoto& photo) {
+    if (!opened || !h.topics.history()->presentLiveHistory(*opened, [&](const LiveShootingPhoto& photo) {
           return h.store->places().originalURL(seed.sessionID, photo.committedName);
         })) {
       fmt::print(stderr, "the workspace did not open the shooting\n");
@@ -323,8 +323,8 @@ int main(int argc, char** argv) {
     std::mutex lock;
     std::map<std::string, Clock::time_point> committedAt;  // under `lock`
     std::map<std::string, Clock::time_point> shownAt;      // main queue
-    std::size_t seen = h.model->filmstripItems->size();
-    auto shown = h.model->filmstripItems.subscribe(
+    std::size_t seen = h.model->selection().filmstripItems->size();
+    auto shown = h.model->selection().filmstripItems.subscribe(
         [&](const std::vector<ShootingFilmstripItem>& items) {
           const auto now = Clock::now();
           for (std::size_t i = std::min(seen, items.size()); i < items.size(); ++i)
@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
         return h.store->places().originalURL(id, name);
       }
       void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals) override {
-        h.model->intake().presentLiveOriginals(std::move(arrivals));
+        h.topics.intake()->presentLiveOriginals(std::move(arrivals));
       }
       test::WorkspaceHarness& h;
       std::mutex& lock;

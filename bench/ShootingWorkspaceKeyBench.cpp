@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   auto& view = window->view;
 
   std::optional<Clock::time_point> published;
-  auto watch =
-      model.selectedPhotoID.subscribe([&](const auto&) { published = Clock::now(); }, {.skipFirst = true});
+  auto watch = model.selection().selectedPhotoID.subscribe([&](const auto&) { published = Clock::now(); },
+                                                           {.skipFirst = true});
 
   std::vector<double> toSelection, handled;
   for (int i = 0; i < presses; ++i) {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> mark;
   for (int i = 0; i < presses; ++i) {
-    const auto selected = model.selectedPhotoID.value();
+    const auto selected = model.selection().selectedPhotoID.value();
     if (!selected) break;
     const auto start = Clock::now();
     press(view.get(), Qt::Key_P, kP, {}, QStringLiteral("p"));
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
   press(view.get(), Qt::Key_A, kA, Qt::ControlModifier, QStringLiteral("a"));
   settle();
-  const std::size_t all = model.selectedPhotoIDs->size();
+  const std::size_t all = model.selection().selectedPhotoIDs->size();
   const auto allStart = Clock::now();
   press(view.get(), Qt::Key_P, kP, {}, QStringLiteral("p"));
   const double allMs = ms(Clock::now() - allStart);

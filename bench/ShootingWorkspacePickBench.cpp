@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
       if (showsCell && strip->carriesMark(shown.marked, ShootingFilmstripView::Mark::pick) && selectionRight)
         shown.strip = Clock::now();
     } else if (receiver == controls->pickButton()) {
-      const auto selected = model.selectedPhotoID.value();
+      const auto selected = model.selection().selectedPhotoID.value();
       const bool onPhoto = selected && (*selected == shown.marked) != shown.advance;
       if (onPhoto && controls->pickButton()->isChecked() != shown.advance) shown.inspector = Clock::now();
     }
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     model.setAdvanceAfterRating(advance);
     settle();
     for (int i = 0; i < presses; ++i) {
-      const auto selected = model.selectedPhotoID.value();
+      const auto selected = model.selection().selectedPhotoID.value();
       if (!selected) break;
       const auto serial = flags->changesSince(0).serial;
       shown = Shown{*selected, advance, std::nullopt, std::nullopt};

@@ -83,6 +83,8 @@ class PartialPackage {
       : folder_(std::move(folder)), madeFolders_(std::move(madeFolders)) {}
   ~PartialPackage() {
     if (kept_) return;
+    // A package not removed stays unnamed beside the shooting's files; the hand-off already failed and said
+    // so.
     (void)FileSystem::removeTree(folder_);
     // Innermost first; one another hand-off has put a package into meanwhile is not empty and stays.
     for (const auto& made : madeFolders_) (void)FileSystem::remove(made);

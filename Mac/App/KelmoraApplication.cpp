@@ -232,6 +232,8 @@ void endApplication(KelmoraMacApp& application) {
   SceneRegistry::shared().reset();
   application.endServices();
   LiveShootingStore::finishSharedWrites();
+  // The last flush at exit: a setting it cannot write keeps the file's last complete content, which the next
+  // start reads.
   (void)Defaults::standard()->flush();
   shellLog().notice("SHELL ended", {});
 }

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,38 +43,6 @@ bool isReadableFile(const std::filesystem::path& path) {
   return true;
 }
 
-// Whether two regular files (never links) hold the same bytes. Opened without blocking, as a FIFO under
-// the name would otherwise hold the open until a writer came; fstat then refuses it.
-bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-  constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  const int first = ::open(a.c_str(), flags);
-  const int second = ::open(b.c_str(), flags);
-  bool same = first >= 0 && second >= 0;
-  struct stat one {
-  }, two{};
-  if (same)
-    same = ::fstat(first, &one) == 0 && ::fstat(second, &two) == 0 && S_ISREG(one.st_mode) &&
-           S_ISREG(two.st_mode) && one.st_size == two.st_size;
-  std::array<char, 64 * 1024> left{}, right{};
-  while (same) {
-    const ssize_t n = ::read(first, left.data(), left.size());
-    if (n <= 0) {
-      same = n == 0 && ::read(second, right.data(), 1) == 0;
-      break;
-    }
-    ssize_t got = 0;
-    while (got < n) {
-      const ssize_t m = ::read(second, right.data() + got, static_cast<std::size_t>(n - got));
-      if (m <= 0) break;
-      got += m;
-    }
-    same = got == n && std::equal(left.begin(), left.begin() + n, right.begin());
-  }
-  if (first >= 0) ::close(first);
-  if (second >= 0) ::close(second);
-  return same;
-}
-
 // The file an interrupted commit of these bytes already moved into `folder` under one of the names the
 // rule gives, if any: the names are tried in order up to the first that is free, as the move took them.
 std::optional<std::filesystem::path> earlierCommit(const std::filesystem::path& temp,
@@ -85,7 +52,7 @@ std::optional<std::filesystem::path> earlierCommit(const std::filesystem::path& 
     const auto path = folder / CameraDownloadNaming::candidate(parts.stem, parts.extension, index);
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return std::nullopt;
-    if (sameBytes(temp, path)) return path;
+    if (FileSystem::sameBytes(temp, path)) return path;
   }
   return std::nullopt;
 }

@@ -53,6 +53,8 @@ std::string identityOf(const std::filesystem::path& file) {
 }  // namespace
 
 ShootingTransferLedger::ShootingTransferLedger(Options options) : options_(std::move(options)) {
+  // A folder that cannot be made fails the ledger's first write, which keeps the row in memory and marks the
+  // write failed.
   (void)FileSystem::createDirectories(options_.file.parent_path());
   load();
   std::lock_guard guard(lock_);

@@ -99,6 +99,7 @@ void AttributeCatalogEditorModel::setFocusRequest(std::optional<FocusTarget> tar
 }
 
 void AttributeCatalogEditorModel::beginNewAttribute() {
+  // A refused name stays in its field with its error; nothing reaches the disk before the editor saves.
   (void)commitAttributeNameSilently();
   isAddingAttribute_ = true;
   focusRequest_ = FocusTarget::newAttribute;
@@ -166,6 +167,7 @@ void AttributeCatalogEditorModel::select(const std::optional<UUID>& attributeID)
 
 void AttributeCatalogEditorModel::selectSilently(const std::optional<UUID>& attributeID) {
   if (attributeID == selectedAttributeID_) return;
+  // A refused name stays in its field with its error; nothing reaches the disk before the editor saves.
   (void)commitAttributeNameSilently();
   selectedAttributeID_ = attributeID;
   selectedValueID_.reset();

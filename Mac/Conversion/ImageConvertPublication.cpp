@@ -87,6 +87,8 @@ std::filesystem::path temporaryOutputURL(const std::filesystem::path& folder) {
 
 void removeOwnTemporary(const std::filesystem::path& url) {
   if (!ImageConvertNaming::isConverterTemporaryName(url.filename().string())) return;
+  // The conversion has failed already; a temporary left behind keeps its hidden converter name, which no
+  // listing shows.
   (void)FileSystem::remove(url);
 }
 

@@ -32,7 +32,7 @@ namespace kelmora {
 namespace {
 
 const ShootingFilmstripItem* findItem(const ImageCaptureBackgroundShootingService& s, const std::string& id) {
-  for (const auto& item : s.filmstripItems.value()) {
+  for (const auto& item : s.selection().filmstripItems.value()) {
     if (item.id == id) return &item;
   }
   return nullptr;
@@ -44,9 +44,9 @@ std::string lastComponent(const std::string& path) {
 }
 
 std::optional<LiveShootingSession> reviewedShooting(const ImageCaptureBackgroundShootingService& s) {
-  const auto& reviewing = s.reviewingLiveSessionID.value();
+  const auto& reviewing = s.history().reviewingLiveSessionID.value();
   if (!reviewing) return std::nullopt;
-  return s.store().session(*reviewing);
+  return s.storedShooting(*reviewing);
 }
 
 const Logger& convertLog() {
@@ -356,7 +356,7 @@ std::optional<ImageConvertEngine::Result> streamShootingPhoto(const ShootingConv
 // The RAW white balance the viewer develops the photo with: the shooting-wide preview while it applies
 // to the photo, else the photo's override over the reviewed shooting's balance.
 ShootingWhiteBalance rawWhiteBalance(ImageCaptureBackgroundShootingService& s, const std::string& photoID) {
-  if (auto previewed = s.parts().shootingPreviewBalanceFor(photoID)) return *previewed;
+  if (auto previewed = s.shootingPreviewBalanceFor(photoID)) return *previewed;
   const auto shooting = reviewedShooting(s);
   if (!shooting) return ShootingWhiteBalance::asShot();
   std::optional<ShootingWhiteBalance> override;
@@ -377,9 +377,9 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   ShootingConvertRenderInputs inputs;
   inputs.photoID = photoID;
   inputs.path = item->path;
-  const auto& reviewing = s.reviewingLiveSessionID.value();
+  const auto& reviewing = s.history().reviewingLiveSessionID.value();
   if (reviewing) {
-    if (auto stored = s.store().edits().developSettings(*reviewing, photoID)) {
+    if (auto stored = s.storedEdits().developSettings(*reviewing, photoID)) {
       ShootingDevelopSettings normal = stored->normalized();
       if (!normal.isIdentity()) inputs.develop = normal;
     }
@@ -388,8 +388,8 @@ std::optional<ShootingConvertRenderInputs> renderInputs(ImageCaptureBackgroundSh
   std::optional<UUID> holder = reviewing;
   if (!holder && s.session.value()) holder = s.session.value()->sessionID;
   inputs.renderedCorrection =
-      s.store().edits().renderedCorrection(photoID, inputs.path.filename().string(), holder);
-  if (auto it = s.photoCrops.value().find(photoID); it != s.photoCrops.value().end())
+      s.storedEdits().renderedCorrection(photoID, inputs.path.filename().string(), holder);
+  if (auto it = s.history().photoCrops.value().find(photoID); it != s.history().photoCrops.value().end())
     inputs.crop = it->second;
   inputs.raw = ImageConvertStandaloneInput::isRawFilename(inputs.path.filename().string());
   if (inputs.raw) inputs.rawBalance = rawWhiteBalance(s, photoID);
@@ -449,7 +449,8 @@ std::optional<ImageConvertExportAspect::PixelSize> ShootingConvertExportRender::
   const auto* item = findItem(*s, photoID);
   if (item == nullptr) return std::nullopt;
   std::optional<PhotoCropGeometry> crop;
-  if (auto it = s->photoCrops.value().find(photoID); it != s->photoCrops.value().end()) crop = it->second;
+  if (auto it = s->history().photoCrops.value().find(photoID); it != s->history().photoCrops.value().end())
+    crop = it->second;
   return ImageConvertExportAspect::exportSize(item->pixelWidth, item->pixelHeight, item->orientation, crop);
 }
 
@@ -488,7 +489,7 @@ ImageConvertAttributePairs ShootingConvertExportRender::convertExportAttributePa
   auto s = service_.lock();
   if (!s) return {};
   std::optional<LiveShootingSession> shooting = reviewedShooting(*s);
-  if (!shooting && s->session.value()) shooting = s->store().session(s->session.value()->sessionID);
+  if (!shooting && s->session.value()) shooting = s->storedShooting(s->session.value()->sessionID);
   if (!shooting) return {};
   std::vector<LiveShootingAttribute> catalog =
       shooting->attributes.value_or(std::vector<LiveShootingAttribute>{});

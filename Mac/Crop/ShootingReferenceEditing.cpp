@@ -10,13 +10,13 @@ namespace kelmora {
 // The undo steps' target: it reaches the library through the host and the editor only while the
 // editor lives.
 struct ShootingReferenceEditing::Journal : std::enable_shared_from_this<Journal> {
-  Journal(Host h, ShootingReferenceEditing* o) : host(std::move(h)), owner(o) {}
-  Host host;
+  Journal(ShootingReferenceEditingHost* h, ShootingReferenceEditing* o) : host(h), owner(o) {}
+  ShootingReferenceEditingHost* host;
   ShootingReferenceEditing* owner = nullptr;
 
   std::optional<StandardizationReference> current(const UUID& id) const {
-    if (!host.catalog) return std::nullopt;
-    for (auto& reference : host.catalog())
+    if (!host) return std::nullopt;
+    for (auto& reference : host->referenceCatalog())
       if (reference.id == id) return std::move(reference);
     return std::nullopt;
   }
@@ -25,30 +25,29 @@ struct ShootingReferenceEditing::Journal : std::enable_shared_from_this<Journal>
       if (const auto journal = weak.lock(); journal && journal->owner) journal->owner->restored(id, done);
     };
     if (state) {
-      if (host.save) return host.save(*state, std::move(answer));
-    } else if (const auto present = current(id); present && host.remove) {
-      return host.remove(*present, std::move(answer));
+      if (!host) return answer(false);  // no library: nothing reached a disk
+      return host->save(*state, std::move(answer));
     }
+    if (const auto present = current(id)) return host->remove(*present, std::move(answer));
     answer(true);
   }
 };
 
-ShootingReferenceEditing::ShootingReferenceEditing(Host host)
-    : host_(std::move(host)), journal_(std::make_shared<Journal>(host_, this)) {}
+ShootingReferenceEditing::ShootingReferenceEditing(ShootingReferenceEditingHost* host)
+    : host_(host), journal_(std::make_shared<Journal>(host_, this)) {}
 
 ShootingReferenceEditing::~ShootingReferenceEditing() {
   journal_->owner = nullptr;
-  if (UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr)
-    manager->removeAllActions(journal_.get());
+  if (UndoManager* manager = undoManager()) manager->removeAllActions(journal_.get());
 }
 
 void ShootingReferenceEditing::open(const std::string& photoID, std::optional<std::string> sourceFileName) {
   photoID_ = photoID;
   sourceFileName_ = std::move(sourceFileName);
   reference_.reset();
-  const auto session = host_.sessionID ? host_.sessionID() : std::nullopt;
-  if (!session || !host_.catalog) return;
-  for (auto& candidate : host_.catalog()) {
+  const auto session = host_ ? host_->shownSession() : std::nullopt;
+  if (!session) return;
+  for (auto& candidate : host_->referenceCatalog()) {
     if (candidate.sourceSessionID != session || candidate.sourcePhotoID != photoID) continue;
     if (!reference_ || reference_->updatedAt < candidate.updatedAt) reference_ = std::move(candidate);
   }
@@ -60,9 +59,9 @@ std::optional<StandardizationReferenceEdge> ShootingReferenceEditing::edge() con
 }
 
 bool ShootingReferenceEditing::change(const std::function<void(StandardizationReference&)>& edit) {
-  const auto session = host_.sessionID ? host_.sessionID() : std::nullopt;
-  if (!photoID_ || !session || !host_.save) return false;
-  const Date now = host_.now ? host_.now() : Date::now();
+  const auto session = host_ ? host_->shownSession() : std::nullopt;
+  if (!photoID_ || !session) return false;
+  const Date now = host_->now();
   StandardizationReference next;
   if (reference_) {
     next = *reference_;
@@ -83,8 +82,8 @@ bool ShootingReferenceEditing::change(const std::function<void(StandardizationRe
   next.updatedAt = now;
   auto before = std::exchange(reference_, next);
   ++pendingWrites_;
-  host_.save(next, [weak = std::weak_ptr(journal_), photo = *photoID_, before = std::move(before),
-                    next](bool done) mutable {
+  host_->save(next, [weak = std::weak_ptr(journal_), photo = *photoID_, before = std::move(before),
+                     next](bool done) mutable {
     if (const auto journal = weak.lock(); journal && journal->owner)
       journal->owner->written(photo, next.id, std::move(before), next, done);
   });
@@ -105,10 +104,10 @@ void ShootingReferenceEditing::written(const std::string& photoID, const UUID& i
 }
 
 void ShootingReferenceEditing::record(const UUID& id, std::optional<StandardizationReference> before) {
-  UndoManager* manager = host_.undoManager ? host_.undoManager() : nullptr;
+  UndoManager* manager = undoManager();
   using State = std::optional<StandardizationReference>;
   UndoableChange::registerChange<Journal, State>(
-      manager, journal_, host_.undoName, std::move(before),
+      manager, journal_, undoName(), std::move(before),
       [id](Journal& journal) { return journal.current(id); },
       [id](Journal& journal, const State& state) { journal.put(id, state); });
 }
@@ -155,10 +154,10 @@ bool ShootingReferenceEditing::setBrush(const std::optional<StandardizationRefer
 }
 
 bool ShootingReferenceEditing::remove() {
-  if (!reference_ || !host_.remove || !photoID_) return false;
+  if (!reference_ || !host_ || !photoID_) return false;
   auto before = *std::exchange(reference_, std::nullopt);
   ++pendingWrites_;
-  host_.remove(before, [weak = std::weak_ptr(journal_), photo = *photoID_, before](bool done) mutable {
+  host_->remove(before, [weak = std::weak_ptr(journal_), photo = *photoID_, before](bool done) mutable {
     if (const auto journal = weak.lock(); journal && journal->owner)
       journal->owner->written(photo, before.id, before, std::nullopt, done);
   });

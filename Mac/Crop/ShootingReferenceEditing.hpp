@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Mac/Crop/ShootingReferenceEditingHost.hpp"
 #include "Shared/Crop/StandardizationReference.hpp"
 
 namespace kelmora {
-
-class UndoManager;
 
 // The standardization reference the crop editor shows for the photo it edits: the one made from that
 // photo of the shooting (the latest updated when there are several), its line, traced outline and brush
@@ -25,27 +24,11 @@ class UndoManager;
 // `onRestored`. The steps act on the library through the host, so they outlive a closed crop editor
 // while this object lives; its destructor takes them off the undo manager.
 //
-// Threads: main queue only. Owned by the crop editor's view; the host's functions must outlive it.
+// Threads: main queue only. Owned by the crop editor's view; the host must outlive it.
 class ShootingReferenceEditing {
  public:
-  struct Host {
-    // The shooting the photos belong to; none while no shooting is open (nothing is then written).
-    std::function<std::optional<UUID>()> sessionID;
-    std::function<std::vector<StandardizationReference>()> catalog;
-    // Writes the reference (with its shooting's record), then calls `done` on the main queue: true once
-    // it is on disk, false when the disk kept what it held. The catalog lists the outcome by then.
-    using Done = std::function<void(bool written)>;
-    std::function<void(const StandardizationReference&, Done done)> save;
-    // Moves the reference to the Trash, then `done` as above: true once it is gone from the library.
-    std::function<void(const StandardizationReference&, Done done)> remove;
-    std::function<Date()> now;
-    // The window's undo manager; none (or an empty function) records no steps.
-    std::function<UndoManager*()> undoManager;
-    // The steps' name in the Edit menu, localized.
-    std::string undoName;
-  };
-
-  explicit ShootingReferenceEditing(Host host);
+  // `host` none (no workspace): nothing is shown or written.
+  explicit ShootingReferenceEditing(ShootingReferenceEditingHost* host);
   ~ShootingReferenceEditing();
   ShootingReferenceEditing(const ShootingReferenceEditing&) = delete;
   ShootingReferenceEditing& operator=(const ShootingReferenceEditing&) = delete;
@@ -71,8 +54,8 @@ class ShootingReferenceEditing {
   // Writes asked for that have not answered yet.
   int pendingWrites() const { return pendingWrites_; }
   // The window's undo manager the steps go to (none without one), and their name.
-  UndoManager* undoManager() const { return host_.undoManager ? host_.undoManager() : nullptr; }
-  const std::string& undoName() const { return host_.undoName; }
+  UndoManager* undoManager() const { return host_ ? host_->undoManager() : nullptr; }
+  std::string undoName() const { return host_ ? host_->undoName() : std::string(); }
 
   // An undo or redo changed the reference shown.
   std::function<void()> onRestored;
@@ -89,7 +72,7 @@ class ShootingReferenceEditing {
   void written(const std::string& photoID, const UUID& id, std::optional<StandardizationReference> before,
                std::optional<StandardizationReference> state, bool done);
 
-  Host host_;
+  ShootingReferenceEditingHost* host_;
   std::shared_ptr<Journal> journal_;
   std::optional<std::string> photoID_;
   std::optional<std::string> sourceFileName_;

@@ -143,6 +143,7 @@ bool store(const ImageBitmapRef& image, const fs::path& original, const std::str
 
 void remove(const fs::path& original, const std::string& photoID) {
   if (const auto thumbnail = file(original, photoID)) {
+    // The photo is leaving its shooting: a thumbnail or token that stays is never shown for it again.
     (void)FileSystem::remove(*thumbnail);
     (void)FileSystem::remove(tokenFile(*thumbnail));
   }

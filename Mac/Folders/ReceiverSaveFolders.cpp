@@ -40,6 +40,7 @@ bool createFolder(const fs::path& folder) {
   // there costs one look, not a make of each folder on its path.
   if (fs::is_directory(folder, ec)) return false;
   const bool existed = fs::exists(folder, ec);
+  // The answer below looks at the folder itself: one that could not be made reads as not made.
   (void)FileSystem::createDirectories(folder);
   return !existed && fs::is_directory(folder, ec);
 }
@@ -102,6 +103,7 @@ ReceiverSaveFolders::ReceiverSaveFolders(std::shared_ptr<Defaults> defaults, Opt
     defaults_->setString(saveDirectoryKey, savePath);
   } else {
     savePath = *stored;
+    // Rewrites the stored path's text only; whether it changed is not needed here.
     (void)renameLegacyPicturesFolder(savePath);
   }
   const auto storedBookmark = defaults_->data(saveDirectoryBookmarkKey);

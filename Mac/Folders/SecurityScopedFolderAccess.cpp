@@ -140,6 +140,7 @@ bool SecurityScopedFolderAccess::verifyCurrentAccess() {
   // A writable folder needs no making; this runs for every paired phone after every file's header.
   if (verifyWritable(*scopedURL_)) return true;
   if (bookmarkData_ || isCoveredByStaticEntitlement(*scopedURL_))
+    // verifyWritable below answers for a folder that could not be made.
     (void)FileSystem::createDirectories(*scopedURL_);
   return verifyWritable(*scopedURL_);
 }

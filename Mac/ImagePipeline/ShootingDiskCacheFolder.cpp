@@ -163,10 +163,13 @@ void ShootingDiskCacheFolder::noteWritten(const fs::path& file, std::uint64_t pr
 
 bool ShootingDiskCacheFolder::noteHit(const fs::path& file) {
   if (!lstatRegular(file)) return false;
+  // Only the cache's recency: a time not set lets the entry be pruned sooner, and it is made again when
+  // needed.
   (void)::utimensat(AT_FDCWD, file.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
   if (file.extension() == ".jpg") {
     fs::path meta = file;
     meta.replace_extension(".meta");
+    // As above: only the recency of the entry's metadata.
     if (lstatRegular(meta)) (void)::utimensat(AT_FDCWD, meta.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
   }
   return true;
@@ -178,6 +181,7 @@ void ShootingDiskCacheFolder::removeTree(const fs::path& folder) {
   if (scannedRoot_ == root) {
     for (const auto& [stem, entry] : scanEntries(folder)) subtractLocked(entry.bytes);
   }
+  // Disposable cache files: what stays is found and counted again by the next scan of the cache.
   (void)FileSystem::removeTree(folder);
 }
 

@@ -116,6 +116,7 @@ bool write(const ImageBitmap& bitmap, const fs::path& to) {
   auto moved = written ? FileSystem::moveNoReplace(partialPath, to)
                        : std::expected<void, FileSystemError>(std::unexpected(FileSystemError::io));
   if (moved) return true;
+  // The partial file keeps its partial name, which no reader takes for a thumbnail; the write already failed.
   (void)FileSystem::remove(partialPath);
   // The filmstrip, the viewer's poster and a commit's write each make the thumbnail of a new photo when
   // they find none: the one that comes second finds it in place, which is all a write promises.

@@ -93,6 +93,7 @@ KelmoraLibraryResolution renameLegacy(const fs::path& legacy, const fs::path& pa
   const auto moved = LibraryManifestStorage::read(package);
   if (moved && moved->libraryID == id) {
     const fs::path shootings = package / KelmoraLibraryPackage::shootingsFolderName;
+    // The check right below answers for a folder that could not be made.
     if (!somethingExists(shootings)) (void)FileSystem::createDirectories(shootings);
     if (somethingExists(shootings)) return {package, Action::renamedLegacy, id, std::nullopt};
     return moveBack(package, legacy, id, library_diagnostic::shootingsMissing);

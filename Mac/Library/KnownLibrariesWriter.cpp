@@ -26,6 +26,8 @@ std::uint64_t KnownLibrariesWriter::save(KnownLibrariesFile snapshot) {
     if (generation < state->requested.load() || generation <= state->written.load()) return;
     auto text = encodeKnownLibraries(snapshot);
     if (!text) return;
+    // A folder that cannot be made fails the write below, which leaves the generation unwritten for the next
+    // one.
     (void)FileSystem::createDirectories(path.parent_path());
     if (FileSystem::writeAtomically(path, *text)) state->written.store(generation);
   });

@@ -17,6 +17,7 @@
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
 namespace kelmora {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,6 +80,7 @@ bool copyDirectoryIfPresent(const fs::path& from, const fs::path& to) {
   fs::directory_iterator it(from, error);
   for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const fs::path target = to / it->path().filename();
+    // A target not removed makes the copy below fail, unreported as every copy here (copyEntryQuietly).
     if (somethingExists(target)) (void)FileSystem::removeTree(target);
     copied = copyEntry(it->path(), target) && copied;
   }
@@ -177,6 +179,8 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
                           progress.filesTotal});
         if (cancelled(reporter)) return std::unexpected(Error::cancelled);
       }
+      // The source was only read. The destination's close is not checked either, and nothing syncs it:
+      // verifyCopy below compares only sizes, so a write the disk refuses late goes unseen here.
       (void)source.close();
       // The size check below reads what the kernel holds: a write the disk refuses shows only here, and
       // a move removes its source once this copy counts as done.
@@ -186,6 +190,7 @@ std::expected<void, Error> copyContainerReporting(const fs::path& from, const fs
       while (written.insert(folder).second && folder != to) folder = folder.parent_path();
       if (!ShootingContainerCopy::verifyCopy(item.source, item.destination)) {
         if (!(item.cache && !somethingExists(item.source))) return std::unexpected(Error::verificationFailed);
+        // A cache file whose source is gone: a copy that stays is only a cache entry.
         (void)FileSystem::remove(item.destination);
       }
     }
@@ -303,6 +308,8 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   const fs::path staging = stagingFolder(libraryRoot, session.sessionID);
   const fs::path final = shootings / id;
   const fs::path previous = shootings / (".previous-" + id);
+  // What an earlier attempt left: what a failed removal keeps there makes the exclusive copies below fail,
+  // which report it.
   (void)FileSystem::removeTree(staging);
   const auto names = originalNames(session);
 
@@ -358,6 +365,7 @@ std::expected<fs::path, Error> ShootingContainerCopy::stageLibraryContainer(
   if (auto verified = verifyContainer(final, session, sourceContainer, names); !verified) {
     return rollBack(verified.error());
   }
+  // The copy is in place and verified; a hidden previous copy that stays is named by no record.
   (void)FileSystem::removeTree(previous);
   return final;
 }
@@ -399,6 +407,48 @@ std::expected<fs::path, Error> ShootingContainerCopy::replaceContainerIdentity(
     return restore(verified.error());
   }
   return target;
+}
+
+namespace {
+
+// Where a path lies on a mounted volume: the number of components before the volume's name
+// (root included), or 0 when it is not under a mount root.
+std::size_t volumePrefixLength(const std::vector<std::string>& parts) {
+  if (parts.size() >= 2 && (parts[1] == "Volumes" || parts[1] == "mnt")) return 2;
+  if (parts.size() >= 3 && parts[1] == "media") return 3;  // /media/<user>/<volume>
+  if (parts.size() >= 4 && parts[1] == "run" && parts[2] == "media") return 4;
+  return 0;
+}
+
+}  // namespace
+
+bool ShootingContainerCopy::removeTransferStaging(const fs::path& at) {
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(at.parent_path(), error))) return false;
+  if (!somethingExists(at)) return true;
+  if (!FileSystem::removeTree(at)) return false;
+  return !somethingExists(at);
+}
+
+std::string ShootingContainerCopy::compactLabel(const std::optional<std::string>& path) {
+  if (!path || path->empty()) return {};
+  std::vector<std::string> parts;
+  for (const auto& part : fs::path(*path)) {
+    const std::string text = part.string();
+    if (!text.empty()) parts.push_back(text);
+  }
+  if (parts.empty()) return {};
+  static const std::string separator = " \u00B7 ";
+  const std::string parent = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
+  const std::size_t prefix = volumePrefixLength(parts);
+  if (prefix != 0 && parts.size() >= prefix + 2) {
+    const std::string& volume = parts[prefix];
+    if (parent.empty() || parent == volume) return volume;
+    return volume + separator + parent;
+  }
+  const std::string& name = parts.back();
+  if (parent.empty() || parent == parts.front()) return name;
+  return parent + separator + name;
 }
 
 }  // namespace kelmora

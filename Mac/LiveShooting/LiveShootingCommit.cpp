@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
@@ -71,7 +72,9 @@ class LiveShootingCommit::IncomingCommit {
   std::optional<ShootingIntake::CommitInFlight> commit;
 };
 
-LiveShootingCommit::LiveShootingCommit(LiveShootingStore& store) : store_(store) {}
+LiveShootingCommit::LiveShootingCommit(LiveShootingStore& store,
+                                       std::weak_ptr<LiveShootingPhotoCommittedListener> host)
+    : store_(store), host_(std::move(host)) {}
 
 LiveShootingPhotoResultPayload LiveShootingCommit::commitIncoming(
     const LiveShootingPhotoHeaderPayload& header, const std::string& authenticatedDeviceID,
@@ -231,7 +234,7 @@ LiveShootingPhotoResultPayload LiveShootingCommit::finishIncoming(IncomingCommit
       result.result = LiveShootingPhotoAck::received;
       result.reason = std::string(LiveShootingPhotoReason::committed);
       result = confirmedBy(std::move(result), photo);
-      const auto told = host.lock();
+      const auto told = host_.lock();
       // A commit whose file cannot be found afterwards is still received; only the workspace is not told.
       if (auto url = store_.places().originalURL(header.sessionID, photo.committedName); url && told) {
         told->livePhotoCommitted(photo.photoID, *url, photo.filename, photo.groupID, header.sourceIdentity,

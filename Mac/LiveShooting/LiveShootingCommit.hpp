@@ -19,22 +19,19 @@ class LiveShootingStore;
 // its sender. Where it goes, the store's intake, what the header asks beyond the file (crop, capture
 // values of a resend) and the notices of what it changed. It never touches a connection: it is handed a
 // staged file and gives back the answer, and tells its host (the committed-photo listener) of the
-// original it committed and of the shooting it changed. The coordinator owns one; the receiver's live
-// bridge feeds it the photos its connections finished and sends the answers.
+// original it committed and of the shooting it changed. The receiver's live bridge owns one, makes it
+// with its notices as the host, feeds it the photos its connections finished and sends the answers.
 //
 // Threads: any, as the delivering connection's queue, its commit lane and its answer queue call it. It
 // touches only the store (which locks itself) and its host, which must take the notices from any
-// thread. No lock of its own; `host` is not replaced while photos are committed.
+// thread. No lock of its own: the host is given once, at construction.
 class LiveShootingCommit {
  public:
-  // `store` is not owned and must outlive the commit.
-  explicit LiveShootingCommit(LiveShootingStore& store);
+  // `store` is not owned and must outlive the commit. `host` is told of each newly committed original
+  // and of the shooting it changed; held weakly and locked per photo (none or gone: nobody is told).
+  LiveShootingCommit(LiveShootingStore& store, std::weak_ptr<LiveShootingPhotoCommittedListener> host);
   LiveShootingCommit(const LiveShootingCommit&) = delete;
   LiveShootingCommit& operator=(const LiveShootingCommit&) = delete;
-
-  // Told of each newly committed original and of the shooting it changed; held weakly and locked per
-  // photo (gone: nobody is told).
-  std::weak_ptr<LiveShootingPhotoCommittedListener> host;
 
   // Commits the finished staged file at `sourceURL` into the header's shooting and returns the answer
   // for the sender. Only a participant of that shooting (a connected one while it is live) may add
@@ -81,6 +78,7 @@ class LiveShootingCommit {
                                                   const std::filesystem::path& sourceURL);
 
   LiveShootingStore& store_;
+  const std::weak_ptr<LiveShootingPhotoCommittedListener> host_;
 };
 
 }  // namespace kelmora

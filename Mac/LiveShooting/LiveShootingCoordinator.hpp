@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Shared/Foundation/Date.hpp"
 #include "Shared/Foundation/UUID.hpp"
@@ -27,48 +26,43 @@
 namespace kelmora {
 
 class LiveShootingCoordinatorPeer;
+class LiveShootingEncodedPhonePush;
+class LiveShootingPhonePush;
 class LiveShootingStore;
 
 // The computer's end of the live-shooting protocol: turns the phones' joins and requests and the
 // computer's own operations into changes of the shooting store, and tells the phones and the computer's
 // interface what changed. It never touches a connection or a view: everything leaves through the
-// closures and the peer below, which the receiver installs once before the first call. A closure left
-// empty (or a peer not installed) skips only its own step. A received photo is committed by the live
-// commit it holds (`commit()`, LiveShootingCommit), a part of its own over the same store.
+// pushes and the peer below, which the receiver attaches once before the first call. One not installed
+// (or gone) skips only its own step. A received photo is not committed here but by the live commit
+// (LiveShootingCommit), a part of its own over the same store that the receiver's live bridge holds.
 //
-// Its members live in three files: LiveShootingCoordinator.cpp (pushes, the directory, links and
-// joins), LiveShootingCoordinatorPhoneRequests.cpp (the phones' requests) and
-// LiveShootingCoordinatorInterfaceOperations.cpp (the operations of the computer's interface).
-//
-// Threads: every operation runs on the main queue (the commit runs where LiveShootingCommit says). No
-// lock of its own; the closures and the peer are not replaced while operations run.
+// Threads: every operation runs on the main queue. No lock of its own; the pushes and the peer are set
+// once (attach) and never replaced.
 class LiveShootingCoordinator {
  public:
-  // The device argument selects the recipients: none for every authorized link session, a device ID
-  // for the sessions of exactly that device.
-  template <class Payload>
-  using Send = std::function<void(const Payload&, const std::optional<std::string>& deviceID)>;
-
   // `store` is not owned and must outlive the coordinator.
   explicit LiveShootingCoordinator(LiveShootingStore& store);
   LiveShootingCoordinator(const LiveShootingCoordinator&) = delete;
   LiveShootingCoordinator& operator=(const LiveShootingCoordinator&) = delete;
 
-  Send<LiveShootingSessionStatePayload> sendSession;               // kind 31
-  Send<LiveShootingParticipantStatePayload> sendParticipants;      // kind 33
-  Send<LiveShootingActiveGroupPayload> sendGroup;                  // kind 34
-  Send<LiveShootingGroupCatalogPayload> sendCatalog;               // kind 41
-  Send<LiveShootingAttributeCatalogPayload> sendAttributeCatalog;  // kind 42
-  Send<LiveShootingActiveAttributesPayload> sendActiveAttributes;  // kind 44
-  // A body already encoded as the JSON of its payload, of kind `type`. When installed, a directory
-  // publication sends each shooting's kinds 31, 34, 41, 42 and 33 through it instead of the closures
-  // above, from bodies encoded once per revision of the shooting (and, for 31, per library context);
-  // the announcement and kind 44 still go through the typed closures.
-  std::function<void(MessageType type, const std::string& json, const std::optional<std::string>& deviceID)>
-      sendEncoded;
-  // The device connections, the library context and the change notices; held weakly and locked per
-  // call (gone: no device connected, no library, nobody told).
-  std::weak_ptr<LiveShootingCoordinatorPeer> peer;
+  // Where everything the coordinator says leaves it; each held weakly and locked per message or call
+  // (none or gone: that step is skipped).
+  struct Pushes {
+    // The pushes to the phones, one per message kind.
+    std::weak_ptr<LiveShootingPhonePush> phones;
+    // Bodies already encoded. When installed, a directory publication sends each shooting's kinds 31,
+    // 34, 41, 42 and 33 through it instead of `phones`, from bodies encoded once per revision of the
+    // shooting (and, for 31, per library context); the announcement and kind 44 still go through
+    // `phones`.
+    std::weak_ptr<LiveShootingEncodedPhonePush> encodedPhones;
+    // The device connections, the library context and the change notices (gone: no device connected,
+    // no library, nobody told).
+    std::weak_ptr<LiveShootingCoordinatorPeer> peer;
+  };
+  // Installs the pushes and the peer, all at once and once for the coordinator's life, so none is
+  // swapped while an operation runs: a second call is refused (false) and the first ones stay.
+  bool attach(Pushes pushes);
 
   // "<UPPER-CASE shooting UUID>|<trimmed device ID>": the key of a phone's capture-attribute record.
   static std::string deviceKey(const UUID& sessionID, std::string_view deviceID);
@@ -100,10 +94,6 @@ class LiveShootingCoordinator {
                                      std::span<const std::uint8_t> payload);  // kind 43
   // Broadcasts the shooting's attribute catalog (kind 42); nothing for a shooting the store lacks.
   void publishAttributeCatalog(const UUID& sessionID);
-
-  // --- A received photo --------------------------------------------------------------------------
-  // The live commit, over the same store; its host is installed by the receiver with the closures.
-  LiveShootingCommit& commit() { return commit_; }
 
   // --- Operations of the computer's interface ----------------------------------------------------
   // A new ended shooting; not pushed (it is not live).
@@ -161,7 +151,10 @@ class LiveShootingCoordinator {
   void notifyChanged() const;
 
   LiveShootingStore& store_;
-  LiveShootingCommit commit_{store_};
+  bool attached_ = false;
+  std::weak_ptr<LiveShootingPhonePush> phones_;
+  std::weak_ptr<LiveShootingEncodedPhonePush> encodedPhones_;
+  std::weak_ptr<LiveShootingCoordinatorPeer> peer_;
   // Runs that outlive the coordinator hold this weakly and tell the peer nothing once it is gone. It goes
   // with the coordinator, which lives on the main queue, where those runs call back.
   std::shared_ptr<LiveShootingCoordinator*> alive_ = std::make_shared<LiveShootingCoordinator*>(this);

@@ -99,12 +99,14 @@ std::optional<fs::path> LiveShootingInbound::finishBytes() {
 
 void LiveShootingInbound::abort() {
   if (handle_) {
+    // An aborted file is removed below; what its close would report no longer matters.
     (void)handle_->close();
     handle_.reset();
   }
   closed_ = true;
   if (removed_) return;
   removed_ = true;
+  // The transfer was aborted; a temporary left behind keeps its temporary name, which no record names.
   (void)FileSystem::remove(tempURL_);
 }
 

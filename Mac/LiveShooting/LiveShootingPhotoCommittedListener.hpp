@@ -11,8 +11,8 @@ namespace kelmora {
 
 // The live commit's host: who hears of each original it commits for the computer's workspace, and of
 // the shooting each received photo changed. The receiver's live notices implement it (they take both to
-// the main queue, to the workspace and the live status); the commit holds it weakly
-// (`LiveShootingCommit::host`) and tells nothing to one that is gone.
+// the main queue, to the workspace and the live status); the commit is made with it, holds it weakly
+// and tells nothing to one that is gone.
 // Any thread (the delivering connection's queue or its answer queue): hand the notice on, never block.
 class LiveShootingPhotoCommittedListener {
  public:

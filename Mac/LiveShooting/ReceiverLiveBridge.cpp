@@ -1,4 +1,4 @@
-// The receiver's live bridge: coordinator closures, the request guard and live-photo intake, each
+// The receiver's live bridge: the coordinator's pushes, the request guard and live-photo intake, each
 // finished photo handed to the live commit.
 
 #include "Mac/LiveShooting/ReceiverLiveBridge.hpp"
@@ -183,10 +183,10 @@ ReceiverLiveBridge::ReceiverLiveBridge(LiveShootingCoordinator& coordinator, Liv
                                        const ShootingLibraryCatalog* catalog,
                                        std::shared_ptr<CameraTransferHooks> camera)
     : coordinator_(coordinator),
-      commit_(coordinator.commit()),
       store_(store),
       catalog_(catalog),
       camera_(std::move(camera)),
+      commit_(store, notices_),
       lanes_(std::make_unique<LiveCommitLanes>()) {}
 
 ReceiverLiveBridge::~ReceiverLiveBridge() = default;
@@ -202,33 +202,19 @@ void ReceiverLiveBridge::peerDisconnected(const std::string& deviceID) {
 void ReceiverLiveBridge::attach(const std::shared_ptr<MacReceiverService>& receiver) {
   receiver_ = receiver;
   std::weak_ptr<ReceiverLiveBridge> weak = weak_from_this();
-  auto sender = [weak](MessageType type) {
-    return [weak, type](const auto& payload, const std::optional<std::string>& deviceID) {
-      auto self = weak.lock();
-      if (!self) return;
-      // One encoding serves every recipient: the bytes do not depend on the connection.
-      auto json = encodeJson(payload);
-      if (!json) return;
-      self->sendLiveFrame(type, *json, deviceID);
-    };
-  };
-  coordinator_.sendSession = sender(MessageType::liveShootingSessionState);
-  coordinator_.sendParticipants = sender(MessageType::liveShootingParticipantState);
-  coordinator_.sendGroup = sender(MessageType::liveShootingActiveGroup);
-  coordinator_.sendCatalog = sender(MessageType::liveShootingGroupCatalog);
-  coordinator_.sendAttributeCatalog = sender(MessageType::liveShootingAttributeCatalog);
-  coordinator_.sendActiveAttributes = sender(MessageType::liveShootingActiveAttributes);
-  coordinator_.sendEncoded = [weak](MessageType type, const std::string& json,
-                                    const std::optional<std::string>& deviceID) {
-    if (auto self = weak.lock()) self->sendLiveFrame(type, json, deviceID);
-  };
-  coordinator_.peer = weak;
-  commit_.host = notices_;
+  // The bridge is attached once, by the receiver's live side; were it attached again, the coordinator
+  // would keep these same pushes.
+  coordinator_.attach({.phones = weak, .encodedPhones = weak, .peer = weak});
   if (notices_->status.expired()) {
     directoryOnly_ = std::make_shared<DirectoryOnly>(coordinator_);
     notices_->status = directoryOnly_;
   }
   if (auto shown = notices_->status.lock()) shown->publishLiveShootingStatus();
+}
+
+void ReceiverLiveBridge::sendEncoded(MessageType type, const std::string& json,
+                                     const std::optional<std::string>& deviceID) {
+  sendLiveFrame(type, json, deviceID);
 }
 
 void ReceiverLiveBridge::liveShootingChanged() {

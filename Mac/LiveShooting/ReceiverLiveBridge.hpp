@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingEncodingPhonePush.hpp"
 #include "Mac/LiveShooting/LiveShootingLibraryWireContext.hpp"
 #include "Mac/LiveShooting/ReceiverLiveNotices.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatusPublication.hpp"
@@ -26,25 +28,25 @@ namespace kelmora {
 class CameraTransferHooks;
 class ClientSession;
 class LiveCommitLanes;
-class LiveShootingCommit;
 class LiveShootingCoordinator;
 class LiveShootingInbound;
 class LiveShootingStore;
 class MacReceiverService;
 class ShootingLibraryCatalog;
 
-// The live-shooting side of the receiver: the only way between the coordinator and the phones. It
-// fills the coordinator's closures (pushes to the authorized sessions, the connection test, the library
-// context, the change callbacks), routes the phones' joins and requests behind one guard, and receives
-// live photos (header, chunks, completion) one at a time per connection, hands each finished one to the
-// live commit (LiveShootingCommit) and answers it with the commit's result. What the coordinator and the
-// commit tell the computer's interface goes through its notices (ReceiverLiveNotices, the commit's
-// host), which never call back into the bridge.
+// The live-shooting side of the receiver: the only way between the coordinator and the phones. It is
+// the coordinator's pushes (to the authorized sessions, typed and already encoded) and its peer (the
+// connection test, the library context, the change notices), routes the phones' joins and requests
+// behind one guard, and receives live photos (header, chunks, completion) one at a time per connection,
+// hands each finished one to its live commit (LiveShootingCommit, made with the bridge, over the
+// coordinator's store) and answers it with the commit's result. What the coordinator and the commit
+// tell the computer's interface goes through its notices (ReceiverLiveNotices, the commit's host from
+// the start), which never call back into the bridge.
 //
 // Use: create it, hand it to the receiver's options (`MacReceiverService::Options::liveShooting`, which
 // holds it weakly) before `MacReceiverService::make`, then `attach` the made receiver (which also wires
-// the coordinator). Every closure holds the bridge and
-// the receiver weakly. The coordinator, store and catalog are not owned and must outlive the bridge.
+// the coordinator). The coordinator holds the bridge weakly, as the bridge holds the receiver. The
+// coordinator, store and catalog are not owned and must outlive the bridge.
 //
 // Threads: joins and requests on the main queue; photo frames on their connection's serial queue; a
 // finished photo's sync and the begin of its commit on the connection's commit lane (LiveCommitLanes:
@@ -53,6 +55,7 @@ class ShootingLibraryCatalog;
 // file work or a send.
 class ReceiverLiveBridge : public LiveShootingFrameSink,
                            public LiveShootingCoordinatorPeer,
+                           public LiveShootingEncodingPhonePush,
                            public std::enable_shared_from_this<ReceiverLiveBridge> {
  public:
   // `catalog` may be null (no library catalog yet): the context then rests on library.json alone.
@@ -69,11 +72,11 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   ReceiverLiveNotices& notices() { return *notices_; }
   // Where photos are staged; default: LiveShootingInbound::defaultDirectory().
   std::optional<std::filesystem::path> stagingDirectory;
-  // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a photo
-  // still being committed on a commit lane keeps the coordinator it calls.
+  // Kept as long as the bridge: an owner whose coordinator dies with it hands it in here, so a bridge
+  // still held by a photo being committed on a commit lane keeps the coordinator it refers to.
   std::shared_ptr<const void> keepAlive;
 
-  // Wires the coordinator's closures to `receiver`, the commit's host to the notices, and publishes once.
+  // Installs itself as the coordinator's pushes and peer, sending to `receiver`, and publishes once.
   // Main queue; call once.
   void attach(const std::shared_ptr<MacReceiverService>& receiver);
   // The owner is going: no frame, request or peer notice is taken from now on and the catalog is no
@@ -93,6 +96,9 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   // nothing; nothing is reported.
   void sendLiveFrame(MessageType type, const std::string& json,
                      const std::optional<std::string>& deviceID) const;
+  // The coordinator's pushes (each typed one encoded once, LiveShootingEncodingPhonePush): sendLiveFrame.
+  void sendEncoded(MessageType type, const std::string& json,
+                   const std::optional<std::string>& deviceID) override;
 
   // Frames and requests of kinds 31 to 45 as the receiver routes them; nothing once detached.
   void liveShootingFrame(const std::shared_ptr<ClientSession>& session, MessageType type,
@@ -131,13 +137,14 @@ class ReceiverLiveBridge : public LiveShootingFrameSink,
   LiveShootingInbound* inbound(const UUID& sessionID);
 
   LiveShootingCoordinator& coordinator_;
-  LiveShootingCommit& commit_;  // the coordinator's
   LiveShootingStore& store_;
   const ShootingLibraryCatalog* catalog_;  // main queue; none once detached
   std::atomic<bool> detached_{false};
   std::shared_ptr<CameraTransferHooks> camera_;
   std::weak_ptr<MacReceiverService> receiver_;
   std::shared_ptr<ReceiverLiveNotices> notices_ = std::make_shared<ReceiverLiveNotices>();
+  // Tells the notices of what it commits, from the first photo on.
+  LiveShootingCommit commit_;
   // The publication `attach` installs when none was given: the directory alone.
   std::shared_ptr<ReceiverLiveStatusPublication> directoryOnly_;
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "Mac/CatalogEditor/LiveShootingStoreAttributeCatalog.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
@@ -16,6 +17,8 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/LiveShootingStoreLibraryAccess.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Platform/Dispatch/DispatchPrecondition.hpp"
@@ -37,6 +40,7 @@ std::filesystem::path defaultCatalogDirectory() {
   const std::filesystem::path earlier =
       KelmoraLibraryLocation::applicationSupportDirectory() / KnownLibrariesFile::fileName;
   if (FileSystem::createDirectories(directory))
+    // As said above: a move that fails leaves the old file, and the catalog starts as without one.
     (void)FileSystem::moveNoReplace(earlier, directory / KnownLibrariesFile::fileName);
   return directory;
 }
@@ -143,7 +147,8 @@ std::shared_ptr<ReceiverLiveSide> ReceiverLiveSide::create(Environment environme
   return side;
 }
 
-ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store) : store_(store) {}
+ReceiverLiveSide::ReceiverLiveSide(LiveShootingStore& store)
+    : store_(store), attributeCatalog_(std::make_unique<LiveShootingStoreAttributeCatalog>(store)) {}
 
 // The bridge and the actions reference the coordinator and the catalog: they go first. A commit still
 // running on a connection queue holds the bridge, and through it the coordinator.
@@ -255,6 +260,24 @@ void ReceiverLiveSide::attach(const std::shared_ptr<MacReceiverService>& receive
   // The bridge asks for a publication; it is run now so the status reflects the store as loaded.
   bridge_->attach(receiver);
   status_->flushPendingPublication();
+}
+
+ShootingAttributeCatalogAccess& ReceiverLiveSide::attributeCatalog() {
+  return *attributeCatalog_;
+}
+
+std::optional<LiveShootingSession> ReceiverLiveSide::storedSession(const UUID& sessionID) const {
+  return store_.session(sessionID);
+}
+
+bool ReceiverLiveSide::applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset) {
+  return store_.edits().applyShootingPreset(sessionID, preset);
+}
+
+std::vector<LibraryShootTransferChoice> ReceiverLiveSide::transferTargets(const UUID& sourceSessionID) const {
+  // The picker session and the audit are logged by the store; the choices are the answer. The transfer
+  // card's source goes with the workspace's, so the log shows a card still following another shooting.
+  return store_.listing().transferTargets(sourceSessionID, transfer_->sourceSessionID()).choices;
 }
 
 void ReceiverLiveSide::publishLiveShootingStatus() {

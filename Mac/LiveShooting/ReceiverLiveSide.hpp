@@ -17,6 +17,7 @@
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
 #include "Platform/Observation/Subscription.hpp"
+#include "Shared/Transfer/LibraryShootTransferChoices.hpp"
 #include "Shared/Transfer/LiveOriginalArrival.hpp"
 
 namespace kelmora {
@@ -24,17 +25,20 @@ namespace kelmora {
 class CameraTransferHooks;
 class LiveShootingCoordinator;
 class LiveShootingStore;
+class LiveShootingStoreAttributeCatalog;
 class LiveShootingStoreLibraryAccess;
 class MountWatcher;
 class NotificationCenter;
 class ReceiverLiveGroupActions;
 class ReceiverLiveStatus;
+class ShootingAttributeCatalogAccess;
 class ShootingLibraryCatalog;
 class ShootingFileImportPresenter;
 class ShootingPhotoFlags;
 class ShootingTransferPresenter;
 class ShootingPresetStore;
 class ShootingReviewSync;
+struct ShootingPreset;
 
 // Everything the receiver holds for live shooting, made together and wired once: the coordinator, the
 // library catalog, the bridge to the phones, the published live status, and the group, shooting and
@@ -113,12 +117,23 @@ class ReceiverLiveSide : public ObservableObject,
   ReceiverLiveGroupActions& groupActions() { return *groupActions_; }
   ReceiverShootingActions& shootingActions() { return *shootingActions_; }
   ShootingReviewSync& reviewSync() { return *reviewSync_; }
+  // The store's shootings as the attribute editor sheet reads and saves their catalogs.
+  ShootingAttributeCatalogAccess& attributeCatalog();
+  // The stored shooting as the store holds it now; none when it is not loaded (the creation sheet reads
+  // the shooting it made). Any thread (the store locks itself).
+  std::optional<LiveShootingSession> storedSession(const UUID& sessionID) const;
+  // Gives a shooting being created the preset's catalog and white balance and writes it; false for an
+  // unknown shooting.
+  bool applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset);
   // The preset store the preset actions use (the environment's, else the shared one).
   ShootingPresetStore& presets() { return *presets_; }
   // The file import the import card shows; the live panel's import button calls its start.
   const std::shared_ptr<ShootingFileImportPresenter>& fileImport() const { return fileImport_; }
   // The photo transfer between shootings the transfer card shows.
   const std::shared_ptr<ShootingTransferPresenter>& transfer() const { return transfer_; }
+  // The shootings the workspace's transfer picker offers for photos of `sourceSessionID` (the shooting the
+  // workspace shows). The store logs the picker session and its audit beside the transfer card's source.
+  std::vector<LibraryShootTransferChoice> transferTargets(const UUID& sourceSessionID) const;
   // Nothing when the mount table could not be watched (the store then retries on its timer only).
   MountWatcher* mountWatcher() { return mounts_.get(); }
 
@@ -163,6 +178,7 @@ class ReceiverLiveSide : public ObservableObject,
   void forgetReviewFlags(const std::set<std::string>& photoIDs) override;
 
   LiveShootingStore& store_;
+  std::unique_ptr<LiveShootingStoreAttributeCatalog> attributeCatalog_;
   std::shared_ptr<ReceiverLiveWorkspace> workspace_;      // before the parts that tell it
   std::shared_ptr<LiveShootingCoordinator> coordinator_;  // shared with the bridge
   std::unique_ptr<LiveShootingStoreLibraryAccess> libraryAccess_;

@@ -196,6 +196,7 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
   const bool verified =
       copied && ShootingStorageEngine::writeShooting(copy, to) && readsBack(copy, *from, to);
   if (!verified) {
+    // The transfer has failed and says so; a copy that stays is a folder no library lists.
     (void)FileSystem::removeTree(to);
     return std::unexpected(StoreError::copyFailed);
   }
@@ -204,6 +205,7 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::duplicat
     // record without its originals back. The copy leaves the store with its folder, not for the Trash.
     if (!store.contents().removeShooting(copy.sessionID,
                                          LiveShootingStore::ShootingRemoval::deleteFilesWithoutTrash))
+      // As above: the transfer reports copyFailed; a copy that stays is listed by no library.
       (void)FileSystem::removeTree(to);
     return std::unexpected(StoreError::copyFailed);
   }
@@ -242,6 +244,7 @@ std::expected<LibraryReceipt, ShootingLibraryCopyError> ShootingLibraryTransfer:
   auto decoded =
       text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
   if (!decoded || decoded->session.sessionID != sessionID || !fs::is_directory(*container, ec)) {
+    // The transfer reports storageUnavailable; a copy that stays is listed by no library.
     (void)FileSystem::removeTree(installed);
     return std::unexpected(StoreError::storageUnavailable);
   }
@@ -250,6 +253,7 @@ std::expected<LibraryReceipt, ShootingLibraryCopyError> ShootingLibraryTransfer:
                                                                       activeRoot, libraryRoot);
     for (const auto& [id, outcome] : copies) {
       if (outcome == StandardizationReferenceCopy::failed) {
+        // The transfer reports copyFailed; a copy that stays is listed by no library.
         (void)FileSystem::removeTree(installed);
         return std::unexpected(StoreError::copyFailed);
       }
@@ -277,6 +281,7 @@ std::expected<LiveShootingSession, StoreError> ShootingLibraryTransfer::keepTran
   if (!renamed) return std::unexpected(StoreError::copyFailed);
   auto kept = readRecord(*renamed);
   if (!kept || kept->sessionID != copy.sessionID) return std::unexpected(StoreError::storageUnavailable);
+  // The copy is on disk already; a save that fails marks the shooting unsaved, which the unsaved list shows.
   if (samePlace(receipt.destinationRoot, store.root())) (void)store.save(*kept);
   return *kept;
 }
@@ -289,6 +294,8 @@ bool ShootingLibraryTransfer::deleteTransferSource(LiveShootingStore& store, con
     auto text = FileSystem::readTextFile(receipt.destinationContainer / ShootingStorageEngine::kShootingFile);
     auto decoded =
         text ? LiveShootingSessionDecoding::decodeIfPossible(*text, ShootingDecodeLog::sink()) : std::nullopt;
+    // The copy is on disk already; a save that fails marks the shooting unsaved, which the unsaved list
+    // shows.
     if (decoded) (void)store.save(decoded->session);
   }
   return true;

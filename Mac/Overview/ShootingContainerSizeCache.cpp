@@ -168,6 +168,7 @@ std::optional<std::int64_t> ShootingContainerSizeCache::readDisk(
 
 void ShootingContainerSizeCache::writeDisk(const UUID& sessionID, const ShootingContainerSizeToken& token,
                                            std::int64_t bytes) const {
+  // A folder that cannot be made fails the write below, which only leaves the size to be measured again.
   (void)FileSystem::createDirectories(diskRoot_);
   nlohmann::json json = {{"token",
                           {{"updatedAtMillis", token.updatedAtMillis},
@@ -183,6 +184,7 @@ void ShootingContainerSizeCache::writeDisk(const UUID& sessionID, const Shooting
   } catch (const nlohmann::json::exception&) {
     return;  // a container path that is not UTF-8 cannot be written as JSON text
   }
+  // A size not written is measured again next time; the one in memory stays.
   (void)FileSystem::writeAtomically(diskFile(sessionID), std::string_view(text));
 }
 

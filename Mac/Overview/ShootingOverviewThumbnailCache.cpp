@@ -46,6 +46,7 @@ void writeManifest(const fs::path& path, const std::vector<std::string>& ids) {
   } catch (const nlohmann::json::exception&) {
     return;  // an ID that is not UTF-8
   }
+  // A disposable cache: a manifest not written makes the next look rebuild the thumbnails.
   (void)FileSystem::writeAtomically(path, std::string_view(text));
 }
 
@@ -100,9 +101,11 @@ void mirror(const fs::path& directory, const fs::path& to) {
   if (!FileSystem::createDirectories(to)) return;
   for (const std::string& id : manifest->photoIDs) {
     auto bytes = FileSystem::readFile(file(directory, id), kMaxThumbnailBytes);
+    // Disposable cache copies: one not written is made again from its photo.
     if (bytes) (void)FileSystem::writeAtomically(file(to, id), std::span<const std::uint8_t>(*bytes));
   }
   if (auto bytes = FileSystem::readFile(directory / "manifest.json", kMaxManifestBytes)) {
+    // A manifest not copied makes the next look rebuild the copied cache.
     (void)FileSystem::writeAtomically(to / "manifest.json", std::span<const std::uint8_t>(*bytes));
   }
 }

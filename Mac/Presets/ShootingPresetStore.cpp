@@ -192,6 +192,8 @@ void ShootingPresetStore::replaceAttributes(const UUID& presetID,
   }
   stored->attributes = std::move(kept);
   stored->whiteBalance = whiteBalance ? std::optional(whiteBalance->normalized()) : std::nullopt;
+  // The stored preset it returns is not needed here; its write goes through the store's save, which keeps the
+  // change in the list on failure.
   (void)upsert(std::move(*stored));
 }
 

@@ -1,7 +1,10 @@
 #include "Mac/Receiver/CameraTransferHooks.hpp"
 
 #include <atomic>
-#include <mutex>
+
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 
 namespace kelmora {
 namespace {
@@ -11,13 +14,13 @@ class InertCameraTransfer final : public CameraTransferHooks {
   void setCallbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
 
   std::optional<ShootingSessionWire> session() const override {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return session_;
   }
 
   void begin(const ShootingSessionWire& wire, bool) override {
     {
-      std::lock_guard guard(lock_);
+      MutexLock guard(lock_);
       session_ = wire;
     }
     if (callbacks_.onStatusChanged) callbacks_.onStatusChanged();
@@ -25,7 +28,7 @@ class InertCameraTransfer final : public CameraTransferHooks {
 
   ShootingCapabilityPayload capability() const override {
     ShootingCapabilityPayload capability;
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     if (session_) capability.sessionID = session_->sessionID;
     capability.selectedTransport = ShootingTransport::photoKitBackgroundUpload;
     return capability;
@@ -36,7 +39,7 @@ class InertCameraTransfer final : public CameraTransferHooks {
   ShootingSessionSyncPayload syncPayload(const UUID& sessionID) const override {
     ShootingSessionSyncPayload payload;
     {
-      std::lock_guard guard(lock_);
+      MutexLock guard(lock_);
       if (session_ && session_->sessionID == sessionID) payload.session = session_;
     }
     payload.capability = capability();
@@ -44,14 +47,14 @@ class InertCameraTransfer final : public CameraTransferHooks {
   }
 
   std::optional<std::string> sessionOwner(const UUID& sessionID) const override {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     if (session_ && session_->sessionID == sessionID) return session_->sourceDeviceID;
     return std::nullopt;
   }
 
   void requestSessionEnd(const UUID& sessionID) override {
     {
-      std::lock_guard guard(lock_);
+      MutexLock guard(lock_);
       if (!session_ || session_->sessionID != sessionID) return;
       if (session_->state != ShootingSessionState::starting &&
           session_->state != ShootingSessionState::active) {
@@ -72,8 +75,8 @@ class InertCameraTransfer final : public CameraTransferHooks {
 
  private:
   Callbacks callbacks_;
-  mutable std::mutex lock_;
-  std::optional<ShootingSessionWire> session_;
+  mutable Mutex lock_;
+  std::optional<ShootingSessionWire> session_ GUARDED_BY(lock_);
   std::atomic<bool> connected_ = false;
 };
 

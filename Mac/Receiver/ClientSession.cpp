@@ -5,6 +5,7 @@
 
 #include "Mac/Receiver/IncomingFileWriter.hpp"
 #include "Mac/Receiver/TransferAnswerQueue.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -21,27 +22,27 @@ std::string ClientSession::shortID() const {
 }
 
 bool ClientSession::authorized() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return authorized_;
 }
 
 void ClientSession::setAuthorized(bool value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   authorized_ = value;
 }
 
 ClientSession::Purpose ClientSession::purpose() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return purpose_;
 }
 
 void ClientSession::setPurpose(Purpose value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   purpose_ = value;
 }
 
 bool ClientSession::noteTransferFrame(bool anyPurpose) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   if (authorized_ && (anyPurpose || purpose_ == Purpose::unknown || purpose_ == Purpose::pairing ||
                       purpose_ == Purpose::control)) {
     purpose_ = Purpose::transfer;
@@ -50,67 +51,67 @@ bool ClientSession::noteTransferFrame(bool anyPurpose) {
 }
 
 std::optional<std::string> ClientSession::deviceID() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return deviceID_;
 }
 
 void ClientSession::setDeviceID(std::optional<std::string> value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   deviceID_ = std::move(value);
 }
 
 std::optional<std::string> ClientSession::peerName() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return peerName_;
 }
 
 void ClientSession::setPeerName(std::optional<std::string> value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   peerName_ = std::move(value);
 }
 
 std::optional<std::uint16_t> ClientSession::negotiatedProtocol() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return negotiatedProtocol_;
 }
 
 void ClientSession::setNegotiatedProtocol(std::optional<std::uint16_t> value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   negotiatedProtocol_ = value;
 }
 
 SessionFolderChoice ClientSession::folderChoice() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return folderChoice_;
 }
 
 void ClientSession::setFolderChoice(SessionFolderChoice value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   folderChoice_ = std::move(value);
 }
 
 std::optional<std::string> ClientSession::inboundDestinationID() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return inboundDestinationID_;
 }
 
 void ClientSession::setInboundDestinationID(std::optional<std::string> value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   inboundDestinationID_ = std::move(value);
 }
 
 ConnectionLinkKind ClientSession::linkKind() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   return linkKind_;
 }
 
 void ClientSession::setLinkKind(ConnectionLinkKind value) {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   linkKind_ = value;
 }
 
 std::optional<std::string> ClientSession::authenticatedDeviceID() const {
-  std::lock_guard guard(lock_);
+  MutexLock guard(lock_);
   if (!authorized_ || !deviceID_) return std::nullopt;
   std::string trimmed = trimmingWhitespaceAndNewlines(*deviceID_);
   if (trimmed.empty()) return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,8 @@
 #include "Mac/Folders/MacSessionBrowseRegistry.hpp"
 #include "Mac/Link/KelmoraConnection.hpp"
 #include "Mac/Receiver/ConnectionLinkKind.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 
@@ -98,15 +99,15 @@ class ClientSession {
   SessionFolderChoice writerFolderChoice;
 
  private:
-  mutable std::mutex lock_;
-  bool authorized_ = false;
-  Purpose purpose_ = Purpose::unknown;
-  std::optional<std::string> deviceID_;
-  std::optional<std::string> peerName_;
-  std::optional<std::uint16_t> negotiatedProtocol_;
-  SessionFolderChoice folderChoice_;
-  std::optional<std::string> inboundDestinationID_;
-  ConnectionLinkKind linkKind_ = ConnectionLinkKind::unknown;
+  mutable Mutex lock_;
+  bool authorized_ GUARDED_BY(lock_) = false;
+  Purpose purpose_ GUARDED_BY(lock_) = Purpose::unknown;
+  std::optional<std::string> deviceID_ GUARDED_BY(lock_);
+  std::optional<std::string> peerName_ GUARDED_BY(lock_);
+  std::optional<std::uint16_t> negotiatedProtocol_ GUARDED_BY(lock_);
+  SessionFolderChoice folderChoice_ GUARDED_BY(lock_);
+  std::optional<std::string> inboundDestinationID_ GUARDED_BY(lock_);
+  ConnectionLinkKind linkKind_ GUARDED_BY(lock_) = ConnectionLinkKind::unknown;
 };
 
 // "unknown", "pairing", "control", "speedProbe", "transfer".

@@ -519,6 +519,7 @@ IncomingFileWriter::Arrived::~Arrived() {
 }
 
 void IncomingFileWriter::Arrived::discard() {
+  // Only a file being discarded is still open here: it is removed next.
   if (file_.isOpen()) (void)file_.close();
   if (partialPath_) removeFile(folderFd_, *partialPath_);
   if (folderFd_ >= 0) ::close(folderFd_);
@@ -589,6 +590,7 @@ std::optional<FileSystemError> IncomingFileWriter::Arrived::install(const Before
     }
     auto moved = FileSystem::moveNoReplaceAt(folderFd_, *partialPath_, folderFd_, target);
     if (claim.isOpen()) {
+      // A name claimed only to be given back: its empty file is removed next.
       (void)claim.close();
       removeFile(folderFd_, claim.path());
     }
@@ -613,6 +615,7 @@ std::optional<FileSystemError> IncomingFileWriter::Arrived::install(const Before
 }
 
 void IncomingFileWriter::discardFile() {
+  // Only a file being discarded is still open here: it is removed next.
   if (file_.isOpen()) (void)file_.close();
   if (partialPath_) removeFile(folderFd_, *partialPath_);
   if (folderFd_ >= 0) ::close(folderFd_);
@@ -633,6 +636,8 @@ void IncomingFileWriter::discardFile() {
 
 void IncomingFileWriter::cleanup(bool success) {
   if (success) {
+    // complete() hands a finished file to Arrived, which syncs it and checks its close; nothing written stays
+    // open here.
     if (file_.isOpen()) (void)file_.close();
     partialPath_.reset();  // keeps the file: nothing left to remove
   }

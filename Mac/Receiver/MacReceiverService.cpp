@@ -31,6 +31,7 @@
 #include "Platform/Paths/Paths.hpp"
 #include "Platform/ServiceDiscovery/ServiceAdvertiser.hpp"
 #include "Platform/Volumes/MountWatcher.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Identity/AppBrand.hpp"
 #include "Shared/Identity/ComputerDisplayName.hpp"
 #include "Shared/Link/KelmoraBonjourTXT.hpp"
@@ -76,7 +77,7 @@ MacReceiverService::MacReceiverService(Options options)
 MacReceiverService::~MacReceiverService() {
   std::map<UUID, std::shared_ptr<ClientSession>> sessions;
   {
-    std::lock_guard guard(sessionsLock_);
+    MutexLock guard(sessionsLock_);
     sessions.swap(sessions_);
   }
   for (auto& [id, session] : sessions) {
@@ -198,6 +199,7 @@ void MacReceiverService::compactHistoryJournalIfDue() {
   historyJournalCompacting_ = true;
   historyQueue_.async([weak = weak_from_this(), journal = historyJournal_, defaults = defaults_] {
     const auto settled = journal->settled();
+    // A compaction that fails leaves the journal as it was, whole; the next compaction tries again.
     if (defaults->flush()) (void)journal->forget(settled);
     weakAsync(DispatchQueue::main(), weak,
               [](MacReceiverService& self) { self.historyJournalCompacting_ = false; });
@@ -392,7 +394,7 @@ std::string MacReceiverService::advertisedServiceName() const {
 void MacReceiverService::stop() {
   std::map<UUID, std::shared_ptr<ClientSession>> taken;
   {
-    std::lock_guard guard(sessionsLock_);
+    MutexLock guard(sessionsLock_);
     taken.swap(sessions_);
   }
   for (auto& [id, session] : taken) {

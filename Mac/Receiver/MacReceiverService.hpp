@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +28,8 @@
 #include "Platform/Network/TlsConnection.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Link/HelloPayload.hpp"
 #include "Shared/Link/LinkControlPayloads.hpp"
 #include "Shared/Link/MessageType.hpp"
@@ -481,8 +482,8 @@ class MacReceiverService : public ObservableObject, public std::enable_shared_fr
   DispatchQueue listenerQueue_;
   DispatchQueue historyQueue_;  // journal compaction and the start-up sweep of partial files
 
-  mutable std::mutex sessionsLock_;
-  std::map<UUID, std::shared_ptr<ClientSession>> sessions_;  // guarded by sessionsLock_
+  mutable Mutex sessionsLock_;
+  std::map<UUID, std::shared_ptr<ClientSession>> sessions_ GUARDED_BY(sessionsLock_);
 };
 
 // "Hörend": the listener is ready.

@@ -14,6 +14,7 @@
 #include "Mac/Security/KelmoraTLSParameters.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 
 namespace kelmora {
 namespace {
@@ -36,7 +37,7 @@ bool isLivePhotoFrame(MessageType type) {
 }  // namespace
 
 std::vector<std::shared_ptr<ClientSession>> MacReceiverService::sessionsSnapshot() const {
-  std::lock_guard guard(sessionsLock_);
+  MutexLock guard(sessionsLock_);
   std::vector<std::shared_ptr<ClientSession>> copy;
   copy.reserve(sessions_.size());
   for (const auto& [id, session] : sessions_) copy.push_back(session);
@@ -60,7 +61,7 @@ void MacReceiverService::accept(std::shared_ptr<TlsConnection> connection) {
   }
   auto session = std::make_shared<ClientSession>();
   {
-    std::lock_guard guard(sessionsLock_);
+    MutexLock guard(sessionsLock_);
     sessions_.emplace(session->id, session);
   }
   applyResolvedFolder(session);
@@ -172,7 +173,7 @@ void MacReceiverService::removeSession(const std::shared_ptr<ClientSession>& ses
   const auto deviceID = session->deviceID();
   bool removed = false;
   {
-    std::lock_guard guard(sessionsLock_);
+    MutexLock guard(sessionsLock_);
     removed = sessions_.erase(session->id) > 0;
   }
   session->relay->cancel();
@@ -227,7 +228,7 @@ void MacReceiverService::replaceSessions(const std::string& deviceID,
                                          const std::shared_ptr<ClientSession>& keeping) {
   std::vector<std::shared_ptr<ClientSession>> older;
   {
-    std::lock_guard guard(sessionsLock_);
+    MutexLock guard(sessionsLock_);
     for (const auto& [id, session] : sessions_) {
       if (id != keeping->id && session->deviceID() == deviceID) older.push_back(session);
     }

@@ -16,6 +16,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 
 namespace kelmora {
 
@@ -102,7 +103,7 @@ ReceivedHistoryJournal::ReceivedHistoryJournal(fs::path file) : file_(std::move(
 ReceivedHistoryJournal::~ReceivedHistoryJournal() = default;
 
 ReceivedHistoryJournal::Recovered ReceivedHistoryJournal::recover() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   Recovered recovered;
   // A rewrite of an earlier run may have been cut off after it made its temporary file.
   FileSystem::removeStaleTemporaries(file_.parent_path());
@@ -138,7 +139,7 @@ ReceivedHistoryJournal::Recovered ReceivedHistoryJournal::recover() {
     journalLog().notice("HISTORY journal skipped lines", {logPublic("count", undecodable)});
   // Start from a file that ends on a whole line and holds only what is still in place.
   if (!rest.empty() || recovered.dropped > 0 || undecodable > 0) {
-    if (auto rewritten = rewriteUnlocked(lock); !rewritten) {
+    if (auto rewritten = rewriteUnlocked(); !rewritten) {
       journalLog().error("HISTORY journal rewrite failed", {logPublic("error", toString(rewritten.error()))});
       // The next line must not join a fragment the kill left.
       if (!rest.empty()) tornFrom_ = text->size() - rest.size();
@@ -159,14 +160,14 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::openUnlocked() {
   return {};
 }
 
-std::expected<void, FileSystemError> ReceivedHistoryJournal::rewriteUnlocked(
-    std::unique_lock<std::mutex>& lock) {
+std::expected<void, FileSystemError> ReceivedHistoryJournal::rewriteUnlocked() {
   // The descriptor must not change under a sync in progress.
-  synced_.wait(lock, [&] { return !syncing_; });
+  synced_.wait(mutex_, [&]() REQUIRES(mutex_) { return !syncing_; });
   std::string text;
   for (const auto& held : held_) text += entryLine(held.entry);
   if (auto folder = FileSystem::createDirectories(file_.parent_path(), 0700); !folder) return folder;
   if (auto written = FileSystem::writeAtomically(file_, text, 0600); !written) return written;
+  // The replaced file's handle: the file just written holds every line, so nothing of the old one is needed.
   (void)handle_.close();
   // Everything held is in the file just synced.
   syncedLines_ = writtenLines_;
@@ -185,7 +186,7 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::truncateUnlocked(st
 }
 
 std::expected<void, FileSystemError> ReceivedHistoryJournal::append(const Entry& entry) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   if (auto opened = openUnlocked(); !opened) return opened;
   // Cutting back needs no free space, unlike a rewrite: a fragment left by an earlier failure goes first.
   if (tornFrom_ && truncateUnlocked(*tornFrom_)) tornFrom_.reset();
@@ -228,7 +229,7 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::append(const Entry&
 }
 
 void ReceivedHistoryJournal::noteRecorded(const UUID& id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   for (auto& held : held_) {
     if (held.entry.record.id == id) held.recorded = true;
   }
@@ -236,7 +237,7 @@ void ReceivedHistoryJournal::noteRecorded(const UUID& id) {
 
 std::vector<ReceivedHistoryJournal::ResendCandidate> ReceivedHistoryJournal::resendCandidates(
     const std::string& deviceID, const std::string& sourceFilename, std::uint64_t byteCount) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<ResendCandidate> candidates;
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
     const Entry& entry = it->entry;
@@ -250,7 +251,7 @@ std::vector<ReceivedHistoryJournal::ResendCandidate> ReceivedHistoryJournal::res
 }
 
 std::optional<ReceivedHistoryJournal::Entry> ReceivedHistoryJournal::entry(const UUID& id) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   for (const auto& held : held_) {
     if (held.entry.record.id == id) return held.entry;
   }
@@ -267,7 +268,7 @@ std::vector<bool> ReceivedHistoryJournal::beyondCandidatesUnlocked() const {
 }
 
 std::vector<UUID> ReceivedHistoryJournal::settled() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto beyond = beyondCandidatesUnlocked();
   std::vector<UUID> ids;
   for (std::size_t i = 0; i < held_.size(); ++i) {
@@ -277,7 +278,7 @@ std::vector<UUID> ReceivedHistoryJournal::settled() const {
 }
 
 std::size_t ReceivedHistoryJournal::settledCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto beyond = beyondCandidatesUnlocked();
   std::size_t count = 0;
   for (std::size_t i = 0; i < held_.size(); ++i) count += beyond[i] && held_[i].recorded ? 1 : 0;
@@ -285,7 +286,7 @@ std::size_t ReceivedHistoryJournal::settledCount() const {
 }
 
 std::expected<void, FileSystemError> ReceivedHistoryJournal::forget(const std::vector<UUID>& ids) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const std::set<UUID> dropped(ids.begin(), ids.end());
   const auto beyond = beyondCandidatesUnlocked();
   std::vector<Held> kept;
@@ -297,13 +298,13 @@ std::expected<void, FileSystemError> ReceivedHistoryJournal::forget(const std::v
     kept.push_back(std::move(held));
   }
   held_ = std::move(kept);
-  return rewriteUnlocked(lock);
+  return rewriteUnlocked();
 }
 
 void ReceivedHistoryJournal::clear() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   held_.clear();
-  if (auto rewritten = rewriteUnlocked(lock); !rewritten) {
+  if (auto rewritten = rewriteUnlocked(); !rewritten) {
     journalLog().error("HISTORY journal rewrite failed", {logPublic("error", toString(rewritten.error()))});
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,8 @@
 #include "Mac/Receiver/ReceivedTransferRecord.hpp"
 #include "Platform/FileSystem/FileHandle.hpp"
 #include "Platform/FileSystem/FileSystemError.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -109,24 +110,26 @@ class ReceivedHistoryJournal {
   };
   // The entries of `held_` older than the newest `resendCandidatesPerDevice` of their device. Requires
   // `mutex_`.
-  std::vector<bool> beyondCandidatesUnlocked() const;
+  std::vector<bool> beyondCandidatesUnlocked() const REQUIRES(mutex_);
   // Opens the file for appending when it is not open. Requires `mutex_`.
-  std::expected<void, FileSystemError> openUnlocked();
-  std::expected<void, FileSystemError> rewriteUnlocked(std::unique_lock<std::mutex>& lock);
+  std::expected<void, FileSystemError> openUnlocked() REQUIRES(mutex_);
+  // Writes `held_` whole in place of the file, once no sync is in flight (it waits for that on `mutex_`).
+  std::expected<void, FileSystemError> rewriteUnlocked() REQUIRES(mutex_);
   // Cuts the file back to `length` bytes. Requires `mutex_`.
-  std::expected<void, FileSystemError> truncateUnlocked(std::uint64_t length);
+  std::expected<void, FileSystemError> truncateUnlocked(std::uint64_t length) REQUIRES(mutex_);
 
   std::filesystem::path file_;
-  mutable std::mutex mutex_;
-  std::condition_variable synced_;
-  std::vector<Held> held_;  // guarded by mutex_, in journal order
-  FileHandle handle_;       // guarded by mutex_; its descriptor is stable while `syncing_`
-  std::uint64_t writtenLines_ = 0;
-  std::uint64_t syncedLines_ = 0;
-  bool syncing_ = false;
-  // Guarded by mutex_: where a line that could not be written whole begins, while it is still in the file
-  // (cutting it back failed too, or a kill left it and the start could not rewrite the file).
-  std::optional<std::uint64_t> tornFrom_;
+  mutable Mutex mutex_;
+  std::condition_variable_any synced_;
+  std::vector<Held> held_ GUARDED_BY(mutex_);  // in journal order
+  // Guarded by mutex_, but synced without it: its descriptor is stable while `syncing_`.
+  FileHandle handle_;
+  std::uint64_t writtenLines_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t syncedLines_ GUARDED_BY(mutex_) = 0;
+  bool syncing_ GUARDED_BY(mutex_) = false;
+  // Where a line that could not be written whole begins, while it is still in the file (cutting it back
+  // failed too, or a kill left it and the start could not rewrite the file).
+  std::optional<std::uint64_t> tornFrom_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kelmora

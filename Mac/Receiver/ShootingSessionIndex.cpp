@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include "Mac/Library/KelmoraLibraryLocation.hpp"
 #include "Mac/Store/ShootingDeletionTombstone.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Json/JsonCoding.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
@@ -71,7 +73,7 @@ std::shared_ptr<ShootingSessionIndex> ShootingSessionIndex::make(Options options
   std::vector<ShootingSessionRecord> snapshot;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(index->lock_);
+    MutexLock lock(index->lock_);
     snapshot = index->storage_;
     generation = ++index->generation_;
   }
@@ -103,14 +105,14 @@ void ShootingSessionIndex::setSharedLedgerSource(
 
 void ShootingSessionIndex::setLedgerSource(std::function<std::vector<ShootingTransferRecord>()> source) {
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     options_.ledgerRecords = std::move(source);
   }
   migrateLegacySessionsIfNeeded();
 }
 
 std::vector<ShootingSessionRecord> ShootingSessionIndex::records() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return storage_;
 }
 
@@ -154,7 +156,7 @@ void ShootingSessionIndex::load() {
 void ShootingSessionIndex::migrateLegacySessionsIfNeeded() {
   std::function<std::vector<ShootingTransferRecord>()> source;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (migrationCompleted_) return;
     source = options_.ledgerRecords;
   }
@@ -175,7 +177,7 @@ void ShootingSessionIndex::migrateLegacySessionsIfNeeded() {
   std::uint64_t generation = 0;
   std::size_t migrated = 0;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (migrationCompleted_) return;  // another caller got there first
     migrated = migrateUnlocked(ledger, hint);
     migrationCompleted_ = true;
@@ -197,7 +199,7 @@ std::size_t ShootingSessionIndex::migrateUnlocked(const std::vector<ShootingTran
     it->second.push_back(&record);
   }
 
-  auto holds = [&](const UUID& id) {
+  auto holds = [&](const UUID& id) REQUIRES(lock_) {
     return std::any_of(storage_.begin(), storage_.end(), [&](const auto& r) { return r.sessionID == id; });
   };
   std::size_t migrated = 0;
@@ -285,7 +287,7 @@ void ShootingSessionIndex::noteStarted(const ShootingSessionWire& wire, std::str
   std::vector<ShootingSessionRecord> snapshot;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     auto it = std::find_if(storage_.begin(), storage_.end(),
                            [&](const auto& r) { return r.sessionID == wire.sessionID; });
     if (it != storage_.end()) {
@@ -311,7 +313,7 @@ void ShootingSessionIndex::noteCompleted(const ShootingSessionWire& wire, Date e
   std::vector<ShootingSessionRecord> snapshot;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     auto it = std::find_if(storage_.begin(), storage_.end(),
                            [&](const auto& r) { return r.sessionID == wire.sessionID; });
     if (it != storage_.end()) {
@@ -338,7 +340,7 @@ void ShootingSessionIndex::remove(const std::set<UUID>& sessionIDs) {
   std::vector<ShootingSessionRecord> snapshot;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     const auto before = storage_.size();
     std::erase_if(storage_, [&](const auto& r) { return sessionIDs.contains(r.sessionID); });
     if (storage_.size() == before) return;
@@ -357,7 +359,7 @@ void ShootingSessionIndex::rename(const UUID& sessionID, std::optional<std::stri
   std::vector<ShootingSessionRecord> snapshot;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     auto it = std::find_if(storage_.begin(), storage_.end(),
                            [&](const auto& r) { return r.sessionID == sessionID; });
     if (it == storage_.end() || it->displayName == title) return;
@@ -374,7 +376,7 @@ void ShootingSessionIndex::updateDestinationDisplay(const UUID& sessionID, std::
   std::vector<ShootingSessionRecord> snapshot;
   std::uint64_t generation = 0;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     auto it = std::find_if(storage_.begin(), storage_.end(),
                            [&](const auto& r) { return r.sessionID == sessionID; });
     if (it == storage_.end() || it->destinationDisplay == trimmed) return;
@@ -387,13 +389,13 @@ void ShootingSessionIndex::updateDestinationDisplay(const UUID& sessionID, std::
 
 void ShootingSessionIndex::commit(std::vector<ShootingSessionRecord> snapshot, std::uint64_t generation) {
   {
-    std::lock_guard writing(writeLock_);
+    MutexLock writing(writeLock_);
     // A newer snapshot written by another thread already holds this change.
     if (generation > writtenGeneration_) {
       writtenGeneration_ = generation;
       bool migrated = false;
       {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         migrated = migrationCompleted_;
       }
       persist(snapshot, migrated);

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +13,8 @@
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
 
 namespace kelmora {
@@ -79,29 +80,32 @@ class ShootingSessionIndex : public ObservableObject,
 
  private:
   explicit ShootingSessionIndex(Options options);
-  void load();
+  // Runs in make(), before the index is shared: it fills the fields below without their locks.
+  void load() NO_THREAD_SAFETY_ANALYSIS;
   // Runs the one-time migration unless it is done or there is no ledger source yet. Takes `lock_`.
   void migrateLegacySessionsIfNeeded();
   // Appends the records of older sessions; returns how many. `lock_` held.
   std::size_t migrateUnlocked(const std::vector<ShootingTransferRecord>& ledger,
-                              const std::optional<LiveSnapshotHint>& hint);
+                              const std::optional<LiveSnapshotHint>& hint) REQUIRES(lock_);
   // Writes and publishes the list as of `generation`, unless a newer one got there first.
   void commit(std::vector<ShootingSessionRecord> snapshot, std::uint64_t generation);
-  void persist(const std::vector<ShootingSessionRecord>& snapshot, bool migrationCompleted);
+  void persist(const std::vector<ShootingSessionRecord>& snapshot, bool migrationCompleted)
+      REQUIRES(writeLock_);
   void publish(std::vector<ShootingSessionRecord> snapshot, std::uint64_t generation);
 
   Options options_;
   std::filesystem::path file_;
 
-  mutable std::mutex lock_;  // guards the four below and options_.ledgerRecords
-  std::vector<ShootingSessionRecord> storage_;
-  bool migrationCompleted_ = false;
-  std::uint64_t generation_ = 0;
-  // The file had content we could not take in; it is kept aside before the first write.
-  bool keepFileAside_ = false;
+  mutable Mutex lock_;  // guards the three below and options_.ledgerRecords
+  std::vector<ShootingSessionRecord> storage_ GUARDED_BY(lock_);
+  bool migrationCompleted_ GUARDED_BY(lock_) = false;
+  std::uint64_t generation_ GUARDED_BY(lock_) = 0;
 
-  std::mutex writeLock_;  // orders writes; guards writtenGeneration_
-  std::uint64_t writtenGeneration_ = 0;
+  Mutex writeLock_;  // orders writes
+  std::uint64_t writtenGeneration_ GUARDED_BY(writeLock_) = 0;
+  // The file had content we could not take in; it is kept aside before the first write (by persist,
+  // under writeLock_; load sets it before the index is shared).
+  bool keepFileAside_ GUARDED_BY(writeLock_) = false;
   std::uint64_t publishedGeneration_ = 0;  // main queue only
   Published<std::vector<ShootingSessionRecord>> sessions_;
 };

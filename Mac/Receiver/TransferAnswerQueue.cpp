@@ -13,21 +13,21 @@ TransferAnswerQueue::TransferAnswerQueue(std::string label, std::size_t limit)
     : queue_(DispatchQueue::serial(std::move(label))), limit_(std::max<std::size_t>(limit, 1)) {}
 
 void TransferAnswerQueue::add(Work work) {
-  std::unique_lock lock(lock_);
-  makeRoom(lock, limit_);
+  MutexLock lock(lock_);
+  makeRoom(limit_);
   entries_.push_back({Entry::State::queued, std::move(work), {}});
   lock.unlock();
   // One queue item per work added: an item finds its work taken by a waiting reader at most, never
   // a work without an item.
   queue_.async([self = shared_from_this()] {
-    std::unique_lock lock(self->lock_);
-    self->runFirstQueued(lock);
+    MutexLock lock(self->lock_);
+    self->runFirstQueued();
   });
 }
 
 void TransferAnswerQueue::addReady(Delivery delivery) {
-  std::unique_lock lock(lock_);
-  makeRoom(lock, limit_);
+  MutexLock lock(lock_);
+  makeRoom(limit_);
   if (entries_.empty()) {
     delivery();
     return;
@@ -36,8 +36,8 @@ void TransferAnswerQueue::addReady(Delivery delivery) {
 }
 
 std::function<void()> TransferAnswerQueue::addHeld(Work work, std::size_t limit) {
-  std::unique_lock lock(lock_);
-  makeRoom(lock, std::max<std::size_t>(limit, 1));
+  MutexLock lock(lock_);
+  makeRoom(std::max<std::size_t>(limit, 1));
   const std::uint64_t number = ++lastNumber_;
   entries_.push_back({Entry::State::held, std::move(work), {}, number});
   return [weak = weak_from_this(), number] {
@@ -47,7 +47,7 @@ std::function<void()> TransferAnswerQueue::addHeld(Work work, std::size_t limit)
 
 void TransferAnswerQueue::release(std::uint64_t number) {
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
       return entry.number == number && entry.state == Entry::State::held;
     });
@@ -55,25 +55,25 @@ void TransferAnswerQueue::release(std::uint64_t number) {
     found->state = Entry::State::queued;
   }
   queue_.async([self = shared_from_this()] {
-    std::unique_lock lock(self->lock_);
-    self->runFirstQueued(lock);
+    MutexLock lock(self->lock_);
+    self->runFirstQueued();
   });
 }
 
 std::size_t TransferAnswerQueue::waiting() const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return entries_.size();
 }
 
-void TransferAnswerQueue::makeRoom(std::unique_lock<std::mutex>& lock, std::size_t limit) {
+void TransferAnswerQueue::makeRoom(std::size_t limit) {
   while (entries_.size() >= limit) {
     // What is running finishes on its own thread; only queued work could wait for this thread's pool.
     // Held work is run here too: what it waits for may need this very thread of the pool.
-    if (!runFirstQueued(lock, true)) changed_.wait(lock);
+    if (!runFirstQueued(true)) changed_.wait(lock_);
   }
 }
 
-bool TransferAnswerQueue::runFirstQueued(std::unique_lock<std::mutex>& lock, bool orHeld) {
+bool TransferAnswerQueue::runFirstQueued(bool orHeld) {
   const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
     return entry.state == Entry::State::queued || (orHeld && entry.state == Entry::State::held);
   });
@@ -81,10 +81,10 @@ bool TransferAnswerQueue::runFirstQueued(std::unique_lock<std::mutex>& lock, boo
   Entry& entry = *found;
   entry.state = Entry::State::running;
   Work work = std::move(entry.work);
-  lock.unlock();
+  lock_.unlock();
   Delivery delivery = work();
   work = nullptr;  // what the work held (a synced file's descriptors) goes before the lock is taken
-  lock.lock();
+  lock_.lock();
   entry.delivery = std::move(delivery);
   entry.state = Entry::State::done;
   deliverFinished();

@@ -6,10 +6,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 
 namespace kelmora {
 
@@ -62,23 +64,23 @@ class TransferAnswerQueue : public std::enable_shared_from_this<TransferAnswerQu
     std::uint64_t number = 0;  // for a held entry's release, which may come after it is gone
   };
   // Blocks until fewer than `limit` answers wait, running queued work meanwhile. Lock held.
-  void makeRoom(std::unique_lock<std::mutex>& lock, std::size_t limit);
+  void makeRoom(std::size_t limit) REQUIRES(lock_);
   // Runs the first queued work (with `orHeld` also a held one), if any, with the lock released around
   // it; false when there was none.
-  bool runFirstQueued(std::unique_lock<std::mutex>& lock, bool orHeld = false);
+  bool runFirstQueued(bool orHeld = false) REQUIRES(lock_);
   void release(std::uint64_t number);
   // Delivers the finished answers at the front, in order. Lock held.
-  void deliverFinished();
+  void deliverFinished() REQUIRES(lock_);
 
   const DispatchQueue queue_;
   const std::size_t limit_;
-  mutable std::mutex lock_;
-  std::condition_variable changed_;
+  mutable Mutex lock_;
+  std::condition_variable_any changed_;
   // Front to back in file order; an entry stays put while its work runs unlocked (a deque keeps the
   // addresses of its elements when only its ends change), and the front is never finished once the
   // lock is released.
-  std::deque<Entry> entries_;
-  std::uint64_t lastNumber_ = 0;
+  std::deque<Entry> entries_ GUARDED_BY(lock_);
+  std::uint64_t lastNumber_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace kelmora

@@ -10,29 +10,34 @@ namespace kelmora {
 namespace {
 
 // What a new session clears of the workspace before its own receipts are replayed into it.
-void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model, const ShootingSessionWire& wire) {
+// The topics share the model's lifetime, which the caller holds.
+void resetWorkspaceForSession(ImageCaptureBackgroundShootingService& model,
+                              const ShootingWorkspaceTopics& topics, const ShootingSessionWire& wire) {
+  const auto history = topics.history();
+  const auto selection = topics.selection();
+  const auto intake = topics.intake();
   model.suppressWorkspace();
-  model.presentationMirror().closeForShootingExit();
-  model.history().dropParkedFolderFilmstrip();
-  model.parts().resetViewerForShootingOpen();
-  model.parts().resetThumbnails();
-  model.selection().emptyStrip();
-  model.intake().forgetLatest();
-  model.selection().setFollowLatest(true);
-  model.history().forgetLibraryReview();
-  model.filters().resetReviewFilter();
+  model.closePresentationForShootingExit();
+  history->dropParkedFolderFilmstrip();
+  model.resetComponentsForShootingOpen();
+  selection->emptyStrip();
+  intake->forgetLatest();
+  selection->setFollowLatest(true);
+  history->forgetLibraryReview();
+  topics.filters()->resetReviewFilter();
   // The shooting reviewed before may have left its browse filters on: the new session's photos carry
   // no group or attribute yet, and would be hidden.
   model.clearLiveBrowseForSession();
   model.setReviewFolderRelease(nullptr);
-  model.intake().forgetCaptureIdentities();
-  model.intake().replayReceivedReceipts(wire.sessionID);
+  intake->forgetCaptureIdentities();
+  intake->replayReceivedReceipts(wire.sessionID);
 }
 
 // The service's side of the workspace model: each step reaches the model while it exists.
 class ModelHost final : public CameraTransferService::Host {
  public:
-  explicit ModelHost(std::weak_ptr<ImageCaptureBackgroundShootingService> model) : model_(std::move(model)) {}
+  ModelHost(std::weak_ptr<ImageCaptureBackgroundShootingService> model, ShootingWorkspaceTopics topics)
+      : model_(std::move(model)), topics_(std::move(topics)) {}
 
   // Set once the service is made; until then the status has nothing to show.
   std::weak_ptr<CameraTransferService> service;
@@ -41,7 +46,7 @@ class ModelHost final : public CameraTransferService::Host {
     if (auto m = model_.lock()) m->showSession(wire);
   }
   void resetWorkspaceForSession(const ShootingSessionWire& wire) override {
-    if (auto m = model_.lock()) kelmora::resetWorkspaceForSession(*m, wire);
+    if (auto m = model_.lock()) kelmora::resetWorkspaceForSession(*m, topics_, wire);
   }
   void presentWorkspaceForSession() override {
     if (auto m = model_.lock()) m->presentBegunSession();
@@ -53,7 +58,7 @@ class ModelHost final : public CameraTransferService::Host {
     if (auto m = model_.lock()) m->noteDestinationLabel(label);
   }
   void noteCaptureIdentity(const std::string& claim, const std::string& captureID) override {
-    if (auto m = model_.lock()) m->intake().noteCaptureIdentity(claim, captureID);
+    if (auto intake = topics_.intake()) intake->noteCaptureIdentity(claim, captureID);
   }
   bool isDeletedShooting(const UUID& id) override { return ShootingDeletionTombstone::shared().contains(id); }
   // The status line and the transport the workspace shows follow the service.
@@ -61,7 +66,7 @@ class ModelHost final : public CameraTransferService::Host {
     auto m = model_.lock();
     auto s = service.lock();
     if (!m || !s) return;
-    m->transportState = s->transportState();
+    m->noteTransportState(s->transportState());
     const std::string key = s->statusTitleKey();
     m->noteCameraStatus(s->availability.value(), s->sourceRelayConnected(), s->diagnosticFileCount.value(),
                         key.empty() ? std::string() : L::text(key));
@@ -69,32 +74,32 @@ class ModelHost final : public CameraTransferService::Host {
 
  private:
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
 };
 
 }  // namespace
 
 std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
-    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model,
+    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model, ShootingWorkspaceTopics topics,
     CameraTransferService::Options options) {
   std::weak_ptr<ImageCaptureBackgroundShootingService> weak = model;
   if (!options.cameras) {
     Logger("app.kelmora", "shell").info("camera transfer over libgphoto2 (USB cameras and phones)");
     options.cameras = std::make_shared<GphotoCameraSystem>(GphotoCameraSystem::Options{});
   }
-  auto host = std::make_shared<ModelHost>(weak);
+  auto host = std::make_shared<ModelHost>(weak, std::move(topics));
   options.host = host;
   auto service = CameraTransferService::make(std::move(options));
   std::weak_ptr<CameraTransferService> weakService = service;
   // The status line needs the service itself, which exists only now.
   host->service = weakService;
   // The model's intake and its viewer report to the service, which alone knows the camera's queue.
-  auto& components = model->components();
-  components.publishProgress = [weakService](const std::optional<std::string>& commitIdentity) {
+  model->setProgressPublisher([weakService](const std::optional<std::string>& commitIdentity) {
     if (auto s = weakService.lock()) s->publishProgress(commitIdentity);
-  };
-  components.refreshQueueCounts = [weakService](std::int64_t previewsPending) {
+  });
+  model->setQueueCountRefresh([weakService](std::int64_t previewsPending) {
     if (auto s = weakService.lock()) s->refreshQueueCounts(previewsPending);
-  };
+  });
   return service;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Mac/CameraTransfer/CameraTransferService.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 
 namespace kelmora {
 
@@ -16,9 +17,9 @@ class ImageCaptureBackgroundShootingService;
 // capture identities of network receipts, the workspace reset when a session begins), and the model's
 // progress and queue-count hooks pointed back at the service (its intake and viewer report there, as the
 // service alone knows the camera's queue). `options` gives the destination and may replace the cameras,
-// ledger, index and folders; its host is filled here. Main queue.
+// ledger, index and folders; its host is filled here. `topics` are the model's. Main queue.
 std::shared_ptr<CameraTransferService> makeApplicationCameraTransfer(
-    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model,
+    const std::shared_ptr<ImageCaptureBackgroundShootingService>& model, ShootingWorkspaceTopics topics,
     CameraTransferService::Options options);
 
 }  // namespace kelmora

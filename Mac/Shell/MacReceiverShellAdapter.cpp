@@ -128,16 +128,18 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
       auto service = receiver->lock();
       return ShootingSessionDestination::resolve(service.get(), defaults, destinationID, deviceID);
     };
-    cameraTransfer_ = makeApplicationCameraTransfer(model_, std::move(camera));
+    cameraTransfer_ = makeApplicationCameraTransfer(model_, assembly_->topics(), std::move(camera));
     options.cameraTransfer = cameraTransfer_;
     if (!live.cleanup) live.cleanup = std::make_shared<CameraSnapshotCleanup>(cameraTransfer_);
   }
   live.camera = options.cameraTransfer;
-  workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_);
+  workspace_ = std::make_unique<ShootingWorkspaceShellAdapter>(model_, assembly_->topics());
   overviewWorkspace_ = std::make_unique<ShootingOverviewShellAdapter>(
-      model_, std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->removal()));
+      model_, assembly_->topics(),
+      std::make_shared<ShootingRemovalFileDeletion>(model_, assembly_->topics(), assembly_->removal()));
   if (!live.workspace) {
-    live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_, assembly_->removal());
+    live.workspace = std::make_shared<ShootingLiveWorkspaceShellAdapter>(model_, assembly_->topics(),
+                                                                         assembly_->removal());
   }
   if (!live.reveal) {
     // Returns at once: the file manager is asked in the background.
@@ -150,9 +152,9 @@ MacReceiverShellAdapter::MacReceiverShellAdapter(MacReceiverService::Options opt
     if (auto to = navigation.lock(); to && *to) (*to)->presentShootingWorkspace();
   });
   // A shooting opened while a camera session starts, ends or transfers is refused; the user hears why.
-  model_->onHistoryOpenBlocked = [weakLive = std::weak_ptr<ReceiverLiveSide>(live_)] {
+  model_->setOnHistoryOpenBlocked([weakLive = std::weak_ptr<ReceiverLiveSide>(live_)] {
     if (auto side = weakLive.lock()) side->shootingManageNotice = L::text("shooting.workspace.open.blocked");
-  };
+  });
   live_->install(options);
   service_ = MacReceiverService::make(std::move(options));
   *receiverForWorkspace = service_;
@@ -402,7 +404,8 @@ std::unique_ptr<ShootingsOverviewModel> MacReceiverShellAdapter::makeShootingsOv
                                           live_->catalog(),
                                           *overviewWorkspace_,
                                           *fileManager_,
-                                          *this};
+                                          *this,
+                                          live_->store()};
   auto overview = std::make_unique<ShootingsOverviewModel>(sources, host);
   return overview;
 }

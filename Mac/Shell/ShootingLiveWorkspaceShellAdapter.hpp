@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Mac/LiveShooting/ReceiverLiveWorkspace.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 
 namespace kelmora {
 
@@ -14,7 +15,9 @@ class ShootingWorkspaceRemoval;
 // they are gone nothing is told and every shooting counts as shown. Main queue only.
 class ShootingLiveWorkspaceShellAdapter final : public ReceiverLiveWorkspace {
  public:
+  // `topics` are the model's.
   ShootingLiveWorkspaceShellAdapter(std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+                                    ShootingWorkspaceTopics topics,
                                     std::weak_ptr<ShootingWorkspaceRemoval> removal);
 
   std::optional<UUID> reviewingLiveSessionID() override;
@@ -33,6 +36,7 @@ class ShootingLiveWorkspaceShellAdapter final : public ReceiverLiveWorkspace {
 
  private:
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   std::weak_ptr<ShootingWorkspaceRemoval> removal_;
 };
 

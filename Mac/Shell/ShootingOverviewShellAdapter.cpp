@@ -7,16 +7,16 @@
 namespace kelmora {
 
 ShootingOverviewShellAdapter::ShootingOverviewShellAdapter(
-    std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model, ShootingWorkspaceTopics topics,
     std::shared_ptr<ShellOverviewWorkspace> fileDeletion)
-    : model_(std::move(model)), fileDeletion_(std::move(fileDeletion)) {}
+    : model_(std::move(model)), topics_(std::move(topics)), fileDeletion_(std::move(fileDeletion)) {}
 
 std::optional<UUID> ShootingOverviewShellAdapter::reviewingLiveSessionID() const {
-  return model_->reviewingLiveSessionID.value();
+  return model_->history().reviewingLiveSessionID.value();
 }
 
 std::map<std::string, PhotoCropGeometry> ShootingOverviewShellAdapter::photoCrops() const {
-  return model_->photoCrops.value();
+  return model_->history().photoCrops.value();
 }
 
 bool ShootingOverviewShellAdapter::canDeleteSession(const ShootingSessionRecord& record) const {
@@ -24,11 +24,11 @@ bool ShootingOverviewShellAdapter::canDeleteSession(const ShootingSessionRecord&
 }
 
 void ShootingOverviewShellAdapter::presentCompletedSession(const ShootingSessionRecord& record) {
-  model_->history().presentCompletedSession(record);
+  topics_.history()->presentCompletedSession(record);
 }
 
 void ShootingOverviewShellAdapter::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
-  model_->history().removeSessionsFromHistory(sessionIDs);
+  topics_.history()->removeSessionsFromHistory(sessionIDs);
 }
 
 std::shared_ptr<ShellOverviewWorkspace> ShootingOverviewShellAdapter::fileDeletion() const {
@@ -71,16 +71,16 @@ class RemovalPlan final : public ShellOverviewWorkspace::FileDeletionPlan {
 }  // namespace
 
 ShootingRemovalFileDeletion::ShootingRemovalFileDeletion(
-    std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model, ShootingWorkspaceTopics topics,
     std::shared_ptr<ShootingWorkspaceRemoval> removal)
-    : model_(std::move(model)), removal_(std::move(removal)) {}
+    : model_(std::move(model)), topics_(std::move(topics)), removal_(std::move(removal)) {}
 
 std::optional<UUID> ShootingRemovalFileDeletion::reviewingLiveSessionID() const {
-  return model_->reviewingLiveSessionID.value();
+  return model_->history().reviewingLiveSessionID.value();
 }
 
 std::map<std::string, PhotoCropGeometry> ShootingRemovalFileDeletion::photoCrops() const {
-  return model_->photoCrops.value();
+  return model_->history().photoCrops.value();
 }
 
 bool ShootingRemovalFileDeletion::canDeleteSession(const ShootingSessionRecord& record) const {
@@ -88,11 +88,11 @@ bool ShootingRemovalFileDeletion::canDeleteSession(const ShootingSessionRecord& 
 }
 
 void ShootingRemovalFileDeletion::presentCompletedSession(const ShootingSessionRecord& record) {
-  model_->history().presentCompletedSession(record);
+  topics_.history()->presentCompletedSession(record);
 }
 
 void ShootingRemovalFileDeletion::removeSessionsFromHistory(const std::set<UUID>& sessionIDs) {
-  model_->history().removeSessionsFromHistory(sessionIDs);
+  topics_.history()->removeSessionsFromHistory(sessionIDs);
 }
 
 std::unique_ptr<ShellOverviewWorkspace::FileDeletionPlan> ShootingRemovalFileDeletion::makeFileDeletionPlan(

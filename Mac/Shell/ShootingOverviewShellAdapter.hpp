@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Mac/Shell/ShellOverviewWorkspace.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 
 namespace kelmora {
 
@@ -16,8 +17,9 @@ class ShootingWorkspaceRemoval;
 // the deletion steps, which run on any thread.
 class ShootingOverviewShellAdapter final : public ShellOverviewWorkspace {
  public:
-  // `fileDeletion` answers the deletion steps until replaced; never null.
+  // `fileDeletion` answers the deletion steps until replaced; never null. `topics` are the model's.
   ShootingOverviewShellAdapter(std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+                               ShootingWorkspaceTopics topics,
                                std::shared_ptr<ShellOverviewWorkspace> fileDeletion);
 
   std::optional<UUID> reviewingLiveSessionID() const override;
@@ -37,6 +39,7 @@ class ShootingOverviewShellAdapter final : public ShellOverviewWorkspace {
   std::shared_ptr<ShellOverviewWorkspace> fileDeletion() const;
 
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   mutable std::mutex fileDeletionLock_;
   std::shared_ptr<ShellOverviewWorkspace> fileDeletion_;
 };
@@ -48,6 +51,7 @@ class ShootingOverviewShellAdapter final : public ShellOverviewWorkspace {
 class ShootingRemovalFileDeletion final : public ShellOverviewWorkspace {
  public:
   ShootingRemovalFileDeletion(std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+                              ShootingWorkspaceTopics topics,
                               std::shared_ptr<ShootingWorkspaceRemoval> removal);
 
   std::optional<UUID> reviewingLiveSessionID() const override;
@@ -63,6 +67,7 @@ class ShootingRemovalFileDeletion final : public ShellOverviewWorkspace {
 
  private:
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   std::shared_ptr<ShootingWorkspaceRemoval> removal_;
 };
 

@@ -25,8 +25,8 @@ ShellSessionState shellState(ShootingSessionState state) {
 }  // namespace
 
 ShootingWorkspaceShellAdapter::ShootingWorkspaceShellAdapter(
-    std::shared_ptr<ImageCaptureBackgroundShootingService> model)
-    : model_(std::move(model)) {
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model, ShootingWorkspaceTopics topics)
+    : model_(std::move(model)), topics_(std::move(topics)) {
   modelChanges_ = model_->objectWillChange().subscribe([this] { changes_.send(); });
 }
 
@@ -45,7 +45,7 @@ bool ShootingWorkspaceShellAdapter::workspaceSuppressed() const {
 }
 
 std::optional<UUID> ShootingWorkspaceShellAdapter::reviewingLiveSessionID() const {
-  return model_->reviewingLiveSessionID.value();
+  return model_->history().reviewingLiveSessionID.value();
 }
 
 std::string ShootingWorkspaceShellAdapter::transferredLabel() const {
@@ -59,11 +59,11 @@ void ShootingWorkspaceShellAdapter::presentWorkspace() {
 }
 
 void ShootingWorkspaceShellAdapter::dismissLiveHistory() {
-  model_->history().dismissLiveHistory();
+  topics_.history()->dismissLiveHistory();
 }
 
 void ShootingWorkspaceShellAdapter::dismissCompletedReview() {
-  model_->history().dismissCompletedReview();
+  topics_.history()->dismissCompletedReview();
 }
 
 void ShootingWorkspaceShellAdapter::suppressWorkspace() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Mac/Shell/ShellShootingWorkspace.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
@@ -14,7 +15,9 @@ class ImageCaptureBackgroundShootingService;
 // `changes` follows every published change of the model. Main queue only; holds the model.
 class ShootingWorkspaceShellAdapter final : public ShellShootingWorkspace {
  public:
-  explicit ShootingWorkspaceShellAdapter(std::shared_ptr<ImageCaptureBackgroundShootingService> model);
+  // `topics` are the model's.
+  ShootingWorkspaceShellAdapter(std::shared_ptr<ImageCaptureBackgroundShootingService> model,
+                                ShootingWorkspaceTopics topics);
   ~ShootingWorkspaceShellAdapter() override;
 
   const Signal<>& changes() const override { return changes_; }
@@ -32,6 +35,7 @@ class ShootingWorkspaceShellAdapter final : public ShellShootingWorkspace {
 
  private:
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   Signal<> changes_;
   Subscription modelChanges_;
 };

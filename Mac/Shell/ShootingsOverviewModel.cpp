@@ -4,6 +4,10 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
+#include "Mac/Store/LiveShootingStore.hpp"
+#include "Mac/Store/ShootingLibraryListing.hpp"
+#include "Mac/Store/ShootingStoragePlaces.hpp"
+#include "Mac/Versions/ShootingPhotoFlags.hpp"
 
 namespace kelmora {
 namespace {
@@ -41,6 +45,18 @@ ShootingsOverviewModel::ShootingsOverviewModel(Sources sources, Host& host) : so
 }
 
 ShootingsOverviewModel::~ShootingsOverviewModel() = default;
+
+ShootingOverviewThumbnailModel::Sources ShootingsOverviewModel::thumbnailSources() const {
+  return ShootingOverviewThumbnailModel::Sources::of(sources_.store, ShootingPhotoFlags::shared());
+}
+
+std::optional<std::filesystem::path> ShootingsOverviewModel::shootingContainer(const UUID& sessionID) const {
+  return sources_.store.places().shootingContainerURL(sessionID);
+}
+
+bool ShootingsOverviewModel::isBackedByActiveLibrary(const UUID& sessionID) const {
+  return sources_.store.listing().isSessionBackedByActiveLibrary(sessionID);
+}
 
 ShootingsOverviewInputs ShootingsOverviewModel::inputs() const {
   ShootingsOverviewInputs inputs;

@@ -11,6 +11,7 @@
 
 #include "Mac/Library/ShootingLibraryCatalog.hpp"
 #include "Mac/LiveShooting/ShootingTransferSheet.hpp"
+#include "Mac/Overview/ShootingOverviewThumbnailModel.hpp"
 #include "Mac/Overview/ShootingsOverviewActions.hpp"
 #include "Mac/Receiver/ShootingSessionDeletionResult.hpp"
 #include "Mac/Receiver/ShootingSessionRecord.hpp"
@@ -23,6 +24,7 @@
 namespace kelmora {
 
 class ImageConvertFinderRevealing;
+class LiveShootingStore;
 class ReceiverLiveStatus;
 class ReceiverShootingActions;
 class ShootingSessionIndex;
@@ -41,12 +43,12 @@ struct ShootingsOverviewInputs {
 
 // The shooting section's overview without its view: each input and each action of the overview bound to
 // the receiver-side object that owns it (the session index, the live status, the shooting actions, the
-// library catalog and the workspace model). The bound objects outlive the model. Main queue only, except
-// deleteFiles (any thread, as the overview runs it off the main queue, never waited for by the main
-// thread). It is the overview screen's host: its actions are the screen's. The screen lists library
-// shootings only, whose delete is deleteLive; no control of it reaches the save-to-folder members
-// (canDelete, open, remove, deleteFiles), and the workspace deletes one session's files through its own
-// removal.
+// library catalog, the workspace model and the store). The bound objects outlive the model. Main queue
+// only, except deleteFiles (any thread, as the overview runs it off the main queue, never waited for by
+// the main thread) and shootingContainer (any thread). It is the overview screen's host: its actions are the
+// screen's. The screen lists library shootings only, whose delete is deleteLive; no control of it reaches the
+// save-to-folder members (canDelete, open, remove, deleteFiles), and the workspace deletes one session's
+// files through its own removal.
 class ShootingsOverviewModel final : public ShootingsOverviewActions {
  public:
   struct Sources {
@@ -57,6 +59,7 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
     ShellOverviewWorkspace& workspace;
     ImageConvertFinderRevealing& fileManager;  // shows items selected in the file manager
     ShootingsOverviewReceiver& receiver;       // its notice and its store's library package
+    LiveShootingStore& store;                  // the stored shootings the screen's rows show
   };
   // What the window provides beyond the bound objects; it implements it over its own actions and its
   // panels, and outlives the model. Main queue.
@@ -81,6 +84,14 @@ class ShootingsOverviewModel final : public ShootingsOverviewActions {
   // Sent on the main queue after any bound object changed.
   const Signal<>& changes() const { return changes_; }
   ShootingsOverviewInputs inputs() const;
+
+  // What the screen reads of the stored shootings, so that it is handed no store: the sources of its rows'
+  // thumbnails (with the application's review flags), a shooting's container folder, which the size
+  // cache asks for on its own queue (any thread: the store locks itself), and whether the active library
+  // still holds a shooting.
+  ShootingOverviewThumbnailModel::Sources thumbnailSources() const;
+  std::optional<std::filesystem::path> shootingContainer(const UUID& sessionID) const;
+  bool isBackedByActiveLibrary(const UUID& sessionID) const;
 
   bool canDelete(const ShootingSessionRecord& record) const;
   void open(const ShootingSessionRecord& record);

@@ -40,6 +40,7 @@
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Paths/Paths.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
@@ -104,8 +105,8 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   // Each part is handed the views and the other parts it calls, so the parts are made after those.
   writer_ = std::make_unique<ShootingRecordWriter>(
       ShootingRecordWriterView({recordsView(), unsaved_, retrying_, closing_, stagedLivePhotos_, access_,
-                                [this] { unsavedRetry_->noteUnlocked(); },
-                                [this] { saveAccessCacheUnlocked(); }}),
+                                [this]() REQUIRES(shootingStoreLock) { unsavedRetry_->noteUnlocked(); },
+                                [this]() REQUIRES(shootingStoreLock) { saveAccessCacheUnlocked(); }}),
       locations.writesBehind, locations.commitJournalFromBytes, locations.commitJournalQuiet,
       locations.commitJournalLongest);
   listing_ = std::make_unique<ShootingLibraryListing>(*this, recordsView());
@@ -123,15 +124,18 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   imports_ = std::make_unique<ShootingImports>(recordsView(), *writer_, *intake_, *places_, *lifecycle_);
   contents_ = std::make_unique<ShootingLibraryContents>(
       recordsView(), *writer_,
-      ShootingContentsView(
-          {removing_, tombstone_, legacyRoot_,
-           [this](const UUID& sessionID) { forgetShootingUnlocked(sessionID); },
-           [this](const fs::path& root, const UUID& libraryID) { openLibraryUnlocked(root, libraryID); }}),
+      ShootingContentsView({removing_, tombstone_, legacyRoot_,
+                            [this](const UUID& sessionID)
+                                REQUIRES(shootingStoreLock) { forgetShootingUnlocked(sessionID); },
+                            [this](const fs::path& root, const UUID& libraryID)
+                                REQUIRES(shootingStoreLock) { openLibraryUnlocked(root, libraryID); }}),
       *unsavedRetry_, *places_);
   if (locations.accessCacheDirectory) {
     accessCache_ =
         std::make_unique<ShootingAccessCache>(*locations.accessCacheDirectory, locations.accessCoalesceDelay);
   }
+  // Made again at every start; a disk that refuses them refuses the shootings' writes too, which mark them
+  // unsaved.
   (void)FileSystem::createDirectories(root_);
   (void)LibraryManifestStorage::ensure(root_);
   (void)FileSystem::createDirectories(root_ / kShootingsFolder);
@@ -146,7 +150,7 @@ LiveShootingStore::LiveShootingStore(Locations locations)
   load(unwritten);
   loadExternal(unwritten);
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     for (const UUID& id : unwritten) writer_->noteWriteFailedUnlocked(id);
   }
   collapseToOneActiveSession();
@@ -159,7 +163,7 @@ LiveShootingStore::~LiveShootingStore() {
   intake_->stopExpecting();
   imports_->drain();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     closing_ = true;
     writer_->endHoldsUnlocked();
     unsavedRetry_->stopUnlocked();
@@ -168,7 +172,7 @@ LiveShootingStore::~LiveShootingStore() {
   // Changes written behind reach the disk before the store goes; a queued writer item holds `this`.
   writer_->syncQueue();
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     writer_->drainWritesUnlocked();
   }
   places_->flushAccessCache();
@@ -277,14 +281,16 @@ ShootingRecordsView LiveShootingStore::recordsView() {
 
 ShootingPlacesView LiveShootingStore::placesView() {
   return ShootingPlacesView({recordsView(), access_, accessedExternalRoots_, legacyFallback_, legacyFolders_,
-                             containerOverrides_, [this] { saveAccessCacheUnlocked(); },
+                             containerOverrides_,
+                             [this]() REQUIRES(shootingStoreLock) { saveAccessCacheUnlocked(); },
                              [this] {
-                               if (accessCache_) accessCache_->flush();
+                               // A write that fails keeps its tables for the next flush or save.
+                               if (accessCache_) (void)accessCache_->flush();
                              }});
 }
 
 fs::path LiveShootingStore::root() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   return root_;
 }
 
@@ -349,14 +355,14 @@ void LiveShootingStore::collapseToOneActiveSession() {
     ended.state = LiveShootingLifecycle::ended;
     ended.updatedAt = Date::now().wholeSeconds();
     const std::string id = ended.sessionID.string();
-    std::lock_guard lock(mutex_);
-    (void)writer_->persistUnlocked(std::move(ended));
+    MutexLock lock(mutex());
+    writer_->persistOrKeepUnsavedUnlocked(std::move(ended));
     traceLine("MAC LIVE SESSION action=end sessionID=" + id + " reason=duplicateActive");
   }
 }
 
 std::optional<LiveShootingSession> LiveShootingStore::session(const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return std::nullopt;
   return it->second;
@@ -364,7 +370,7 @@ std::optional<LiveShootingSession> LiveShootingStore::session(const UUID& sessio
 
 bool LiveShootingStore::readSession(const UUID& sessionID,
                                     const std::function<void(const LiveShootingSession&)>& read) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return false;
   read(it->second);
@@ -372,7 +378,7 @@ bool LiveShootingStore::readSession(const UUID& sessionID,
 }
 
 std::optional<LiveShootingSession> LiveShootingStore::currentActive() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   const LiveShootingSession* best = nullptr;
   for (const auto& [id, session] : sessions_) {
     if (session.state != LiveShootingLifecycle::active) continue;
@@ -385,7 +391,7 @@ std::optional<LiveShootingSession> LiveShootingStore::currentActive() const {
 std::vector<LiveShootingSession> LiveShootingStore::sessions() const {
   std::vector<LiveShootingSession> list;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     for (const auto& [id, session] : sessions_) list.push_back(session);
   }
   sortLatestFirst(list);
@@ -397,10 +403,12 @@ std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::libraryShoot
   std::vector<ShootingRevision> held;
   std::vector<ShootingRevision> unchecked;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     root = root_;
     revisions_.keepOnlyUnlocked(sessions_);
-    std::erase_if(libraryChecked_, [&](const auto& entry) { return !sessions_.contains(entry.first); });
+    std::erase_if(libraryChecked_, [&](const auto& entry) REQUIRES(shootingStoreLock) {
+      return !sessions_.contains(entry.first);
+    });
     for (const auto& [id, session] : sessions_) {
       const ShootingRevision revision{id, revisions_.currentUnlocked(id), session.createdAt};
       auto checked = libraryChecked_.find(id);
@@ -424,7 +432,7 @@ std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::libraryShoot
     if (!linkError && resolvedFile == resolvedRoot / tail) inside.push_back(revision);
   }
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     for (const auto& revision : inside) {
       if (sessions_.contains(revision.sessionID)) libraryChecked_[revision.sessionID] = revision.revision;
     }
@@ -434,7 +442,7 @@ std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::libraryShoot
 }
 
 std::optional<LiveShootingStore::ShootingHead> LiveShootingStore::sessionHead(const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return std::nullopt;
   // No reader sees the record while its large parts step aside, as every reader holds the lock.
@@ -443,14 +451,14 @@ std::optional<LiveShootingStore::ShootingHead> LiveShootingStore::sessionHead(co
 }
 
 std::set<UUID> LiveShootingStore::sessionIDs() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   std::set<UUID> ids;
   for (const auto& [id, session] : sessions_) ids.insert(id);
   return ids;
 }
 
 std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::shootingRevisions() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   std::vector<ShootingRevision> revisions;
   revisions.reserve(sessions_.size());
   for (const auto& [id, session] : sessions_)
@@ -462,7 +470,7 @@ std::vector<LiveShootingStore::ShootingRevision> LiveShootingStore::shootingRevi
 
 std::optional<LiveShootingStore::ShootingReviews> LiveShootingStore::shootingReviews(
     const UUID& sessionID) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return std::nullopt;
   ShootingReviews reviews;
@@ -477,7 +485,7 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
   fs::path root;
   std::vector<LiveShootingSession> stored;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex());
     root = root_;
     for (const auto& [id, session] : sessions_) stored.push_back(session);
   }
@@ -500,7 +508,7 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
     // reads it again rather than keeping a stale decode.
     const auto identity = shootingFileIdentity(resolvedFile);
     if (identity) {
-      std::lock_guard cacheLock(diskDecodesMutex_);
+      MutexLock cacheLock(diskDecodesMutex_);
       auto cached = diskDecodes_.find(session.sessionID);
       if (cached != diskDecodes_.end() && cached->second.file == resolvedFile &&
           cached->second.identity == *identity) {
@@ -511,14 +519,14 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
     auto decoded = readShooting(resolvedFile);
     if (!decoded || decoded->session.sessionID != session.sessionID) continue;
     if (identity) {
-      std::lock_guard cacheLock(diskDecodesMutex_);
+      MutexLock cacheLock(diskDecodesMutex_);
       diskDecodes_.insert_or_assign(session.sessionID, DiskDecode{resolvedFile, *identity, decoded->session});
     }
     result.push_back(std::move(decoded->session));
   }
   {
     // Shootings the store no longer holds keep no decode.
-    std::lock_guard cacheLock(diskDecodesMutex_);
+    MutexLock cacheLock(diskDecodesMutex_);
     std::erase_if(diskDecodes_, [&](const auto& entry) {
       return std::none_of(stored.begin(), stored.end(),
                           [&](const auto& session) { return session.sessionID == entry.first; });
@@ -528,7 +536,7 @@ std::vector<LiveShootingSession> LiveShootingStore::librarySessions() const {
 }
 
 PersistResult LiveShootingStore::save(LiveShootingSession session) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   return writer_->persistUnlocked(std::move(session));
 }
 
@@ -593,7 +601,7 @@ void LiveShootingStore::openLibraryUnlocked(const fs::path& root, const UUID& li
 }
 
 void LiveShootingStore::flushWrites() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   writer_->drainWritesUnlocked();
 }
 
@@ -638,7 +646,7 @@ void LiveShootingStore::loadExternal(std::vector<UUID>& unwritten) {
 
 std::optional<LiveShootingStore::ShootingPhotoSlice> LiveShootingStore::sessionPhotos(
     const UUID& sessionID, const std::set<std::string>& photoIDs) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex());
   auto it = sessions_.find(sessionID);
   if (it == sessions_.end()) return std::nullopt;
   const LiveShootingSession& session = it->second;

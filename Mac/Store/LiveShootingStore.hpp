@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -21,9 +20,12 @@
 #include "Mac/Store/ShootingAccessCache.hpp"
 #include "Mac/Store/ShootingLibraryReads.hpp"
 #include "Mac/Store/ShootingRevisions.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
@@ -174,7 +176,7 @@ class LiveShootingStore : public ShootingLibraryReads {
 
   // Stores `session` (which must be known, or new to this library) and writes it. The one public write,
   // used by the lifecycle and editing operations and by tests.
-  PersistResult save(LiveShootingSession session);
+  [[nodiscard]] PersistResult save(LiveShootingSession session);
 
   // What removing a shooting does with its files (ShootingLibraryContents::removeShooting): deleteFiles
   // moves its folders to the Trash, and is refused where no Trash takes them; deleteFilesWithoutTrash
@@ -210,56 +212,65 @@ class LiveShootingStore : public ShootingLibraryReads {
   ShootingIntake& intake();
 
  protected:
-  // The lock and the held records, which a test's subclass reads as a part does.
-  mutable std::mutex mutex_;
-  std::map<UUID, LiveShootingSession> sessions_;
+  // The lock and the held records, which a test's subclass reads as a part does. The lock is taken
+  // through `mutex()`, which the compiler's lock check knows as the store's lock (ShootingStoreLock.hpp).
+  mutable Mutex mutex_;
+  std::map<UUID, LiveShootingSession> sessions_ GUARDED_BY(shootingStoreLock);
+  Mutex& mutex() const RETURN_CAPABILITY(shootingStoreLock) { return mutex_; }
 
  private:
   // All of it under `mutex_`, fixed at construction where it says so. The parts reach it through the
   // narrow views the constructor makes for each of them (ShootingRecordsView and the view of each part's
   // own group).
-  std::filesystem::path root_;
+  std::filesystem::path root_ GUARDED_BY(shootingStoreLock);
   ShootingDeletionTombstone* tombstone_ = nullptr;   // fixed at construction
   std::optional<std::filesystem::path> legacyRoot_;  // fixed at construction
-  std::map<std::string, StagedLivePhoto> stagedLivePhotos_;
+  std::map<std::string, StagedLivePhoto> stagedLivePhotos_ GUARDED_BY(shootingStoreLock);
   // Each held shooting's revision. `libraryChecked_`: the revision at which a shooting's file was last
   // found inside the library.
-  mutable ShootingRevisions revisions_;
-  mutable std::map<UUID, std::uint64_t> libraryChecked_;
+  mutable ShootingRevisions revisions_ GUARDED_BY(shootingStoreLock);
+  mutable std::map<UUID, std::uint64_t> libraryChecked_ GUARDED_BY(shootingStoreLock);
   // Containers found under a name other than the canonical upper-case one (a rename that failed).
-  std::map<UUID, std::filesystem::path> containerOverrides_;
-  std::map<UUID, std::filesystem::path> accessedExternalRoots_;
-  std::set<UUID> legacyFallback_;
+  std::map<UUID, std::filesystem::path> containerOverrides_ GUARDED_BY(shootingStoreLock);
+  std::map<UUID, std::filesystem::path> accessedExternalRoots_ GUARDED_BY(shootingStoreLock);
+  std::set<UUID> legacyFallback_ GUARDED_BY(shootingStoreLock);
   // The real folder of each legacy shooting (its name may be lower case; Linux names are case-sensitive).
-  std::map<UUID, std::filesystem::path> legacyFolders_;
-  ShootingAccessTables access_;  // entries of the active library, and parked ones by libraryID
+  std::map<UUID, std::filesystem::path> legacyFolders_ GUARDED_BY(shootingStoreLock);
+  ShootingAccessTables access_
+      GUARDED_BY(shootingStoreLock);  // entries of the active library, and parked ones by libraryID
   std::unique_ptr<ShootingAccessCache> accessCache_;
   // Unsaved shootings and why. Changed by the writer, and dropped with the shooting; whoever changes it
   // otherwise has the retry note it (UnsavedShootingRetry::noteUnlocked).
-  std::map<UUID, PersistFailure> unsaved_;
+  std::map<UUID, PersistFailure> unsaved_ GUARDED_BY(shootingStoreLock);
   // Shootings whose removal has begun: commits and reactivation refuse them.
-  std::set<UUID> removing_;
+  std::set<UUID> removing_ GUARDED_BY(shootingStoreLock);
   // The retry of unsaved shootings (UnsavedShootingRetry) sets `retrying_`; the writer reads both.
-  bool retrying_ = false;  // inside retryUnsavedUnlocked: persist starts no retry
-  bool closing_ = false;   // the destructor began: nothing is scheduled any more
+  bool retrying_ GUARDED_BY(shootingStoreLock) =
+      false;  // inside retryUnsavedUnlocked: persist starts no retry
+  bool closing_ GUARDED_BY(shootingStoreLock) = false;  // the destructor began: nothing is scheduled any more
 
   // The view of the records every part reads, and the places part's and the legacy move's.
   ShootingRecordsView recordsView();
   ShootingPlacesView placesView();
   // Hold the shootings of the library and the external ones; `unwritten` gets those whose record took a
-  // change at the load (a migration) that could not be written, for the caller to mark unsaved.
-  void load(std::vector<UUID>& unwritten);
-  void loadExternal(std::vector<UUID>& unwritten);
-  void loadAccessCache();
+  // change at the load (a migration) that could not be written, for the caller to mark unsaved. Expect
+  // the store's lock held, or the constructor, before any other thread reaches the store.
+  void load(std::vector<UUID>& unwritten) REQUIRES(shootingStoreLock);
+  void loadExternal(std::vector<UUID>& unwritten) REQUIRES(shootingStoreLock);
+  // The constructor's, as load.
+  void loadAccessCache() REQUIRES(shootingStoreLock);
   // Queues the write of access.json (the write runs outside the lock). Expects the store's lock held.
-  void saveAccessCacheUnlocked();
-  void collapseToOneActiveSession();
+  void saveAccessCacheUnlocked() REQUIRES(shootingStoreLock);
+  // The constructor's: reads the held records without the lock, before any other thread reaches the
+  // store, and takes it for each write, so the lock check is not made in it.
+  void collapseToOneActiveSession() NO_THREAD_SAFETY_ANALYSIS;
   // Forgets the held shooting and everything kept beside it and writes access.json. Expects the store's
   // lock held.
-  void forgetShootingUnlocked(const UUID& sessionID);
+  void forgetShootingUnlocked(const UUID& sessionID) REQUIRES(shootingStoreLock);
   // Makes `root` the library and loads its shootings (ShootingContentsView). Expects the store's lock
   // held.
-  void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID);
+  void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID)
+      REQUIRES(shootingStoreLock);
 
   // The last decode of each library shooting's file, by the identity of the file it came from, so a
   // directory push re-reads only the files that changed since (an atomic write is a new inode).
@@ -268,8 +279,8 @@ class LiveShootingStore : public ShootingLibraryReads {
     std::array<std::int64_t, 5> identity{};
     LiveShootingSession session;
   };
-  mutable std::mutex diskDecodesMutex_;
-  mutable std::map<UUID, DiskDecode> diskDecodes_;
+  mutable Mutex diskDecodesMutex_;
+  mutable std::map<UUID, DiskDecode> diskDecodes_ GUARDED_BY(diskDecodesMutex_);
 
   // Where a shooting's files are: the writer, the places part and the legacy move all ask it.
   std::unique_ptr<ShootingStorageLocator> locator_;

@@ -272,6 +272,7 @@ struct ShootingAccessCache::State {
       pending.reset();
       if (generation <= written) return true;
     }
+    // A folder that cannot be made fails the write below, which reports it.
     (void)FileSystem::createDirectories(directory);
     bool unencodable = false;
     bool lost = false;
@@ -307,7 +308,8 @@ ShootingAccessCache::ShootingAccessCache(fs::path directory, std::chrono::millis
 }
 
 ShootingAccessCache::~ShootingAccessCache() {
-  flush();
+  // The last write: one that fails leaves the file's last complete content, which the next start reads.
+  (void)flush();
 }
 
 fs::path ShootingAccessCache::file() const {

@@ -72,7 +72,7 @@ class ShootingAccessCache {
   // store calls it under its lock).
   std::uint64_t save(const ShootingAccessTables& tables, const std::optional<UUID>& libraryID);
   // Writes the pending file now, on the calling thread; true when the file on disk is the latest saved.
-  bool flush();
+  [[nodiscard]] bool flush();
   std::uint64_t writtenGeneration() const;
 
  private:

@@ -7,6 +7,7 @@
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeCatalogRebase.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 
 namespace kelmora {
 
@@ -53,13 +54,13 @@ AttributeChange changeAttributes(LiveShootingSession& copy,
 
 std::optional<LiveShootingSession> ShootingAttributeChanges::mutateAttributes(
     const UUID& sessionID, const std::function<bool(LiveShootingSession&)>& change) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
   if (records_.removingUnlocked(sessionID)) return *held;
   LiveShootingSession copy = *held;
   if (changeAttributes(copy, change) != AttributeChange::changed) return *held;
-  (void)writer_.persistUnlocked(copy);
+  writer_.persistOrKeepUnsavedUnlocked(copy);
   // The write released the lock: the shooting may have gone meanwhile.
   const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? copy : *stored;
@@ -69,6 +70,7 @@ std::optional<LiveShootingAttributeValue> ShootingAttributeChanges::addAttribute
     const UUID& sessionID, const UUID& attributeID, std::string_view displayName,
     const std::optional<UUID>& valueID) {
   std::optional<LiveShootingAttributeValue> result;
+  // The shooting it returns is not needed: a write that fails marks the shooting unsaved.
   (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     auto added =
         LiveShootingAttributeEngine::addValue(session, attributeID, displayName, std::nullopt, valueID);
@@ -83,6 +85,7 @@ std::expected<std::int64_t, LiveShootingAttributeError> ShootingAttributeChanges
     const UUID& sessionID, const std::vector<std::string>& photoIDs, const UUID& attributeID,
     const std::optional<UUID>& valueID) {
   std::expected<std::int64_t, LiveShootingAttributeError> result = 0;
+  // The shooting it returns is not needed: a write that fails marks the shooting unsaved.
   (void)mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::assignBatch(session, photoIDs, attributeID, valueID);
     return result.has_value();
@@ -94,7 +97,7 @@ EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes
     const UUID& sessionID, const std::vector<LiveShootingAttribute>& original,
     const std::vector<LiveShootingAttribute>& edited) {
   using Kind = EditableAttributesSaveFailure::Kind;
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) {
     return std::unexpected(EditableAttributesSaveFailure{Kind::notLoaded, std::nullopt});
@@ -129,7 +132,7 @@ EditableAttributesSaveResult ShootingAttributeChanges::replaceEditableAttributes
 
 bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, const UUID& attributeID,
                                                          const std::optional<UUID>& valueID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) return false;
   LiveShootingSession copy = *held;
@@ -138,12 +141,12 @@ bool ShootingAttributeChanges::setActiveCaptureAttribute(const UUID& sessionID, 
   if (!LiveShootingAttributeEngine::setActiveCaptureAttribute(copy, attributeID, valueID)) return false;
   if (copy.activeCaptureAttributes == noted && copy.activeGroupID == activeGroupID) return false;
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   return true;
 }
 
 void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessionID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) return;
   LiveShootingSession copy = *held;
@@ -158,7 +161,7 @@ void ShootingAttributeChanges::sanitizeActiveCaptureAttributes(const UUID& sessi
       sanitized.empty() ? std::nullopt : std::optional<std::map<std::string, UUID>>(std::move(sanitized));
   copy.updatedAt = Date::now().wholeSeconds();
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
 }
 
 void ShootingAttributeChanges::takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,

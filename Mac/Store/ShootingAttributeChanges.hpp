@@ -11,8 +11,10 @@
 
 #include "Mac/Store/EditableAttributesSave.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Shared/Attributes/LiveShootingAttributeError.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
@@ -65,11 +67,11 @@ class ShootingAttributeChanges {
   // the shooting had before that change, so it reads as if the change was never made. Expects the
   // store's lock held.
   void takeBackUnlocked(const UUID& sessionID, LiveShootingSession previous,
-                        const std::optional<PersistFailure>& previouslyUnsaved);
+                        const std::optional<PersistFailure>& previouslyUnsaved) REQUIRES(shootingStoreLock);
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
-  std::map<UUID, PersistFailure>& unsaved_;
+  std::map<UUID, PersistFailure>& unsaved_ GUARDED_BY(shootingStoreLock);
   UnsavedShootingRetry& unsavedRetry_;
 };
 

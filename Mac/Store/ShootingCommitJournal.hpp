@@ -29,14 +29,15 @@ std::expected<std::string, ShootingWriteError> lineOf(LiveShootingSession& sessi
 // Appends `line` and makes it durable (the file, and the folder when the file is new). `begins`: the
 // line is the first of a new journal, and a journal already there (one a start could not write into its
 // record, or one another run left where this one cannot tell) is left as it is and nothing is appended.
-bool append(const std::filesystem::path& container, std::string_view line, bool begins);
+[[nodiscard]] bool append(const std::filesystem::path& container, std::string_view line, bool begins);
 // Before a record is written whole over lines of the journal, the journal says which record that will
 // be, so that a start finding both (the process stopped after the record's rename and before the
 // journal's removal, or the journal could not be removed) does not replay lines over a record newer than
 // them. `holdsLines`: the record holds every line so far (their photos and a newer head); otherwise the
 // record's head is newer but its photos lack the lines' (a journal this run could not read). False when
 // it could not be made durable. Its own line, which a build without marks keeps aside whole.
-bool markRecord(const std::filesystem::path& container, std::string_view recordText, bool holdsLines);
+[[nodiscard]] bool markRecord(const std::filesystem::path& container, std::string_view recordText,
+                              bool holdsLines);
 enum class Replay {
   none,        // there is no journal
   held,        // the record holds every line's photos: a written record already took them
@@ -53,7 +54,7 @@ enum class Replay {
 Replay replay(LiveShootingSession& session, const std::filesystem::path& container, bool takeHead);
 // The record holds everything the journal did: it goes, and its folder is synced. A journal that cannot be
 // removed is emptied instead; false when neither worked.
-bool remove(const std::filesystem::path& container);
+[[nodiscard]] bool remove(const std::filesystem::path& container);
 
 }  // namespace ShootingCommitJournal
 

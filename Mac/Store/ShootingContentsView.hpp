@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "Mac/Store/ShootingStoreLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -19,7 +21,7 @@ class ShootingDeletionTombstone;
 class ShootingContentsView {
  public:
   struct Records {
-    std::set<UUID>& removing;
+    std::set<UUID>& removing GUARDED_BY(shootingStoreLock);
     // Fixed at construction: read with or without the lock.
     ShootingDeletionTombstone* tombstone;
     const std::optional<std::filesystem::path>& legacyRoot;
@@ -36,11 +38,14 @@ class ShootingContentsView {
   const std::optional<std::filesystem::path>& legacyRoot() const { return records_.legacyRoot; }
   // Marks or unmarks the shooting as being removed: changes and writes refuse it meanwhile.
   // Expects the store's lock held.
-  void setRemovingUnlocked(const UUID& sessionID, bool removing) const;
+  void setRemovingUnlocked(const UUID& sessionID, bool removing) const REQUIRES(shootingStoreLock);
   // Expects the store's lock held.
-  void forgetShootingUnlocked(const UUID& sessionID) const { records_.forgetShooting(sessionID); }
+  void forgetShootingUnlocked(const UUID& sessionID) const REQUIRES(shootingStoreLock) {
+    records_.forgetShooting(sessionID);
+  }
   // Expects the store's lock held.
-  void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID) const {
+  void openLibraryUnlocked(const std::filesystem::path& root, const UUID& libraryID) const
+      REQUIRES(shootingStoreLock) {
     records_.openLibrary(root, libraryID);
   }
 

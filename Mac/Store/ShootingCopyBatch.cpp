@@ -60,6 +60,8 @@ void removeStagingLeftovers(const fs::path& originals) {
   for (fs::directory_iterator it(originals, ec), end; !ec && it != end; it.increment(ec)) {
     if (ShootingCopyBatch::isStagingName(it->path().filename().string())) leftovers.push_back(it->path());
   }
+  // Staging names are never listed as originals; one that stays is removed by the next batch into this
+  // folder.
   for (const auto& path : leftovers) (void)FileSystem::remove(path);
 }
 
@@ -101,6 +103,8 @@ struct ShootingCopyBatch::Copied {
   std::int64_t bytes = 0;
 
   void removeStaged() const {
+    // Staging names are never listed as originals; one that stays is removed by the next batch into this
+    // folder.
     for (const auto& path : staged) (void)FileSystem::remove(path);
   }
 };
@@ -117,6 +121,7 @@ ShootingCopyBatch::ShootingCopyBatch(ShootingIntake& intake, fs::path originals,
       cancellation_(cancellation),
       run_(run),
       window_(std::make_unique<Window>(lastWrite)) {
+  // A folder that cannot be made fails the batch's first copy, which reports it.
   (void)FileSystem::createDirectories(originals_);
   removeStagingLeftovers(originals_);
   // Made without a rename or sync: it only has to outlive a process that is killed, and a marker lost to

@@ -4,13 +4,14 @@
 
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Paths/Paths.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 
 namespace kelmora {
 
 ShootingDeletionTombstone::ShootingDeletionTombstone(std::filesystem::path directory)
     : file_(std::move(directory) / kFileName) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   untaken_ = !loadUnlocked();
 }
 
@@ -28,6 +29,7 @@ bool ShootingDeletionTombstone::loadUnlocked() {
 
 ShootingDeletionTombstone& ShootingDeletionTombstone::shared() {
   static ShootingDeletionTombstone* tombstone = [] {
+    // A folder that cannot be made fails remember's write, which its caller is told of.
     (void)FileSystem::createDirectories(Paths::dataDirectory());
     return new ShootingDeletionTombstone(Paths::dataDirectory());
   }();
@@ -35,18 +37,18 @@ ShootingDeletionTombstone& ShootingDeletionTombstone::shared() {
 }
 
 bool ShootingDeletionTombstone::contains(const UUID& id) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return stored_.contains(id);
 }
 
 std::set<UUID> ShootingDeletionTombstone::ids() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return stored_;
 }
 
 bool ShootingDeletionTombstone::remember(const std::set<UUID>& ids) {
   if (ids.empty()) return true;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto before = stored_.size();
   stored_.insert(ids.begin(), ids.end());
   if (stored_.size() == before) return true;

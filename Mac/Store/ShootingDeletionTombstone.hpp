@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
 
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -29,20 +30,20 @@ class ShootingDeletionTombstone {
   // Adds the UUIDs and writes the file when the set grew; false when that write failed or the file in
   // place could not be taken in (the UUIDs are still remembered for this run and written with the next
   // change).
-  bool remember(const std::set<UUID>& ids);
+  [[nodiscard]] bool remember(const std::set<UUID>& ids);
 
  private:
   // Takes the file's UUIDs into the set, keeping aside one that does not parse; false when a file stays in
-  // place that could not be taken in. Expects `mutex_` held.
-  bool loadUnlocked();
+  // place that could not be taken in.
+  bool loadUnlocked() REQUIRES(mutex_);
   // Expects `mutex_` held.
-  bool persistUnlocked();
+  [[nodiscard]] bool persistUnlocked() REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::set<UUID> stored_;
+  mutable Mutex mutex_;
+  std::set<UUID> stored_ GUARDED_BY(mutex_);
   std::filesystem::path file_;
   // The file in place could not be taken in: writing now would lose the UUIDs it holds.
-  bool untaken_ = false;
+  bool untaken_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace kelmora

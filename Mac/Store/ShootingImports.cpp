@@ -23,6 +23,7 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Text/UnicodeText.hpp"
@@ -85,7 +86,7 @@ struct ShootingImports::CarriedMarks {
 void ShootingImports::carryMarks(const UUID& to,
                                  const std::vector<std::pair<std::string, std::string>>& fromTo,
                                  const CarriedMarks& marks) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(to);
   if (held == nullptr) return;
   LiveShootingSession session = *held;
@@ -98,8 +99,13 @@ void ShootingImports::carryMarks(const UUID& to,
   }
   if (!changed) return;
   *held = session;
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
 }
+
+ShootingImports::ShootingImports(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                 ShootingIntake& intake, const ShootingStoragePlaces& places,
+                                 ShootingLifecycle& lifecycle)
+    : records_(records), writer_(writer), intake_(intake), places_(places), lifecycle_(lifecycle) {}
 
 ShootingImports::~ShootingImports() {
   drain();
@@ -311,7 +317,7 @@ ShootingFileImportReport ShootingImports::performImageImport(
   fs::path originals;
   std::set<std::string> existingNames;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || (groupID && held->group(*groupID) == nullptr)) return failAll();
     auto container = records_.containerUnlocked(*held);
@@ -532,9 +538,11 @@ LibraryShootTransferReport ShootingImports::performShootingTransfer(
   ShootingTransferRun::Marks sourceMarks;
   std::optional<fs::path> targetOriginals;
   std::map<std::string, std::string> targetCaptures;
+  // As at an import's start: what it recorded joins the shooting; a journal it could not record from stays
+  // for the next start.
   (void)intake_.adoptInterruptedBatch(to);
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     const LiveShootingSession* source = records_.sessionUnlocked(from);
     const LiveShootingSession* target = records_.sessionUnlocked(to);
     if (source == nullptr || target == nullptr) {

@@ -36,9 +36,9 @@ class ShootingImports {
   using ImportProgress = std::function<void(const ShootingImportProgress&)>;
   using TransferProgress = std::function<void(const LibraryShootTransferProgress&)>;
 
+  // Out of line, where the import queue's type is complete.
   ShootingImports(ShootingRecordsView records, ShootingRecordWriter& writer, ShootingIntake& intake,
-                  const ShootingStoragePlaces& places, ShootingLifecycle& lifecycle)
-      : records_(records), writer_(writer), intake_(intake), places_(places), lifecycle_(lifecycle) {}
+                  const ShootingStoragePlaces& places, ShootingLifecycle& lifecycle);
   ShootingImports(const ShootingImports&) = delete;
   ShootingImports& operator=(const ShootingImports&) = delete;
   ~ShootingImports();

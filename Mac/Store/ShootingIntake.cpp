@@ -1,7 +1,7 @@
 // The intake's roads: one commit, one begun and finished apart (its handle in flight), a batch of them
 // under one hold of the lock and one write, and the hold for photos announced on their way. The steps
-// each road takes are in ShootingIntakeInstall.cpp and ShootingIntakeRecord.cpp; the upkeep of originals
-// already held and the start's recording of interrupted batches have files of their own.
+// each road takes, the upkeep of originals already held and the start's recording of interrupted
+// batches are parts of their own, which the members below hand their work to.
 #include "Mac/Store/ShootingIntake.hpp"
 
 #include <map>
@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeCommit.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 
 namespace kelmora {
@@ -26,8 +27,10 @@ ShootingIntake::ShootingIntake(ShootingRecordsView records, ShootingRecordWriter
                                ShootingAttributeChanges& attributes)
     : records_(records),
       writer_(writer),
-      stagedLivePhotos_(stagedLivePhotos),
-      attributes_(attributes),
+      install_(records, writer, stagedLivePhotos),
+      record_(records, writer, stagedLivePhotos),
+      upkeep_(records, writer, stagedLivePhotos, attributes),
+      adoption_(records, *this),
       expectations_(std::make_shared<CommitExpectations>(this)) {}
 
 ShootingIntake::~ShootingIntake() {
@@ -41,7 +44,7 @@ void ShootingIntake::stopExpecting() {
 
 std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     writer_.commitAnnouncedUnlocked(sessionID);
   }
   return std::shared_ptr<void>(nullptr, [link = expectations_, sessionID](void*) {
@@ -51,7 +54,7 @@ std::shared_ptr<void> ShootingIntake::expectCommit(const UUID& sessionID) {
 }
 
 void ShootingIntake::commitOnItsWayCame(const UUID& sessionID) {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   writer_.commitCameUnlocked(sessionID);
 }
 
@@ -63,15 +66,15 @@ std::string ShootingIntake::committedFilename(std::string_view photoID, std::str
 std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitOriginal(
     const CommitRequest& request) {
   for (;;) {
-    PreparedCommit commit;
-    prepareCommit(request, commit);
+    ShootingIntakeCommit commit;
+    install_.prepareCommit(request, commit);
     if (commit.restart) continue;
     if (!commit.answer) {
-      auto lock = records_.lock();
-      recordCommitUnlocked(request, commit);
-      if (!commit.answer) awaitCommitUnlocked(request, commit);
+      MutexLock lock(records_.mutex());
+      record_.recordCommitUnlocked(request, commit);
+      if (!commit.answer) record_.awaitCommitUnlocked(request, commit);
     }
-    completeCommit(commit);
+    ShootingIntakeRecord::completeCommit(commit);
     return *commit.answer;
   }
 }
@@ -79,7 +82,7 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::commitO
 struct ShootingIntake::CommitInFlight::State {
   ShootingIntake* intake = nullptr;
   CommitRequest request;
-  PreparedCommit commit;
+  ShootingIntakeCommit commit;
   bool finished = false;
 };
 
@@ -118,11 +121,11 @@ std::vector<ShootingIntake::CommitInFlight> ShootingIntake::beginCommitOriginals
     auto& state = states.emplace_back(std::make_unique<CommitInFlight::State>());
     state->intake = this;
     state->request = request;
-    PreparedCommit& commit = state->commit;
+    ShootingIntakeCommit& commit = state->commit;
     do {
-      commit = PreparedCommit{};
+      commit = ShootingIntakeCommit{};
       commit.syncsFolder = false;
-      prepareCommit(request, commit);
+      install_.prepareCommit(request, commit);
     } while (commit.restart);
     if (!commit.answer) folders.insert(commit.originals);
   }
@@ -130,11 +133,11 @@ std::vector<ShootingIntake::CommitInFlight> ShootingIntake::beginCommitOriginals
   // is not a failure of the commits: the files are in place, only their durability is not confirmed.
   for (const fs::path& folder : folders) (void)FileSystem::syncDirectory(folder);
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     for (std::size_t i = 0; i < requests.size(); ++i) {
-      PreparedCommit& commit = states[i]->commit;
+      ShootingIntakeCommit& commit = states[i]->commit;
       if (commit.answer) continue;
-      recordCommitUnlocked(requests[i], commit);
+      record_.recordCommitUnlocked(requests[i], commit);
       if (!commit.answer && onWritten[i])
         writer_.detachCommitWriteUnlocked(*commit.ticket, std::move(onWritten[i]));
     }
@@ -149,12 +152,12 @@ std::expected<ShootingIntake::CommitOutcome, StoreError> ShootingIntake::finishC
     CommitInFlight handle) {
   auto state = handle.takeState();
   state->finished = true;
-  PreparedCommit& commit = state->commit;
+  ShootingIntakeCommit& commit = state->commit;
   if (!commit.answer) {
-    auto lock = records_.lock();
-    awaitCommitUnlocked(state->request, commit);
+    MutexLock lock(records_.mutex());
+    record_.awaitCommitUnlocked(state->request, commit);
   }
-  completeCommit(commit);
+  ShootingIntakeRecord::completeCommit(commit);
   return std::move(*commit.answer);
 }
 
@@ -166,6 +169,47 @@ std::vector<std::expected<ShootingIntake::CommitOutcome, StoreError>> ShootingIn
   for (auto& commit : beginCommitOriginals(requests, {}))
     answers.push_back(finishCommitOriginal(std::move(commit)));
   return answers;
+}
+
+std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCaptureAttributeSnapshot(
+    const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
+    std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
+  return upkeep_.applyCaptureAttributeSnapshot(sessionID, photoID, assignments, catalogRevision,
+                                               overwriteExisting);
+}
+
+std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID& sessionID,
+                                                                      const std::string& photoID,
+                                                                      const fs::path& fileURL) {
+  return upkeep_.ensureCameraMetadata(sessionID, photoID, fileURL);
+}
+
+void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at) {
+  upkeep_.noteOriginalContentChanged(sessionID, photoID, at);
+}
+
+void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
+  upkeep_.recoverMissingOriginals(sessionID);
+}
+
+std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sessionID) const {
+  return upkeep_.unnamedOriginalCount(sessionID);
+}
+
+std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const UUID& sessionID) const {
+  return upkeep_.unnamedOriginals(sessionID);
+}
+
+std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
+  return adoption_.adoptInterruptedBatch(sessionID);
+}
+
+std::size_t ShootingIntake::adoptInterruptedBatches() {
+  return adoption_.adoptInterruptedBatches();
+}
+
+void ShootingIntake::dropStagedStill(const std::string& photoID) {
+  install_.dropStagedStill(photoID);
 }
 
 }  // namespace kelmora

@@ -14,9 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "Mac/Store/ShootingIntakeAdoption.hpp"
+#include "Mac/Store/ShootingIntakeInstall.hpp"
+#include "Mac/Store/ShootingIntakeOutcome.hpp"
+#include "Mac/Store/ShootingIntakeRecord.hpp"
+#include "Mac/Store/ShootingIntakeRequest.hpp"
+#include "Mac/Store/ShootingIntakeUpkeep.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Shared/Attributes/LiveShootingAttributeCaptureApplyResult.hpp"
 #include "Shared/Foundation/Date.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoTransfer.hpp"
 #include "Shared/Media/LiveShootingEnumerations.hpp"
@@ -32,49 +40,16 @@ struct StagedLivePhoto;
 // The intake of received and imported originals, reached through LiveShootingStore::intake(): the
 // install of a file into a shooting's Originals, the pairing of a Live Photo's still and video, the
 // record of the photo and its write through the store's writer, and the upkeep of originals already
-// held (camera facts, re-links of missing files, counts of unnamed files).
+// held (camera facts, re-links of missing files, counts of unnamed files). The roads of a commit are
+// here; each step is a part of its own, held here: ShootingIntakeInstall and ShootingIntakeRecord (the
+// steps of one commit, in ShootingIntakeCommit), ShootingIntakeUpkeep (the upkeep members) and
+// ShootingIntakeAdoption (the interrupted batches, committed through the batch road).
 class ShootingIntake {
  public:
-  // One received file and the facts of its header, as the live coordinator passes them.
-  struct CommitRequest {
-    UUID sessionID;
-    std::filesystem::path sourceURL;  // the finished staged file; moved away on success, never deleted
-    std::string sourceDeviceID;       // the authenticated device
-    std::optional<std::string> sourcePersonID;
-    std::string filename;  // as the phone sent it; stored, never used as a path
-    std::string photoID;   // LiveShootingPhotoIdentity::photoID; shared by a Live Photo's still and video
-    std::optional<Date> captureDate;
-    // Photos sent live: the EXIF capture date the file states stands for `captureDate` (what the phone
-    // calls the photo's creation is, for a camera's photo it passes on, when it was copied or sent).
-    bool captureDateFromFile = false;
-    std::optional<std::string> receiptIdentity;  // the phone's source identity
-    LivePhotoGroupIntent groupIntent;
-    bool allowDormant = false;
-    std::optional<ShootingMediaType> mediaType;
-    ShootingResourceRole resourceRole = ShootingResourceRole::primary;
-    std::int64_t resourceCount = 1;
-    std::optional<double> durationSeconds;
-    bool locksAttributeAssignment = false;
-    std::optional<std::map<std::string, UUID>> photoAttributeAssignments;
-    std::optional<std::int64_t> attributeCatalogRevision;
-    std::optional<LiveShootingPhotoOrigin> origin;  // recorded as given (fileImport for file imports)
-    // Kept from the source photo by transfers; absent: now, and the source told by receiptIdentity.
-    std::optional<Date> receivedAt;
-    std::optional<Date> addedAt;  // runs of imports and transfers number their photos; absent: now
-    std::optional<LiveShootingCaptureSource> captureSource;
-    // False for imports and transfers: they carry no capture values, locked or active.
-    bool appliesCaptureAttributes = true;
-  };
-  // received: the new record. duplicate: the record already held for this capture. staged: the still
-  // of a Live Photo waits for its video (no record yet). `photoID` is the key the photo is held under,
-  // which differs from the request's when another device or identity already held that key.
-  struct CommitOutcome {
-    enum class Kind { received, duplicate, staged };
-    Kind kind = Kind::received;
-    std::optional<LiveShootingPhoto> photo;
-    std::string photoID;
-    std::string committedName;
-  };
+  // What a commit is asked (one received or imported file and the facts of its header) and what it came
+  // to; declared apart, so that the intake's steps use them without this header.
+  using CommitRequest = ShootingIntakeRequest;
+  using CommitOutcome = ShootingIntakeOutcome;
 
   // `stagedLivePhotos`: the store's Live Photo stills waiting for their video (the writer stages one
   // again when the write of its video fails); `attributes`: the capture values applied to a held photo.
@@ -183,39 +158,6 @@ class ShootingIntake {
   void stopExpecting();
 
  private:
-  // The committed and paired names the shooting's records hold, in NFC.
-  static std::set<std::string> namedOriginals(const LiveShootingSession& session);
-  // Whether a record of the shooting, or another photo's staged still, names `name` in Originals; true
-  // for an unknown shooting. Takes the lock.
-  bool nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
-                                const std::string& name) const;
-  // Lets cursors still running their first round take in photos that arrived since they started;
-  // true when a cursor took any in.
-  static bool absorbRoundOneArrivals(LiveShootingSession& session);
-
-  // The steps of one commit. prepareCommit takes the lock only briefly and installs the file without it;
-  // recordCommitUnlocked stores the record and hands it to the writer (or answers); awaitCommitUnlocked
-  // waits for that write; completeCommit, without the lock, removes what a refusal left and queues the
-  // thumbnail. The steps are in ShootingIntakeInstall.cpp and ShootingIntakeRecord.cpp, the commit they
-  // share in ShootingIntakeSteps.hpp.
-  struct PreparedCommit;
-  void prepareCommit(const CommitRequest& request, PreparedCommit& commit);
-  // prepareCommit's steps: under the lock the shooting, its state, the photo's key and its folder (false
-  // once answered, or when the steps begin again); then, without it, the install of the file.
-  bool chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit);
-  void installOriginal(const CommitRequest& request, PreparedCommit& commit);
-  // Expects the store's lock held.
-  void recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
-  // recordCommitUnlocked's steps: a Live Photo's still waits for its video; the new photo's record.
-  void stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit);
-  static LiveShootingPhoto photoRecordOf(const CommitRequest& request, PreparedCommit& commit,
-                                         const LiveShootingSession& session,
-                                         const std::optional<UUID>& groupID,
-                                         const std::optional<StagedLivePhoto>& still, Date now);
-  // Expects the store's lock held.
-  void awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit);
-  static void completeCommit(PreparedCommit& commit);
-
   // What the tokens of expectCommit reach the intake through: a token dropped after the store is gone
   // (a connection closed late at shutdown) finds no intake there.
   struct CommitExpectations {
@@ -227,8 +169,14 @@ class ShootingIntake {
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
-  std::map<std::string, StagedLivePhoto>& stagedLivePhotos_;
-  ShootingAttributeChanges& attributes_;
+  // The steps of one commit. install_.prepareCommit takes the lock only briefly and installs the file
+  // without it; record_.recordCommitUnlocked stores the record and hands it to the writer (or answers);
+  // record_.awaitCommitUnlocked waits for that write; ShootingIntakeRecord::completeCommit, without the
+  // lock, removes what a refusal left and queues the thumbnail. The roads above run them in that order.
+  ShootingIntakeInstall install_;
+  ShootingIntakeRecord record_;
+  ShootingIntakeUpkeep upkeep_;
+  ShootingIntakeAdoption adoption_;
   std::shared_ptr<CommitExpectations> expectations_;
 };
 

@@ -1,6 +1,5 @@
-// The intake at the store's start: the photos of an import or transfer batch that a stopped process
-// installed (or only staged) and never recorded, taken from the batch's journal, and what that run left
-// behind in Originals and the container.
+#include "Mac/Store/ShootingIntakeAdoption.hpp"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -14,11 +13,13 @@
 
 #include "Mac/Store/ShootingCopyBatch.hpp"
 #include "Mac/Store/ShootingIntake.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
 #include "Mac/Store/ShootingIntakeJournal.hpp"
-#include "Mac/Store/ShootingIntakeSteps.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = ShootingIntake::CommitOutcome;
-using CommitRequest = ShootingIntake::CommitRequest;
+using Outcome = ShootingIntakeOutcome;
+using CommitRequest = ShootingIntakeRequest;
 
 const Logger& intakeLog() {
   static const Logger log("app.kelmora", "files");
@@ -104,10 +105,13 @@ std::vector<CommitRequest> requestsOfJournal(const fs::path& originals,
 
 }  // namespace
 
-std::size_t ShootingIntake::adoptInterruptedBatches() {
+ShootingIntakeAdoption::ShootingIntakeAdoption(ShootingRecordsView records, ShootingIntake& intake)
+    : records_(records), intake_(intake) {}
+
+std::size_t ShootingIntakeAdoption::adoptInterruptedBatches() {
   std::vector<UUID> ids;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     for (const auto& [id, session] : records_.sessionsUnlocked()) ids.push_back(id);
   }
   std::size_t adopted = 0;
@@ -115,10 +119,10 @@ std::size_t ShootingIntake::adoptInterruptedBatches() {
   return adopted;
 }
 
-std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
+std::size_t ShootingIntakeAdoption::adoptInterruptedBatch(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return 0;
     auto container = records_.containerUnlocked(*it);
@@ -153,6 +157,7 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
       const auto removed = FileSystem::remove(path);
       if (!removed && removed.error() != FileSystemError::notFound) stagingLeft = true;
     }
+    // A run marker that stays makes the next start look at the staging again, which finds nothing left.
     if (stoppedRun && !temporariesLeft && !stagingLeft) (void)FileSystem::remove(runMarker);
   };
   // Every start asks this of every shooting: after a run that ended it costs a look for its marker, one
@@ -165,17 +170,17 @@ std::size_t ShootingIntake::adoptInterruptedBatch(const UUID& sessionID) {
   std::set<std::string> named;
   std::set<std::string> recorded;  // photo keys
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr || !records_.isWritableUnlocked(*it)) return 0;
-    named = namedOriginals(*it);
+    named = intake_detail::namedOriginals(*it);
     for (const auto& photo : it->photos) recorded.insert(photo.photoID);
   }
   const std::vector<CommitRequest> requests = requestsOfJournal(originals, *entries, named, recorded);
   std::size_t adopted = 0;
   bool everyoneRecorded = true;
   if (!requests.empty()) {
-    const auto answers = commitOriginals(requests);
+    const auto answers = intake_.commitOriginals(requests);
     for (std::size_t i = 0; i < answers.size(); ++i) {
       if (answers[i] && answers[i]->kind == Outcome::Kind::received) ++adopted;
       if (!answers[i]) everyoneRecorded = false;

@@ -1,12 +1,9 @@
-// The intake's steps before the record: under the lock the shooting, its state, the photo's key and its
-// folder; without it, the install of the file into Originals (never over another file), its permissions,
-// and the facts read from it before the record is made.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Mac/Store/ShootingIntakeInstall.hpp"
 
-#include <array>
-#include <cstring>
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,14 +11,17 @@
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
+#include "Mac/Store/ShootingIntakeCommit.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/UserFileMode.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
+#include "Shared/LiveShooting/LiveShootingCommittedName.hpp"
 #include "Shared/LiveShooting/LiveShootingPhotoIdentity.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -30,43 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = ShootingIntake::CommitOutcome;
+using Outcome = ShootingIntakeOutcome;
 
 // Further keys tried when a colliding photo's distinct key is itself held by someone else.
 constexpr int kDistinctKeyAttempts = 4;
-
-// Byte-for-byte comparison of two regular files, streamed (originals can be large). Symbolic links are
-// not followed.
-bool sameBytes(const fs::path& a, const fs::path& b) {
-  const auto sizeA = intake_detail::regularFileSize(a);
-  if (!sizeA || sizeA != intake_detail::regularFileSize(b)) return false;
-  const int fdA = ::open(a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fdA < 0) return false;
-  const int fdB = ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fdB < 0) {
-    ::close(fdA);
-    return false;
-  }
-  std::array<char, 64 * 1024> bufA{}, bufB{};
-  bool equal = true;
-  while (equal) {
-    const ssize_t readA = ::read(fdA, bufA.data(), bufA.size());
-    if (readA <= 0) {
-      equal = readA == 0 && ::read(fdB, bufB.data(), 1) == 0;
-      break;
-    }
-    ssize_t got = 0;
-    while (got < readA) {
-      const ssize_t readB = ::read(fdB, bufB.data() + got, static_cast<std::size_t>(readA - got));
-      if (readB <= 0) break;
-      got += readB;
-    }
-    equal = got == readA && std::memcmp(bufA.data(), bufB.data(), static_cast<std::size_t>(readA)) == 0;
-  }
-  ::close(fdA);
-  ::close(fdB);
-  return equal;
-}
 
 // The naming rule of a claimed fresh name: "stem-2.ext", "stem-3.ext", ...
 std::string freshName(std::string_view stem, std::string_view extension, int index) {
@@ -75,7 +42,12 @@ std::string freshName(std::string_view stem, std::string_view extension, int ind
 
 }  // namespace
 
-void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit& commit) {
+ShootingIntakeInstall::ShootingIntakeInstall(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                             std::map<std::string, StagedLivePhoto>& stagedLivePhotos)
+    : records_(records), writer_(writer), stagedLivePhotos_(stagedLivePhotos) {}
+
+void ShootingIntakeInstall::prepareCommit(const ShootingIntakeRequest& request,
+                                          ShootingIntakeCommit& commit) {
   commit.mediaType =
       request.mediaType ? request.mediaType : ShootingMediaRules::singleFileType(request.filename);
   commit.isPairedVideo = request.mediaType == ShootingMediaType::livePhoto && request.resourceCount >= 2 &&
@@ -85,18 +57,19 @@ void ShootingIntake::prepareCommit(const CommitRequest& request, PreparedCommit&
   if (chooseKeyAndFolder(request, commit)) installOriginal(request, commit);
 }
 
-bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCommit& commit) {
+bool ShootingIntakeInstall::chooseKeyAndFolder(const ShootingIntakeRequest& request,
+                                               ShootingIntakeCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const bool isPairedVideo = commit.isPairedVideo;
   const std::optional<std::string> identity = request.receiptIdentity;
-  auto answer = [&](std::expected<CommitOutcome, StoreError> result) {
+  auto answer = [&](std::expected<Outcome, StoreError> result) {
     commit.answer = std::move(result);
     return false;
   };
 
   std::string& photoID = commit.photoID;
   photoID = request.photoID;
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || records_.removingUnlocked(sessionID))
     return answer(std::unexpected(StoreError::missingSession));
@@ -124,9 +97,9 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
     photoID = LiveShootingPhotoIdentity::distinctPhotoID(sessionID, request.sourceDeviceID,
                                                          intake_detail::trimmed(identity), attempt);
   }
-  commit.committedName =
-      committedFilename(photoID, request.filename,
-                        isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
+  commit.committedName = LiveShootingCommittedName::committedFilename(
+      photoID, request.filename,
+      isPairedVideo ? ShootingResourceRole::pairedVideo : ShootingResourceRole::primary);
   auto container = records_.containerUnlocked(session);
   if (!container || !records_.isWritableUnlocked(session))
     return answer(std::unexpected(StoreError::storageUnavailable));
@@ -134,14 +107,15 @@ bool ShootingIntake::chooseKeyAndFolder(const CommitRequest& request, PreparedCo
   return true;
 }
 
-void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntakeInstall::installOriginal(const ShootingIntakeRequest& request,
+                                            ShootingIntakeCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
   const bool isPairedVideo = commit.isPairedVideo;
-  auto answer = [&](std::expected<CommitOutcome, StoreError> result) { commit.answer = std::move(result); };
+  auto answer = [&](std::expected<Outcome, StoreError> result) { commit.answer = std::move(result); };
 
   auto recordedDuplicate = [&]() -> std::optional<Outcome> {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     const LiveShootingPhoto* existing = std::as_const(*it).photo(photoID);
@@ -156,6 +130,7 @@ void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommi
 
   // File work, without the lock.
   const fs::path& originals = commit.originals;
+  // A folder that cannot be made fails the install below, which answers the commit with its error.
   (void)FileSystem::createDirectories(originals);
   fs::path& destination = commit.destination;
   destination = originals / commit.committedName;
@@ -177,7 +152,7 @@ void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommi
     // the two) is taken up again when it is this very file and nothing else claims the name; any other
     // file there belongs to someone else and stays untouched.
     if (!nameClaimedBySomeoneElse(sessionID, photoID, commit.committedName) &&
-        sameBytes(destination, request.sourceURL)) {
+        FileSystem::sameBytes(destination, request.sourceURL)) {
       installed = true;
     } else {
       installed = claimFreshName();
@@ -212,16 +187,30 @@ void ShootingIntake::installOriginal(const CommitRequest& request, PreparedCommi
   }
 }
 
-bool ShootingIntake::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
-                                              const std::string& name) const {
+bool ShootingIntakeInstall::nameClaimedBySomeoneElse(const UUID& sessionID, const std::string& photoID,
+                                                     const std::string& name) const {
   const std::string wanted = normalizedNFC(name);
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   for (const auto& [stagedID, staged] : stagedLivePhotos_) {
     if (stagedID != photoID && normalizedNFC(staged.committedName) == wanted) return true;
   }
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return true;
-  return namedOriginals(*it).contains(wanted);
+  return intake_detail::namedOriginals(*it).contains(wanted);
+}
+
+void ShootingIntakeInstall::dropStagedStill(const std::string& photoID) {
+  std::optional<StagedLivePhoto> still;
+  {
+    MutexLock lock(records_.mutex());
+    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
+      still = staged->second;
+      stagedLivePhotos_.erase(staged);
+    }
+  }
+  // The photo was already answered as not received. A still that cannot be removed stays under a name
+  // that no record holds, which the next start counts and names as belonging to no photo.
+  if (still && still->createdByStore) (void)FileSystem::remove(still->url);
 }
 
 }  // namespace kelmora

@@ -208,6 +208,7 @@ std::set<std::string, std::less<>> ShootingIntakeJournal::namedFiles(const fs::p
 }
 
 void ShootingIntakeJournal::remove(const fs::path& originals) {
+  // A journal that stays is read again at the next start, and every file it names is recorded already.
   (void)FileSystem::remove(originals / kFileName);
 }
 

@@ -33,8 +33,8 @@ class ShootingIntakeJournal {
   // Writes the batch's requests atomically (synced) before any of them is installed; false when it could
   // not be written (the batch then goes on as before, without the safety net). A journal already there
   // that cannot be read, or does not decode and cannot be kept aside, is never written over.
-  static bool write(const std::filesystem::path& originals,
-                    std::span<const ShootingIntake::CommitRequest> requests);
+  [[nodiscard]] static bool write(const std::filesystem::path& originals,
+                                  std::span<const ShootingIntake::CommitRequest> requests);
   // The entries of the journal of `originals`, their requests addressed to `sessionID`; none when there is
   // no journal. A journal that cannot be read is kept aside under another hidden name and gives none.
   static std::optional<std::vector<Entry>> read(const std::filesystem::path& originals,

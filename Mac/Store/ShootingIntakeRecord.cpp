@@ -1,7 +1,5 @@
-// The intake's record step, under the lock: a Live Photo's still staged to wait for its video (or
-// dropped when the video fails), the new photo's record added to the shooting with its Original version,
-// group and capture values, the arrivals a running selection takes in, and the hand-over to the writer;
-// then the answer once that write ended, and after the lock what a refusal left and the thumbnail.
+#include "Mac/Store/ShootingIntakeRecord.hpp"
+
 #include <map>
 #include <optional>
 #include <set>
@@ -13,13 +11,14 @@
 #include "Mac/ImagePipeline/ShootingThumbnailStore.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
+#include "Mac/Store/ShootingIntakeCommit.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StagedLivePhoto.hpp"
-#include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 
@@ -29,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = ShootingIntake::CommitOutcome;
+using Outcome = ShootingIntakeOutcome;
 
 template <class Map>
 void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
@@ -41,7 +40,7 @@ void storeAbsentWhenEmpty(std::optional<Map>& field, Map value) {
 }
 
 // The capture values a new photo takes: those the phone locked for it, else the shooting's active ones.
-void applyCaptureValues(const ShootingIntake::CommitRequest& request, LiveShootingSession& session,
+void applyCaptureValues(const ShootingIntakeRequest& request, LiveShootingSession& session,
                         const std::string& photoID) {
   if (!request.appliesCaptureAttributes) {
     // Imported and transferred files were not taken with this shooting's capture values.
@@ -62,7 +61,12 @@ void applyCaptureValues(const ShootingIntake::CommitRequest& request, LiveShooti
 
 }  // namespace
 
-void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+ShootingIntakeRecord::ShootingIntakeRecord(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                           std::map<std::string, StagedLivePhoto>& stagedLivePhotos)
+    : records_(records), writer_(writer), stagedLivePhotos_(stagedLivePhotos) {}
+
+void ShootingIntakeRecord::recordCommitUnlocked(const ShootingIntakeRequest& request,
+                                                ShootingIntakeCommit& commit) {
   const UUID& sessionID = request.sessionID;
   const std::string& photoID = commit.photoID;
   const fs::path& destination = commit.destination;
@@ -74,7 +78,7 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   if (commit.isLiveStill) return stageLiveStillUnlocked(request, commit);
 
   // The installed file (and with `dropStill` a paired video's staged still) goes once the lock is released.
-  auto failAfterInstall = [&](StoreError error, bool dropStill) {
+  auto failAfterInstall = [&](StoreError error, bool dropStill) REQUIRES(shootingStoreLock) {
     if (dropStill && isPairedVideo) {
       if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
         if (staged->second.createdByStore) commit.removeAfterUnlock.push_back(staged->second.url);
@@ -147,7 +151,8 @@ void ShootingIntake::recordCommitUnlocked(const CommitRequest& request, Prepared
   commit.photo = photo;
 }
 
-void ShootingIntake::stageLiveStillUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntakeRecord::stageLiveStillUnlocked(const ShootingIntakeRequest& request,
+                                                  ShootingIntakeCommit& commit) {
   const std::string& photoID = commit.photoID;
   const std::string& committedName = commit.committedName;
   const fs::path& destination = commit.destination;
@@ -165,10 +170,11 @@ void ShootingIntake::stageLiveStillUnlocked(const CommitRequest& request, Prepar
   commit.answer = Outcome{Outcome::Kind::staged, std::nullopt, photoID, committedName};
 }
 
-LiveShootingPhoto ShootingIntake::photoRecordOf(const CommitRequest& request, PreparedCommit& commit,
-                                                const LiveShootingSession& session,
-                                                const std::optional<UUID>& groupID,
-                                                const std::optional<StagedLivePhoto>& still, Date now) {
+LiveShootingPhoto ShootingIntakeRecord::photoRecordOf(const ShootingIntakeRequest& request,
+                                                      ShootingIntakeCommit& commit,
+                                                      const LiveShootingSession& session,
+                                                      const std::optional<UUID>& groupID,
+                                                      const std::optional<StagedLivePhoto>& still, Date now) {
   const std::string& photoID = commit.photoID;
   const std::string& committedName = commit.committedName;
   const UUID& sessionID = request.sessionID;
@@ -207,7 +213,7 @@ LiveShootingPhoto ShootingIntake::photoRecordOf(const CommitRequest& request, Pr
   return LiveShootingPhoto::make(std::move(fields));
 }
 
-bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
+bool ShootingIntakeRecord::absorbRoundOneArrivals(LiveShootingSession& session) {
   if (!session.selectionCursors || session.selectionCursors->empty()) return false;
   PhotoSelectionWorkspace workspace{
       session.selections.value_or(PhotoSelectionMap{}), *session.selectionCursors,
@@ -250,7 +256,8 @@ bool ShootingIntake::absorbRoundOneArrivals(LiveShootingSession& session) {
   return true;
 }
 
-void ShootingIntake::awaitCommitUnlocked(const CommitRequest& request, PreparedCommit& commit) {
+void ShootingIntakeRecord::awaitCommitUnlocked(const ShootingIntakeRequest& request,
+                                               ShootingIntakeCommit& commit) {
   const UUID& sessionID = request.sessionID;
   if (!writer_.awaitWriteUnlocked(*commit.ticket, sessionID)) {
     if (commit.created) commit.removeAfterUnlock.push_back(commit.destination);
@@ -264,26 +271,12 @@ void ShootingIntake::awaitCommitUnlocked(const CommitRequest& request, PreparedC
   commit.answer = Outcome{Outcome::Kind::received, stored, commit.photoID, stored.committedName};
 }
 
-void ShootingIntake::completeCommit(PreparedCommit& commit) {
+void ShootingIntakeRecord::completeCommit(ShootingIntakeCommit& commit) {
   for (const fs::path& path : commit.removeAfterUnlock) intake_detail::removeQuietly(path);
   // The thumbnail is written later on its own queue; the commit does not wait for it.
   if (*commit.answer && (*commit.answer)->kind == Outcome::Kind::received && commit.ticket) {
     ShootingThumbnailStore::scheduleIfShootingOriginal(commit.primaryFile, commit.photoID);
   }
-}
-
-void ShootingIntake::dropStagedStill(const std::string& photoID) {
-  std::optional<StagedLivePhoto> still;
-  {
-    const auto lock = records_.lock();
-    if (auto staged = stagedLivePhotos_.find(photoID); staged != stagedLivePhotos_.end()) {
-      still = staged->second;
-      stagedLivePhotos_.erase(staged);
-    }
-  }
-  // The photo was already answered as not received. A still that cannot be removed stays under a name
-  // that no record holds, which the next start counts and names as belonging to no photo.
-  if (still && still->createdByStore) (void)FileSystem::remove(still->url);
 }
 
 }  // namespace kelmora

@@ -1,6 +1,5 @@
-// The upkeep of originals the shootings already hold: capture values and camera facts filled in later,
-// a changed file's stamp, files re-linked when their committed name is gone, and the count of files in
-// Originals that no record names.
+#include "Mac/Store/ShootingIntakeUpkeep.hpp"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -12,22 +11,30 @@
 
 #include "Mac/ImagePipeline/ShootingCameraMetadataReader.hpp"
 #include "Mac/Store/ShootingAttributeChanges.hpp"
-#include "Mac/Store/ShootingIntake.hpp"
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingRecordWriter.hpp"
+#include "Mac/Store/StagedLivePhoto.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
 
 namespace fs = std::filesystem;
 
-std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCaptureAttributeSnapshot(
+ShootingIntakeUpkeep::ShootingIntakeUpkeep(ShootingRecordsView records, ShootingRecordWriter& writer,
+                                           std::map<std::string, StagedLivePhoto>& stagedLivePhotos,
+                                           ShootingAttributeChanges& attributes)
+    : records_(records), writer_(writer), stagedLivePhotos_(stagedLivePhotos), attributes_(attributes) {}
+
+std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntakeUpkeep::applyCaptureAttributeSnapshot(
     const UUID& sessionID, const std::string& photoID, const std::map<std::string, UUID>& assignments,
     std::optional<std::int64_t> catalogRevision, bool overwriteExisting) {
   std::optional<LiveShootingAttributeCaptureApplyResult> result;
+  // The shooting it returns is not needed: a write that fails marks the shooting unsaved.
   (void)attributes_.mutateAttributes(sessionID, [&](LiveShootingSession& session) {
     result = LiveShootingAttributeEngine::applyCaptureSnapshot(session, photoID, assignments, catalogRevision,
                                                                overwriteExisting);
@@ -36,10 +43,10 @@ std::optional<LiveShootingAttributeCaptureApplyResult> ShootingIntake::applyCapt
   return result;
 }
 
-std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID& sessionID,
-                                                                      const std::string& photoID,
-                                                                      const fs::path& fileURL) {
-  const auto lock = records_.lock();
+std::optional<LiveShootingPhoto> ShootingIntakeUpkeep::ensureCameraMetadata(const UUID& sessionID,
+                                                                            const std::string& photoID,
+                                                                            const fs::path& fileURL) {
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
   LiveShootingSession session = *it;
@@ -62,12 +69,13 @@ std::optional<LiveShootingPhoto> ShootingIntake::ensureCameraMetadata(const UUID
   *it = session;
   // A failed write keeps the facts and marks the shooting unsaved, which the window shows and the store
   // writes again by itself; the caller gets the facts either way.
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   return result;
 }
 
-void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID, Date at) {
-  const auto lock = records_.lock();
+void ShootingIntakeUpkeep::noteOriginalContentChanged(const UUID& sessionID, const std::string& photoID,
+                                                      Date at) {
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr || std::as_const(*it).photo(photoID) == nullptr) return;
   LiveShootingSession session = *it;
@@ -76,10 +84,10 @@ void ShootingIntake::noteOriginalContentChanged(const UUID& sessionID, const std
   writer_.persistSoonUnlocked(std::move(session));
 }
 
-void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
+void ShootingIntakeUpkeep::recoverMissingOriginals(const UUID& sessionID) {
   fs::path originals;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return;
     auto container = records_.containerUnlocked(*it);
@@ -93,7 +101,7 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   }
   if (ec) entries.clear();
 
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return;
   LiveShootingSession session = *it;
@@ -138,29 +146,19 @@ void ShootingIntake::recoverMissingOriginals(const UUID& sessionID) {
   *it = session;
   // A failed write keeps the re-links and marks the shooting unsaved, which the window shows and the
   // store writes again by itself.
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
 }
 
-std::set<std::string> ShootingIntake::namedOriginals(const LiveShootingSession& session) {
-  std::set<std::string> names;
-  for (const auto& photo : session.photos) {
-    names.insert(normalizedNFC(photo.committedName));
-    if (photo.pairedCommittedName && !photo.pairedCommittedName->empty())
-      names.insert(normalizedNFC(*photo.pairedCommittedName));
-  }
-  return names;
-}
-
-std::optional<std::size_t> ShootingIntake::unnamedOriginalCount(const UUID& sessionID) const {
+std::optional<std::size_t> ShootingIntakeUpkeep::unnamedOriginalCount(const UUID& sessionID) const {
   const auto names = unnamedOriginals(sessionID);
   if (!names) return std::nullopt;
   return names->size();
 }
 
-std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const UUID& sessionID) const {
+std::optional<std::vector<std::string>> ShootingIntakeUpkeep::unnamedOriginals(const UUID& sessionID) const {
   fs::path originals;
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* it = records_.sessionUnlocked(sessionID);
     if (it == nullptr) return std::nullopt;
     auto container = records_.containerUnlocked(*it);
@@ -176,10 +174,10 @@ std::optional<std::vector<std::string>> ShootingIntake::unnamedOriginals(const U
   }
   if (ec && ec != std::errc::no_such_file_or_directory) return std::nullopt;
 
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* it = records_.sessionUnlocked(sessionID);
   if (it == nullptr) return std::nullopt;
-  std::set<std::string> named = namedOriginals(*it);
+  std::set<std::string> named = intake_detail::namedOriginals(*it);
   for (const auto& [photoID, staged] : stagedLivePhotos_) named.insert(normalizedNFC(staged.committedName));
   std::erase_if(entries, [&](const std::string& entry) { return named.contains(normalizedNFC(entry)); });
   return entries;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Mac/Store/ShootingPlacesView.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 
 namespace kelmora {
@@ -31,7 +32,8 @@ class ShootingLegacyMigration {
                           const ShootingDeletionTombstone* tombstone,
                           std::optional<std::filesystem::path> reviewSource);
 
-  void migrateLegacyContainers();
+  // Without the lock, before any other thread reaches the store (above), so the lock check is not made.
+  void migrateLegacyContainers() NO_THREAD_SAFETY_ANALYSIS;
 
   // The storage object of a legacy session.json, read apart from the record decoder.
   struct LegacyStorage {
@@ -50,7 +52,7 @@ class ShootingLegacyMigration {
 
  private:
   void migrateExternalLegacy(LiveShootingSession record, const LegacyStorage& storage,
-                             const std::filesystem::path& legacyDirectory);
+                             const std::filesystem::path& legacyDirectory) NO_THREAD_SAFETY_ANALYSIS;
   void writeMigrationMarker(const std::filesystem::path& marker) const;
 
   ShootingPlacesView view_;

@@ -15,6 +15,7 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Store/UnsavedShootingRetry.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
 namespace kelmora {
@@ -89,7 +90,7 @@ std::expected<void, StoreError> ShootingLibraryContents::switchLibrary(const fs:
   const fs::path target = fs::absolute(url).lexically_normal();
   auto manifest = LibraryManifestStorage::read(target);
   if (!manifest) return std::unexpected(StoreError::storageUnavailable);
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   if (records_.anyActiveUnlocked()) return std::unexpected(StoreError::storageActive);
   if (target == fs::absolute(records_.rootUnlocked()).lexically_normal()) return {};
   // The store forgets the library's shootings here: a change still only in memory would go with them.
@@ -132,7 +133,7 @@ std::expected<ShootingRemovalPlan, StoreError> ShootingLibraryContents::removalP
     const UUID& sessionID) const {
   std::expected<Removal, StoreError> removal;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     removal = removalOfUnlocked(sessionID);
   }
   if (!removal) return std::unexpected(removal.error());
@@ -156,7 +157,7 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
   using ShootingRemoval = LiveShootingStore::ShootingRemoval;
   std::expected<Removal, StoreError> found;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     found = removalOfUnlocked(sessionID);
     if (!found) return std::unexpected(found.error());
     view_.setRemovingUnlocked(sessionID, true);
@@ -165,7 +166,7 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
   }
   const Removal& removal = *found;
   auto fail = [&](StoreError error) -> std::expected<std::vector<std::string>, StoreError> {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     view_.setRemovingUnlocked(sessionID, false);
     return std::unexpected(error);
   };
@@ -201,11 +202,12 @@ std::expected<std::vector<std::string>, StoreError> ShootingLibraryContents::rem
     return fail(StoreError::storageUnavailable);
   }
 
+  // A tombstone not written keeps the ID for this run and is written with its next change.
   if (auto* tombstone = view_.tombstone(); tombstone != nullptr) (void)tombstone->remember({sessionID});
   // A legacy folder left beside a shooting that moved out of it is a stale copy, never its only one.
   if (const auto& legacyRoot = view_.legacyRoot()) (void)deleteContainer(*legacyRoot / sessionID.string());
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     // Its writes were skipped while it was being removed, so none is in flight.
     view_.setRemovingUnlocked(sessionID, false);
     view_.forgetShootingUnlocked(sessionID);
@@ -220,7 +222,7 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
   KnownNames knownNames;
   bool known = false;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
       if (held->state == LiveShootingLifecycle::active || records_.removingUnlocked(sessionID)) return false;
       addKnownNames(*held, knownNames);
@@ -247,7 +249,7 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
   const bool removed = removable && deleteContainer(sourceContainer).has_value();
   bool dropped = false;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     if (known) view_.setRemovingUnlocked(sessionID, false);
     if (!removed) return false;
     const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
@@ -257,6 +259,7 @@ bool ShootingLibraryContents::removeTransferredSource(const UUID& sessionID,
       dropped = true;
     }
   }
+  // The disposable thumbnail cache of a shooting no longer held: what stays is only cache.
   if (dropped) (void)FileSystem::removeTree(places_.disposableThumbnailCacheUnlocked(sessionID));
   return true;
 }

@@ -9,6 +9,8 @@
 #include "Mac/Store/ShootingContentsView.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/ShootingRemovalPlan.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -64,14 +66,16 @@ class ShootingLibraryContents {
   // container is that folder; no tombstone is left, since the moved copy carries the same UUID. False,
   // with nothing changed, for a live shooting, a missing folder or a foreign entry in it (and when the
   // removal failed partway).
-  bool removeTransferredSource(const UUID& sessionID, const std::filesystem::path& sourceContainer);
+  [[nodiscard]] bool removeTransferredSource(const UUID& sessionID,
+                                             const std::filesystem::path& sourceContainer);
   // True when `path`, symlinks resolved, is the library root or its Shootings folder.
   bool isProtectedLibraryPath(const std::filesystem::path& path) const;
 
  private:
   // What a removal reads of the shooting under the lock.
   struct Removal;
-  std::expected<Removal, StoreError> removalOfUnlocked(const UUID& sessionID) const;
+  std::expected<Removal, StoreError> removalOfUnlocked(const UUID& sessionID) const
+      REQUIRES(shootingStoreLock);
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;

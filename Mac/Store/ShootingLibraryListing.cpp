@@ -14,6 +14,7 @@
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/FileSystem/FileSystemFaults.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Json/JsonDocument.hpp"
 #include "Shared/Overview/ActiveLibraryShooting.hpp"
 #include "Shared/Overview/ShootingHistoryCatalog.hpp"
@@ -211,8 +212,8 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
   std::vector<ShootingHistoryLiveSummary> summaries;
   const auto revisions = store_.libraryShootingRevisions();
   {
-    auto lock = records_.lock();
-    std::lock_guard cacheLock(summariesMutex_);
+    MutexLock lock(records_.mutex());
+    MutexLock cacheLock(summariesMutex_);
     for (const auto& revision : revisions) {
       const LiveShootingSession* held = records_.sessionUnlocked(revision.sessionID);
       if (held == nullptr) continue;
@@ -226,8 +227,9 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
       }
       summaries.push_back(cached->second.second);
     }
-    std::erase_if(heldSummaries_,
-                  [&](const auto& entry) { return records_.sessionUnlocked(entry.first) == nullptr; });
+    std::erase_if(heldSummaries_, [&](const auto& entry) REQUIRES(shootingStoreLock) {
+      return records_.sessionUnlocked(entry.first) == nullptr;
+    });
   }
   const std::set<UUID> held = store_.sessionIDs();
 
@@ -248,7 +250,7 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
     std::optional<ShootingHistoryLiveSummary> summary;
     bool known = false;
     if (identity) {
-      std::lock_guard cacheLock(summariesMutex_);
+      MutexLock cacheLock(summariesMutex_);
       auto cached = folderSummaries_.find(*folderID);
       if (cached != folderSummaries_.end() && cached->second.identity == identity) {
         summary = cached->second.summary;
@@ -260,7 +262,7 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
       if (auto* session = std::get_if<LiveShootingSession>(&classified)) {
         summary = ShootingHistoryCatalog::summaryOf(*session);
       }
-      std::lock_guard cacheLock(summariesMutex_);
+      MutexLock cacheLock(summariesMutex_);
       folderSummaries_.insert_or_assign(*folderID, FolderSummary{identity, summary});
     }
     if (summary) summaries.push_back(std::move(*summary));
@@ -268,7 +270,7 @@ std::vector<ShootingHistoryLiveSummary> ShootingLibraryListing::activeLibrarySho
   // A copy of a held shooting in another folder: of the two, the one changed last is listed.
   summaries = ShootingHistoryCatalog::newestPerShooting(std::move(summaries));
   {
-    std::lock_guard cacheLock(summariesMutex_);
+    MutexLock cacheLock(summariesMutex_);
     std::erase_if(folderSummaries_, [&](const auto& entry) { return !seen.contains(entry.first); });
   }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +12,8 @@
 #include "Mac/Store/ShootingLibraryReads.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/TransferTargetAudit.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/LiveShooting/TransferPickerSession.hpp"
 #include "Shared/Overview/ShootingHistoryLiveSummary.hpp"
@@ -66,9 +67,10 @@ class ShootingLibraryListing {
     std::optional<std::array<std::int64_t, 5>> identity;
     std::optional<ShootingHistoryLiveSummary> summary;
   };
-  mutable std::mutex summariesMutex_;
-  mutable std::map<UUID, std::pair<std::uint64_t, ShootingHistoryLiveSummary>> heldSummaries_;
-  mutable std::map<UUID, FolderSummary> folderSummaries_;
+  mutable Mutex summariesMutex_;
+  mutable std::map<UUID, std::pair<std::uint64_t, ShootingHistoryLiveSummary>> heldSummaries_
+      GUARDED_BY(summariesMutex_);
+  mutable std::map<UUID, FolderSummary> folderSummaries_ GUARDED_BY(summariesMutex_);
 };
 
 }  // namespace kelmora

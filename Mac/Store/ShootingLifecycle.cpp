@@ -8,6 +8,7 @@
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora {
@@ -36,8 +37,8 @@ LiveShootingSession ShootingLifecycle::createDormant(std::string_view name, Date
   (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
   session.favoritesMigrationVersion = 1;
   {
-    auto lock = records_.lock();
-    (void)writer_.persistUnlocked(session);
+    MutexLock lock(records_.mutex());
+    writer_.persistOrKeepUnsavedUnlocked(session);
     // The written form, unless the shooting went while the lock was released for the write.
     if (const LiveShootingSession* stored = records_.sessionUnlocked(session.sessionID)) session = *stored;
   }
@@ -46,7 +47,7 @@ LiveShootingSession ShootingLifecycle::createDormant(std::string_view name, Date
 }
 
 std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& sessionID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || held->state != LiveShootingLifecycle::ended) return std::nullopt;
   if (records_.removingUnlocked(sessionID)) return std::nullopt;
@@ -58,7 +59,7 @@ std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& ses
   session.activeGroupID.reset();
   session.activeGroupGeneration += 1;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)writer_.persistUnlocked(session);
+  writer_.persistOrKeepUnsavedUnlocked(session);
   LiveShootingSession result = session;
   if (const LiveShootingSession* stored = records_.sessionUnlocked(sessionID)) result = *stored;
   lock.unlock();
@@ -69,14 +70,14 @@ std::optional<LiveShootingSession> ShootingLifecycle::reactivate(const UUID& ses
 
 void ShootingLifecycle::end(const UUID& sessionID) {
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || held->state != LiveShootingLifecycle::active) return;
     LiveShootingSession session = *held;
     session.state = LiveShootingLifecycle::ended;
     session.updatedAt = Date::now().wholeSeconds();
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE SESSION action=end sessionID=" + sessionID.string());
 }
@@ -86,7 +87,7 @@ StoreJoinOutcome ShootingLifecycle::joinAuthenticated(const UUID& sessionID,
                                                       std::string_view claimedDeviceID,
                                                       const std::optional<std::string>& personID,
                                                       std::string_view displayName) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   std::optional<LiveShootingSession> stored;
   if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
       held != nullptr && !records_.removingUnlocked(sessionID)) {
@@ -116,7 +117,7 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
   // as stored; a padded ID names no phone.
   std::size_t count = 0;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return;
     LiveShootingSession session = *held;
@@ -129,7 +130,7 @@ void ShootingLifecycle::markDisconnected(const UUID& sessionID, std::string_view
     session.updatedAt = now;
     count = session.participants.size();
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   KelmoraLog::transfer().debug("MAC LIVE PARTICIPANT action=disconnect",
                                {logPublic("sessionID", sessionID.string()), logPublic("deviceID", deviceID),
@@ -142,7 +143,7 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(
   LiveShootingGroup group;
   std::int64_t generation = 0;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return std::nullopt;
     LiveShootingSession session = *held;
@@ -167,7 +168,7 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(
     (void)LiveShootingAttributeEngine::migrateGroupsIfNeeded(session);
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=create sessionID=" + sessionID.string() +
         " groupID=" + group.groupID.string());
@@ -181,7 +182,7 @@ std::optional<LiveShootingGroup> ShootingLifecycle::createGroup(
 void ShootingLifecycle::activateGroup(const UUID& sessionID, const std::optional<UUID>& groupID) {
   std::int64_t generation = 0;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr || held->state != LiveShootingLifecycle::active) return;
     LiveShootingSession session = *held;
@@ -192,7 +193,7 @@ void ShootingLifecycle::activateGroup(const UUID& sessionID, const std::optional
     session.updatedAt = Date::now().wholeSeconds();
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=activate sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " generation=" + std::to_string(generation));
@@ -205,7 +206,7 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
   std::optional<UUID> activeGroup;
   std::int64_t generation = 0;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return 0;
     LiveShootingSession session = *held;
@@ -229,7 +230,7 @@ std::int64_t ShootingLifecycle::reassignPhotos(const UUID& sessionID,
     activeGroup = session.activeGroupID;
     generation = session.activeGroupGeneration;
     *held = session;
-    (void)writer_.persistUnlocked(std::move(session));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   }
   trace("MAC LIVE GROUP action=reassign sessionID=" + sessionID.string() + " groupID=" + idText(groupID) +
         " photos=" + std::to_string(changed) + " activeGroupID=" + idText(activeGroup) +

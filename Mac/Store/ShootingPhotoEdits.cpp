@@ -7,6 +7,7 @@
 
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Shared/Develop/ShootingWhiteBalanceResolution.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Media/ShootingMediaRules.hpp"
 #include "Shared/Presets/ShootingPresetEngine.hpp"
 #include "Shared/Session/LiveShootingSessionEdits.hpp"
@@ -34,7 +35,7 @@ bool holdsPhoto(const LiveShootingSession& session, std::string_view photoID) {
 template <class Change>
 std::optional<Date> ShootingPhotoEdits::mutate(const UUID& sessionID, const std::string* stampPhotoID,
                                                Change&& change) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr || records_.removingUnlocked(sessionID)) return std::nullopt;
   // Changed in place: every change leaves the record as it was unless it reports `changed`, so no copy
@@ -135,7 +136,7 @@ std::int64_t ShootingPhotoEdits::individualWhiteBalanceCount(const UUID& session
 
 std::optional<ShootingDevelopSettings> ShootingPhotoEdits::developSettings(const UUID& sessionID,
                                                                            const std::string& photoID) const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr || !session->developSettings) return std::nullopt;
   auto entry = session->developSettings->find(photoID);
@@ -162,7 +163,7 @@ std::optional<Date> ShootingPhotoEdits::setReview(const UUID& sessionID, const s
 
 std::optional<LiveShootingSession> ShootingPhotoEdits::holderOf(std::string_view photoID,
                                                                 const std::optional<UUID>& sessionID) const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   if (sessionID) {
     const LiveShootingSession* session = records_.sessionUnlocked(*sessionID);
     if (session == nullptr || !holdsPhoto(*session, photoID)) return std::nullopt;
@@ -203,7 +204,7 @@ std::optional<ShootingRawRenderRequest> ShootingPhotoEdits::rawRenderRequest(
 }
 
 bool ShootingPhotoEdits::applyShootingPreset(const UUID& sessionID, const ShootingPreset& preset) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr || records_.removingUnlocked(sessionID)) return false;
   LiveShootingSession copy = *held;
@@ -216,7 +217,7 @@ bool ShootingPhotoEdits::applyShootingPreset(const UUID& sessionID, const Shooti
     }
   }
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   return true;
 }
 

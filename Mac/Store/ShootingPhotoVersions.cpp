@@ -11,6 +11,7 @@
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
 #include "Platform/Log/Logger.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionEngine.hpp"
 #include "Shared/VersionEngine/ShootingPhotoVersionOperations.hpp"
 
@@ -44,7 +45,7 @@ ShootingPhotoVersions::TrashAction ShootingPhotoVersions::userTrash() {
 
 std::vector<ShootingPhotoVersion> ShootingPhotoVersions::photoVersions(const UUID& sessionID,
                                                                        const std::string& photoID) const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return {};
   return ShootingPhotoVersionEngine::versions(photoID, *held);
@@ -53,7 +54,7 @@ std::vector<ShootingPhotoVersion> ShootingPhotoVersions::photoVersions(const UUI
 std::expected<ShootingPhotoVersions::PhotoVersionMutationResult, ShootingPhotoVersionError>
 ShootingPhotoVersions::trashPhotoVersion(const UUID& sessionID, const std::string& photoID,
                                          const UUID& versionID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::unexpected(ShootingPhotoVersionError::photoNotFound);
   if (records_.removingUnlocked(sessionID)) return std::unexpected(ShootingPhotoVersionError::trashFailed);
@@ -88,13 +89,13 @@ ShootingPhotoVersions::trashPhotoVersion(const UUID& sessionID, const std::strin
   result.preferredVersionID = ShootingPhotoVersionEngine::preferredVersionID(photoID, copy);
   result.versionCount = static_cast<std::int64_t>(ShootingPhotoVersionEngine::versions(photoID, copy).size());
   *held = copy;
-  (void)writer_.persistUnlocked(std::move(copy));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   return result;
 }
 
 std::optional<fs::path> ShootingPhotoVersions::absoluteURLForPhotoVersion(
     const UUID& sessionID, std::string_view relativePath) const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
   auto container = records_.containerUnlocked(*held);
@@ -104,7 +105,7 @@ std::optional<fs::path> ShootingPhotoVersions::absoluteURLForPhotoVersion(
 
 ShootingVersionDisplaySource ShootingPhotoVersions::displaySourceForPhotoVersion(
     const UUID& sessionID, const ShootingPhotoVersion& version) const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   std::optional<fs::path> container;
   if (held != nullptr) container = records_.containerUnlocked(*held);
@@ -121,7 +122,7 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
     const UUID& sessionID, const std::vector<PhotoFile>& files, const TrashAction& trash) {
   std::vector<LiveShootingPhoto> photos;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) photos = held->photos;
   }
   LivePhotoTrashReport report;
@@ -171,6 +172,7 @@ ShootingPhotoVersions::LivePhotoTrashReport ShootingPhotoVersions::trashPhotos(
       keepStill();
     }
   }
+  // The IDs it returns are the report's already; its write marks the shooting unsaved when it fails.
   if (!report.trashedPhotoIDs.empty()) (void)forgetTrashedPhotos(sessionID, report.trashedPhotoIDs);
   return report;
 }
@@ -180,7 +182,7 @@ std::vector<std::string> ShootingPhotoVersions::forgetTrashedPhotos(
   std::vector<std::string> removed;
   std::vector<fs::path> thumbnails;
   {
-    auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     LiveShootingSession* held = records_.sessionUnlocked(sessionID);
     if (held == nullptr) return {};
     const std::set<std::string> wanted(photoIDs.begin(), photoIDs.end());
@@ -207,7 +209,7 @@ std::vector<std::string> ShootingPhotoVersions::forgetTrashedPhotos(
     ShootingSelectionRepair::stripDanglingSelection(copy);
     copy.updatedAt = Date::now().wholeSeconds();
     *held = copy;
-    (void)writer_.persistUnlocked(std::move(copy));
+    writer_.persistOrKeepUnsavedUnlocked(std::move(copy));
   }
   // Thumbnails can be rebuilt: a file that is already gone or cannot be removed is of no consequence.
   for (const fs::path& thumbnail : thumbnails) (void)FileSystem::remove(thumbnail);

@@ -7,6 +7,8 @@
 
 #include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/ShootingStoragePlace.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 
 namespace kelmora {
 
@@ -21,11 +23,11 @@ class ShootingPlacesView {
  public:
   struct Records {
     ShootingRecordsView records;
-    ShootingAccessTables& access;
-    std::map<UUID, std::filesystem::path>& accessedExternalRoots;
-    std::set<UUID>& legacyFallback;
-    std::map<UUID, std::filesystem::path>& legacyFolders;
-    std::map<UUID, std::filesystem::path>& containerOverrides;
+    ShootingAccessTables& access GUARDED_BY(shootingStoreLock);
+    std::map<UUID, std::filesystem::path>& accessedExternalRoots GUARDED_BY(shootingStoreLock);
+    std::set<UUID>& legacyFallback GUARDED_BY(shootingStoreLock);
+    std::map<UUID, std::filesystem::path>& legacyFolders GUARDED_BY(shootingStoreLock);
+    std::map<UUID, std::filesystem::path>& containerOverrides GUARDED_BY(shootingStoreLock);
     // The store's upkeep of access.json: a queued write (outside the lock) and a write now.
     std::function<void()> saveAccessCache;
     std::function<void()> flushAccessCache;
@@ -33,24 +35,27 @@ class ShootingPlacesView {
   explicit ShootingPlacesView(Records records) : records_(std::move(records)) {}
 
   // Expects the store's lock held.
-  ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const;
-  ShootingAccessTables& accessTablesUnlocked() const { return records_.access; }
+  ShootingStoragePlace storagePlaceUnlocked(const LiveShootingSession& session) const
+      REQUIRES(shootingStoreLock);
+  ShootingAccessTables& accessTablesUnlocked() const REQUIRES(shootingStoreLock) { return records_.access; }
   // Queues the write of access.json (the write runs outside the lock); flushAccessCache writes it now.
-  void saveAccessCacheUnlocked() const { records_.saveAccessCache(); }
+  void saveAccessCacheUnlocked() const REQUIRES(shootingStoreLock) { records_.saveAccessCache(); }
   void flushAccessCache() const { records_.flushAccessCache(); }
   // Holds `session`, read from the library's canonical container, under a new revision (not written).
   // Expects the store's lock held.
-  void holdLibraryRecordUnlocked(LiveShootingSession session) const;
+  void holdLibraryRecordUnlocked(LiveShootingSession session) const REQUIRES(shootingStoreLock);
   // Holds `session`, taken from `container`, under a new revision (not written); from now on its files
   // are there, and for an external shooting (`external`) that folder is the one found.
   // Expects the store's lock held.
   void holdAdoptedRecordUnlocked(LiveShootingSession session, const std::filesystem::path& container,
-                                 bool external) const;
+                                 bool external) const REQUIRES(shootingStoreLock);
   // Holds a legacy record as read (at load, no revision yet); `servedFromLegacyFolder` while its files
   // stay in its legacy folder. Expects the store's lock held.
-  void holdLegacyRecordUnlocked(LiveShootingSession session, bool servedFromLegacyFolder) const;
+  void holdLegacyRecordUnlocked(LiveShootingSession session, bool servedFromLegacyFolder) const
+      REQUIRES(shootingStoreLock);
   // The real folder of a legacy shooting (its name may be lower case). Expects the store's lock held.
-  void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const;
+  void noteLegacyFolderUnlocked(const UUID& sessionID, const std::filesystem::path& folder) const
+      REQUIRES(shootingStoreLock);
 
  private:
   Records records_;

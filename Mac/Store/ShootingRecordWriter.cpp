@@ -20,6 +20,7 @@
 #include "Platform/FileSystem/StagedFileReplacement.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/AttributeEngine/LiveShootingAttributeEngine.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 
 namespace kelmora {
 
@@ -76,6 +77,12 @@ ShootingRecordWriter::Result ShootingRecordWriter::persistUnlocked(LiveShootingS
   return writeStoredUnlocked(id);
 }
 
+void ShootingRecordWriter::persistOrKeepUnsavedUnlocked(LiveShootingSession session) {
+  // A failed write has marked the shooting unsaved, which its list and retry take on; a shooting being
+  // removed is refused and needs neither.
+  (void)persistUnlocked(std::move(session));
+}
+
 ShootingRecordWriter::Result ShootingRecordWriter::writeStoredUnlocked(const UUID& sessionID) {
   if (view_.removingUnlocked(sessionID)) return std::unexpected(PersistFailure::placeUnavailable);
   return awaitWriteUnlocked(requestWriteUnlocked(sessionID), sessionID);
@@ -98,9 +105,11 @@ void ShootingRecordWriter::noteWriteFailedUnlocked(const UUID& sessionID) {
 void ShootingRecordWriter::writeStoredSoonUnlocked(const UUID& sessionID) {
   if (view_.removingUnlocked(sessionID)) return;
   if (!writesBehind_ || view_.closingUnlocked()) {
+    // Nobody waits for the outcome: a failed write has marked the shooting unsaved.
     (void)writeStoredUnlocked(sessionID);
     return;
   }
+  // The ticket is for callers that wait; this change is written by the writer's queue.
   (void)requestWriteUnlocked(sessionID);
   scheduleWriterUnlocked();
 }
@@ -188,7 +197,7 @@ bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(
   const auto expected = commitsOnTheirWay_.find(sessionID);
   if (expected == commitsOnTheirWay_.end()) return false;
   // A caller waiting for a write (of any shooting: this thread writes them all) is not kept waiting.
-  const auto someoneWaits = [&] {
+  const auto someoneWaits = [&]() REQUIRES(shootingStoreLock) {
     return std::any_of(writeWaiters_.begin(), writeWaiters_.end(),
                        [](const auto& waiter) { return !waiter.second.detached && !waiter.second.result; });
   };
@@ -201,7 +210,7 @@ bool ShootingRecordWriter::holdForCommitsOnTheirWayUnlocked(
   // Until no photo is on its way, those announced during the hold included: while phones go on
   // sending, the write waits its whole hold and takes what came meanwhile; once the burst ends it goes
   // as soon as the last photo is committed.
-  const auto came = [&] { return !commitsOnTheirWay_.contains(sessionID); };
+  const auto came = [&]() REQUIRES(shootingStoreLock) { return !commitsOnTheirWay_.contains(sessionID); };
   while (!view_.closingUnlocked() && !came() && !someoneWaits()) {
     if (holdEnds_.wait_until(view_.mutex(), until) == std::cv_status::timeout) break;
   }
@@ -228,7 +237,7 @@ void ShootingRecordWriter::scheduleWriterUnlocked() {
   if (writerScheduled_) return;
   writerScheduled_ = true;
   writerQueue_->async([this] {
-    std::lock_guard lock(view_.mutex());
+    MutexLock lock(view_.mutex());
     writerScheduled_ = false;
     // A thread already writing takes what is pending before it stops.
     if (!writing_) writePendingUnlocked([] { return false; }, true);
@@ -252,7 +261,9 @@ bool ShootingRecordWriter::awaitCommitSettledUnlocked(const UUID& sessionID, con
   if (!unsettledCommits_.contains({sessionID, photoID})) return false;
   while (unsettledCommits_.contains({sessionID, photoID})) {
     if (!writing_) {
-      writePendingUnlocked([&] { return !unsettledCommits_.contains({sessionID, photoID}); });
+      writePendingUnlocked([&]() REQUIRES(shootingStoreLock) {
+        return !unsettledCommits_.contains({sessionID, photoID});
+      });
     } else {
       writesEnded_.wait(view_.mutex());
     }
@@ -274,14 +285,15 @@ bool owedOnly(const Pending& pending) {
 }  // namespace
 
 bool ShootingRecordWriter::pendingWithoutWaiterUnlocked() const {
-  return std::any_of(pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) {
-    // A record waiting after its journal is the writer queue's to write (or the drain's).
-    if (owedOnly(pending.second) && draining_ == 0) return false;
-    return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
-      return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
-             !waiter.second.result;
-    });
-  });
+  return std::any_of(
+      pendingWrites_.begin(), pendingWrites_.end(), [&](const auto& pending) REQUIRES(shootingStoreLock) {
+        // A record waiting after its journal is the writer queue's to write (or the drain's).
+        if (owedOnly(pending.second) && draining_ == 0) return false;
+        return std::none_of(writeWaiters_.begin(), writeWaiters_.end(), [&](const auto& waiter) {
+          return waiter.second.sessionID == pending.first && waiter.first <= pending.second.ticket &&
+                 !waiter.second.result;
+        });
+      });
 }
 
 void ShootingRecordWriter::writePendingUnlocked(const std::function<bool()>& done, bool holds) {
@@ -446,7 +458,7 @@ void ShootingRecordWriter::armJournalWakeUnlocked() {
   journalWake_.cancel();
   journalWakeAt_ = *earliest;
   journalWake_ = DispatchWorkItem([this] {
-    std::lock_guard lock(view_.mutex());
+    MutexLock lock(view_.mutex());
     journalWakeAt_.reset();
     // A thread already writing arms the wake again before it stops.
     if (!writing_) writePendingUnlocked([] { return false; }, true);
@@ -698,7 +710,7 @@ void ShootingRecordWriter::storeAccessEntryUnlocked(const ShootingAccessEntry& w
 
 std::optional<std::chrono::steady_clock::duration> ShootingRecordWriter::lastWriteTook(
     const UUID& sessionID) const {
-  std::lock_guard lock(view_.mutex());
+  MutexLock lock(view_.mutex());
   const auto took = lastWriteTook_.find(sessionID);
   if (took == lastWriteTook_.end()) return std::nullopt;
   return took->second;

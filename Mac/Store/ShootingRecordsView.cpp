@@ -4,23 +4,20 @@
 
 #include "Mac/Store/ShootingRevisions.hpp"
 #include "Mac/Store/ShootingStorageLocator.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
 
 namespace fs = std::filesystem;
 
-std::unique_lock<std::mutex> ShootingRecordsView::lock() const {
-  return std::unique_lock(records_.mutex);
-}
-
 fs::path ShootingRecordsView::root() const {
-  std::lock_guard lock(records_.mutex);
+  MutexLock lock(mutex());
   return records_.root;
 }
 
 std::optional<LiveShootingSession> ShootingRecordsView::session(const UUID& sessionID) const {
-  std::lock_guard lock(records_.mutex);
+  MutexLock lock(mutex());
   auto it = records_.sessions.find(sessionID);
   if (it == records_.sessions.end()) return std::nullopt;
   return it->second;

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 
+#include "Mac/Store/ShootingStoreLock.hpp"
+#include "Shared/Foundation/Mutex.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -19,47 +21,53 @@ class ShootingStorageLocator;
 // which shootings are being removed, where a shooting's files are and its revision. The store makes one
 // for each part it makes, so a part reaches these and nothing else of it; the writer and the other
 // parts a part calls are handed to it beside this. Members ending in `Unlocked` expect the lock held
-// (from `lock`) and never take it; the others take it themselves. Holds references into the store: it
-// lives no longer than the part that holds it.
+// (`MutexLock lock(records.mutex())`) and never take it; the others take it themselves. Holds references into
+// the store: it lives no longer than the part that holds it.
 class ShootingRecordsView {
  public:
   struct Records {
-    std::mutex& mutex;
-    const std::filesystem::path& root;
-    std::map<UUID, LiveShootingSession>& sessions;
+    Mutex& mutex;
+    const std::filesystem::path& root GUARDED_BY(shootingStoreLock);
+    std::map<UUID, LiveShootingSession>& sessions GUARDED_BY(shootingStoreLock);
     // Shootings whose removal has begun: changes refuse them.
-    const std::set<UUID>& removing;
+    const std::set<UUID>& removing GUARDED_BY(shootingStoreLock);
     const ShootingStorageLocator& locator;
     ShootingRevisions& revisions;
   };
   explicit ShootingRecordsView(Records records) : records_(records) {}
 
-  [[nodiscard]] std::unique_lock<std::mutex> lock() const;
-  // The lock itself, for a part's waits and for its file work without it.
-  std::mutex& mutex() const { return records_.mutex; }
+  // The lock, for a part's MutexLock, its waits and its file work without it.
+  Mutex& mutex() const RETURN_CAPABILITY(shootingStoreLock) { return records_.mutex; }
   // The library's root, taken under the lock.
-  std::filesystem::path root() const;
-  const std::filesystem::path& rootUnlocked() const { return records_.root; }
+  std::filesystem::path root() const EXCLUDES(shootingStoreLock);
+  const std::filesystem::path& rootUnlocked() const REQUIRES(shootingStoreLock) { return records_.root; }
 
   // A copy of the held record, taken under the lock.
-  std::optional<LiveShootingSession> session(const UUID& sessionID) const;
+  std::optional<LiveShootingSession> session(const UUID& sessionID) const EXCLUDES(shootingStoreLock);
   // The held record, or null; valid until the lock is released.
-  LiveShootingSession* sessionUnlocked(const UUID& sessionID) const;
+  LiveShootingSession* sessionUnlocked(const UUID& sessionID) const REQUIRES(shootingStoreLock);
   // Every held record, by shooting; valid until the lock is released.
-  std::map<UUID, LiveShootingSession>& sessionsUnlocked() const { return records_.sessions; }
+  std::map<UUID, LiveShootingSession>& sessionsUnlocked() const REQUIRES(shootingStoreLock) {
+    return records_.sessions;
+  }
   // Expects the store's lock held.
-  bool anyActiveUnlocked() const;
+  bool anyActiveUnlocked() const REQUIRES(shootingStoreLock);
   // True while the shooting's removal runs: changes refuse it.
-  bool removingUnlocked(const UUID& sessionID) const { return records_.removing.contains(sessionID); }
+  bool removingUnlocked(const UUID& sessionID) const REQUIRES(shootingStoreLock) {
+    return records_.removing.contains(sessionID);
+  }
   // Expects the store's lock held.
-  std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const;
+  std::optional<std::filesystem::path> containerUnlocked(const LiveShootingSession& session) const
+      REQUIRES(shootingStoreLock);
   // Expects the store's lock held.
-  bool isWritableUnlocked(const LiveShootingSession& session) const;
-  const ShootingStorageLocator& locatorUnlocked() const { return records_.locator; }
+  bool isWritableUnlocked(const LiveShootingSession& session) const REQUIRES(shootingStoreLock);
+  const ShootingStorageLocator& locatorUnlocked() const REQUIRES(shootingStoreLock) {
+    return records_.locator;
+  }
   // The held shooting's revision (a new one with each change), and the revisions themselves for a part
   // that puts a record back. Expects the store's lock held.
-  std::uint64_t revisionUnlocked(const UUID& sessionID) const;
-  ShootingRevisions& revisionsUnlocked() const { return records_.revisions; }
+  std::uint64_t revisionUnlocked(const UUID& sessionID) const REQUIRES(shootingStoreLock);
+  ShootingRevisions& revisionsUnlocked() const REQUIRES(shootingStoreLock) { return records_.revisions; }
 
  private:
   Records records_;

@@ -6,6 +6,7 @@
 
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Mac/Store/StandardizationReferenceListing.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Selection/PhotoSelectionEngine.hpp"
 
 namespace kelmora {
@@ -16,21 +17,21 @@ std::optional<LiveShootingSession> ShootingSelectionRepair::repairReferenceSelec
   std::optional<std::set<UUID>> existing = existingIDs;
   if (!existing) existing = StandardizationReferenceListing::listIDs(records_.root());
 
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return std::nullopt;
   if (!existing) return *held;  // an unreadable folder says nothing about which references exist
   LiveShootingSession session = *held;
   if (!session.normalizeReferenceSelection(*existing)) return session;
   session.updatedAt = Date::now().wholeSeconds();
-  (void)writer_.persistUnlocked(session);
+  writer_.persistOrKeepUnsavedUnlocked(session);
   // The write released the lock: the shooting may have gone meanwhile.
   const LiveShootingSession* stored = records_.sessionUnlocked(sessionID);
   return stored == nullptr ? session : *stored;
 }
 
 bool ShootingSelectionRepair::selectReference(const UUID& sessionID, const UUID& referenceID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return false;
   const auto& selected = held->selectedReferenceIDs;
@@ -44,7 +45,7 @@ bool ShootingSelectionRepair::selectReference(const UUID& sessionID, const UUID&
 }
 
 bool ShootingSelectionRepair::reconcileDanglingSelection(const UUID& sessionID) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   LiveShootingSession* held = records_.sessionUnlocked(sessionID);
   if (held == nullptr) return false;
   LiveShootingSession session = *held;
@@ -54,7 +55,7 @@ bool ShootingSelectionRepair::reconcileDanglingSelection(const UUID& sessionID) 
   if (session.selections == selectionsBefore && session.selectionCursors == cursorsBefore) return false;
   session.updatedAt = Date::now().wholeSeconds();
   *held = session;
-  (void)writer_.persistUnlocked(std::move(session));
+  writer_.persistOrKeepUnsavedUnlocked(std::move(session));
   return true;
 }
 

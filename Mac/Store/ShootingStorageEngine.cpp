@@ -113,6 +113,7 @@ bool isManagedTopLevelEntry(const fs::path& entry) {
 
 void prepareContainerDirectories(const fs::path& container) {
   for (const char* name : {"Originals", "Thumbnails", "Edits", "Versions", "Trash"}) {
+    // A folder that cannot be made fails the writes into it later, each with its own error.
     (void)FileSystem::createDirectories(container / name);
   }
 }

@@ -60,20 +60,19 @@ std::expected<std::string, ShootingWriteError> encode(const LiveShootingSession&
 // Writes container/shooting.json atomically (readers see the old or the new file, never a mix), after
 // taking the one-time crop backup when the old file still holds origin/size crops. On failure the old
 // file stays as it was.
-std::expected<void, ShootingWriteError> writeShooting(const LiveShootingSession& session,
-                                                      const std::filesystem::path& container);
+[[nodiscard]] std::expected<void, ShootingWriteError> writeShooting(const LiveShootingSession& session,
+                                                                    const std::filesystem::path& container);
 // writeShooting for a record already in its container encoding (`encode`), so a caller that needs the
 // text anyway encodes once. The old file is read for the crop check only when it is not the file this
 // process last wrote there (known by its inode, size and change time), so repeated writes of a large
 // shooting cost one write each.
-std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view text,
-                                                             const std::filesystem::path& container);
+[[nodiscard]] std::expected<void, ShootingWriteError> writeEncodedShooting(
+    std::string_view text, const std::filesystem::path& container);
 // writeEncodedShooting through `file` (made for this container's shooting.json), which writes only what
 // differs from `lastText`, the text its last successful replacement wrote (see StagedFileReplacement).
-std::expected<void, ShootingWriteError> writeEncodedShooting(std::string_view text,
-                                                             const std::filesystem::path& container,
-                                                             StagedFileReplacement& file,
-                                                             std::string_view lastText);
+[[nodiscard]] std::expected<void, ShootingWriteError> writeEncodedShooting(
+    std::string_view text, const std::filesystem::path& container, StagedFileReplacement& file,
+    std::string_view lastText);
 
 // Copy shooting.json to the backup name once; never refreshed; failures are ignored.
 void ensureLegacyCropDecodeBackup(const std::filesystem::path& container);

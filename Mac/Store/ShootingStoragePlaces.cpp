@@ -13,6 +13,7 @@
 #include "Mac/Store/ShootingStorageEngine.hpp"
 #include "Mac/Store/ShootingStoreMigrations.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Overview/OverviewThumbnailFileName.hpp"
 #include "Shared/Session/LiveShootingSessionDecoding.hpp"
 
@@ -37,7 +38,7 @@ std::optional<LiveShootingSession> readContainerRecord(const fs::path& container
 }  // namespace
 
 ShootingStorageStatus ShootingStoragePlaces::storageStatus(const UUID& sessionID) const {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return ShootingStorageStatus{};
   const ShootingStoragePlace place = view_.storagePlaceUnlocked(*session);
@@ -54,7 +55,7 @@ ShootingStorageStatus ShootingStoragePlaces::storageStatus(const UUID& sessionID
 }
 
 std::optional<fs::path> ShootingStoragePlaces::shootingContainerURL(const UUID& sessionID) const {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return std::nullopt;
   const ShootingStoragePlace place = view_.storagePlaceUnlocked(*session);
@@ -63,7 +64,7 @@ std::optional<fs::path> ShootingStoragePlaces::shootingContainerURL(const UUID& 
 }
 
 std::optional<fs::path> ShootingStoragePlaces::containerFolder(const UUID& sessionID) const {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return std::nullopt;
   return records_.containerUnlocked(*session);
@@ -94,7 +95,7 @@ void ShootingStoragePlaces::adoptContainer(const UUID& sessionID, const fs::path
   }
   record->storage = ShootingStorageRecord{ShootingStorageRecord::currentFormatVersion, kind};
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     ShootingAccessEntry entry;
     entry.sessionID = sessionID;
     entry.kind = kind;
@@ -130,7 +131,7 @@ bool ShootingStoragePlaces::containerIsReachable(const fs::path& url) {
 std::optional<fs::path> ShootingStoragePlaces::expectedOriginalURL(const UUID& sessionID,
                                                                    std::string_view committedName) const {
   if (!FileSystem::isSafeComponent(committedName)) return std::nullopt;
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const LiveShootingSession* session = records_.sessionUnlocked(sessionID);
   if (session == nullptr) return std::nullopt;
   if (auto container = records_.containerUnlocked(*session)) return *container / "Originals" / committedName;
@@ -159,7 +160,7 @@ fs::path ShootingStoragePlaces::disposableThumbnailCacheUnlocked(const UUID& ses
 
 fs::path ShootingStoragePlaces::overviewThumbnailDirectory(const UUID& sessionID) const {
   {
-    const auto lock = records_.lock();
+    MutexLock lock(records_.mutex());
     if (const LiveShootingSession* session = records_.sessionUnlocked(sessionID)) {
       const ShootingStoragePlace place = view_.storagePlaceUnlocked(*session);
       if (place.container) return *place.container / "Thumbnails";
@@ -190,7 +191,7 @@ std::optional<LiveShootingSession> ShootingStoragePlaces::materializeActiveLibra
   auto decoded = ShootingLibraryListing::librarySessionOnDisk(sessionID, root);
   if (!decoded || decoded->schemaVersion > LiveShootingSession::currentSchemaVersion) return std::nullopt;
 
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const fs::path currentRoot = records_.rootUnlocked();
   // Another caller may have loaded it meanwhile: its in-memory copy may hold changes not yet on disk.
   if (const LiveShootingSession* held = records_.sessionUnlocked(sessionID)) {
@@ -212,7 +213,7 @@ std::optional<LiveShootingSession> ShootingStoragePlaces::materializeActiveLibra
 }
 
 std::optional<ShootingAccessEntry> ShootingStoragePlaces::accessEntry(const UUID& sessionID) const {
-  const auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   const ShootingAccessTable& entries = view_.accessTablesUnlocked().entries;
   auto it = entries.find(sessionID);
   if (it == entries.end()) return std::nullopt;

@@ -14,7 +14,9 @@
 #include "Mac/Store/ShootingPlacesView.hpp"
 #include "Mac/Store/ShootingRecordsView.hpp"
 #include "Mac/Store/ShootingStorageStatus.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Platform/Bookmarks/FolderBookmark.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/Session/ShootingStorageRecord.hpp"
 
@@ -80,7 +82,8 @@ class ShootingStoragePlaces {
   // For each photo, its thumbnail file in the disposable cache and, when the place has a container, in
   // its Thumbnails. Expects the store's lock held.
   std::vector<std::filesystem::path> overviewThumbnailURLsUnlocked(
-      const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const;
+      const LiveShootingSession& session, const std::vector<std::string>& photoIDs) const
+      REQUIRES(shootingStoreLock);
 
   // A backed library shooting, loaded into the store (with its load migrations, written under the lock)
   // when the store does not hold it yet; a migration that could not be written leaves it unsaved. None

@@ -6,6 +6,7 @@
 #include "Mac/Store/ShootingRecordWriter.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Dispatch/WeakAsync.hpp"
+#include "Shared/Foundation/MutexLock.hpp"
 #include "Shared/Session/LiveShootingSession.hpp"
 
 namespace kelmora {
@@ -38,14 +39,14 @@ UnsavedShootingRetry::UnsavedShootingRetry(ShootingRecordsView records, Shooting
 UnsavedShootingRetry::~UnsavedShootingRetry() = default;
 
 std::set<UUID> UnsavedShootingRetry::unsavedSessions() const {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   std::set<UUID> ids;
   for (const auto& [id, failure] : unsaved_) ids.insert(id);
   return ids;
 }
 
 std::set<UUID> UnsavedShootingRetry::retryUnsaved() {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   return retryUnsavedUnlocked();
 }
 
@@ -60,6 +61,7 @@ std::set<UUID> UnsavedShootingRetry::retryUnsavedUnlocked() {
       tickets.emplace_back(writer_.requestWriteUnlocked(id), id);
     }
   }
+  // Each outcome is in `unsaved_` once its write ended, which is what the retry returns and posts.
   for (const auto& [ticket, id] : tickets) (void)writer_.awaitWriteUnlocked(ticket, id);
   retrying_ = false;
   noteUnlocked();
@@ -69,7 +71,7 @@ std::set<UUID> UnsavedShootingRetry::retryUnsavedUnlocked() {
 }
 
 void UnsavedShootingRetry::volumesDidChange() {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   if (closing_ || unsaved_.empty()) return;
   retryAttempt_ = 0;
   scheduleRetryUnlocked(std::chrono::milliseconds(0), false);
@@ -120,11 +122,12 @@ void UnsavedShootingRetry::scheduleRetryUnlocked(std::chrono::milliseconds delay
 }
 
 void UnsavedShootingRetry::runScheduledRetry(bool backsOff) {
-  auto lock = records_.lock();
+  MutexLock lock(records_.mutex());
   retryScheduled_ = false;
   if (closing_) return;
   // Counted first, so a retry that fails again waits longer than the one before.
   if (backsOff) ++retryAttempt_;
+  // A timer retry reports through the unsaved list it posts, not through what it returns.
   (void)retryUnsavedUnlocked();
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Mac/Store/ShootingRecordsView.hpp"
+#include "Mac/Store/ShootingStoreLock.hpp"
 #include "Mac/Store/UnsavedShootings.hpp"
 #include "Platform/Dispatch/DispatchWorkItem.hpp"
+#include "Shared/Foundation/ThreadSafety.hpp"
 #include "Shared/Foundation/UUID.hpp"
 
 namespace kelmora {
@@ -44,33 +46,34 @@ class UnsavedShootingRetry {
   std::shared_ptr<UnsavedShootingsModel> unsavedShootings() const { return model_; }
 
   // retryUnsaved. Expects the store's lock held, and releases it while the shootings are written.
-  std::set<UUID> retryUnsavedUnlocked();
+  std::set<UUID> retryUnsavedUnlocked() REQUIRES(shootingStoreLock);
   // Arms or stops the retry timer and posts the unsaved set to the model when it changed. Expects
   // the store's lock held.
-  void noteUnlocked();
+  void noteUnlocked() REQUIRES(shootingStoreLock);
   // Drops a scheduled retry (the store is closing). Expects the store's lock held.
-  void stopUnlocked();
+  void stopUnlocked() REQUIRES(shootingStoreLock);
   // Returns once a retry already running ended; call without the lock.
   void awaitRunningRetry();
 
  private:
   // `backsOff`: a timer retry, which lengthens the next wait; false for one asked for at once.
   // Expects the store's lock held.
-  void scheduleRetryUnlocked(std::chrono::milliseconds delay, bool backsOff);
+  void scheduleRetryUnlocked(std::chrono::milliseconds delay, bool backsOff) REQUIRES(shootingStoreLock);
   void runScheduledRetry(bool backsOff);
 
   ShootingRecordsView records_;
   ShootingRecordWriter& writer_;
-  std::map<UUID, PersistFailure>& unsaved_;
-  bool& retrying_;  // inside retryUnsavedUnlocked: a write starts no retry
-  const bool& closing_;
+  std::map<UUID, PersistFailure>& unsaved_ GUARDED_BY(shootingStoreLock);
+  bool& retrying_ GUARDED_BY(shootingStoreLock);  // inside retryUnsavedUnlocked: a write starts no retry
+  const bool& closing_ GUARDED_BY(shootingStoreLock);
   std::chrono::milliseconds firstDelay_;
   std::chrono::milliseconds longestDelay_;
   std::unique_ptr<DispatchQueue> retryQueue_;
-  DispatchWorkItem retryItem_;   // the scheduled retry; cancelled before it is replaced
-  bool retryScheduled_ = false;  // from scheduling until the item starts
-  int retryAttempt_ = 0;         // timer retries since the set was last empty
-  std::vector<UnsavedShooting> published_;
+  DispatchWorkItem retryItem_
+      GUARDED_BY(shootingStoreLock);  // the scheduled retry; cancelled before it is replaced
+  bool retryScheduled_ GUARDED_BY(shootingStoreLock) = false;  // from scheduling until the item starts
+  int retryAttempt_ GUARDED_BY(shootingStoreLock) = 0;         // timer retries since the set was last empty
+  std::vector<UnsavedShooting> published_ GUARDED_BY(shootingStoreLock);
   std::shared_ptr<UnsavedShootingsModel> model_ = std::make_shared<UnsavedShootingsModel>();
 };
 

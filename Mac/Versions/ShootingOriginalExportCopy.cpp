@@ -113,11 +113,13 @@ std::expected<void, CopyError> copyOriginal(const fs::path& from, const fs::path
     return target->close();
   }();
   if (!written) {
-    target->close();
+    // The export has failed already: the temporary it closes is removed next.
+    (void)target->close();
     (void)FileSystem::remove(temporary);  // only a file this call created
     return std::unexpected(writeFailed(written.error()));
   }
   if (auto moved = FileSystem::moveNoReplace(temporary, final, folderSync); !moved) {
+    // Only a file this call created, under its temporary name; the export already reports the failure.
     (void)FileSystem::remove(temporary);
     if (moved.error() == FileSystemError::exists) {
       return std::unexpected(CopyError{CopyError::Kind::destinationExists, {}});

@@ -71,6 +71,8 @@ ShootingPhotoFlags::~ShootingPhotoFlags() {
 
 std::shared_ptr<ShootingPhotoFlags> ShootingPhotoFlags::make(Options options) {
   std::shared_ptr<ShootingPhotoFlags> flags(new ShootingPhotoFlags(std::move(options)));
+  // A folder that cannot be made fails the flags' write, which logs it; the flags stay in memory and go
+  // with the next change's write.
   (void)FileSystem::createDirectories(flags->options_.file.parent_path());
   flags->load();
   return flags;

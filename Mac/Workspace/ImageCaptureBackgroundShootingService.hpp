@@ -28,9 +28,11 @@
 #include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMarks.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceOrder.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
@@ -60,15 +62,18 @@ namespace kelmora {
 class Defaults;
 class LiveShootingStore;
 class SecurityScopedFolderAccess;
+class ShootingPhotoEdits;
 class ShootingDeletionTombstone;
+class ShootingPhotoEdits;
 class ShootingSessionIndex;
 class UndoManager;
 
 // The workspace model (also named ShootingWorkspaceModel, Mac/Workspace/ShootingWorkspaceModel.hpp): the
-// one observable model behind the shooting workspace: the photos shown (`filmstripItems`, stored
-// order), the selection (`selectedPhotoIDs`, primary `selectedPhotoID`, anchor), review and selection
-// filters, group and attribute browsing, sort and grouping, the manual order, and which shooting is shown
-// (the running save-to-folder `session`, a library shooting under review, or a completed session).
+// one observable model behind the shooting workspace: the photos shown (`selection().filmstripItems`,
+// stored order), the selection (`selection().selectedPhotoIDs`, primary `selectedPhotoID`, anchor),
+// review and selection filters, group and attribute browsing, sort and grouping, the manual order, and
+// which shooting is shown (the running save-to-folder `session`, a library shooting under review, or a
+// completed session).
 //
 // Threads: every member and every published value is used on the main queue only. Background work of
 // the components (thumbnails, viewer, edits, removal) returns to the main queue before it touches the
@@ -77,65 +82,28 @@ class UndoManager;
 // Lifetime: made once by the receiver (make()), kept for the life of the process. Handlers it installs
 // elsewhere (the ledger's receipt handler) hold it weakly and do nothing once it is gone. It owns its
 // presentation mirror and workspace machine; the store, review flags, ledger and session index are the
-// owner's, reached through `Environment`.
+// owner's, reached through `Environment`. The store is the model's to work with: the others read it by
+// the named calls below.
 //
 // Components: the viewer, thumbnail, edit and removal components are separate objects the owner joins
-// through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks,
-// each skipped while unset.
+// through `Parts` (setParts); the camera service and the filmstrip view set the `Components` callbacks
+// by name, each skipped while unset.
 //
 // Topics: the filters, the selection, the marks, the manual order, the history of shootings and the
-// intake of received photos are types of their own, made with the model and handed the published values
-// each reads and sets; callers reach them by name (`model.selection().selectOnlyPhoto(…)`). The model
-// answers the topics' few questions (review records, store, undo) through the private hosts below; the
-// presentation and the group browsing stay here.
+// intake of received photos are types of their own, made with the model. Everyone reads them on the
+// model by name (`model.selection().selectedPhotoIDs`); their writes go through the handle the model's
+// maker holds (ShootingWorkspaceTopics: `topics.selection()->selectOnlyPhoto(…)`), which the workspace
+// assembly hands to the parts that write. The model answers the topics' few questions (review records,
+// store, undo) through the private hosts below; the presentation and the group browsing stay here.
 //
-// One writer per published value: a value a topic owns is const here (in that topic's section of the
-// published state) and handed writable to that topic alone; everyone else reads it and asks the topic by
-// a named call. The values of the first section are the model's own. Where each member named on the model's
-// topics lives, and which values each topic owns (ShootingWorkspaceModelRoutingTest holds this table to the
-// headers):
-//
-//   selection()  selectOnlyPhoto togglePhotoSelection selectPhotoRange prepareContextSelection
-//                extendVisibleSelection selectAllVisiblePhotos clearPhotoSelection focusPrimary
-//                applyFilmstripSelection applyRemovalSelection reconcileSelection inspectFilmstrip
-//                selectionTargets selectRelative resumeFollowLatest beginViewerSelection
-//                reprioritizeWhiteBalanceQueue adoptPhoto adoptVisiblePhoto keepSelected
-//                notePrimaryShown dropPrimary dropSelected dropAnchor setFollowLatest showFiles
-//                showItems reviseFiles reviseItems reviseItemsInPlace emptyStrip selectionAnchorID
-//                viewportFirst viewportCount noteFilmstripViewport noteFilmstripViewportAroundSelection
-//                syncFilmstripViewportFromScrollOffset filmstripScrollViewportTrusted
-//                lastFilmstripNavDelta filmstripSelectionOrigin filmstripMinimalScrollDecision
-//                filmstripEnsureVisibleGeneration filmstripEnsureVisiblePendingGeneration
-//                clearFilmstripEnsureVisiblePending noteFilmstripClickWithoutSelection
-//                owns: filmstrip filmstripItems selectedPhotoID selectedPhotoIDs followLatest
-//   filters()    visibleFilmstripLayout visiblePhotoIDs passesFilmstripFilters sortedFilmstripItems
-//                sortedFilmstripIDs filmstripGrouping filmstripGroupingMode setFilmstripGroupingMode
-//                setFilmstripSort updateReviewFilter updateSelectionFilter clearReviewAndSelectionFilters
-//                resetReviewFilter resetSelectionFilter showSelectionWorkspace restoreGroupingModes
-//                liveSelectionWorkspace replaceLiveSelectionWorkspace selectionCount favoritePhotoIDs
-//                completedSelectionUnionIDs groupScopedFilmstripItems displayedLiveGroupID
-//                owns: filmstripSort reviewFilter selectionFilter liveSelections liveSelectionCursors
-//                liveSelectionComparisons filmstripGroupingModes
-//   marks()      applyPick applyReject noteContentModified reviewUndoStates restoreReviewUndoStates
-//                selectionAfterRange
-//   order()      reorderVisibleFilmstrip restoreFilmstripOrder orderedSelectedPhotoIDsForExport
-//                originalExportSources dropStaysInOneGroup
-//   history()    presentLiveHistory dismissLiveHistory presentCompletedSession dismissCompletedReview
-//                canDeleteSession removeSessionsFromHistory reloadReferenceSelection
-//                forgetLibraryReview adoptEditedCrops depthEdits parkedFolderFilmstrip
-//                parkFolderFilmstrip parkFolderReceipt dropParkedFolderFilmstrip
-//                owns: reviewingLiveSessionID liveReviewTitle photoCrops referenceCatalog
-//                selectedReferenceIDs activeReferenceID
-//   intake()     ingestCommittedReceipt replayReceivedReceipts logicalFilmstripIdentity
-//                presentLiveOriginal presentLiveOriginals noteLatest forgetLatest setLiveOriginalCount
-//                captureIdentityByClaim noteCaptureIdentity forgetCaptureIdentities
-//                owns: latestReceivedPhotoID latestPreviewURL liveOriginalCount
-//   the model    presentWorkspace suppressWorkspace presentBegunSession reviewRecord reviewAliases
-//                refreshReviews syncLiveAttributes setAttributeBrowse setLiveGroupBrowse
-//                applyLiveGroupAssignment applyAttributeAssignments alignAttributeBrowseForFollowLatest
-//                registerUndo
+// One writer per published value: each is declared once, as a PublishedBy of the part that writes it —
+// the model's own in ShootingWorkspaceModelValues (read on the model: `model.session`), a topic's in that
+// topic (`model.history().reviewingLiveSessionID`). Everyone reads it there; a write from anywhere but
+// its owner does not compile, so the others ask the owner by a named call, and the window's writes by name
+// (ShootingWorkspaceKeyPaths) go through the one door the owners open to them.
 class ImageCaptureBackgroundShootingService final
     : public ObservableObject,
+      public ShootingWorkspaceModelValues,
       public std::enable_shared_from_this<ImageCaptureBackgroundShootingService>,
       private ShootingWorkspaceHistory::Host,
       private ShootingWorkspaceIntake::Host,
@@ -147,72 +115,25 @@ class ImageCaptureBackgroundShootingService final
   using Components = ShootingWorkspaceComponents;
   using OriginalLocator = ShootingWorkspaceHistory::OriginalLocator;
 
-  static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment);
+  // A model and the one handle to its topics' writes, which the maker keeps and hands to the parts
+  // that write a topic.
+  struct Made {
+    std::shared_ptr<ImageCaptureBackgroundShootingService> model;
+    ShootingWorkspaceTopics topics;
+  };
+  static Made makeWithTopics(Environment environment);
+  // A model whose topics nobody writes but the model itself (a model read for display).
+  static std::shared_ptr<ImageCaptureBackgroundShootingService> make(Environment environment) {
+    return makeWithTopics(std::move(environment)).model;
+  }
   static std::shared_ptr<ImageCaptureBackgroundShootingService> make() { return make(Environment()); }
   ~ImageCaptureBackgroundShootingService() override;
   ImageCaptureBackgroundShootingService(const ImageCaptureBackgroundShootingService&) = delete;
   ImageCaptureBackgroundShootingService& operator=(const ImageCaptureBackgroundShootingService&) = delete;
 
-  // ---- Published state (main queue; set() publishes) ----
-  // Each value has one writer and is const here: the model itself, or the topic whose section holds it,
-  // which the others ask by a named call.
-
-  // Written by the model itself.
-  const Published<std::optional<ShootingSessionWire>>& session{session_};
-  // The USB camera path as the camera transfer service last reported it: what it can do, whether the
-  // companion's relay is up, and how many files the camera's last complete catalog held.
-  const Published<ImageCaptureAvailability>& availability{availability_};
-  const Published<bool>& sourceRelayConnected{sourceRelayConnected_};
-  const Published<std::int64_t>& diagnosticFileCount{diagnosticFileCount_};
-  const Published<std::int64_t>& receivedCount{receivedCount_};
-  const Published<std::int64_t>& transferringCount{transferringCount_};
-  const Published<std::int64_t>& errorCount{errorCount_};
-  const Published<std::int64_t>& sessionTotal{sessionTotal_};
-  const Published<std::int64_t>& sessionQueued{sessionQueued_};
-  const Published<std::int64_t>& sessionRemaining{sessionRemaining_};
-  const Published<std::int64_t>& comparisonExcludedVideos{comparisonExcludedVideos_};
-  const Published<LiveGroupBrowseFilter>& liveGroupBrowse{liveGroupBrowse_};
-  const Published<bool>& liveGroupBrowseEnabled{liveGroupBrowseEnabled_};
-  const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse{attributeBrowse_};
-  const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog{liveAttributeCatalog_};
-  const Published<std::string>& destinationLabel{destinationLabel_};
-  // The camera transfer's status line ("USB connected", ...), localized; empty when none shows.
-  const Published<std::string>& cameraStatusTitle{cameraStatusTitle_};
-  const Published<bool>& workspaceSuppressed{workspaceSuppressed_};
-
-  // Written by selection().
-  const Published<std::vector<std::filesystem::path>>& filmstrip{filmstrip_};
-  const Published<std::vector<ShootingFilmstripItem>>& filmstripItems{filmstripItems_};
-  const Published<std::optional<std::string>>& selectedPhotoID{selectedPhotoID_};
-  const Published<std::set<std::string>>& selectedPhotoIDs{selectedPhotoIDs_};
-  const Published<bool>& followLatest{followLatest_};
-
-  // Written by filters().
-  const Published<ShootingReviewFilter>& reviewFilter{reviewFilter_};
-  const Published<PhotoSelectionSlice>& selectionFilter{selectionFilter_};
-  const Published<PhotoSelectionMap>& liveSelections{liveSelections_};
-  const Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors{liveSelectionCursors_};
-  const Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons{
-      liveSelectionComparisons_};
-  const Published<ShootingFilmstripSort>& filmstripSort{filmstripSort_};
-  const Published<std::map<std::string, std::string>>& filmstripGroupingModes{filmstripGroupingModes_};
-
-  // Written by history().
-  const Published<std::optional<UUID>>& reviewingLiveSessionID{reviewingLiveSessionID_};
-  const Published<std::optional<std::string>>& liveReviewTitle{liveReviewTitle_};
-  const Published<std::map<std::string, PhotoCropGeometry>>& photoCrops{photoCrops_};
-  const Published<std::vector<StandardizationReference>>& referenceCatalog{referenceCatalog_};
-  const Published<std::vector<UUID>>& selectedReferenceIDs{selectedReferenceIDs_};
-  const Published<std::optional<UUID>>& activeReferenceID{activeReferenceID_};
-
-  // Written by intake().
-  const Published<std::optional<std::filesystem::path>>& latestPreviewURL{latestPreviewURL_};
-  const Published<std::int64_t>& liveOriginalCount{liveOriginalCount_};
-  const Published<std::optional<std::string>>& latestReceivedPhotoID{latestReceivedPhotoID_};
-
   // ---- What the others ask of the model for its own values ----
   // The session shown: the camera's or the receiver's, a completed one opened, or none.
-  void showSession(std::optional<ShootingSessionWire> shown) override { session_ = std::move(shown); }
+  void showSession(std::optional<ShootingSessionWire> shown) override { session = std::move(shown); }
   // The counts the camera transfer service reports; each is published only when it changed.
   void noteTransferProgress(const ShootingSessionProgress& progress);
   // The camera path as the camera transfer service reports it; each is published only when it changed.
@@ -224,29 +145,50 @@ class ImageCaptureBackgroundShootingService final
   // A new camera session's photos carry no group or attribute yet: the browse filters a shooting
   // reviewed before left on go off, and its catalog goes, so they are not hidden.
   void clearLiveBrowseForSession();
-  // A write by name (the window's key paths) of one of the model's own values, set as it is given;
-  // nothing for any other value (a topic's value is written by asking its topic).
-  template <class T>
-  void assign(const Published<T>& value, std::type_identity_t<T> given);
-
   // The session's progress for the header and the main window: "shooting.mac.received" with the
   // received count while no total is known, else "shooting.progress.fraction" (received of total).
   std::string transferredLabel() const;
 
-  // Written back to the user default "shooting.review.advanceAfterRating" by its setter.
-  const Published<bool>& advanceAfterRating() const { return advanceAfterRating_; }
+  // Sets advanceAfterRating and writes it back to its user default.
   void setAdvanceAfterRating(bool value);
 
   // ---- Plain state the components read ----
-  bool blocksFollowLatestNavigation = false;
+  // While the viewer compares photos, an arrival never moves the selection (follow-latest waits).
+  bool blocksFollowLatestNavigation() const { return blocksFollowLatestNavigation_; }
+  void setBlocksFollowLatestNavigation(bool blocks) { blocksFollowLatestNavigation_ = blocks; }
   bool applyingUndo() const { return applyingUndo_; }
   std::int64_t workspaceGeneration() const { return workspaceGeneration_; }
   // The thumbnail generation: the thumbnails component's when it is wired (one counter for the
   // workspace), else the model's own, advanced when a shooting opens.
   std::int64_t thumbGeneration() const { return parts_->thumbGeneration().value_or(thumbGeneration_); }
-  ShootingTransportState transportState = ShootingTransportState::unavailable;
+  // The camera transfer's transport as its service last reported it.
+  ShootingTransportState transportState() const { return transportState_; }
+  void noteTransportState(ShootingTransportState state) { transportState_ = state; }
   const ShootingWorkspaceMachine& workspaceMachine() const { return workspaceMachine_; }
-  ShootingPresentationMirror& presentationMirror() { return presentationMirror_; }
+  // The presentation window's state, read only; it changes by the model's calls below.
+  const ShootingPresentationMirror& presentationMirror() const { return presentationMirror_; }
+  // ---- What the others ask of the presentation mirror (ShootingPresentationMirror) ----
+  // The presentation views' window actions (each may be empty): open the scene, whether a window is
+  // open, bring it forward, close it.
+  void installPresentationWindowActions(std::function<void()> open, std::function<bool()> existing,
+                                        std::function<void()> focus, std::function<void()> close) {
+    presentationMirror_.openWindowAction = std::move(open);
+    presentationMirror_.existingWindowAction = std::move(existing);
+    presentationMirror_.focusWindowAction = std::move(focus);
+    presentationMirror_.closeWindowAction = std::move(close);
+  }
+  void openOrFocusPresentation() { presentationMirror_.openOrFocus(); }
+  bool publishPresentation(ShootingPresentationMirror::Candidate candidate) {
+    return presentationMirror_.publish(std::move(candidate));
+  }
+  bool refreshPresentationAttributesOnly(const std::string& photoID, int orientation,
+                                         const std::string& editRevision,
+                                         std::vector<ShootingPresentationMirror::AttributeRow> rows) {
+    return presentationMirror_.refreshAttributesOnly(photoID, orientation, editRevision, std::move(rows));
+  }
+  void notePresentationWindowOpened() { presentationMirror_.noteWindowOpened(); }
+  void notePresentationWindowClosed() { presentationMirror_.noteWindowClosed(); }
+  void closePresentationForShootingExit() { presentationMirror_.closeForShootingExit(); }
   // Folder access kept for photos moved elsewhere, by filmstrip ID; only ever added to.
   const std::map<std::string, std::shared_ptr<SecurityScopedFolderAccess>>& movedFolderAccess() const {
     return movedFolderAccess_;
@@ -254,37 +196,69 @@ class ImageCaptureBackgroundShootingService final
   // Kept by the destination label of a completed review; run and cleared when the review ends.
   void setReviewFolderRelease(std::function<void()> release);
 
-  // The model's topics, each a type of its own (see the table above).
-  ShootingWorkspaceFilters& filters() { return filters_; }
+  // The model's topics, each a type of its own (see the table above), read only: their writes are the
+  // maker's to hand out (ShootingWorkspaceTopics).
   const ShootingWorkspaceFilters& filters() const { return filters_; }
-  ShootingWorkspaceSelection& selection() { return selection_; }
   const ShootingWorkspaceSelection& selection() const { return selection_; }
-  ShootingWorkspaceMarks& marks() { return marks_; }
   const ShootingWorkspaceMarks& marks() const { return marks_; }
-  ShootingWorkspaceOrder& order() { return order_; }
   const ShootingWorkspaceOrder& order() const { return order_; }
-  ShootingWorkspaceHistory& history() { return history_; }
   const ShootingWorkspaceHistory& history() const { return history_; }
   // The intake of received photos; presentLiveOriginals may be called from any thread.
-  ShootingWorkspaceIntake& intake() { return intake_; }
   const ShootingWorkspaceIntake& intake() const { return intake_; }
 
+  // ---- What the others read of the shootings' store (the store locks itself) ----
+  // The stored record of the shooting; none when the store does not hold it.
+  std::optional<LiveShootingSession> storedShooting(const UUID& shootingID) const;
+  // Reads the stored record where it is, without a copy (a shooting of 10,000 photos costs milliseconds
+  // to copy); false, `read` not called, when the store does not hold it.
+  bool readStoredShooting(const UUID& shootingID,
+                          const std::function<void(const LiveShootingSession&)>& read) const;
+  // The develop settings, white balances and corrections the store keeps of the photos, read only.
+  const ShootingPhotoEdits& storedEdits() const;
+  // The library folder the store keeps the shootings in.
+  std::filesystem::path libraryRoot() const;
+
   // ---- Owner wiring ----
-  LiveShootingStore& store() const override;
-  Components& components() { return components_; }
+  // The callbacks whose target varies (ShootingWorkspaceComponents), each set by the one who provides it:
+  // the camera service its counters, the filmstrip view its scroll probe.
+  const Components& components() const { return components_; }
+  void setProgressPublisher(decltype(Components::publishProgress) publish) {
+    components_.publishProgress = std::move(publish);
+  }
+  void setQueueCountRefresh(decltype(Components::refreshQueueCounts) refresh) {
+    components_.refreshQueueCounts = std::move(refresh);
+  }
+  void setScrollProbe(decltype(Components::readScrollProbe) probe) {
+    components_.readScrollProbe = std::move(probe);
+  }
   // Null puts back the parts that do nothing.
   void setParts(std::shared_ptr<Parts> parts) {
     parts_ = parts ? std::move(parts) : std::make_shared<ShootingWorkspaceNoParts>();
   }
-  Parts& parts() { return *parts_; }
+  // Another shooting opens: the viewer drops its caches and preview, then the thumbnails theirs.
+  void resetComponentsForShootingOpen() {
+    parts_->resetViewerForShootingOpen();
+    parts_->resetThumbnails();
+  }
+  // The shooting-wide white balance the edits preview, when it applies to the photo; none otherwise.
+  std::optional<ShootingWhiteBalance> shootingPreviewBalanceFor(const std::string& id) {
+    return parts_->shootingPreviewBalanceFor(id);
+  }
   const ShootingReviewFlagsAccess& reviewFlags() const { return *environment_.reviewFlags; }
   const ShootingTransferLedgerAccess& ledger() const { return *environment_.ledger; }
   // The window's undo manager, held weakly; none: nothing is registered.
   void setUndoManager(std::weak_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }
   std::shared_ptr<UndoManager> undoManager() const { return undoManager_.lock(); }
-  std::function<void()> onStatusChanged;
-  std::function<void()> onHistoryOpenBlocked;
-  std::function<void()> onLivePhotoRecordsChanged;
+  // Who hears of the workspace's status changing, of a shooting refused while a camera session runs,
+  // and of live photo records changed by a removal; each skipped while unset.
+  void setOnStatusChanged(std::function<void()> changed) { onStatusChanged_ = std::move(changed); }
+  void setOnHistoryOpenBlocked(std::function<void()> blocked) { onHistoryOpenBlocked_ = std::move(blocked); }
+  void setOnLivePhotoRecordsChanged(std::function<void()> changed) {
+    onLivePhotoRecordsChanged_ = std::move(changed);
+  }
+  void noteLivePhotoRecordsChanged() const {
+    if (onLivePhotoRecordsChanged_) onLivePhotoRecordsChanged_();
+  }
   const Logger& log() const { return log_; }
   // One public info line on the "ICBG" logger.
   void icbg(std::string_view line) const override;
@@ -326,9 +300,21 @@ class ImageCaptureBackgroundShootingService final
   bool alignAttributeBrowseForFollowLatest(const std::string& photoID) override;
 
  private:
+  // The window's writes by name (ShootingWorkspaceKeyPaths) of the model's own values: the value's own
+  // assignment.
+  friend class ShootingWorkspaceKeyPathWrite;
+  // The topics' writes, handed to the maker only.
+  friend class ShootingWorkspaceTopics;
+  template <class T>
+  static void assignByName(Value<T>& value, T given) {
+    value = std::move(given);
+  }
+
   explicit ImageCaptureBackgroundShootingService(Environment environment);
   void installHandlers();
   Defaults& defaults() const;
+  // The shootings' store, for the topics' own store work; the others read it by the named calls above.
+  LiveShootingStore& store() const override;
   ShootingFilmstripItem newIntakeItem(const std::string& id, const std::string& path) const override;
   const ShootingDisplayImage& placeholderThumbnail() const override { return placeholderThumb(); }
   void parkFolderReceipt(const ShootingTransferRecord& record) override {
@@ -339,11 +325,11 @@ class ImageCaptureBackgroundShootingService final
       const UUID& shootingID, const std::set<std::string>& photoIDs) const override;
   std::int64_t intakeThumbGeneration() const override { return thumbGeneration(); }
   void showAttributeCatalog(std::vector<LiveShootingAttribute> catalog) override {
-    liveAttributeCatalog_ = std::move(catalog);
+    liveAttributeCatalog = std::move(catalog);
   }
-  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled_ = true; }
-  void showDestinationLabel(std::string label) override { destinationLabel_ = std::move(label); }
-  void noteWorkspaceSuppressed() override { workspaceSuppressed_ = true; }
+  void enableLiveGroupBrowse() override { liveGroupBrowseEnabled = true; }
+  void showDestinationLabel(std::string label) override { destinationLabel = std::move(label); }
+  void noteWorkspaceSuppressed() override { workspaceSuppressed = true; }
   void advanceWorkspaceGeneration() override { ++workspaceGeneration_; }
   void advanceThumbGeneration() override { ++thumbGeneration_; }
   void openLiveBrowse(std::vector<LiveShootingAttribute> catalog) override;
@@ -357,13 +343,6 @@ class ImageCaptureBackgroundShootingService final
                           const std::set<std::string>& ids) override;
   void registerOrderUndo(ShootingWorkspaceOrder::FilmstripOrderUndoState before,
                          const UUID& sessionID) override;
-  // The model's own values, for a write by name.
-  auto ownValues() {
-    return std::tie(session_, availability_, sourceRelayConnected_, diagnosticFileCount_, receivedCount_,
-                    transferringCount_, errorCount_, sessionTotal_, sessionQueued_, sessionRemaining_,
-                    comparisonExcludedVideos_, liveGroupBrowse_, liveGroupBrowseEnabled_, attributeBrowse_,
-                    liveAttributeCatalog_, destinationLabel_, cameraStatusTitle_, workspaceSuppressed_);
-  }
   // The history's and the intake's views of the values above, made for the constructor.
   ShootingWorkspaceHistory::View historyView();
   ShootingWorkspaceIntake::View intakeView();
@@ -371,49 +350,12 @@ class ImageCaptureBackgroundShootingService final
   Environment environment_;
   Components components_;
   std::shared_ptr<Parts> parts_ = std::make_shared<ShootingWorkspaceNoParts>();
-  Published<bool> advanceAfterRating_{*this, false};
-  // The model's own values, written here alone (see the public names above).
-  Published<std::optional<ShootingSessionWire>> session_{*this};
-  Published<ImageCaptureAvailability> availability_{*this};
-  Published<bool> sourceRelayConnected_{*this, false};
-  Published<std::int64_t> diagnosticFileCount_{*this, 0};
-  Published<std::int64_t> receivedCount_{*this, 0};
-  Published<std::int64_t> transferringCount_{*this, 0};
-  Published<std::int64_t> errorCount_{*this, 0};
-  Published<std::int64_t> sessionTotal_{*this, 0};
-  Published<std::int64_t> sessionQueued_{*this, 0};
-  Published<std::int64_t> sessionRemaining_{*this, 0};
-  Published<std::int64_t> comparisonExcludedVideos_{*this, 0};
-  Published<LiveGroupBrowseFilter> liveGroupBrowse_{*this, LiveGroupBrowseFilter::all()};
-  Published<bool> liveGroupBrowseEnabled_{*this, false};
-  Published<LiveShootingAttributeBrowseFilter> attributeBrowse_{*this};
-  Published<std::vector<LiveShootingAttribute>> liveAttributeCatalog_{*this};
-  Published<std::string> destinationLabel_{*this};
-  Published<std::string> cameraStatusTitle_{*this};
-  Published<bool> workspaceSuppressed_{*this, false};
-  // The values a topic owns, handed writable to that topic alone (see the public names above).
-  Published<std::vector<std::filesystem::path>> filmstrip_{*this};
-  Published<std::vector<ShootingFilmstripItem>> filmstripItems_{*this};
-  Published<std::optional<std::string>> selectedPhotoID_{*this};
-  Published<std::set<std::string>> selectedPhotoIDs_{*this};
-  Published<bool> followLatest_{*this, true};
-  Published<ShootingFilmstripSort> filmstripSort_{*this, ShootingFilmstripSort::manual};
-  Published<ShootingReviewFilter> reviewFilter_{*this, ShootingReviewFilter::all};
-  Published<PhotoSelectionSlice> selectionFilter_{*this, PhotoSelectionSlice::all};
-  Published<PhotoSelectionMap> liveSelections_{*this};
-  Published<std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors_{*this};
-  Published<std::map<std::string, PhotoComparisonDefinition>> liveSelectionComparisons_{*this};
-  Published<std::map<std::string, std::string>> filmstripGroupingModes_{*this};
-  Published<std::optional<UUID>> reviewingLiveSessionID_{*this};
-  Published<std::optional<std::string>> liveReviewTitle_{*this};
-  Published<std::map<std::string, PhotoCropGeometry>> photoCrops_{*this};
-  Published<std::vector<StandardizationReference>> referenceCatalog_{*this};
-  Published<std::vector<UUID>> selectedReferenceIDs_{*this};
-  Published<std::optional<UUID>> activeReferenceID_{*this};
-  Published<std::optional<std::string>> latestReceivedPhotoID_{*this};
-  Published<std::optional<std::filesystem::path>> latestPreviewURL_{*this};
-  Published<std::int64_t> liveOriginalCount_{*this, 0};
   std::weak_ptr<UndoManager> undoManager_;
+  bool blocksFollowLatestNavigation_ = false;
+  ShootingTransportState transportState_ = ShootingTransportState::unavailable;
+  std::function<void()> onStatusChanged_;
+  std::function<void()> onHistoryOpenBlocked_;
+  std::function<void()> onLivePhotoRecordsChanged_;
   bool applyingUndo_ = false;
   std::int64_t workspaceGeneration_ = 0;
   std::int64_t thumbGeneration_ = 0;
@@ -433,21 +375,6 @@ class ImageCaptureBackgroundShootingService final
   ShootingWorkspaceHistory history_;
   ShootingWorkspaceIntake intake_;
 };
-
-template <class T>
-void ImageCaptureBackgroundShootingService::assign(const Published<T>& value, std::type_identity_t<T> given) {
-  std::apply(
-      [&](auto&... own) {
-        (
-            [&](auto& candidate) {
-              if constexpr (std::is_same_v<std::remove_reference_t<decltype(candidate)>, Published<T>>) {
-                if (&candidate == &value) candidate = std::move(given);
-              }
-            }(own),
-            ...);
-      },
-      ownValues());
-}
 
 template <class S, class Capture, class Apply>
 void ImageCaptureBackgroundShootingService::registerUndo(const std::string& nameKey, S before,

@@ -7,6 +7,7 @@
 
 #include "Mac/Adobe/ShootingExternalEditMonitor.hpp"
 #include "Mac/CameraTransfer/ShootingTransferLedger.hpp"
+#include "Mac/CatalogEditor/LiveShootingStoreAttributeCatalog.hpp"
 #include "Mac/Filmstrip/ShootingWorkspaceThumbnails.hpp"
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
@@ -77,15 +78,19 @@ class TransferLedgerAccess final : public ShootingTransferLedgerAccess {
 ShootingWorkspaceAssembly::ShootingWorkspaceAssembly(Options options) : state_(std::make_shared<State>()) {
   connectStores(options);
   auto defaults = options.environment.defaults ? options.environment.defaults : Defaults::standard();
-  model_ = Model::make(std::move(options.environment));
+  auto made = Model::makeWithTopics(std::move(options.environment));
+  model_ = std::move(made.model);
+  topics_ = std::move(made.topics);
   state_->model = model_;
+  state_->topics = topics_;
   state_->noteGeneration();
   thumbnails_ = makeAssemblyThumbnails(state_);
   viewer_ = makeAssemblyViewer(state_, std::move(options.memoryPressure));
   edits_ = makeAssemblyEdits(state_);
   makeExternalEdits();
-  removal_ = makeAssemblyRemoval(state_, model_->store(), std::move(defaults));
-  references_ = ShootingWorkspaceReferences::make(model_->store(), model_);
+  removal_ = makeAssemblyRemoval(state_, state_->store(), std::move(defaults));
+  references_ = ShootingWorkspaceReferences::make(state_->store(), model_, topics_);
+  attributeCatalog_ = std::make_unique<LiveShootingStoreAttributeCatalog>(state_->store());
   connectAssemblyParts(state_);
   mirrorModel();
 }
@@ -100,6 +105,7 @@ ShootingWorkspaceAssembly::~ShootingWorkspaceAssembly() {
 }
 
 void ShootingWorkspaceAssembly::connectStores(Options& options) {
+  state_->givenStore = options.environment.store;
   state_->flags = options.flags;
   state_->ledger = options.ledger;
   state_->sessionIndex = options.environment.sessionIndex;
@@ -126,7 +132,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   const std::shared_ptr<State> s = state_;
   // Which shooting is shown moves the workspace generation; the viewer's loads read the copy.
   subscriptions_.push_back(
-      model_->reviewingLiveSessionID.subscribe([s](const std::optional<UUID>& reviewing) {
+      model_->history().reviewingLiveSessionID.subscribe([s](const std::optional<UUID>& reviewing) {
         s->noteGeneration();
         const bool had = std::exchange(s->hadReview, reviewing.has_value());
         if (had && !reviewing) {
@@ -141,7 +147,7 @@ void ShootingWorkspaceAssembly::mirrorModel() {
   // The model reads a shooting's crops when it opens it; the edits component keeps them from then on,
   // and its changes are shown back on the model.
   subscriptions_.push_back(
-      model_->photoCrops.subscribe([s](const std::map<std::string, PhotoCropGeometry>& crops) {
+      model_->history().photoCrops.subscribe([s](const std::map<std::string, PhotoCropGeometry>& crops) {
         auto e = s->edits.lock();
         auto m = s->model.lock();
         if (!e || !m || e->photoCrops.value() == crops) return;
@@ -149,12 +155,11 @@ void ShootingWorkspaceAssembly::mirrorModel() {
       }));
   subscriptions_.push_back(edits_->photoCrops.subscribe(
       [s](const std::map<std::string, PhotoCropGeometry>& crops) {
-        auto m = s->model.lock();
-        if (m) m->history().adoptEditedCrops(crops);
+        if (const auto history = s->topics.history()) history->adoptEditedCrops(crops);
       },
       {.skipFirst = true}));
   // The white-balance drain works from a copy of the selection and the large preview.
-  subscriptions_.push_back(model_->selectedPhotoID.subscribe(
+  subscriptions_.push_back(model_->selection().selectedPhotoID.subscribe(
       [s](const std::optional<std::string>&) {
         if (auto e = s->edits.lock()) e->noteViewerStateChanged();
       },
@@ -164,6 +169,10 @@ void ShootingWorkspaceAssembly::mirrorModel() {
         if (auto e = s->edits.lock()) e->noteViewerStateChanged();
       },
       {.skipFirst = true}));
+}
+
+ShootingAttributeCatalogAccess& ShootingWorkspaceAssembly::attributeCatalog() const {
+  return *attributeCatalog_;
 }
 
 std::expected<ShootingHeldDestination, std::string> ShootingWorkspaceAssembly::prepareDestination() const {

@@ -12,12 +12,15 @@
 
 #include "Mac/Workspace/ShootingWorkspaceEnvironment.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemovalHost.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Dispatch/MemoryPressureSource.hpp"
 #include "Platform/Observation/Subscription.hpp"
 
 namespace kelmora {
 
 class ImageCaptureBackgroundShootingService;
+class LiveShootingStoreAttributeCatalog;
+class ShootingAttributeCatalogAccess;
 class ShootingExternalEditMonitor;
 class ShootingPhotoFlags;
 class ShootingTransferLedger;
@@ -66,6 +69,10 @@ class ShootingWorkspaceAssembly {
   ShootingWorkspaceAssembly& operator=(const ShootingWorkspaceAssembly&) = delete;
 
   const std::shared_ptr<ImageCaptureBackgroundShootingService>& model() const { return model_; }
+  // The model's topics' writes, for the parts that write a topic: the shell's adapters, the filmstrip's
+  // view of the model, the key paths and the views whose host this is; the model hands its topics out
+  // read only.
+  const ShootingWorkspaceTopics& topics() const { return topics_; }
   const std::shared_ptr<ShootingWorkspaceThumbnails>& thumbnails() const { return thumbnails_; }
   const std::shared_ptr<ShootingWorkspaceViewer>& viewer() const { return viewer_; }
   const std::shared_ptr<ShootingWorkspaceEdits>& edits() const { return edits_; }
@@ -73,6 +80,10 @@ class ShootingWorkspaceAssembly {
   const std::shared_ptr<ShootingExternalEditMonitor>& externalEdits() const { return externalEdits_; }
   // The crop editor's reference writes, off the main queue.
   const std::shared_ptr<ShootingWorkspaceReferences>& references() const { return references_; }
+  // The shootings of the store the model and the components read, as the attribute catalog editor
+  // sheet reads and saves their catalogs; the views read everything else by name from the model. Any
+  // thread (the store locks itself).
+  ShootingAttributeCatalogAccess& attributeCatalog() const;
 
   // The open save-to-folder session's destination folder (its subfolder created inside the held root),
   // held until the answer's release runs; otherwise why not: "noSession", "noDestination",
@@ -93,12 +104,14 @@ class ShootingWorkspaceAssembly {
   // Shared with the hosts and handlers, which hold it strongly and the model and components weakly.
   std::shared_ptr<ShootingWorkspaceAssemblyState> state_;
   std::shared_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   std::shared_ptr<ShootingWorkspaceThumbnails> thumbnails_;
   std::shared_ptr<ShootingWorkspaceViewer> viewer_;
   std::shared_ptr<ShootingWorkspaceEdits> edits_;
   std::shared_ptr<ShootingWorkspaceRemoval> removal_;
   std::shared_ptr<ShootingWorkspaceReferences> references_;
   std::shared_ptr<ShootingExternalEditMonitor> externalEdits_;
+  std::unique_ptr<LiveShootingStoreAttributeCatalog> attributeCatalog_;
   std::deque<Subscription> subscriptions_;
 };
 

@@ -78,19 +78,19 @@ class EditsModelProvider final : public ShootingEditsModelHost {
 
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     auto m = s_->model.lock();
-    return m ? m->filmstripItems.value() : noItems();
+    return m ? m->selection().filmstripItems.value() : noItems();
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();
-    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+    return m ? m->history().reviewingLiveSessionID.value() : std::nullopt;
   }
   LiveShootingStore* store() override {
     auto m = s_->model.lock();
-    return m ? &m->store() : nullptr;
+    return m ? &s_->store() : nullptr;
   }
   UndoManager* undoManager() override {
     auto m = s_->model.lock();
@@ -118,10 +118,11 @@ class EditsModelProvider final : public ShootingEditsModelHost {
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+    if (auto selection = s_->topics.selection())
+      ShootingWorkspaceAssemblyState::updateItem(*selection, id, change);
   }
   void noteContentModified(const std::set<std::string>& ids, Date at) override {
-    if (auto m = s_->model.lock()) m->marks().noteContentModified(ids, at);
+    if (auto marks = s_->topics.marks()) marks->noteContentModified(ids, at);
   }
 
  private:
@@ -237,6 +238,7 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
       (void)v->currentOriginalStamp(path, true);
     }
     if (auto thumbnail = ShootingThumbnailStore::persistentFile(path, id))
+      // A thumbnail left behind is made again from the changed original, whose stamp it no longer matches.
       (void)FileSystem::remove(*thumbnail);
     if (auto t = s_->thumbnails.lock()) {
       t->bitmapCache().remove(id);
@@ -244,11 +246,11 @@ class EditsViewerProvider final : public ShootingEditsViewerHost {
     }
     auto m = s_->model.lock();
     if (!m) return;
-    std::optional<UUID> shootingID = m->reviewingLiveSessionID.value();
+    std::optional<UUID> shootingID = m->history().reviewingLiveSessionID.value();
     if (!shootingID && m->session.value()) shootingID = m->session.value()->sessionID;
     if (!shootingID) return;
     ShootingPreviewDiskCache::removePhoto(*shootingID, id);
-    if (auto manifest = LibraryManifestStorage::read(m->store().root()))
+    if (auto manifest = LibraryManifestStorage::read(s_->store().root()))
       ShootingThumbnailDiskCache::removePhoto(manifest->libraryID, *shootingID, id);
   }
 

@@ -14,18 +14,19 @@
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 
 namespace kelmora {
 
-// One published value of the workspace, wherever it lives (the model or one of its components), reached
-// by name: the window binds its controls through these, and code that picks a value at run time reads
-// and writes through them. A write is the property's own assignment: the value goes through its
-// Published (and through the model's setter where it has one, e.g. advanceAfterRating writes its user
-// default, or through the viewer's part that owns a viewer value); the key path adds no check of its own.
-// Observers of the model hear objectWillChange before the property's subscribers get the value; for a
-// component's value the key path sends the model's objectWillChange first, so one subscription to the model
-// covers every key path. Main queue.
+// One published value of the workspace, wherever it lives (the model, one of its topics or one of its
+// components), reached by name: the window binds its controls through these, and code that picks a value
+// at run time reads and writes through them. A write is the property's own assignment: the value goes
+// through its Published (and through the model's setter where it has one, e.g. advanceAfterRating writes
+// its user default, or through the viewer's part that owns a viewer value); the key path adds no check of
+// its own. Observers of the model hear objectWillChange before the property's subscribers get the value;
+// for a component's value the key path sends the model's objectWillChange first, so one subscription to
+// the model covers every key path. Main queue.
 template <class T>
 struct ShootingWorkspaceKeyPath {
   std::string_view name;
@@ -41,51 +42,48 @@ struct ShootingWorkspaceKeyPath {
   }
 };
 
-namespace ShootingWorkspaceKeyPaths {
+// The parts the key paths below are made of.
+namespace ShootingWorkspaceKeyPathParts {
 
-// A write by name is the property's own assignment where its owner hands out the value writable (the
-// edits, the removal). The viewer's values are written only by the viewer's part that owns each, the
-// model's only by the model, and a topic's only by that topic: such an owner takes the write itself.
-template <class Owner, class T>
-void assignPublished(Owner&, Published<T>& published, std::type_identity_t<T> value) {
-  published = std::move(value);
+// The value as a Published, wherever it is held, and the type it holds.
+template <class T>
+const Published<T>& publishedOf(const Published<T>& value) {
+  return value;
 }
 template <class Owner, class T>
-requires requires(Owner& owner, const Published<T>& published, T value) {
-  owner.assign(published, std::move(value));
+const Published<T>& publishedOf(const PublishedBy<Owner, T>& value) {
+  return value.published();
 }
-void assignPublished(Owner& owner, const Published<T>& published, std::type_identity_t<T> value) {
-  owner.assign(published, std::move(value));
-}
+template <class Held>
+using ValueOf = std::remove_cvref_t<decltype(std::declval<const Held&>().value())>;
 
-// Each owner of the table below: what holds its values (a topic's are the model's), who writes them,
-// and whether it is a component, whose write tells the model's observers first.
+// Each owner of the table below: the part that holds its values, and whether it is a component, whose
+// write tells the model's observers first.
 namespace Owners {
 using W = ShootingWorkspaceAssembly;
-struct OfTheModel {
+struct model {
   static auto& holder(const W& w) { return *w.model(); }
   static constexpr bool component = false;
 };
-struct model : OfTheModel {
-  static auto& writer(W& w) { return *w.model(); }
+struct selection {
+  static auto& holder(const W& w) { return *w.topics().selection(); }
+  static constexpr bool component = false;
 };
-struct selection : OfTheModel {
-  static auto& writer(W& w) { return w.model()->selection(); }
+struct filters {
+  static auto& holder(const W& w) { return *w.topics().filters(); }
+  static constexpr bool component = false;
 };
-struct filters : OfTheModel {
-  static auto& writer(W& w) { return w.model()->filters(); }
+struct history {
+  static auto& holder(const W& w) { return *w.topics().history(); }
+  static constexpr bool component = false;
 };
-struct history : OfTheModel {
-  static auto& writer(W& w) { return w.model()->history(); }
+struct intake {
+  static auto& holder(const W& w) { return *w.topics().intake(); }
+  static constexpr bool component = false;
 };
-struct intake : OfTheModel {
-  static auto& writer(W& w) { return w.model()->intake(); }
-};
-// A component holds and writes its own values.
 template <auto Component>
 struct OfAComponent {
   static auto& holder(const W& w) { return *(w.*Component)(); }
-  static auto& writer(W& w) { return holder(w); }
   static constexpr bool component = true;
 };
 using edits = OfAComponent<&W::edits>;
@@ -93,95 +91,119 @@ using viewer = OfAComponent<&W::viewer>;
 using removal = OfAComponent<&W::removal>;
 }  // namespace Owners
 
-using CropMap = std::map<std::string, PhotoCropGeometry>;
-using CursorMap = std::map<std::string, PhotoSelectionCursor>;
-using ComparisonMap = std::map<std::string, PhotoComparisonDefinition>;
-using IDSet = std::set<std::string>;
-using Items = std::vector<ShootingFilmstripItem>;
-using Attributes = std::vector<LiveShootingAttribute>;
-using Versions = std::vector<ShootingPhotoVersion>;
-using OptionalText = std::optional<std::string>;
+}  // namespace ShootingWorkspaceKeyPathParts
 
-// name, type, owner (model, selection, filters, history, intake, edits, viewer, removal)
-#define KELMORA_WORKSPACE_KEY_PATHS(X)                                        \
-  X(availability, ImageCaptureAvailability, model)                            \
-  X(transferringCount, std::int64_t, model)                                   \
-  X(errorCount, std::int64_t, model)                                          \
-  X(reviewFilter, ShootingReviewFilter, filters)                              \
-  X(selectionFilter, PhotoSelectionSlice, filters)                            \
-  X(liveSelections, PhotoSelectionMap, filters)                               \
-  X(liveSelectionCursors, CursorMap, filters)                                 \
-  X(liveSelectionComparisons, ComparisonMap, filters)                         \
-  X(filmstripItems, Items, selection)                                         \
-  X(liveGroupBrowse, LiveGroupBrowseFilter, model)                            \
-  X(filmstripSort, ShootingFilmstripSort, filters)                            \
-  X(liveGroupBrowseEnabled, bool, model)                                      \
-  X(attributeBrowse, LiveShootingAttributeBrowseFilter, model)                \
-  X(liveAttributeCatalog, Attributes, model)                                  \
-  X(reviewingLiveSessionID, std::optional<UUID>, history)                     \
-  X(whiteBalanceRevision, std::int64_t, edits)                                \
-  X(whiteBalanceProgress, std::optional<ShootingWhiteBalanceProgress>, edits) \
-  X(whiteBalanceProgressShown, bool, edits)                                   \
-  X(whiteBalanceProgressNotice, OptionalText, edits)                          \
-  X(rawPreviewNotice, OptionalText, viewer)                                   \
-  X(suggestedFileNeutralTemperature, std::optional<double>, edits)            \
-  X(shootingPreviewActive, bool, edits)                                       \
-  X(shootingPreviewBalance, std::optional<ShootingWhiteBalance>, edits)       \
-  X(shootingPreviewCommitShowsBusy, bool, edits)                              \
-  X(liveReviewTitle, OptionalText, history)                                   \
-  X(selectedPhotoID, OptionalText, selection)                                 \
-  X(selectedPhotoIDs, IDSet, selection)                                       \
-  X(latestReceivedPhotoID, OptionalText, intake)                              \
-  X(followLatest, bool, selection)                                            \
-  X(destinationLabel, std::string, model)                                     \
-  X(largePreview, std::optional<ShootingDisplayImage>, viewer)                \
-  X(inspectionPreview, std::optional<ShootingDisplayImage>, viewer)           \
-  X(viewerPreviewTier, ShootingPreviewTier, viewer)                           \
-  X(loadingOriginalResolution, bool, viewer)                                  \
-  X(depthAvailability, KelmoraDepthAvailability, edits)                       \
-  X(depthEdit, std::optional<KelmoraDepthEdit>, edits)                        \
-  X(depthPreview, ImageBitmapRef, edits)                                      \
-  X(depthPreviewID, OptionalText, edits)                                      \
-  X(depthAperture, float, edits)                                              \
-  X(depthInteractionStatus, KelmoraDepthInteractionStatus, edits)             \
-  X(photoCrops, CropMap, history)                                             \
-  X(workspaceSuppressed, bool, model)                                         \
-  X(session, std::optional<ShootingSessionWire>, model)                       \
-  X(lastExternalEditMessage, OptionalText, removal)                           \
-  X(sourceRelayConnected, bool, model)                                        \
-  X(developDisplayRevision, std::int64_t, edits)                              \
-  X(depthBlurStrengthScale, float, edits)                                     \
-  X(lightroomVersionPickCandidates, Versions, removal)                        \
-  X(diagnosticFileCount, std::int64_t, model)
+// The workspace's values by name, each a ShootingWorkspaceKeyPath. Their writes are the key paths' own:
+// the owners open their values' assignment to ShootingWorkspaceKeyPathWrite alone, and it lets only these
+// key paths in, so no other code writes a value by name.
+struct ShootingWorkspaceKeyPaths {
+ private:
+  using W = ShootingWorkspaceKeyPathParts::Owners::W;
+  // A write by name is the value's own assignment: a value the model or a topic holds is assigned by its
+  // owner (ShootingWorkspaceKeyPathWrite), a component's where the component hands it out writable (the
+  // edits, the removal), and the viewer takes the write of each of its values itself.
+  template <class Holder, class Owner, class T>
+  static void assignByName(Holder&, PublishedBy<Owner, T>& value, std::type_identity_t<T> given) {
+    ShootingWorkspaceKeyPathWrite::assign(value, std::move(given));
+  }
+  template <class Holder, class T>
+  static void assignByName(Holder&, Published<T>& value, std::type_identity_t<T> given) {
+    value = std::move(given);
+  }
+  template <class Holder, class T>
+  requires requires(Holder& holder, const Published<T>& value, T given) {
+    holder.assign(value, std::move(given));
+  }
+  static void assignByName(Holder& holder, const Published<T>& value, std::type_identity_t<T> given) {
+    holder.assign(value, std::move(given));
+  }
 
-#define KELMORA_WORKSPACE_KEY_PATH(name_, type_, owner_)                                               \
-  inline constexpr ShootingWorkspaceKeyPath<type_> name_{                                              \
-      #name_,                                                                                          \
-      [](const ShootingWorkspaceAssembly& w) -> const Published<type_>& {                              \
-        return Owners::owner_::holder(w).name_;                                                        \
-      },                                                                                               \
-      [](ShootingWorkspaceAssembly& w, type_ value) {                                                  \
-        if constexpr (Owners::owner_::component) w.model()->objectWillChange().send();                 \
-        assignPublished(Owners::owner_::writer(w), Owners::owner_::holder(w).name_, std::move(value)); \
-      }};
-KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
+ public:
+// Each name with its owner; the type is the value's own, so a row cannot outlive its value or disagree
+// with its type.
+#define KELMORA_WORKSPACE_KEY_PATHS(X)       \
+  X(availability, model)                     \
+  X(transferringCount, model)                \
+  X(errorCount, model)                       \
+  X(reviewFilter, filters)                   \
+  X(selectionFilter, filters)                \
+  X(liveSelections, filters)                 \
+  X(liveSelectionCursors, filters)           \
+  X(liveSelectionComparisons, filters)       \
+  X(filmstripItems, selection)               \
+  X(liveGroupBrowse, model)                  \
+  X(filmstripSort, filters)                  \
+  X(liveGroupBrowseEnabled, model)           \
+  X(attributeBrowse, model)                  \
+  X(liveAttributeCatalog, model)             \
+  X(reviewingLiveSessionID, history)         \
+  X(whiteBalanceRevision, edits)             \
+  X(whiteBalanceProgress, edits)             \
+  X(whiteBalanceProgressShown, edits)        \
+  X(whiteBalanceProgressNotice, edits)       \
+  X(rawPreviewNotice, viewer)                \
+  X(suggestedFileNeutralTemperature, edits)  \
+  X(shootingPreviewActive, edits)            \
+  X(shootingPreviewBalance, edits)           \
+  X(shootingPreviewCommitShowsBusy, edits)   \
+  X(liveReviewTitle, history)                \
+  X(selectedPhotoID, selection)              \
+  X(selectedPhotoIDs, selection)             \
+  X(latestReceivedPhotoID, intake)           \
+  X(followLatest, selection)                 \
+  X(destinationLabel, model)                 \
+  X(largePreview, viewer)                    \
+  X(inspectionPreview, viewer)               \
+  X(viewerPreviewTier, viewer)               \
+  X(loadingOriginalResolution, viewer)       \
+  X(depthAvailability, edits)                \
+  X(depthEdit, edits)                        \
+  X(depthPreview, edits)                     \
+  X(depthPreviewID, edits)                   \
+  X(depthAperture, edits)                    \
+  X(depthInteractionStatus, edits)           \
+  X(photoCrops, history)                     \
+  X(workspaceSuppressed, model)              \
+  X(session, model)                          \
+  X(lastExternalEditMessage, removal)        \
+  X(sourceRelayConnected, model)             \
+  X(developDisplayRevision, edits)           \
+  X(depthBlurStrengthScale, edits)           \
+  X(lightroomVersionPickCandidates, removal) \
+  X(diagnosticFileCount, model)
+
+#define KELMORA_WORKSPACE_KEY_PATH(name_, owner_)                                                        \
+  static constexpr ShootingWorkspaceKeyPath<ShootingWorkspaceKeyPathParts::ValueOf<std::remove_cvref_t<  \
+      decltype(ShootingWorkspaceKeyPathParts::Owners::owner_::holder(std::declval<const W&>()).name_)>>> \
+      name_{#name_,                                                                                      \
+            [](const W& w) -> const auto& {return ShootingWorkspaceKeyPathParts::publishedOf(            \
+                               ShootingWorkspaceKeyPathParts::Owners::owner_::holder(w).name_);          \
+  }                                                                                                      \
+  , [](W& w, auto value) {                                                                               \
+    using Owner = ShootingWorkspaceKeyPathParts::Owners::owner_;                                         \
+    if constexpr (Owner::component) w.model()->objectWillChange().send();                                \
+    auto& holder = Owner::holder(w);                                                                     \
+    assignByName(holder, holder.name_, std::move(value));                                                \
+  }                                                                                                      \
+  }                                                                                                      \
+  ;
+  KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_PATH)
 #undef KELMORA_WORKSPACE_KEY_PATH
 
-// The model keeps this one behind its setter, which also writes the user default.
-inline constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{
-    "advanceAfterRating",
-    [](const ShootingWorkspaceAssembly& w) -> const Published<bool>& {
-      return w.model()->advanceAfterRating();
-    },
-    [](ShootingWorkspaceAssembly& w, bool value) { w.model()->setAdvanceAfterRating(value); }};
+  // The model keeps this one behind its setter, which also writes the user default.
+  static constexpr ShootingWorkspaceKeyPath<bool> advanceAfterRating{
+      "advanceAfterRating",
+      [](const ShootingWorkspaceAssembly& w) -> const Published<bool>& {
+        return w.model()->advanceAfterRating.published();
+      },
+      [](ShootingWorkspaceAssembly& w, bool value) { w.model()->setAdvanceAfterRating(value); }};
 
 // Every name reachable, in the order above.
-#define KELMORA_WORKSPACE_KEY_NAME(name_, type_, owner_) std::string_view(#name_),
-inline constexpr std::string_view names[] = {KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_NAME)
-                                                 std::string_view("advanceAfterRating")};
+#define KELMORA_WORKSPACE_KEY_NAME(name_, owner_) std::string_view(#name_),
+  static constexpr std::string_view names[] = {KELMORA_WORKSPACE_KEY_PATHS(KELMORA_WORKSPACE_KEY_NAME)
+                                                   std::string_view("advanceAfterRating")};
 #undef KELMORA_WORKSPACE_KEY_NAME
 #undef KELMORA_WORKSPACE_KEY_PATHS
-
-}  // namespace ShootingWorkspaceKeyPaths
+};
 
 }  // namespace kelmora

@@ -51,7 +51,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   LiveShootingStore& store() override { return store_; }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();
-    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+    return m ? m->history().reviewingLiveSessionID.value() : std::nullopt;
   }
   std::optional<UUID> completedSessionID() override {
     auto m = s_->model.lock();
@@ -60,20 +60,20 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   std::vector<ShootingFilmstripItem> filmstripItems() override {
     auto m = s_->model.lock();
-    return m ? m->filmstripItems.value() : std::vector<ShootingFilmstripItem>{};
+    return m ? m->selection().filmstripItems.value() : std::vector<ShootingFilmstripItem>{};
   }
   bool updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    auto m = s_->model.lock();
-    if (!m) return false;
-    const auto& items = m->filmstripItems.value();
+    auto selection = s_->topics.selection();
+    if (!selection) return false;
+    const auto& items = selection->filmstripItems.value();
     if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; }))
       return false;
-    m->selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
+    selection->reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
       const auto found =
           std::find_if(all.begin(), all.end(), [&](const auto& item) { return item.id == id; });
       change(*found);
@@ -81,12 +81,12 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
     return true;
   }
   void removeFromFilmstrip(const std::set<std::string>& ids, const std::set<std::string>& paths) override {
-    auto m = s_->model.lock();
-    if (!m) return;
-    m->selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
+    auto selection = s_->topics.selection();
+    if (!selection) return;
+    selection->reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
       std::erase_if(all, [&](const ShootingFilmstripItem& item) { return ids.contains(item.id); });
     });
-    m->selection().reviseFiles([&](std::vector<std::filesystem::path>& all) {
+    selection->reviseFiles([&](std::vector<std::filesystem::path>& all) {
       std::erase_if(all, [&](const std::filesystem::path& path) { return paths.contains(path.string()); });
     });
   }
@@ -103,24 +103,24 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   }
   void applyRemovalSelection(const std::vector<std::string>& visibleBefore,
                              const std::set<std::string>& removed) override {
-    if (auto m = s_->model.lock()) m->selection().applyRemovalSelection(visibleBefore, removed);
+    if (auto selection = s_->topics.selection()) selection->applyRemovalSelection(visibleBefore, removed);
   }
   std::optional<std::string> latestReceivedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->latestReceivedPhotoID.value() : std::nullopt;
+    return m ? m->intake().latestReceivedPhotoID.value() : std::nullopt;
   }
   void setLatestReceived(const std::optional<std::string>& id,
                          const std::optional<std::string>& path) override {
-    auto m = s_->model.lock();
-    if (!m) return;
-    m->intake().noteLatest(id, path ? std::optional<std::filesystem::path>(*path) : std::nullopt);
+    auto intake = s_->topics.intake();
+    if (!intake) return;
+    intake->noteLatest(id, path ? std::optional<std::filesystem::path>(*path) : std::nullopt);
   }
   void onLivePhotoRecordsChanged() override {
     auto m = s_->model.lock();
-    if (m && m->onLivePhotoRecordsChanged) m->onLivePhotoRecordsChanged();
+    if (m) m->noteLivePhotoRecordsChanged();
   }
   void dismissCompletedReview() override {
-    if (auto m = s_->model.lock()) m->history().dismissCompletedReview();
+    if (auto history = s_->topics.history()) history->dismissCompletedReview();
   }
   // Any thread: off the main queue the session shown is read from the assembly's copy.
   bool canDeleteSession(const ShootingSessionRecord& record) override {
@@ -164,7 +164,7 @@ class RemovalHost final : public ShootingWorkspaceRemoval::Host {
   void removeDevelopedThumbnails(const std::string& id) override {
     auto m = s_->model.lock();
     if (!m) return;
-    for (const auto& item : m->filmstripItems.value()) {
+    for (const auto& item : m->selection().filmstripItems.value()) {
       if (item.id == id) ShootingDevelopedThumbnailCache::remove(item.path, id);
     }
   }

@@ -16,6 +16,10 @@ ShootingSessionIndex& ShootingWorkspaceAssemblyState::index() const {
   return sessionIndex ? *sessionIndex : ShootingSessionIndex::shared();
 }
 
+LiveShootingStore& ShootingWorkspaceAssemblyState::store() const {
+  return givenStore ? *givenStore : LiveShootingStore::shared();
+}
+
 void ShootingWorkspaceAssemblyState::noteGeneration() {
   if (auto m = model.lock()) workspaceGeneration.store(m->workspaceGeneration());
 }
@@ -54,16 +58,16 @@ std::string ShootingWorkspaceAssemblyState::trimmed(const std::string& text) {
 }
 
 std::optional<UUID> ShootingWorkspaceAssemblyState::currentSessionID(const Model& m) {
-  if (auto reviewing = m.reviewingLiveSessionID.value()) return reviewing;
+  if (auto reviewing = m.history().reviewingLiveSessionID.value()) return reviewing;
   if (const auto& session = m.session.value()) return session->sessionID;
   return std::nullopt;
 }
 
-void ShootingWorkspaceAssemblyState::updateItem(Model& m, const std::string& id,
+void ShootingWorkspaceAssemblyState::updateItem(ShootingWorkspaceSelection& selection, const std::string& id,
                                                 const std::function<void(ShootingFilmstripItem&)>& change) {
-  const auto& items = m.filmstripItems.value();
+  const auto& items = selection.filmstripItems.value();
   if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; })) return;
-  m.selection().reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
+  selection.reviseItems([&](std::vector<ShootingFilmstripItem>& all) {
     for (auto& item : all) {
       if (item.id == id) change(item);
     }
@@ -87,9 +91,9 @@ const LiveShootingSession* ShootingWorkspaceAssemblyState::reviewedShooting(
     const std::shared_ptr<ShootingWorkspaceAssemblyState>& self) {
   auto m = model.lock();
   if (!m) return nullptr;
-  const auto id = m->reviewingLiveSessionID.value();
+  const auto id = m->history().reviewingLiveSessionID.value();
   if (!id) return nullptr;
-  auto shooting = m->store().session(*id);
+  auto shooting = store().session(*id);
   if (!shooting) return nullptr;
   heldShootings.push_back(std::make_shared<const LiveShootingSession>(std::move(*shooting)));
   if (!releaseHeldPosted) {

@@ -26,12 +26,15 @@ struct ShootingWorkspaceAssemblyState {
   using Model = ImageCaptureBackgroundShootingService;
 
   std::weak_ptr<Model> model;
+  // The model's topics' writes (each null once the model is gone).
+  ShootingWorkspaceTopics topics;
   std::weak_ptr<ShootingWorkspaceThumbnails> thumbnails;
   std::weak_ptr<ShootingWorkspaceViewer> viewer;
   std::weak_ptr<ShootingWorkspaceEdits> edits;
   std::weak_ptr<ShootingWorkspaceRemoval> removal;
   std::weak_ptr<ShootingExternalEditMonitor> externalEdits;
   // The caller's stores, for the removal component; any may be missing.
+  LiveShootingStore* givenStore = nullptr;  // none: the shared store, as the model reads it
   ShootingPhotoFlags* flags = nullptr;
   ShootingTransferLedger* ledger = nullptr;
   ShootingSessionIndex* sessionIndex = nullptr;  // none: the shared index, as the model reads it
@@ -57,6 +60,9 @@ struct ShootingWorkspaceAssemblyState {
   bool hadReview = false;
 
   ShootingSessionIndex& index() const;
+  // The shootings' store the model reads, for the store work of the hosts; any thread (the store locks
+  // itself).
+  LiveShootingStore& store() const;
   void noteGeneration();
   // ShootingWorkspaceAssembly::prepareDestination.
   std::expected<ShootingHeldDestination, std::string> prepareDestination() const;
@@ -69,7 +75,7 @@ struct ShootingWorkspaceAssemblyState {
   // reviewingLiveSessionID, else the id of the save-to-folder session shown.
   static std::optional<UUID> currentSessionID(const Model& m);
   // Changes the items with the ID in place; nothing when the filmstrip holds none.
-  static void updateItem(Model& m, const std::string& id,
+  static void updateItem(ShootingWorkspaceSelection& selection, const std::string& id,
                          const std::function<void(ShootingFilmstripItem&)>& change);
   static std::string trimmed(const std::string& text);
 };

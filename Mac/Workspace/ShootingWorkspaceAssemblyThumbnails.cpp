@@ -36,7 +36,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   std::optional<ShootingFilmstripItem> filmstripItem(const std::string& id) override {
     auto m = s_->model.lock();
     if (!m) return std::nullopt;
-    for (const auto& item : m->filmstripItems.value()) {
+    for (const auto& item : m->selection().filmstripItems.value()) {
       if (item.id == id) return item;
     }
     return std::nullopt;
@@ -45,21 +45,22 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
     std::unordered_map<std::string, std::string> paths;
     auto m = s_->model.lock();
     if (!m) return paths;
-    paths.reserve(m->filmstripItems->size());
-    for (const auto& item : m->filmstripItems.value()) paths.emplace(item.id, item.path);
+    paths.reserve(m->selection().filmstripItems->size());
+    for (const auto& item : m->selection().filmstripItems.value()) paths.emplace(item.id, item.path);
     return paths;
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+    if (auto selection = s_->topics.selection())
+      ShootingWorkspaceAssemblyState::updateItem(*selection, id, change);
   }
   bool updateFilmstripItems(const std::function<bool(ShootingFilmstripItem&)>& change) override {
-    auto m = s_->model.lock();
-    if (!m) return true;
-    auto items = m->filmstripItems.value();
+    auto selection = s_->topics.selection();
+    if (!selection) return true;
+    auto items = selection->filmstripItems.value();
     bool changed = false;
     for (auto& item : items) changed = change(item) || changed;
-    if (changed) m->selection().showItems(std::move(items));
+    if (changed) selection->showItems(std::move(items));
     return true;
   }
   std::vector<std::string> visibleFilmstripIDs() override {
@@ -68,7 +69,7 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   int viewportFirst() override {
     auto m = s_->model.lock();
@@ -85,26 +86,26 @@ class ThumbnailsHost final : public ShootingWorkspaceThumbnails::Host {
   std::int64_t workspaceGeneration() override { return s_->workspaceGeneration.load(); }
   std::filesystem::path libraryRoot() override {
     auto m = s_->model.lock();
-    return m ? m->store().root() : std::filesystem::path{};
+    return m ? s_->store().root() : std::filesystem::path{};
   }
   std::optional<ShootingDevelopSettings> storedDevelopSettings(const std::string& id) override {
     auto m = s_->model.lock();
-    if (!m || !m->reviewingLiveSessionID.value()) return std::nullopt;
-    return m->store().edits().developSettings(*m->reviewingLiveSessionID.value(), id);
+    if (!m || !m->history().reviewingLiveSessionID.value()) return std::nullopt;
+    return s_->store().edits().developSettings(*m->history().reviewingLiveSessionID.value(), id);
   }
   std::optional<ShootingRenderedWhiteBalance> renderedCorrection(const std::string& id,
                                                                  const std::string& filename) override {
     auto m = s_->model.lock();
     if (!m) return std::nullopt;
-    return m->store().edits().renderedCorrection(id, filename,
-                                                 ShootingWorkspaceAssemblyState::currentSessionID(*m));
+    return s_->store().edits().renderedCorrection(id, filename,
+                                                  ShootingWorkspaceAssemblyState::currentSessionID(*m));
   }
   bool photoFileExists(const std::string&, const std::string& path) override {
     return s_->photoFileExists(path);
   }
   // The model takes the on-screen part of the order by its viewport and hands both to the edits.
   void prioritizeWhiteBalanceThumbs(const std::vector<std::string>& ordered) override {
-    if (auto m = s_->model.lock()) m->selection().reprioritizeWhiteBalanceQueue(ordered);
+    if (auto selection = s_->topics.selection()) selection->reprioritizeWhiteBalanceQueue(ordered);
   }
 
   // ---- the edits ----

@@ -36,11 +36,12 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
 
   const std::vector<ShootingFilmstripItem>& filmstripItems() override {
     auto m = s_->model.lock();
-    return m ? m->filmstripItems.value() : noItems();
+    return m ? m->selection().filmstripItems.value() : noItems();
   }
   void updateFilmstripItem(const std::string& id,
                            const std::function<void(ShootingFilmstripItem&)>& change) override {
-    if (auto m = s_->model.lock()) ShootingWorkspaceAssemblyState::updateItem(*m, id, change);
+    if (auto selection = s_->topics.selection())
+      ShootingWorkspaceAssemblyState::updateItem(*selection, id, change);
   }
   std::vector<std::string> visibleFilmstripIDs() override {
     auto m = s_->model.lock();
@@ -48,14 +49,14 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
   }
   std::optional<std::string> selectedPhotoID() override {
     auto m = s_->model.lock();
-    return m ? m->selectedPhotoID.value() : std::nullopt;
+    return m ? m->selection().selectedPhotoID.value() : std::nullopt;
   }
   void setSelectedPhotoID(const std::string& id) override {
-    if (auto m = s_->model.lock()) m->selection().notePrimaryShown(id);
+    if (auto selection = s_->topics.selection()) selection->notePrimaryShown(id);
   }
   std::optional<UUID> reviewingLiveSessionID() override {
     auto m = s_->model.lock();
-    return m ? m->reviewingLiveSessionID.value() : std::nullopt;
+    return m ? m->history().reviewingLiveSessionID.value() : std::nullopt;
   }
   std::optional<UUID> sessionID() override {
     auto m = s_->model.lock();
@@ -65,42 +66,42 @@ class ViewerModelProvider final : public ShootingViewerModelHost {
   const LiveShootingSession* reviewedShooting() override { return s_->reviewedShooting(s_); }
   std::optional<std::filesystem::path> libraryRoot() override {
     auto m = s_->model.lock();
-    return m ? std::optional(m->store().root()) : std::nullopt;
+    return m ? std::optional(s_->store().root()) : std::nullopt;
   }
   std::optional<ShootingRenderedWhiteBalance> renderedCorrection(
       const std::string& photoID, const std::string& fileName, const std::optional<UUID>& session) override {
     auto m = s_->model.lock();
-    return m ? m->store().edits().renderedCorrection(photoID, fileName, session) : std::nullopt;
+    return m ? s_->store().edits().renderedCorrection(photoID, fileName, session) : std::nullopt;
   }
   std::optional<ShootingDevelopSettings> storedDevelopSettings(const UUID& session,
                                                                const std::string& photoID) override {
     auto m = s_->model.lock();
-    return m ? m->store().edits().developSettings(session, photoID) : std::nullopt;
+    return m ? s_->store().edits().developSettings(session, photoID) : std::nullopt;
   }
   std::optional<ShootingVersionDisplaySource> versionDisplaySource(
       const UUID& session, const ShootingPhotoVersion& version) override {
     auto m = s_->model.lock();
     if (!m) return std::nullopt;
-    return m->store().versions().displaySourceForPhotoVersion(session, version);
+    return s_->store().versions().displaySourceForPhotoVersion(session, version);
   }
   std::optional<std::filesystem::path> versionFileURL(const UUID& session,
                                                       const std::string& relativePath) override {
     auto m = s_->model.lock();
-    return m ? m->store().versions().absoluteURLForPhotoVersion(session, relativePath) : std::nullopt;
+    return m ? s_->store().versions().absoluteURLForPhotoVersion(session, relativePath) : std::nullopt;
   }
   std::optional<LiveShootingSession> storedShooting(const UUID& session) override {
     auto m = s_->model.lock();
-    return m ? m->store().session(session) : std::nullopt;
+    return m ? s_->store().session(session) : std::nullopt;
   }
   std::optional<std::filesystem::path> originalURL(const UUID& session,
                                                    const std::string& committedName) override {
     auto m = s_->model.lock();
-    return m ? m->store().places().originalURL(session, committedName) : std::nullopt;
+    return m ? s_->store().places().originalURL(session, committedName) : std::nullopt;
   }
   std::optional<LiveShootingPhoto> ensureCameraMetadata(const UUID& session, const std::string& photoID,
                                                         const std::filesystem::path& path) override {
     auto m = s_->model.lock();
-    return m ? m->store().intake().ensureCameraMetadata(session, photoID, path) : std::nullopt;
+    return m ? s_->store().intake().ensureCameraMetadata(session, photoID, path) : std::nullopt;
   }
   std::int64_t workspaceGeneration() override { return s_->workspaceGeneration.load(); }
   // The camera service, once one is joined to the model, counts the previews with its queue.

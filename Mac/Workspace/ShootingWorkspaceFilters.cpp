@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Mac/Workspace/ShootingWorkspaceDefaults.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Defaults/Defaults.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
@@ -55,10 +57,10 @@ struct FilterSettings {
   PhotoSelectionSlice slice;
 };
 
-FilterSettings filterSettingsOf(const ShootingWorkspaceFilters::View& model) {
+FilterSettings filterSettingsOf(const ShootingWorkspaceModelValues& model, ShootingReviewFilter review,
+                                PhotoSelectionSlice slice) {
   const auto& browse = model.attributeBrowse.value();
-  return {model.reviewFilter.value(), browse.isActive() ? &browse : nullptr,
-          model.liveGroupBrowseEnabled.value(), model.selectionFilter.value()};
+  return {review, browse.isActive() ? &browse : nullptr, model.liveGroupBrowseEnabled.value(), slice};
 }
 
 bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
@@ -80,11 +82,12 @@ bool passes(const FilterSettings& settings, const ShootingFilmstripItem& entry,
 // every pick, and copying its items each time cost more than all the rest of the pick.
 ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstripOrder() const {
   std::optional<std::set<std::string>> favourites;
-  if (view_.selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
-  const auto& all = view_.filmstripItems.value();
+  if (selectionFilter.value() != PhotoSelectionSlice::all) favourites = completedSelectionUnionIDs();
+  const auto& all = view_.selection.filmstripItems.value();
   VisibleOrder order;
   order.items.reserve(all.size());
-  const FilterSettings settings = filterSettingsOf(view_);
+  const FilterSettings settings =
+      filterSettingsOf(view_.model, reviewFilter.value(), selectionFilter.value());
   for (const auto& entry : all) {
     if (passes(settings, entry, favourites)) order.items.push_back(&entry);
   }
@@ -99,7 +102,7 @@ ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstri
     }
     order.items = std::move(ordered);
   };
-  if (const ShootingFilmstripSort sort = view_.filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
+  if (const ShootingFilmstripSort sort = filmstripSort.value(); sort != ShootingFilmstripSort::manual) {
     std::vector<ShootingFilmstripSortKey> keys;
     keys.reserve(order.items.size());
     for (const auto* entry : order.items) {
@@ -108,12 +111,14 @@ ShootingWorkspaceFilters::VisibleOrder ShootingWorkspaceFilters::visibleFilmstri
     }
     inOrder(ShootingFilmstripOrdering::orderedIDs(keys, sort));
   }
-  if (view_.liveGroupBrowseEnabled.value() && !view_.liveAttributeCatalog->empty() && !order.items.empty()) {
+  if (view_.model.liveGroupBrowseEnabled.value() && !view_.model.liveAttributeCatalog->empty() &&
+      !order.items.empty()) {
     std::vector<FilmstripAttributeGrouping::Photo> photos;
     photos.reserve(order.items.size());
     for (const auto* entry : order.items) photos.emplace_back(entry->id, &entry->attributeAssignments);
-    order.grouping = FilmstripAttributeGrouping::group(
-        photos, view_.liveAttributeCatalog.value(), view_.attributeBrowse.value(), filmstripGroupingMode());
+    order.grouping =
+        FilmstripAttributeGrouping::group(photos, view_.model.liveAttributeCatalog.value(),
+                                          view_.model.attributeBrowse.value(), filmstripGroupingMode());
     if (order.grouping) inOrder(order.grouping->orderedPhotoIDs());
   }
   return order;
@@ -139,15 +144,16 @@ std::vector<std::string> ShootingWorkspaceFilters::visiblePhotoIDs() const {
 bool ShootingWorkspaceFilters::passesFilmstripFilters(
     const ShootingFilmstripItem* entry,
     const std::optional<std::set<std::string>>& completedFavorites) const {
-  return entry && passes(filterSettingsOf(view_), *entry, completedFavorites);
+  return entry && passes(filterSettingsOf(view_.model, reviewFilter.value(), selectionFilter.value()), *entry,
+                         completedFavorites);
 }
 
 std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::sortedFilmstripItems(
     const std::vector<ShootingFilmstripItem>& items) const {
-  const ShootingFilmstripSort sort = view_.filmstripSort.value();
+  const ShootingFilmstripSort sort = filmstripSort.value();
   if (sort == ShootingFilmstripSort::manual) return items;
   std::unordered_map<std::string, long long> manualIndex;
-  const auto& all = view_.filmstripItems.value();
+  const auto& all = view_.selection.filmstripItems.value();
   manualIndex.reserve(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) manualIndex.emplace(all[i].id, static_cast<long long>(i));
   std::vector<ShootingFilmstripSortKey> keys;
@@ -162,112 +168,113 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::sortedFilmstripItem
 
 std::vector<std::string> ShootingWorkspaceFilters::sortedFilmstripIDs() const {
   std::vector<std::string> ids;
-  for (const auto& entry : sortedFilmstripItems(view_.filmstripItems.value())) ids.push_back(entry.id);
+  for (const auto& entry : sortedFilmstripItems(view_.selection.filmstripItems.value()))
+    ids.push_back(entry.id);
   return ids;
 }
 
 std::set<std::string> ShootingWorkspaceFilters::completedSelectionUnionIDs() const {
   std::set<std::string> existing;
-  for (const auto& entry : view_.filmstripItems.value()) existing.insert(entry.id);
+  for (const auto& entry : view_.selection.filmstripItems.value()) existing.insert(entry.id);
   return PhotoSelectionEngine::completedSelectionUnion(liveSelectionWorkspace(), &existing);
 }
 
 std::optional<FilmstripAttributeGroupingResult> ShootingWorkspaceFilters::filmstripGrouping(
     const std::vector<ShootingFilmstripItem>& items) const {
-  if (!view_.liveGroupBrowseEnabled.value() || view_.liveAttributeCatalog->empty() || items.empty())
+  if (!view_.model.liveGroupBrowseEnabled.value() || view_.model.liveAttributeCatalog->empty() ||
+      items.empty())
     return std::nullopt;
   std::vector<FilmstripAttributeGrouping::Photo> photos;
   photos.reserve(items.size());
   for (const auto& entry : items) photos.emplace_back(entry.id, &entry.attributeAssignments);
-  return FilmstripAttributeGrouping::group(photos, view_.liveAttributeCatalog.value(),
-                                           view_.attributeBrowse.value(), filmstripGroupingMode());
+  return FilmstripAttributeGrouping::group(photos, view_.model.liveAttributeCatalog.value(),
+                                           view_.model.attributeBrowse.value(), filmstripGroupingMode());
 }
 
 FilmstripGroupingMode ShootingWorkspaceFilters::filmstripGroupingMode() const {
-  const auto& shown = view_.reviewingLiveSessionID.value();
+  const auto& shown = view_.history.reviewingLiveSessionID.value();
   if (!shown) return FilmstripGroupingMode::automatic();
-  const auto& modes = view_.filmstripGroupingModes.value();
+  const auto& modes = filmstripGroupingModes.value();
   auto entry = modes.find(shown->string());
   if (entry == modes.end()) return FilmstripGroupingMode::automatic();
   return FilmstripGroupingMode::fromStorageValue(entry->second);
 }
 
 void ShootingWorkspaceFilters::setFilmstripGroupingMode(const FilmstripGroupingMode& mode) {
-  const auto& shown = view_.reviewingLiveSessionID.value();
+  const auto& shown = view_.history.reviewingLiveSessionID.value();
   if (!shown) return;
-  auto modes = view_.filmstripGroupingModes.value();
+  auto modes = filmstripGroupingModes.value();
   modes[shown->string()] = mode.storageValue();
-  view_.filmstripGroupingModes = modes;
+  filmstripGroupingModes = modes;
   view_.defaults->setDictionary(WorkspaceDefaults::groupingModes.name, nlohmann::json(modes));
 }
 
 void ShootingWorkspaceFilters::restoreGroupingModes() {
-  view_.filmstripGroupingModes.set(
+  filmstripGroupingModes.set(
       groupingModesFrom(view_.defaults->dictionary(WorkspaceDefaults::groupingModes.name)));
 }
 
 void ShootingWorkspaceFilters::showSelectionWorkspace(PhotoSelectionWorkspace workspace) {
-  view_.liveSelections = std::move(workspace.selections);
-  view_.liveSelectionCursors = std::move(workspace.cursors);
-  view_.liveSelectionComparisons = std::move(workspace.comparisons);
+  liveSelections = std::move(workspace.selections);
+  liveSelectionCursors = std::move(workspace.cursors);
+  liveSelectionComparisons = std::move(workspace.comparisons);
 }
 
 void ShootingWorkspaceFilters::updateReviewFilter(ShootingReviewFilter filter) {
   const auto previous = visiblePhotoIDs();
   const ShootingReviewFilter next =
-      ShootingReviewFilterToggle::toggled(view_.reviewFilter.value(), filter, ShootingReviewFilter::all);
-  if (next == view_.reviewFilter.value()) return;
-  view_.reviewFilter = next;
+      ShootingReviewFilterToggle::toggled(reviewFilter.value(), filter, ShootingReviewFilter::all);
+  if (next == reviewFilter.value()) return;
+  reviewFilter = next;
   view_.selection.reconcileSelection(previous);
 }
 
 void ShootingWorkspaceFilters::updateSelectionFilter(PhotoSelectionSlice slice) {
   const auto previous = visiblePhotoIDs();
   const PhotoSelectionSlice next =
-      ShootingReviewFilterToggle::toggled(view_.selectionFilter.value(), slice, PhotoSelectionSlice::all);
-  if (next == view_.selectionFilter.value()) return;
-  view_.selectionFilter = next;
+      ShootingReviewFilterToggle::toggled(selectionFilter.value(), slice, PhotoSelectionSlice::all);
+  if (next == selectionFilter.value()) return;
+  selectionFilter = next;
   view_.selection.reconcileSelection(previous);
 }
 
 void ShootingWorkspaceFilters::clearReviewAndSelectionFilters() {
   const auto previous = visiblePhotoIDs();
-  if (view_.reviewFilter.value() == ShootingReviewFilter::all &&
-      view_.selectionFilter.value() == PhotoSelectionSlice::all) {
+  if (reviewFilter.value() == ShootingReviewFilter::all &&
+      selectionFilter.value() == PhotoSelectionSlice::all) {
     return;
   }
-  view_.reviewFilter = ShootingReviewFilter::all;
-  view_.selectionFilter = PhotoSelectionSlice::all;
+  reviewFilter = ShootingReviewFilter::all;
+  selectionFilter = PhotoSelectionSlice::all;
   view_.selection.reconcileSelection(previous);
 }
 
 void ShootingWorkspaceFilters::replaceLiveSelectionWorkspace(const PhotoSelectionWorkspace& workspace) {
   const auto previous = visiblePhotoIDs();
-  if (view_.liveSelections.value() == workspace.selections &&
-      view_.liveSelectionCursors.value() == workspace.cursors &&
-      view_.liveSelectionComparisons.value() == workspace.comparisons) {
+  if (liveSelections.value() == workspace.selections && liveSelectionCursors.value() == workspace.cursors &&
+      liveSelectionComparisons.value() == workspace.comparisons) {
     return;
   }
-  view_.liveSelections = workspace.selections;
-  view_.liveSelectionCursors = workspace.cursors;
-  view_.liveSelectionComparisons = workspace.comparisons;
-  if (view_.selectionFilter.value() != PhotoSelectionSlice::all) view_.selection.reconcileSelection(previous);
+  liveSelections = workspace.selections;
+  liveSelectionCursors = workspace.cursors;
+  liveSelectionComparisons = workspace.comparisons;
+  if (selectionFilter.value() != PhotoSelectionSlice::all) view_.selection.reconcileSelection(previous);
 }
 
 std::set<std::string> ShootingWorkspaceFilters::favoritePhotoIDs() const {
   std::set<std::string> ids;
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (entry.pick) ids.insert(entry.id);
   }
   return ids;
 }
 
 std::vector<ShootingFilmstripItem> ShootingWorkspaceFilters::groupScopedFilmstripItems() const {
-  if (!view_.liveGroupBrowseEnabled.value()) return view_.filmstripItems.value();
+  if (!view_.model.liveGroupBrowseEnabled.value()) return view_.selection.filmstripItems.value();
   std::vector<ShootingFilmstripItem> scoped;
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
-                                  view_.liveGroupBrowse.value())) {
+                                  view_.model.liveGroupBrowse.value())) {
       scoped.push_back(entry);
     }
   }
@@ -279,15 +286,15 @@ std::int64_t ShootingWorkspaceFilters::selectionCount(PhotoSelectionSlice slice)
   // The favourites are the picked photos, which the pick of each item already tells: collecting them
   // into a set cost most of the count, and the switch counts after every mark.
   static const std::set<std::string> favourites;
-  const auto& browse = view_.attributeBrowse.value();
+  const auto& browse = view_.model.attributeBrowse.value();
   std::int64_t count = 0;
   // Counted in place: the selection switch asks on every selection change, and copying a strip of many
   // thousands of items each time cost more than a frame.
-  const bool scoped = view_.liveGroupBrowseEnabled.value();
-  for (const auto& entry : view_.filmstripItems.value()) {
+  const bool scoped = view_.model.liveGroupBrowseEnabled.value();
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (entry.reject) continue;
     if (scoped && !LiveGroupBrowse::includes(entry.liveGroupID, entry.participatesInLiveGroup,
-                                             view_.liveGroupBrowse.value()))
+                                             view_.model.liveGroupBrowse.value()))
       continue;
     if (browse.isActive() && !browse.matches(mapOf(entry))) continue;
     if (!ShootingFavoriteBrowse::includes(slice, entry.pick, favourites, entry.id)) continue;
@@ -297,12 +304,11 @@ std::int64_t ShootingWorkspaceFilters::selectionCount(PhotoSelectionSlice slice)
 }
 
 PhotoSelectionWorkspace ShootingWorkspaceFilters::liveSelectionWorkspace() const {
-  return {view_.liveSelections.value(), view_.liveSelectionCursors.value(),
-          view_.liveSelectionComparisons.value()};
+  return {liveSelections.value(), liveSelectionCursors.value(), liveSelectionComparisons.value()};
 }
 
 const ShootingFilmstripItem* ShootingWorkspaceFilters::item(const std::string& id) const {
-  for (const auto& candidate : view_.filmstripItems.value()) {
+  for (const auto& candidate : view_.selection.filmstripItems.value()) {
     if (candidate.id == id) return &candidate;
   }
   return nullptr;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Observation/PublishedBy.hpp"
 #include "Shared/Attributes/LiveGroupBrowse.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
 #include "Shared/Filmstrip/FilmstripAttributeGrouping.hpp"
@@ -23,7 +25,9 @@
 namespace kelmora {
 
 class Defaults;
+class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
+struct ShootingWorkspaceModelValues;
 
 // Which of the workspace's photos the filmstrip shows and in what order: the review, selection,
 // attribute and group filters over `filmstripItems`, the sort and the attribute grouping. Every order
@@ -45,28 +49,40 @@ class ShootingWorkspaceFilters {
     std::optional<FilmstripAttributeGroupingResult> grouping;
   };
 
-  // The model's values the filters read, and those they own and set: the two filters, the sort, the
-  // grouping modes and the selection workspace. `defaults` is the model's, resolved when the model is
-  // made.
+  // What the filters read. `observed` is the model, told of every change of the values below;
+  // `defaults` is the model's, resolved when the model is made.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    Published<ShootingReviewFilter>& reviewFilter;
-    Published<PhotoSelectionSlice>& selectionFilter;
-    const Published<LiveShootingAttributeBrowseFilter>& attributeBrowse;
-    const Published<bool>& liveGroupBrowseEnabled;
-    const Published<LiveGroupBrowseFilter>& liveGroupBrowse;
-    const Published<std::vector<LiveShootingAttribute>>& liveAttributeCatalog;
-    const Published<std::optional<UUID>>& reviewingLiveSessionID;
-    Published<ShootingFilmstripSort>& filmstripSort;
-    Published<std::map<std::string, std::string>>& filmstripGroupingModes;
-    Published<PhotoSelectionMap>& liveSelections;
-    Published<std::map<std::string, PhotoSelectionCursor>>& liveSelectionCursors;
-    Published<std::map<std::string, PhotoComparisonDefinition>>& liveSelectionComparisons;
+    ObservableObject& observed;
+    const ShootingWorkspaceModelValues& model;
+    const ShootingWorkspaceHistory& history;
     const std::shared_ptr<Defaults>& defaults;
     ShootingWorkspaceSelection& selection;
   };
 
   explicit ShootingWorkspaceFilters(View view) : view_(view) {}
+
+ private:
+  // Before the published values, which are made over it.
+  View view_;
+
+ public:
+  // ---- Published state (main queue; written here alone) ----
+  // The review filter (picks, rejects, ratings, colours) and the culling slice the strip shows.
+  PublishedBy<ShootingWorkspaceFilters, ShootingReviewFilter> reviewFilter{view_.observed,
+                                                                           ShootingReviewFilter::all};
+  PublishedBy<ShootingWorkspaceFilters, PhotoSelectionSlice> selectionFilter{view_.observed,
+                                                                             PhotoSelectionSlice::all};
+  // The selection workspace of the shown shooting: its culling marks, cursors and saved comparisons.
+  PublishedBy<ShootingWorkspaceFilters, PhotoSelectionMap> liveSelections{view_.observed};
+  PublishedBy<ShootingWorkspaceFilters, std::map<std::string, PhotoSelectionCursor>> liveSelectionCursors{
+      view_.observed};
+  PublishedBy<ShootingWorkspaceFilters, std::map<std::string, PhotoComparisonDefinition>>
+      liveSelectionComparisons{view_.observed};
+  PublishedBy<ShootingWorkspaceFilters, ShootingFilmstripSort> filmstripSort{view_.observed,
+                                                                             ShootingFilmstripSort::manual};
+  // The grouping mode kept per library shooting, by its ID.
+  PublishedBy<ShootingWorkspaceFilters, std::map<std::string, std::string>> filmstripGroupingModes{
+      view_.observed};
 
   // Recomputed on every call from filmstripItems, O(n log n).
   VisibleLayout visibleFilmstripLayout() const;
@@ -84,35 +100,14 @@ class ShootingWorkspaceFilters {
   // Kept per shown shooting and written to the user defaults; nothing while no library shooting shows.
   void setFilmstripGroupingMode(const FilmstripGroupingMode& mode);
   // The sort the user picked, or manual when a shooting opens or closes.
-  void setFilmstripSort(ShootingFilmstripSort sort) { view_.filmstripSort = sort; }
+  void setFilmstripSort(ShootingFilmstripSort sort) { filmstripSort = sort; }
   // The grouping modes as the user defaults last kept them (the model is made).
   void restoreGroupingModes();
   // A shooting opens or closes: both filters show every photo again, and the selection workspace is
   // the shooting's (empty on a close). Nothing is reconciled; the opening selects afresh.
-  void resetReviewFilter() { view_.reviewFilter = ShootingReviewFilter::all; }
-  void resetSelectionFilter() { view_.selectionFilter = PhotoSelectionSlice::all; }
+  void resetReviewFilter() { reviewFilter = ShootingReviewFilter::all; }
+  void resetSelectionFilter() { selectionFilter = PhotoSelectionSlice::all; }
   void showSelectionWorkspace(PhotoSelectionWorkspace workspace);
-  // A write by name (the window's key paths) of one of the values above, set as it is given.
-  void assign(const Published<ShootingFilmstripSort>& value, ShootingFilmstripSort sort) {
-    if (&value == &view_.filmstripSort) setFilmstripSort(sort);
-  }
-  void assign(const Published<ShootingReviewFilter>& value, ShootingReviewFilter filter) {
-    if (&value == &view_.reviewFilter) view_.reviewFilter = filter;
-  }
-  void assign(const Published<PhotoSelectionSlice>& value, PhotoSelectionSlice slice) {
-    if (&value == &view_.selectionFilter) view_.selectionFilter = slice;
-  }
-  void assign(const Published<PhotoSelectionMap>& value, PhotoSelectionMap selections) {
-    if (&value == &view_.liveSelections) view_.liveSelections = std::move(selections);
-  }
-  void assign(const Published<std::map<std::string, PhotoSelectionCursor>>& value,
-              std::map<std::string, PhotoSelectionCursor> cursors) {
-    if (&value == &view_.liveSelectionCursors) view_.liveSelectionCursors = std::move(cursors);
-  }
-  void assign(const Published<std::map<std::string, PhotoComparisonDefinition>>& value,
-              std::map<std::string, PhotoComparisonDefinition> comparisons) {
-    if (&value == &view_.liveSelectionComparisons) view_.liveSelectionComparisons = std::move(comparisons);
-  }
   void updateReviewFilter(ShootingReviewFilter filter);
   void updateSelectionFilter(PhotoSelectionSlice slice);
   void clearReviewAndSelectionFilters();
@@ -126,7 +121,12 @@ class ShootingWorkspaceFilters {
   const ShootingFilmstripItem* item(const std::string& id) const;
 
  private:
-  View view_;
+  // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
+  friend class ShootingWorkspaceKeyPathWrite;
+  template <class T>
+  static void assignByName(PublishedBy<ShootingWorkspaceFilters, T>& value, T given) {
+    value = std::move(given);
+  }
 };
 
 }  // namespace kelmora

@@ -16,6 +16,7 @@
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
 #include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceMachine.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/FileSystem/FileSystem.hpp"
@@ -126,19 +127,20 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   }
   if (view_.host.isCompletedReview()) view_.host.showSession(std::nullopt);
   view_.host.advanceWorkspaceGeneration();
-  view_.reviewingLiveSessionID = shooting.sessionID;
+  reviewingLiveSessionID = shooting.sessionID;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
   view_.parts->stopExternalEdits();
-  if (view_.session.value() && !parkedFolderFilmstrip_) parkFolderFilmstrip(view_.filmstripItems.value());
+  if (view_.model.session.value() && !parkedFolderFilmstrip_)
+    parkFolderFilmstrip(view_.selection.filmstripItems.value());
   resetViewerForShooting(true);
 
-  view_.liveReviewTitle = shooting.name;
+  liveReviewTitle = shooting.name;
   view_.filters.resetSelectionFilter();
   view_.filters.showSelectionWorkspace(
       {shooting.selections.value_or(PhotoSelectionMap{}),
        shooting.selectionCursors.value_or(std::map<std::string, PhotoSelectionCursor>{}),
        shooting.selectionComparisons.value_or(std::map<std::string, PhotoComparisonDefinition>{})});
-  view_.photoCrops = shooting.crops.value_or(std::map<std::string, PhotoCropGeometry>{});
+  photoCrops = shooting.crops.value_or(std::map<std::string, PhotoCropGeometry>{});
   reloadReferenceSelection(shooting.sessionID);
   if (shooting.edits) {
     for (const auto& [photoID, edit] : *shooting.edits) depthEdits_[photoID] = KelmoraDepthEdit::from(edit);
@@ -166,27 +168,26 @@ bool ShootingWorkspaceHistory::presentLiveHistory(const LiveShootingSession& sho
   view_.selection.showFiles(std::move(urls));
   view_.selection.showItems(std::move(items));
   if (!hydration.empty()) view_.parts->scheduleFilmstripPixelMetaHydration(hydration);
-  view_.intake.setLiveOriginalCount(static_cast<std::int64_t>(view_.filmstripItems->size()));
+  view_.intake.setLiveOriginalCount(static_cast<std::int64_t>(view_.selection.filmstripItems->size()));
   selectFirstVisiblePhoto(true);
   view_.selection.noteFilmstripViewportAroundSelection(kOpenViewportCount);
   view_.parts->pumpFitPrefetch();
   view_.parts->scheduleColdFilmstripThumbWarmup(kOpenColdWarmupLimit);
-  for (const auto& [photoID, crop] : view_.photoCrops.value())
-    view_.parts->scheduleCroppedFilmstripThumb(photoID);
+  for (const auto& [photoID, crop] : photoCrops.value()) view_.parts->scheduleCroppedFilmstripThumb(photoID);
   view_.workspaceMachine.open(shooting.sessionID);
   return true;
 }
 
 void ShootingWorkspaceHistory::dismissLiveHistory() {
   view_.parts->stopExternalEdits();
-  view_.reviewingLiveSessionID = std::nullopt;
+  reviewingLiveSessionID = std::nullopt;
   view_.filters.setFilmstripSort(ShootingFilmstripSort::manual);
-  view_.liveReviewTitle = std::nullopt;
+  liveReviewTitle = std::nullopt;
   view_.filters.showSelectionWorkspace({});
-  view_.photoCrops = std::map<std::string, PhotoCropGeometry>{};
-  view_.referenceCatalog = std::vector<StandardizationReference>{};
-  view_.selectedReferenceIDs = std::vector<UUID>{};
-  view_.activeReferenceID = std::nullopt;
+  photoCrops = std::map<std::string, PhotoCropGeometry>{};
+  referenceCatalog = std::vector<StandardizationReference>{};
+  selectedReferenceIDs = std::vector<UUID>{};
+  activeReferenceID = std::nullopt;
   view_.filters.resetSelectionFilter();
   view_.host.closeLiveBrowse();
   view_.presentationMirror.closeForShootingExit();
@@ -207,7 +208,7 @@ void ShootingWorkspaceHistory::dismissLiveHistory() {
     return;
   }
   view_.workspaceMachine.close();
-  if (!view_.session.value()) {
+  if (!view_.model.session.value()) {
     view_.selection.showFiles({});
     view_.selection.showItems({});
     view_.selection.dropPrimary();
@@ -284,7 +285,7 @@ void ShootingWorkspaceHistory::dismissCompletedReview() {
 }
 
 bool ShootingWorkspaceHistory::canDeleteSession(const ShootingSessionRecord& record) const {
-  if (const auto& current = view_.session.value(); current && current->sessionID == record.sessionID) {
+  if (const auto& current = view_.model.session.value(); current && current->sessionID == record.sessionID) {
     return current->state == ShootingSessionState::completed ||
            current->state == ShootingSessionState::interrupted;
   }
@@ -298,7 +299,8 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
     if (sessionIDs.contains(record.sessionID) && canDeleteSession(record)) kept.insert(record.sessionID);
   }
   if (kept.empty()) return;
-  (view_.tombstone ? *view_.tombstone : ShootingDeletionTombstone::shared()).remember(kept);
+  // A tombstone not written keeps the IDs for this run and writes them with its next change.
+  (void)(view_.tombstone ? *view_.tombstone : ShootingDeletionTombstone::shared()).remember(kept);
   const std::filesystem::path snapshot = view_.cameraSessionSnapshot.value_or(
       index.fileURL().parent_path() / ShootingSessionIndex::snapshotFileName);
   if (auto bytes = FileSystem::readFile(snapshot)) {
@@ -311,7 +313,7 @@ void ShootingWorkspaceHistory::removeSessionsFromHistory(const std::set<UUID>& s
     }
   }
   index.remove(kept);
-  if (const auto& current = view_.session.value(); current && kept.contains(current->sessionID)) {
+  if (const auto& current = view_.model.session.value(); current && kept.contains(current->sessionID)) {
     dismissCompletedReview();
   }
 }
@@ -333,31 +335,17 @@ void ShootingWorkspaceHistory::parkFolderReceipt(const ShootingTransferRecord& r
 }
 
 void ShootingWorkspaceHistory::forgetLibraryReview() {
-  view_.reviewingLiveSessionID = std::nullopt;
-  view_.liveReviewTitle = std::nullopt;
+  reviewingLiveSessionID = std::nullopt;
+  liveReviewTitle = std::nullopt;
 }
 
 void ShootingWorkspaceHistory::adoptEditedCrops(const std::map<std::string, PhotoCropGeometry>& crops) {
-  PublishedWrite::setIfChanged(view_.photoCrops, crops);
-}
-
-void ShootingWorkspaceHistory::assign(const Published<std::optional<UUID>>& value, std::optional<UUID> id) {
-  if (&value == &view_.reviewingLiveSessionID) view_.reviewingLiveSessionID = id;
-}
-
-void ShootingWorkspaceHistory::assign(const Published<std::optional<std::string>>& value,
-                                      std::optional<std::string> title) {
-  if (&value == &view_.liveReviewTitle) view_.liveReviewTitle = std::move(title);
-}
-
-void ShootingWorkspaceHistory::assign(const Published<std::map<std::string, PhotoCropGeometry>>& value,
-                                      std::map<std::string, PhotoCropGeometry> crops) {
-  if (&value == &view_.photoCrops) view_.photoCrops = std::move(crops);
+  photoCrops.setIfChanged(crops);
 }
 
 void ShootingWorkspaceHistory::reloadReferenceSelection(const std::optional<UUID>& sessionID) {
-  view_.referenceCatalog = StandardizationReferenceLibrary(view_.host.store().root()).list();
-  const std::optional<UUID> target = sessionID ? sessionID : view_.reviewingLiveSessionID.value();
+  referenceCatalog = StandardizationReferenceLibrary(view_.host.store().root()).list();
+  const std::optional<UUID> target = sessionID ? sessionID : reviewingLiveSessionID.value();
   assignReferenceSelection(target ? view_.host.store().selectionRepair().repairReferenceSelection(*target)
                                   : std::nullopt);
 }
@@ -365,18 +353,18 @@ void ShootingWorkspaceHistory::reloadReferenceSelection(const std::optional<UUID
 void ShootingWorkspaceHistory::showReferenceSelection(std::vector<StandardizationReference> catalog,
                                                       const std::optional<UUID>& sessionID,
                                                       const std::optional<LiveShootingSession>& repaired) {
-  view_.referenceCatalog = std::move(catalog);
-  if (sessionID == view_.reviewingLiveSessionID.value()) assignReferenceSelection(repaired);
+  referenceCatalog = std::move(catalog);
+  if (sessionID == reviewingLiveSessionID.value()) assignReferenceSelection(repaired);
 }
 
 void ShootingWorkspaceHistory::assignReferenceSelection(const std::optional<LiveShootingSession>& repaired) {
   if (!repaired) {
-    view_.selectedReferenceIDs = std::vector<UUID>{};
-    view_.activeReferenceID = std::nullopt;
+    selectedReferenceIDs = std::vector<UUID>{};
+    activeReferenceID = std::nullopt;
     return;
   }
-  view_.selectedReferenceIDs = repaired->selectedReferenceIDs.value_or(std::vector<UUID>{});
-  view_.activeReferenceID = repaired->activeReferenceID;
+  selectedReferenceIDs = repaired->selectedReferenceIDs.value_or(std::vector<UUID>{});
+  activeReferenceID = repaired->activeReferenceID;
 }
 
 }  // namespace kelmora

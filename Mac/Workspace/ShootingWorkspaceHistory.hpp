@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Observation/PublishedBy.hpp"
 #include "Shared/Attributes/LiveGroupBrowse.hpp"
 #include "Shared/Attributes/LiveShootingAttributeBrowseFilter.hpp"
+#include "Shared/Crop/PhotoCropGeometry.hpp"
 #include "Shared/Crop/StandardizationReference.hpp"
 #include "Shared/Depth/KelmoraDepthEdit.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSort.hpp"
@@ -27,6 +30,7 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class LiveShootingStore;
 class ShootingDeletionTombstone;
 class ShootingPresentationMirror;
@@ -85,21 +89,14 @@ class ShootingWorkspaceHistory {
     virtual void closeLiveBrowse() = 0;
   };
 
-  // The model's values an opening and a closing set (nearly all the shown shooting's state), the
-  // counters it moves on, its collaborators from the model's environment and its other topics. It owns
-  // the shown shooting's identity, title, crops and reference selection (and keeps the parked folder
-  // filmstrip and the depth edits itself); the strip, the selection, the filters, the latest arrival and
-  // the model's own values and counters it asks of their owners.
+  // What an opening and a closing read and ask: the model's values, its callbacks, its collaborators from
+  // the model's environment and its other topics. The history owns the shown shooting's identity, title,
+  // crops and reference selection (below; it keeps the parked folder filmstrip and the depth edits
+  // itself); the strip, the selection, the filters, the latest arrival and the model's own values and
+  // counters it asks of their owners. `observed` is the model, told of every change of the values below.
   struct View {
-    const Published<std::optional<ShootingSessionWire>>& session;
-    Published<std::optional<UUID>>& reviewingLiveSessionID;
-    Published<std::optional<std::string>>& liveReviewTitle;
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    const Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::map<std::string, PhotoCropGeometry>>& photoCrops;
-    Published<std::vector<StandardizationReference>>& referenceCatalog;
-    Published<std::vector<UUID>>& selectedReferenceIDs;
-    Published<std::optional<UUID>>& activeReferenceID;
+    ObservableObject& observed;
+    const ShootingWorkspaceModelValues& model;
     const std::function<void()>& onStatusChanged;
     const std::function<void()>& onHistoryOpenBlocked;
     const ShootingReviewFlagsAccess& reviewFlags;
@@ -117,6 +114,23 @@ class ShootingWorkspaceHistory {
   };
 
   explicit ShootingWorkspaceHistory(View view) : view_(view) {}
+
+ private:
+  // Before the published values, which are made over it.
+  View view_;
+
+ public:
+  // ---- Published state (main queue; written here alone) ----
+  // The library shooting under review and its title; none while none is opened.
+  PublishedBy<ShootingWorkspaceHistory, std::optional<UUID>> reviewingLiveSessionID{view_.observed};
+  PublishedBy<ShootingWorkspaceHistory, std::optional<std::string>> liveReviewTitle{view_.observed};
+  // The crops of the shown shooting's photos, by photo ID, as it opened or the edits changed them.
+  PublishedBy<ShootingWorkspaceHistory, std::map<std::string, PhotoCropGeometry>> photoCrops{view_.observed};
+  // The library's standardization references, and the reviewed shooting's selected and active ones.
+  PublishedBy<ShootingWorkspaceHistory, std::vector<StandardizationReference>> referenceCatalog{
+      view_.observed};
+  PublishedBy<ShootingWorkspaceHistory, std::vector<UUID>> selectedReferenceIDs{view_.observed};
+  PublishedBy<ShootingWorkspaceHistory, std::optional<UUID>> activeReferenceID{view_.observed};
 
   bool presentLiveHistory(const LiveShootingSession& shooting, const OriginalLocator& fileURL);
   void dismissLiveHistory();
@@ -157,19 +171,20 @@ class ShootingWorkspaceHistory {
   void forgetLibraryReview();
   // The edits changed the shown shooting's crops (published only when they differ).
   void adoptEditedCrops(const std::map<std::string, PhotoCropGeometry>& crops);
-  // A write by name (the window's key paths) of one of the values above, set as it is given.
-  void assign(const Published<std::optional<UUID>>& value, std::optional<UUID> id);
-  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> title);
-  void assign(const Published<std::map<std::string, PhotoCropGeometry>>& value,
-              std::map<std::string, PhotoCropGeometry> crops);
 
  private:
+  // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
+  friend class ShootingWorkspaceKeyPathWrite;
+  template <class T>
+  static void assignByName(PublishedBy<ShootingWorkspaceHistory, T>& value, T given) {
+    value = std::move(given);
+  }
+
   void resetViewerForShooting(bool liveHistory);
   // The reviewed shooting's selected and active references from its repaired record (empty without one).
   void assignReferenceSelection(const std::optional<LiveShootingSession>& repaired);
   void selectFirstVisiblePhoto(bool liveHistory);
 
-  View view_;
   std::map<std::string, KelmoraDepthEdit> depthEdits_;
   std::optional<std::vector<ShootingFilmstripItem>> parkedFolderFilmstrip_;
 };

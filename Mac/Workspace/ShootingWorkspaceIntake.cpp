@@ -7,6 +7,8 @@
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingTransferLedgerAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -52,7 +54,7 @@ std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string&
   if (auto mapped = captureIdentityByClaim_.find(claim); mapped != captureIdentityByClaim_.end()) {
     return mapped->second;
   }
-  const auto& items = view_.filmstripItems.value();
+  const auto& items = view_.selection.filmstripItems.value();
   if (std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == claim; })) {
     return claim;
   }
@@ -67,12 +69,12 @@ std::string ShootingWorkspaceIntake::logicalFilmstripIdentity(const std::string&
 
 void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecord& record, bool live,
                                                      bool allowMissing, bool updatesSelection) {
-  const auto& current = view_.session.value();
+  const auto& current = view_.model.session.value();
   if (!current || !sessionAcceptsIntake(current->state) || record.sessionID != current->sessionID ||
       record.status != ShootingPhotoTransferState::received || record.destinationPath.empty()) {
     return;
   }
-  if (view_.reviewingLiveSessionID.value() && view_.parkedFolderFilmstrip) {
+  if (view_.history.reviewingLiveSessionID.value() && view_.history.parkedFolderFilmstrip()) {
     view_.host.parkFolderReceipt(record);
     if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
     return;
@@ -86,15 +88,16 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
     listed = std::filesystem::exists(url, error);
   }
   const std::string photoID = logicalFilmstripIdentity(record.sourcePhotoIdentity, path);
-  view_.latestReceivedPhotoID = photoID;
-  view_.latestPreviewURL = url;
+  latestReceivedPhotoID = photoID;
+  latestPreviewURL = url;
   view_.host.icbg("SHOOT UI received photo id=" + photoID);
-  if (listed && std::find(view_.filmstrip->begin(), view_.filmstrip->end(), url) == view_.filmstrip->end()) {
+  if (listed && std::find(view_.selection.filmstrip->begin(), view_.selection.filmstrip->end(), url) ==
+                    view_.selection.filmstrip->end()) {
     view_.selection.reviseFiles([&](auto& urls) { urls.push_back(url); });
   }
 
   const ShootingReviewRecord review = view_.host.reviewRecord(photoID, path);
-  auto items = view_.filmstripItems.value();
+  auto items = view_.selection.filmstripItems.value();
   auto existing =
       std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id == photoID; });
   ShootingFilmstripItem& target =
@@ -112,9 +115,10 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
   const bool fromPhone =
       record.transport != ShootingTransport::imageCaptureUSB &&
       (!captureIdentity.starts_with("file:") || captureIdentity.find("|s:") != std::string::npos);
-  const bool select = fromPhone ? !view_.selectedPhotoID.value().has_value()
-                                : view_.followLatest.value() && !view_.blocksFollowLatestNavigation &&
-                                      view_.selectedPhotoIDs->size() < 2;
+  const bool select = fromPhone
+                          ? !view_.selection.selectedPhotoID.value().has_value()
+                          : view_.selection.followLatest.value() && !view_.blocksFollowLatestNavigation &&
+                                view_.selection.selectedPhotoIDs->size() < 2;
   if (updatesSelection && select) {
     view_.host.alignAttributeBrowseForFollowLatest(photoID);
     if (const auto* listedItem = view_.filters.item(photoID);
@@ -123,7 +127,7 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
     }
   }
   if (listed) {
-    view_.parts->requestThumbnail(photoID, url, view_.selectedPhotoID.value() == photoID,
+    view_.parts->requestThumbnail(photoID, url, view_.selection.selectedPhotoID.value() == photoID,
                                   view_.host.intakeThumbGeneration());
   }
   if (live) view_.host.publishProgress(record.sourcePhotoIdentity);
@@ -131,8 +135,8 @@ void ShootingWorkspaceIntake::ingestCommittedReceipt(const ShootingTransferRecor
 
 void ShootingWorkspaceIntake::noteLatest(const std::optional<std::string>& id,
                                          const std::optional<std::filesystem::path>& url) {
-  view_.latestReceivedPhotoID = id;
-  view_.latestPreviewURL = url;
+  latestReceivedPhotoID = id;
+  latestPreviewURL = url;
 }
 
 void ShootingWorkspaceIntake::replayReceivedReceipts(const UUID& sessionID) {
@@ -170,14 +174,14 @@ void ShootingWorkspaceIntake::presentLiveOriginals(std::vector<LiveOriginalArriv
 
 void ShootingWorkspaceIntake::listNewArrivals(std::vector<LiveOriginalArrival>& arrivals) {
   std::set<std::string> listedIDs;
-  for (const auto& listed : view_.filmstripItems.value()) listedIDs.insert(listed.id);
+  for (const auto& listed : view_.selection.filmstripItems.value()) listedIDs.insert(listed.id);
   std::erase_if(arrivals, [&](const LiveOriginalArrival& arrival) {
     return !listedIDs.insert(arrival.photoID).second;
   });
   if (arrivals.empty()) return;
 
   std::set<std::string> listedURLs;
-  for (const auto& url : view_.filmstrip.value()) listedURLs.insert(url.string());
+  for (const auto& url : view_.selection.filmstrip.value()) listedURLs.insert(url.string());
   std::vector<std::filesystem::path> newURLs;
   for (const auto& arrival : arrivals) {
     if (listedURLs.insert(arrival.fileURL.string()).second) newURLs.push_back(arrival.fileURL);
@@ -197,8 +201,8 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceIntake::arrivalItems(
     const std::vector<LiveOriginalArrival>& arrivals) {
   // Only these photos' records are read: a copy of the whole shooting per batch would cost more than
   // the batch as the shooting grows.
-  std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
-  if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
+  std::optional<UUID> shootingID = view_.history.reviewingLiveSessionID.value();
+  if (!shootingID && view_.model.session.value()) shootingID = view_.model.session.value()->sessionID;
   std::optional<StoredArrivals> stored;
   if (shootingID) {
     std::set<std::string> ids;
@@ -250,14 +254,15 @@ std::optional<std::size_t> ShootingWorkspaceIntake::chosenArrival(
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < arrivals.size(); ++i) {
     const LiveOriginalArrival& arrival = arrivals[i];
-    const bool hasSelection = chosen.has_value() || view_.selectedPhotoID.value().has_value();
-    const std::size_t selectedCount = chosen ? 1 : view_.selectedPhotoIDs->size();
+    const bool hasSelection = chosen.has_value() || view_.selection.selectedPhotoID.value().has_value();
+    const std::size_t selectedCount = chosen ? 1 : view_.selection.selectedPhotoIDs->size();
     bool decision = false;
     if (arrival.select) {
       decision = *arrival.select;
     } else if (arrival.sourceIdentity.starts_with("file:") &&
                arrival.sourceIdentity.find("|s:") == std::string::npos) {
-      decision = view_.followLatest.value() && !view_.blocksFollowLatestNavigation && selectedCount < 2;
+      decision =
+          view_.selection.followLatest.value() && !view_.blocksFollowLatestNavigation && selectedCount < 2;
     } else {
       decision = !hasSelection;
     }
@@ -273,14 +278,14 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   std::vector<ShootingFilmstripItem> entries = arrivalItems(arrivals);
   const std::optional<std::size_t> chosen = chosenArrival(arrivals);
 
-  if (!sessionIsRunning(view_.session.value())) view_.host.enableLiveGroupBrowse();
+  if (!sessionIsRunning(view_.model.session.value())) view_.host.enableLiveGroupBrowse();
   view_.selection.reviseItems([&](auto& items) {
     items.insert(items.end(), std::make_move_iterator(entries.begin()),
                  std::make_move_iterator(entries.end()));
   });
-  view_.liveOriginalCount = view_.liveOriginalCount.value() + static_cast<std::int64_t>(arrivals.size());
-  view_.latestPreviewURL = arrivals.back().fileURL;
-  view_.latestReceivedPhotoID = arrivals.back().photoID;
+  liveOriginalCount = liveOriginalCount.value() + static_cast<std::int64_t>(arrivals.size());
+  latestPreviewURL = arrivals.back().fileURL;
+  latestReceivedPhotoID = arrivals.back().photoID;
 
   if (chosen) {
     const LiveOriginalArrival& arrival = arrivals[*chosen];
@@ -289,7 +294,7 @@ void ShootingWorkspaceIntake::presentLiveOriginalsOnMain(std::vector<LiveOrigina
   }
   for (const auto& arrival : arrivals) {
     view_.parts->requestThumbnail(arrival.photoID, arrival.fileURL,
-                                  view_.selectedPhotoID.value() == arrival.photoID,
+                                  view_.selection.selectedPhotoID.value() == arrival.photoID,
                                   view_.host.intakeThumbGeneration());
   }
 }

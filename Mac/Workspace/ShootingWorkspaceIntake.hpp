@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Observation/PublishedBy.hpp"
 #include "Shared/Attributes/LiveShootingAttributeRecords.hpp"
 #include "Shared/Foundation/UUID.hpp"
 #include "Shared/SaveToFolder/ShootingSessionProtocol.hpp"
@@ -22,8 +24,10 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceParts;
+class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
 struct ShootingReviewFlagsAccess;
 struct ShootingTransferLedgerAccess;
@@ -76,22 +80,15 @@ class ShootingWorkspaceIntake {
     virtual std::shared_ptr<void> intakeOwner() = 0;
   };
 
-  // The model's values the intake reads, and those it owns and sets: the latest arrival and the count
-  // of live originals. The strip and the selection are the selection's: an arrival is listed, and
-  // takes the selection, by asking it; the attribute catalog and the group browse are the model's.
+  // What the intake reads. The strip and the selection are the selection's: an arrival is listed, and
+  // takes the selection, by asking it; the attribute catalog and the group browse are the model's, the
+  // reviewed shooting and the parked folder filmstrip the history's. `observed` is the model, told of
+  // every change of the values below.
   struct View {
-    const Published<std::optional<ShootingSessionWire>>& session;
-    const Published<std::optional<UUID>>& reviewingLiveSessionID;
-    const std::optional<std::vector<ShootingFilmstripItem>>& parkedFolderFilmstrip;
-    const Published<std::vector<std::filesystem::path>>& filmstrip;
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    Published<std::optional<std::string>>& latestReceivedPhotoID;
-    Published<std::optional<std::filesystem::path>>& latestPreviewURL;
-    const Published<std::optional<std::string>>& selectedPhotoID;
-    const Published<std::set<std::string>>& selectedPhotoIDs;
-    const Published<bool>& followLatest;
+    ObservableObject& observed;
+    const ShootingWorkspaceModelValues& model;
+    const ShootingWorkspaceHistory& history;
     const bool& blocksFollowLatestNavigation;
-    Published<std::int64_t>& liveOriginalCount;
     const ShootingReviewFlagsAccess& reviewFlags;
     const ShootingTransferLedgerAccess& ledger;
     const ShootingWorkspaceFilters& filters;
@@ -101,6 +98,18 @@ class ShootingWorkspaceIntake {
   };
 
   explicit ShootingWorkspaceIntake(View view) : view_(view) {}
+
+ private:
+  // Before the published values, which are made over it.
+  View view_;
+
+ public:
+  // ---- Published state (main queue; written here alone) ----
+  // The photo received last (the target of follow-latest) and its preview file.
+  PublishedBy<ShootingWorkspaceIntake, std::optional<std::string>> latestReceivedPhotoID{view_.observed};
+  PublishedBy<ShootingWorkspaceIntake, std::optional<std::filesystem::path>> latestPreviewURL{view_.observed};
+  // How many live originals the shown shooting lists.
+  PublishedBy<ShootingWorkspaceIntake, std::int64_t> liveOriginalCount{view_.observed, 0};
 
   // A received record the ledger persisted: lists the photo under its filmstrip identity.
   void ingestCommittedReceipt(const ShootingTransferRecord& record, bool live, bool allowMissing,
@@ -112,7 +121,7 @@ class ShootingWorkspaceIntake {
   void noteLatest(const std::optional<std::string>& id, const std::optional<std::filesystem::path>& url);
   void forgetLatest() { noteLatest(std::nullopt, std::nullopt); }
   // A shooting opens with `count` live originals listed, or closes (none).
-  void setLiveOriginalCount(std::int64_t count) { view_.liveOriginalCount = count; }
+  void setLiveOriginalCount(std::int64_t count) { liveOriginalCount = count; }
   // The capture identity of a claim (a network receipt names its photo by its claim), kept by the
   // intake alone: the camera service notes one, a new session or an opened review forgets them all.
   const std::map<std::string, std::string>& captureIdentityByClaim() const { return captureIdentityByClaim_; }
@@ -120,10 +129,6 @@ class ShootingWorkspaceIntake {
     captureIdentityByClaim_[claim] = captureID;
   }
   void forgetCaptureIdentities() { captureIdentityByClaim_.clear(); }
-  // A write by name (the window's key paths) of one of the values above, set as it is given.
-  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> id) {
-    if (&value == &view_.latestReceivedPhotoID) view_.latestReceivedPhotoID = std::move(id);
-  }
 
   // The filmstrip ID under which a committed photo belongs; may remember the claim as an alias.
   std::string logicalFilmstripIdentity(const std::string& claim, const std::string& path);
@@ -138,6 +143,13 @@ class ShootingWorkspaceIntake {
   void presentLiveOriginals(std::vector<LiveOriginalArrival> arrivals);
 
  private:
+  // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
+  friend class ShootingWorkspaceKeyPathWrite;
+  template <class T>
+  static void assignByName(PublishedBy<ShootingWorkspaceIntake, T>& value, T given) {
+    value = std::move(given);
+  }
+
   void presentLiveOriginalsOnMain(std::vector<LiveOriginalArrival> arrivals);
   // Drops the photos already listed (or twice in the batch) and lists the new files.
   void listNewArrivals(std::vector<LiveOriginalArrival>& arrivals);
@@ -148,7 +160,6 @@ class ShootingWorkspaceIntake {
   // The item takes the photo's review marks, and its moved folder's access comes back.
   void applyReview(ShootingFilmstripItem& item);
 
-  View view_;
   std::map<std::string, std::string> captureIdentityByClaim_;  // claim -> capture identity
 };
 

@@ -7,6 +7,7 @@
 
 #include "Mac/Workspace/ShootingReviewFlagsAccess.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 
 namespace kelmora {
@@ -45,13 +46,13 @@ void ShootingWorkspaceMarks::applyMark(const std::set<std::string>& ids, bool re
   }
   view_.host.refreshReviews(targetIDs, Date::now());
   view_.host.registerReviewUndo(reject ? "undo.reject" : "undo.pick", std::move(before), targetIDs);
-  finishReviewNavigation(previousVisible, targetIDs, view_.advanceAfterRating.value());
+  finishReviewNavigation(previousVisible, targetIDs, view_.model.advanceAfterRating.value());
 }
 
 std::vector<ShootingWorkspaceMarks::ReviewUndoState> ShootingWorkspaceMarks::reviewUndoStates(
     const std::set<std::string>& ids) const {
   std::vector<ReviewUndoState> states;
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : view_.selection.filmstripItems.value()) {
     if (ids.contains(entry.id)) {
       states.push_back({entry.id, entry.path, entry.pick, entry.reject, entry.rating, entry.colorTag});
     }
@@ -78,8 +79,8 @@ void ShootingWorkspaceMarks::restoreReviewUndoStates(const std::vector<ReviewUnd
 }
 
 void ShootingWorkspaceMarks::noteContentModified(const std::set<std::string>& ids, Date at) {
-  if (ids.empty() || view_.filmstripItems->empty()) return;
-  auto items = view_.filmstripItems.value();
+  if (ids.empty() || view_.selection.filmstripItems->empty()) return;
+  auto items = view_.selection.filmstripItems.value();
   bool matched = false;
   for (auto& entry : items) {
     if (ids.contains(entry.id)) {
@@ -144,7 +145,7 @@ void ShootingWorkspaceMarks::finishReviewNavigation(const std::vector<std::strin
     // Without advance the photographer moves on by hand: a marked photo that left the strip stays in
     // the viewer, and the next arrow goes to its neighbour. Moving to the neighbour here already would
     // make that arrow skip it.
-    const auto& primary = view_.selectedPhotoID.value();
+    const auto& primary = view_.selection.selectedPhotoID.value();
     if (primary && acted.contains(*primary) && !stillVisible(*primary)) {
       view_.selection.noteHiddenMarkPlace(*primary, previousVisible);
       return;
@@ -153,7 +154,7 @@ void ShootingWorkspaceMarks::finishReviewNavigation(const std::vector<std::strin
     return;
   }
   std::set<std::string> kept;
-  for (const auto& id : view_.selectedPhotoIDs.value()) {
+  for (const auto& id : view_.selection.selectedPhotoIDs.value()) {
     if (stillVisible(id)) kept.insert(id);
   }
   // Taken before anything is published: the views above point into the items as they are now.
@@ -166,12 +167,12 @@ void ShootingWorkspaceMarks::finishReviewNavigation(const std::vector<std::strin
   }
   // A selection that stays as it was is not published again: each of its observers would redo its work
   // over the whole strip for the same photos.
-  if (kept != view_.selectedPhotoIDs.value()) view_.selection.keepSelected(kept);
+  if (kept != view_.selection.selectedPhotoIDs.value()) view_.selection.keepSelected(kept);
   if (kept.empty()) {
     view_.selection.clearPhotoSelection();
     return;
   }
-  const auto& primary = view_.selectedPhotoID.value();
+  const auto& primary = view_.selection.selectedPhotoID.value();
   if (!primary || kept.contains(*primary)) return;
   if (firstKept) view_.selection.focusPrimary(*firstKept);
 }

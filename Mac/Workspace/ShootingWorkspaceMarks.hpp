@@ -13,6 +13,7 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class ShootingWorkspaceFilters;
 class ShootingWorkspaceSelection;
 class ShootingReviewFlagsAccess;
@@ -53,10 +54,7 @@ class ShootingWorkspaceMarks {
   // The model's values the marks read. The items (their modification date) and the selection a
   // navigation after a mark settles are the selection's, which the marks ask.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    const Published<std::set<std::string>>& selectedPhotoIDs;
-    const Published<std::optional<std::string>>& selectedPhotoID;
-    const Published<bool>& advanceAfterRating;
+    const ShootingWorkspaceModelValues& model;
     const ShootingReviewFlagsAccess& reviewFlags;
     const ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;

@@ -8,6 +8,8 @@
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Store/ShootingStoragePlaces.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Mac/Workspace/ShootingWorkspaceHistory.hpp"
+#include "Mac/Workspace/ShootingWorkspaceModelValues.hpp"
 #include "Mac/Workspace/ShootingWorkspaceSelection.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripOrdering.hpp"
 
@@ -80,9 +82,9 @@ bool ShootingWorkspaceOrder::dropStaysInOneGroup(const std::vector<std::string>&
 
 void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::string>& moving,
                                                      const std::optional<std::string>& before) {
-  const auto shootingID = view_.reviewingLiveSessionID.value();
-  if (view_.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
-  const auto strip = stripOrder(view_.filmstripItems.value());
+  const auto shootingID = view_.history.reviewingLiveSessionID.value();
+  if (view_.filters.filmstripSort.value() != ShootingFilmstripSort::manual || !shootingID) return;
+  const auto strip = stripOrder(view_.selection.filmstripItems.value());
   const auto layout = view_.filters.visibleFilmstripLayout();
   const auto visible = stripOrder(layout.items);
   if (layout.grouping && !dropStaysInOneGroup(moving, before, *layout.grouping, visible)) return;
@@ -95,23 +97,23 @@ void ShootingWorkspaceOrder::reorderVisibleFilmstrip(const std::vector<std::stri
   const auto photos = photoOrder(*stored);
   const auto newPhotos = ShootingFilmstripOrdering::writeVisibleOrder(photos, strip, newStrip);
   if (!view_.host.store().edits().reorderPhotos(*shootingID, newPhotos)) return;
-  view_.selection.showItems(reorderedItems(view_.filmstripItems.value(), newStrip));
+  view_.selection.showItems(reorderedItems(view_.selection.filmstripItems.value(), newStrip));
   const UUID sessionID = *shootingID;
   view_.host.registerOrderUndo(FilmstripOrderUndoState{photos, strip}, sessionID);
 }
 
 void ShootingWorkspaceOrder::restoreFilmstripOrder(const FilmstripOrderUndoState& state,
                                                    const UUID& sessionID) {
-  if (view_.reviewingLiveSessionID.value() != sessionID) return;
+  if (view_.history.reviewingLiveSessionID.value() != sessionID) return;
   if (!view_.host.store().edits().reorderPhotos(sessionID, state.photos)) return;
-  view_.selection.showItems(reorderedItems(view_.filmstripItems.value(), state.strip));
+  view_.selection.showItems(reorderedItems(view_.selection.filmstripItems.value(), state.strip));
 }
 
 ShootingWorkspaceOrder::FilmstripOrderUndoState ShootingWorkspaceOrder::orderUndoState(
     const UUID& sessionID) const {
   const auto current = view_.host.store().session(sessionID);
   return FilmstripOrderUndoState{current ? photoOrder(*current) : std::vector<std::string>{},
-                                 stripOrder(view_.filmstripItems.value())};
+                                 stripOrder(view_.selection.filmstripItems.value())};
 }
 
 std::vector<std::string> ShootingWorkspaceOrder::orderedSelectedPhotoIDsForExport(
@@ -130,8 +132,8 @@ std::vector<std::string> ShootingWorkspaceOrder::orderedSelectedPhotoIDsForExpor
 
 std::optional<ShootingWorkspaceOrder::ExportSources> ShootingWorkspaceOrder::originalExportSources(
     const std::set<std::string>& ids) const {
-  std::optional<UUID> shootingID = view_.reviewingLiveSessionID.value();
-  if (!shootingID && view_.session.value()) shootingID = view_.session.value()->sessionID;
+  std::optional<UUID> shootingID = view_.history.reviewingLiveSessionID.value();
+  if (!shootingID && view_.model.session.value()) shootingID = view_.model.session.value()->sessionID;
   if (!shootingID) return std::nullopt;
   const auto stored = view_.host.store().session(*shootingID);
   if (!stored) return std::nullopt;

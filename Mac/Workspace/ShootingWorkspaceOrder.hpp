@@ -16,8 +16,10 @@
 
 namespace kelmora {
 
+struct ShootingWorkspaceModelValues;
 class LiveShootingStore;
 class ShootingWorkspaceFilters;
+class ShootingWorkspaceHistory;
 class ShootingWorkspaceSelection;
 
 // The manual order of a library shooting's photos and the originals an export takes in that order. A
@@ -60,10 +62,8 @@ class ShootingWorkspaceOrder {
   // The model's values the order reads; the items in their new order it hands to the selection, which
   // owns them.
   struct View {
-    const Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    const Published<std::optional<UUID>>& reviewingLiveSessionID;
-    const Published<ShootingFilmstripSort>& filmstripSort;
-    const Published<std::optional<ShootingSessionWire>>& session;
+    const ShootingWorkspaceHistory& history;
+    const ShootingWorkspaceModelValues& model;
     const ShootingWorkspaceFilters& filters;
     ShootingWorkspaceSelection& selection;
     Host& host;

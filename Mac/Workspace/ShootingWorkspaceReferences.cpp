@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Mac/Foundation/L.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingSelectionRepair.hpp"
 #include "Mac/Store/StandardizationReferenceLibrary.hpp"
@@ -39,15 +40,18 @@ struct ShootingWorkspaceReferences::Outcome {
 };
 
 std::shared_ptr<ShootingWorkspaceReferences> ShootingWorkspaceReferences::make(
-    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model) {
+    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+    ShootingWorkspaceTopics topics) {
   return std::shared_ptr<ShootingWorkspaceReferences>(
-      new ShootingWorkspaceReferences(store, std::move(model)));
+      new ShootingWorkspaceReferences(store, std::move(model), std::move(topics)));
 }
 
 ShootingWorkspaceReferences::ShootingWorkspaceReferences(
-    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model)
+    LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+    ShootingWorkspaceTopics topics)
     : store_(store),
       model_(std::move(model)),
+      topics_(std::move(topics)),
       queue_(DispatchQueue::serial("app.kelmora.mac.workspace.references")) {}
 
 ShootingWorkspaceReferences::~ShootingWorkspaceReferences() {
@@ -57,12 +61,30 @@ ShootingWorkspaceReferences::~ShootingWorkspaceReferences() {
 
 std::optional<UUID> ShootingWorkspaceReferences::shownSession() const {
   const auto model = model_.lock();
-  return model ? model->reviewingLiveSessionID.value() : std::nullopt;
+  return model ? model->history().reviewingLiveSessionID.value() : std::nullopt;
 }
 
-void ShootingWorkspaceReferences::save(StandardizationReference reference, Done done) {
+std::vector<StandardizationReference> ShootingWorkspaceReferences::referenceCatalog() const {
+  const auto model = model_.lock();
+  return model ? model->history().referenceCatalog.value() : std::vector<StandardizationReference>{};
+}
+
+Date ShootingWorkspaceReferences::now() const {
+  return Date::now().wholeSeconds();
+}
+
+UndoManager* ShootingWorkspaceReferences::undoManager() const {
+  const auto model = model_.lock();
+  return model ? model->undoManager().get() : nullptr;
+}
+
+std::string ShootingWorkspaceReferences::undoName() const {
+  return L::text("undo.reference");
+}
+
+void ShootingWorkspaceReferences::save(const StandardizationReference& reference, Done done) {
   queue_.async([weak = weak_from_this(), &store = store_, trashed = trashed_, shown = shownSession(),
-                reference = std::move(reference), done = std::move(done)]() mutable {
+                reference, done = std::move(done)]() mutable {
     const StandardizationReferenceLibrary library(store.root());
     const UUID id = reference.id;
     // What the disk holds now, after every earlier request: what a failed record write puts back.
@@ -110,6 +132,10 @@ void ShootingWorkspaceReferences::remove(UUID id, std::optional<UUID> sourceSess
   });
 }
 
+void ShootingWorkspaceReferences::remove(const StandardizationReference& reference, Done done) {
+  remove(reference.id, reference.sourceSessionID, std::move(done));
+}
+
 void ShootingWorkspaceReferences::finish(const std::weak_ptr<ShootingWorkspaceReferences>& weak,
                                          LiveShootingStore& store, bool written, std::optional<UUID> shown,
                                          std::optional<UUID> touched, Done done) {
@@ -127,8 +153,8 @@ void ShootingWorkspaceReferences::finish(const std::weak_ptr<ShootingWorkspaceRe
 }
 
 void ShootingWorkspaceReferences::ended(Outcome outcome, const Done& done) {
-  if (const auto model = model_.lock()) {
-    model->history().showReferenceSelection(std::move(outcome.catalog), outcome.shown, outcome.selection);
+  if (const auto history = topics_.history()) {
+    history->showReferenceSelection(std::move(outcome.catalog), outcome.shown, outcome.selection);
   }
   if (done) done(outcome.written);
 }

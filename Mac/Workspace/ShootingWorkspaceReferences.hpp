@@ -5,7 +5,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "Mac/Crop/ShootingReferenceEditingHost.hpp"
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Shared/Crop/StandardizationReference.hpp"
 
@@ -31,28 +35,45 @@ class LiveShootingStore;
 // have their reference selection repaired against what the library holds and the catalog is listed;
 // on the main queue the model shows both and `done` is called with whether every write reached the disk.
 //
-// Threads: `save` and `remove` are called on the main queue and answer there; a request whose owner is
-// gone by then still ends on disk, but answers nobody. Lifetime: owned by the workspace assembly; the
-// store must outlive it; the destructor waits for a request already running to end.
-class ShootingWorkspaceReferences : public std::enable_shared_from_this<ShootingWorkspaceReferences> {
+// It is the crop editor's host (ShootingReferenceEditingHost): the shooting shown, the catalog and the
+// undo manager are the model's as they are now.
+//
+// Threads: main queue; `save` and `remove` answer there, and a request whose owner is gone by then still
+// ends on disk, but answers nobody. Lifetime: owned by the workspace assembly; the store must outlive it;
+// the destructor waits for a request already running to end.
+class ShootingWorkspaceReferences final : public ShootingReferenceEditingHost,
+                                          public std::enable_shared_from_this<ShootingWorkspaceReferences> {
  public:
-  using Done = std::function<void(bool written)>;
-
+  // `topics` are the model's, for showing an outcome in its history.
   static std::shared_ptr<ShootingWorkspaceReferences> make(
-      LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model);
+      LiveShootingStore& store, std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+      ShootingWorkspaceTopics topics);
   ~ShootingWorkspaceReferences();
   ShootingWorkspaceReferences(const ShootingWorkspaceReferences&) = delete;
   ShootingWorkspaceReferences& operator=(const ShootingWorkspaceReferences&) = delete;
 
   // Writes `reference`, then selects it for its source shooting when it names one.
-  void save(StandardizationReference reference, Done done);
+  void save(const StandardizationReference& reference, Done done) override;
   // Moves the reference to the Trash, then repairs the selection of `sourceSessionID` (the shooting it
   // was made from), which may be another than the one shown.
   void remove(UUID id, std::optional<UUID> sourceSessionID, Done done);
+  // remove of the reference's id and source shooting.
+  void remove(const StandardizationReference& reference, Done done) override;
+
+  // The shooting the model shows now; none without one (or once the model is gone).
+  std::optional<UUID> shownSession() const override;
+  // The model's reference catalog; empty once the model is gone.
+  std::vector<StandardizationReference> referenceCatalog() const override;
+  // Now, in whole seconds, as reference.json keeps its times.
+  Date now() const override;
+  // The model's undo manager (the window's); none once the model is gone.
+  UndoManager* undoManager() const override;
+  std::string undoName() const override;
 
  private:
   ShootingWorkspaceReferences(LiveShootingStore& store,
-                              std::weak_ptr<ImageCaptureBackgroundShootingService> model);
+                              std::weak_ptr<ImageCaptureBackgroundShootingService> model,
+                              ShootingWorkspaceTopics topics);
   struct Outcome;
   // On the queue, once a request's writes ended: the selections of `touched` (and of the shooting shown
   // when the request began) repaired, the catalog listed, then `ended` on the main queue.
@@ -60,11 +81,10 @@ class ShootingWorkspaceReferences : public std::enable_shared_from_this<Shooting
                      bool written, std::optional<UUID> shown, std::optional<UUID> touched, Done done);
   // On the main queue: the model shows the outcome, then the answer.
   void ended(Outcome outcome, const Done& done);
-  // The shooting the model shows now; main queue.
-  std::optional<UUID> shownSession() const;
 
   LiveShootingStore& store_;
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
+  ShootingWorkspaceTopics topics_;
   // Where the references this owner moved to the Trash lie there, by id; shared with the requests and
   // touched only on `queue_`.
   using Trashed = std::map<UUID, std::filesystem::path>;

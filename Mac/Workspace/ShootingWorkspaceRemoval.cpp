@@ -138,6 +138,7 @@ std::expected<void, FileSystemError> ShootingWorkspaceRemoval::permanentlyDelete
       return std::unexpected(removedFile.error());
   }
   if (auto sessionID = liveSessionID({*selected})) {
+    // Its write marks the shooting unsaved when it fails, which the unsaved list shows.
     (void)store().versions().forgetTrashedPhotos(*sessionID, {*selected});
     host_->onLivePhotoRecordsChanged();
   }
@@ -151,6 +152,7 @@ void ShootingWorkspaceRemoval::removeUserDeleted(const std::string& id, const st
   if (aliases.empty()) aliases.push_back(id);
   host_->markUserDeleted(std::set<std::string>(aliases.begin(), aliases.end()));
   host_->dropPreviewCache(id);
+  // A thumbnail that stays belongs to a deleted photo and is never shown again.
   if (auto thumbnail = ShootingThumbnailStore::persistentFile(path, id)) (void)FileSystem::remove(*thumbnail);
   host_->removeDevelopedThumbnails(id);
   host_->forgetFileStamp(path);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Mac/Workspace/ShootingWorkspaceComponents.hpp"
+#include "Mac/Workspace/ShootingWorkspaceIntake.hpp"
 #include "Mac/Workspace/ShootingWorkspaceParts.hpp"
 #include "Platform/Log/Logger.hpp"
 #include "Shared/Filmstrip/FilmstripViewportWindow.hpp"
@@ -28,36 +29,36 @@ std::optional<std::size_t> indexOf(const std::vector<std::string>& ids,
 
 void ShootingWorkspaceSelection::beginViewerSelection(const std::string& id, const std::string& path) {
   // Set before the viewer starts, so the selection operations can rely on it once this returns.
-  view_.selectedPhotoID = id;
+  selectedPhotoID = id;
   view_.parts->beginViewerSelection(id, path);
 }
 
 void ShootingWorkspaceSelection::adoptPhoto(const std::string& id, const std::string& path) {
-  view_.selectedPhotoIDs = std::set<std::string>{id};
+  selectedPhotoIDs = std::set<std::string>{id};
   selectionAnchorID_ = id;
   beginViewerSelection(id, path);
 }
 
 void ShootingWorkspaceSelection::adoptVisiblePhoto(const std::string& id) {
-  view_.selectedPhotoIDs = std::set<std::string>{id};
+  selectedPhotoIDs = std::set<std::string>{id};
   selectionAnchorID_ = id;
   focusPrimary(id);
 }
 
 void ShootingWorkspaceSelection::keepSelected(std::set<std::string> ids) {
-  view_.selectedPhotoIDs = std::move(ids);
+  selectedPhotoIDs = std::move(ids);
 }
 
 void ShootingWorkspaceSelection::notePrimaryShown(const std::string& id) {
-  view_.selectedPhotoID = id;
+  selectedPhotoID = id;
 }
 
 void ShootingWorkspaceSelection::dropPrimary() {
-  view_.selectedPhotoID = std::nullopt;
+  selectedPhotoID = std::nullopt;
 }
 
 void ShootingWorkspaceSelection::dropSelected() {
-  view_.selectedPhotoIDs = std::set<std::string>{};
+  selectedPhotoIDs = std::set<std::string>{};
 }
 
 void ShootingWorkspaceSelection::dropAnchor() {
@@ -65,7 +66,7 @@ void ShootingWorkspaceSelection::dropAnchor() {
 }
 
 void ShootingWorkspaceSelection::setFollowLatest(bool follow) {
-  view_.followLatest = follow;
+  followLatest = follow;
 }
 
 void ShootingWorkspaceSelection::emptyStrip() {
@@ -76,27 +77,8 @@ void ShootingWorkspaceSelection::emptyStrip() {
   dropAnchor();
 }
 
-void ShootingWorkspaceSelection::assign(const Published<std::vector<ShootingFilmstripItem>>& value,
-                                        std::vector<ShootingFilmstripItem> items) {
-  if (&value == &view_.filmstripItems) showItems(std::move(items));
-}
-
-void ShootingWorkspaceSelection::assign(const Published<std::optional<std::string>>& value,
-                                        std::optional<std::string> id) {
-  if (&value == &view_.selectedPhotoID) view_.selectedPhotoID = std::move(id);
-}
-
-void ShootingWorkspaceSelection::assign(const Published<std::set<std::string>>& value,
-                                        std::set<std::string> ids) {
-  if (&value == &view_.selectedPhotoIDs) keepSelected(std::move(ids));
-}
-
-void ShootingWorkspaceSelection::assign(const Published<bool>& value, bool flag) {
-  if (&value == &view_.followLatest) setFollowLatest(flag);
-}
-
 ShootingFilmstripSelection ShootingWorkspaceSelection::currentSelection() const {
-  return {view_.selectedPhotoIDs.value(), view_.selectedPhotoID.value(), selectionAnchorID_};
+  return {selectedPhotoIDs.value(), selectedPhotoID.value(), selectionAnchorID_};
 }
 
 void ShootingWorkspaceSelection::selectionPrologue(FilmstripSelectionOrigin origin, bool ensureVisible) {
@@ -133,7 +115,7 @@ void ShootingWorkspaceSelection::selectPhotoRange(const std::string& id, bool ad
 }
 
 void ShootingWorkspaceSelection::prepareContextSelection(const std::string& id) {
-  if (!view_.filters.item(id) || view_.selectedPhotoIDs->contains(id)) return;
+  if (!view_.filters.item(id) || selectedPhotoIDs->contains(id)) return;
   applyFilmstripSelection(ShootingFilmstripSelection::only(id));
 }
 
@@ -141,31 +123,31 @@ void ShootingWorkspaceSelection::extendVisibleSelection(std::int64_t step) {
   const auto visible = view_.filters.visiblePhotoIDs();
   if (visible.empty()) return;
   selectionPrologue(FilmstripSelectionOrigin::keyboardNavigation, true);
-  if (!selectionAnchorID_) selectionAnchorID_ = view_.selectedPhotoID.value().value_or(visible.front());
+  if (!selectionAnchorID_) selectionAnchorID_ = selectedPhotoID.value().value_or(visible.front());
   const auto last = static_cast<std::int64_t>(visible.size()) - 1;
   const std::int64_t current =
-      static_cast<std::int64_t>(indexOf(visible, view_.selectedPhotoID.value()).value_or(0));
+      static_cast<std::int64_t>(indexOf(visible, selectedPhotoID.value()).value_or(0));
   const std::int64_t target = std::clamp<std::int64_t>(current + step, 0, last);
   const std::int64_t anchor =
       static_cast<std::int64_t>(indexOf(visible, selectionAnchorID_).value_or(current));
   const auto [low, high] = std::minmax(target, anchor);
-  view_.selectedPhotoIDs = std::set<std::string>(visible.begin() + low, visible.begin() + high + 1);
+  selectedPhotoIDs = std::set<std::string>(visible.begin() + low, visible.begin() + high + 1);
   focusPrimary(visible[static_cast<std::size_t>(target)]);
 }
 
 void ShootingWorkspaceSelection::selectAllVisiblePhotos() {
   const auto visible = view_.filters.visiblePhotoIDs();
   if (visible.empty()) return;
-  view_.selectedPhotoIDs = std::set<std::string>(visible.begin(), visible.end());
-  if (indexOf(visible, view_.selectedPhotoID.value())) return;
+  selectedPhotoIDs = std::set<std::string>(visible.begin(), visible.end());
+  if (indexOf(visible, selectedPhotoID.value())) return;
   selectionAnchorID_ = visible.front();
   focusPrimary(visible.front());
 }
 
 void ShootingWorkspaceSelection::clearPhotoSelection() {
-  view_.selectedPhotoIDs = std::set<std::string>{};
+  selectedPhotoIDs = std::set<std::string>{};
   selectionAnchorID_.reset();
-  view_.selectedPhotoID = std::nullopt;
+  selectedPhotoID = std::nullopt;
   view_.parts->clearViewerSelection();
 }
 
@@ -191,20 +173,19 @@ void ShootingWorkspaceSelection::applyFilmstripSelection(const ShootingFilmstrip
     clearPhotoSelection();
     return;
   }
-  view_.selectedPhotoIDs = selection.selected;
+  selectedPhotoIDs = selection.selected;
   selectionAnchorID_ = selection.anchor;
-  if (selection.primary && selection.primary != view_.selectedPhotoID.value())
-    focusPrimary(*selection.primary);
+  if (selection.primary && selection.primary != selectedPhotoID.value()) focusPrimary(*selection.primary);
 }
 
 void ShootingWorkspaceSelection::applyRemovalSelection(const std::vector<std::string>& previousVisible,
                                                        const std::set<std::string>& removed) {
   const auto result = currentSelection().removing(removed, previousVisible);
-  view_.selectedPhotoIDs = result.selected;
+  selectedPhotoIDs = result.selected;
   selectionAnchorID_ = result.anchor;
   if (!result.primary) {
     clearPhotoSelection();
-  } else if (result.primary != view_.selectedPhotoID.value()) {
+  } else if (result.primary != selectedPhotoID.value()) {
     focusPrimary(*result.primary);
   }
 }
@@ -213,12 +194,12 @@ void ShootingWorkspaceSelection::reconcileSelection(const std::vector<std::strin
   const auto visible = view_.filters.visiblePhotoIDs();
   const std::set<std::string> visibleSet(visible.begin(), visible.end());
   std::set<std::string> kept;
-  for (const auto& id : view_.selectedPhotoIDs.value()) {
+  for (const auto& id : selectedPhotoIDs.value()) {
     if (visibleSet.contains(id)) kept.insert(id);
   }
-  const auto& primary = view_.selectedPhotoID.value();
+  const auto& primary = selectedPhotoID.value();
   if (primary && visibleSet.contains(*primary)) {
-    view_.selectedPhotoIDs = kept.empty() ? std::set<std::string>{*primary} : kept;
+    selectedPhotoIDs = kept.empty() ? std::set<std::string>{*primary} : kept;
     return;
   }
   std::set<std::string> removed;
@@ -234,7 +215,7 @@ void ShootingWorkspaceSelection::reconcileSelection(const std::vector<std::strin
     adoptVisiblePhoto(*successor);
     return;
   }
-  view_.selectedPhotoIDs = kept;
+  selectedPhotoIDs = kept;
   if (successor && kept.contains(*successor)) {
     focusPrimary(*successor);
     return;
@@ -256,15 +237,15 @@ std::vector<ShootingFilmstripItem> ShootingWorkspaceSelection::selectionTargets(
     const std::set<std::string>& ids, const ShootingWorkspaceFilters::VisibleOrder& visible) const {
   std::set<std::string> wanted = ids;
   if (wanted.empty()) {
-    if (!view_.selectedPhotoID.value()) return {};
-    wanted.insert(*view_.selectedPhotoID.value());
+    if (!selectedPhotoID.value()) return {};
+    wanted.insert(*selectedPhotoID.value());
   }
   std::vector<ShootingFilmstripItem> targets;
   for (const auto* entry : visible.items) {
     if (wanted.contains(entry->id)) targets.push_back(*entry);
   }
   if (!targets.empty()) return targets;
-  for (const auto& entry : view_.filmstripItems.value()) {
+  for (const auto& entry : filmstripItems.value()) {
     if (wanted.contains(entry.id)) targets.push_back(entry);
   }
   return targets;
@@ -274,7 +255,7 @@ void ShootingWorkspaceSelection::noteFilmstripViewportAroundSelection(std::int64
   const auto visible = view_.filters.visiblePhotoIDs();
   const auto itemCount = static_cast<long long>(visible.size());
   const long long selected = static_cast<long long>(
-      indexOf(visible, view_.selectedPhotoID.value()).value_or(visible.empty() ? 0 : visible.size() - 1));
+      indexOf(visible, selectedPhotoID.value()).value_or(visible.empty() ? 0 : visible.size() - 1));
   const long long first = FilmstripViewportWindow::openSeedFirstIndex(selected, visibleCount, itemCount);
   filmstripScrollViewportTrusted_ = false;
   const std::int64_t count = std::max<std::int64_t>(1, visibleCount);
@@ -325,7 +306,7 @@ void ShootingWorkspaceSelection::selectRelative(std::int64_t step) {
     return;
   }
   std::int64_t current = 0;
-  if (const auto& primary = view_.selectedPhotoID.value()) {
+  if (const auto& primary = selectedPhotoID.value()) {
     for (std::size_t i = 0; i < layout.items.size(); ++i) {
       if (layout.items[i]->id == *primary) {
         current = static_cast<std::int64_t>(i);
@@ -344,7 +325,7 @@ std::optional<ShootingFilmstripItem> ShootingWorkspaceSelection::stepFromHiddenM
     const ShootingWorkspaceFilters::VisibleOrder& layout, std::int64_t step) {
   auto place = std::move(hiddenMarkPlace_);
   hiddenMarkPlace_.reset();
-  const auto& primary = view_.selectedPhotoID.value();
+  const auto& primary = selectedPhotoID.value();
   if (!place || step == 0 || !primary || place->id != *primary) return std::nullopt;
   std::unordered_map<std::string_view, const ShootingFilmstripItem*> visible;
   for (const auto* entry : layout.items) visible.emplace(entry->id, entry);
@@ -383,17 +364,17 @@ void ShootingWorkspaceSelection::reprioritizeWhiteBalanceQueue(const std::vector
 }
 
 void ShootingWorkspaceSelection::resumeFollowLatest() {
-  view_.followLatest = true;
+  followLatest = true;
   const auto visible = view_.filters.visiblePhotoIDs();
   std::optional<std::string> target;
-  if (const auto& latest = view_.latestReceivedPhotoID.value(); latest && indexOf(visible, latest)) {
+  if (const auto& latest = view_.intake.latestReceivedPhotoID.value(); latest && indexOf(visible, latest)) {
     target = latest;
   } else if (!visible.empty()) {
     target = visible.back();
   }
   const auto* entry = target ? view_.filters.item(*target) : nullptr;
   if (!entry) {
-    view_.selectedPhotoIDs = std::set<std::string>{};
+    selectedPhotoIDs = std::set<std::string>{};
     selectionAnchorID_.reset();
     return;
   }

@@ -11,7 +11,9 @@
 
 #include "Mac/Filmstrip/ShootingFilmstripItem.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilters.hpp"
+#include "Platform/Observation/ObservableObject.hpp"
 #include "Platform/Observation/Published.hpp"
+#include "Platform/Observation/PublishedBy.hpp"
 #include "Shared/Filmstrip/FilmstripMinimalScrollPolicy.hpp"
 #include "Shared/Filmstrip/FilmstripSelectionOrigin.hpp"
 #include "Shared/Filmstrip/ShootingFilmstripSelection.hpp"
@@ -19,6 +21,7 @@
 namespace kelmora {
 
 class Logger;
+class ShootingWorkspaceIntake;
 class ShootingWorkspaceParts;
 struct ShootingWorkspaceComponents;
 
@@ -27,23 +30,19 @@ struct ShootingWorkspaceComponents;
 // origin of the last selection and the reveal it asked of the filmstrip. Every change of the primary
 // photo goes through beginViewerSelection, which sets `selectedPhotoID` before the viewer starts.
 //
-// Owner: the selection alone writes the model's `selectedPhotoID`, `selectedPhotoIDs` and `followLatest`,
-// the anchor it keeps itself, and the strip it selects in (`filmstrip` and `filmstripItems`); the other
-// topics, the model and the workspace's parts read them const and ask through the calls below.
+// Owner: the selection holds and alone writes the published values below (the strip it selects in, the
+// primary photo, the selected set and followLatest) and the anchor it keeps itself; the other topics,
+// the model and the workspace's parts read them here by name and ask through the calls below.
 //
-// Threads: main queue only. Lifetime: a member of the model; the values in its View are the model's
-// and outlive it, and the model's parts are read through the pointer each time (they may be replaced).
+// Threads: main queue only. Lifetime: a member of the model; what its View names is the model's and
+// outlives it, and the model's parts are read through the pointer each time (they may be replaced).
 class ShootingWorkspaceSelection {
  public:
-  // The model's values the selection owns (the strip, the selection and followLatest) and those it
-  // reads. `parts` and `components` are the model's, as the owner sets them.
+  // What the selection reads. `observed` is the model, told of every change of the values below;
+  // `parts` and `components` are the model's, as the owner sets them.
   struct View {
-    Published<std::vector<std::filesystem::path>>& filmstrip;
-    Published<std::vector<ShootingFilmstripItem>>& filmstripItems;
-    Published<std::optional<std::string>>& selectedPhotoID;
-    Published<std::set<std::string>>& selectedPhotoIDs;
-    const Published<std::optional<std::string>>& latestReceivedPhotoID;
-    Published<bool>& followLatest;
+    ObservableObject& observed;
+    const ShootingWorkspaceIntake& intake;
     const ShootingWorkspaceFilters& filters;
     const std::shared_ptr<ShootingWorkspaceParts>& parts;
     const ShootingWorkspaceComponents& components;
@@ -52,6 +51,21 @@ class ShootingWorkspaceSelection {
   };
 
   explicit ShootingWorkspaceSelection(View view) : view_(view) {}
+
+ private:
+  // Before the published values, which are made over it.
+  View view_;
+
+ public:
+  // ---- Published state (main queue; written here alone) ----
+  // The strip's files and its items in the stored order.
+  PublishedBy<ShootingWorkspaceSelection, std::vector<std::filesystem::path>> filmstrip{view_.observed};
+  PublishedBy<ShootingWorkspaceSelection, std::vector<ShootingFilmstripItem>> filmstripItems{view_.observed};
+  // The primary photo, the one the viewer shows.
+  PublishedBy<ShootingWorkspaceSelection, std::optional<std::string>> selectedPhotoID{view_.observed};
+  PublishedBy<ShootingWorkspaceSelection, std::set<std::string>> selectedPhotoIDs{view_.observed};
+  // Whether the selection follows newly received photos.
+  PublishedBy<ShootingWorkspaceSelection, bool> followLatest{view_.observed, true};
 
   void selectOnlyPhoto(const std::string& id, FilmstripSelectionOrigin origin,
                        std::optional<bool> ensureVisible = std::nullopt);
@@ -109,29 +123,22 @@ class ShootingWorkspaceSelection {
   void setFollowLatest(bool follow);
   // The strip's files and items: a new list (an opening, a reorder, an arrival), or the items' own
   // fields revised in place of a copy (`change(std::vector<ShootingFilmstripItem>&)`).
-  void showFiles(std::vector<std::filesystem::path> files) { view_.filmstrip = std::move(files); }
-  void showItems(std::vector<ShootingFilmstripItem> items) { view_.filmstripItems = std::move(items); }
+  void showFiles(std::vector<std::filesystem::path> files) { filmstrip = std::move(files); }
+  void showItems(std::vector<ShootingFilmstripItem> items) { filmstripItems = std::move(items); }
   template <class F>
   void reviseFiles(F&& change) {
-    view_.filmstrip.update(std::forward<F>(change));
+    filmstrip.update(std::forward<F>(change));
   }
   template <class F>
   void reviseItems(F&& change) {
-    view_.filmstripItems.update(std::forward<F>(change));
+    filmstripItems.update(std::forward<F>(change));
   }
   template <class F>
   void reviseItemsInPlace(F&& change) {
-    view_.filmstripItems.updateInPlace(std::forward<F>(change));
+    filmstripItems.updateInPlace(std::forward<F>(change));
   }
   // Nothing is listed or selected any more: files, items, primary, selection and anchor, in that order.
   void emptyStrip();
-
-  // A write by name (the window's key paths) of one of the values above, set as it is given.
-  void assign(const Published<std::vector<ShootingFilmstripItem>>& value,
-              std::vector<ShootingFilmstripItem> items);
-  void assign(const Published<std::optional<std::string>>& value, std::optional<std::string> id);
-  void assign(const Published<std::set<std::string>>& value, std::set<std::string> ids);
-  void assign(const Published<bool>& value, bool flag);
 
   const std::optional<std::string>& selectionAnchorID() const { return selectionAnchorID_; }
   // Viewport over the visible filmstrip.
@@ -158,13 +165,19 @@ class ShootingWorkspaceSelection {
   }
 
  private:
+  // The window's writes by name (ShootingWorkspaceKeyPaths): the value's own assignment.
+  friend class ShootingWorkspaceKeyPathWrite;
+  template <class T>
+  static void assignByName(PublishedBy<ShootingWorkspaceSelection, T>& value, T given) {
+    value = std::move(given);
+  }
+
   ShootingFilmstripSelection currentSelection() const;
   // The photo a keyboard step reaches from the place a mark hid the primary photo at; none when the
   // step starts from the primary's own place. Forgets the place either way.
   std::optional<ShootingFilmstripItem> stepFromHiddenMarkPlace(
       const ShootingWorkspaceFilters::VisibleOrder& layout, std::int64_t step);
 
-  View view_;
   std::optional<std::string> selectionAnchorID_;
   std::int64_t viewportFirst_ = 0;
   std::int64_t viewportCount_ = 8;

@@ -159,11 +159,13 @@ class GphotoCamera final : public kelmora::Camera {
     auto written = handle->write(std::string_view(bytes ? bytes : "", size));
     if (written) written = handle->sync();
     if (!written) {
-      handle->close();
-      FileSystem::remove(target);
+      // The download has failed and says so; its partial file goes.
+      (void)handle->close();
+      (void)FileSystem::remove(target);
       return std::unexpected(posixError(written.error(), "writing the download file"));
     }
-    handle->close();
+    // Its data is synced above; the close can lose nothing of it.
+    (void)handle->close();
     return {};
   }
 
@@ -217,11 +219,13 @@ class GphotoCamera final : public kelmora::Camera {
     if (!copied) written = std::unexpected(copied.error());
     if (written) written = handle->sync();
     if (!written) {
-      handle->close();
-      FileSystem::remove(target);
+      // The download has failed and says so; its partial file goes.
+      (void)handle->close();
+      (void)FileSystem::remove(target);
       return std::unexpected(posixError(written.error(), "writing the download file"));
     }
-    handle->close();
+    // Its data is synced above; the close can lose nothing of it.
+    (void)handle->close();
     return std::expected<void, CameraError>{};
   }
 

@@ -113,7 +113,7 @@ class Defaults {
 
   // Writes unsaved changes now. Fails when the file cannot be written (the changes stay unsaved and a
   // later flush tries again) or when an unreadable file could not be kept aside.
-  std::expected<void, FileSystemError> flush();
+  [[nodiscard]] std::expected<void, FileSystemError> flush();
   bool hasUnsavedChanges() const;
 
  private:

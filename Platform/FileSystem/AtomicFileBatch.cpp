@@ -34,7 +34,8 @@ struct StagedBatchFile {
 
 void discardStaged(std::vector<StagedBatchFile>& staged) {
   for (auto& file : staged) {
-    file.handle.close();
+    // A staged temporary being discarded: it is unlinked next.
+    (void)file.handle.close();
     ::unlink(file.temporary.c_str());
   }
 }
@@ -84,6 +85,7 @@ std::expected<void, FileSystemError> AtomicFileBatch::commit() {
     FileHandle& handle = staged.back().handle;
     if (auto written = handle.write(file.bytes); !written) return fail(written.error());
     if (finalMode && ::fchmod(handle.fd(), *finalMode) != 0) return fail(fileSystemErrorFromErrno(errno));
+    // Only starts the writeback early; the fsync of the commit reports failures.
     (void)::sync_file_range(handle.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   // Each is synced before its name is trusted; after the first, the journal has most of them already.
@@ -98,6 +100,7 @@ std::expected<void, FileSystemError> AtomicFileBatch::commit() {
     if (error == 0 && ::rename(staged[i].temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
       for (std::size_t j = i; j < staged.size(); ++j) ::unlink(staged[j].temporary.c_str());
+      // The batch fails with the rename's error either way; the syncs only make what went before durable.
       for (const auto& folder : folders) (void)FileSystem::syncDirectory(folder);
       return std::unexpected(fileSystemErrorFromErrno(error));
     }

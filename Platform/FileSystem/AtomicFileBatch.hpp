@@ -34,7 +34,7 @@ class AtomicFileBatch {
   // sync) leaves every target untouched and no temporary file behind. A failed rename stops there: the
   // files renamed before it are in place and synced, the rest untouched; the error says why. As with
   // writeAtomically, a failure to sync a folder at the end is not reported.
-  std::expected<void, FileSystemError> commit();
+  [[nodiscard]] std::expected<void, FileSystemError> commit();
 
  private:
   struct Pending {

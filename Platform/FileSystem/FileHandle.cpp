@@ -72,6 +72,7 @@ std::expected<void, FileSystemError> FileHandle::sync() {
 }
 
 void FileHandle::startWriteback() noexcept {
+  // Only a hint that starts the writeback; sync() reports failures.
   if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 

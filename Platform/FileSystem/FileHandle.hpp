@@ -29,18 +29,18 @@ class FileHandle {
   const std::filesystem::path& path() const noexcept { return path_; }
 
   // Writes all bytes (retrying short writes and EINTR).
-  std::expected<void, FileSystemError> write(std::span<const std::uint8_t> bytes);
-  std::expected<void, FileSystemError> write(std::string_view bytes);
+  [[nodiscard]] std::expected<void, FileSystemError> write(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] std::expected<void, FileSystemError> write(std::string_view bytes);
   // Reads up to buffer.size() bytes; returns how many were read (0 at the end of the file).
   std::expected<std::size_t, FileSystemError> read(std::span<std::uint8_t> buffer);
   // fsync: the data is on disk once this returns.
-  std::expected<void, FileSystemError> sync();
+  [[nodiscard]] std::expected<void, FileSystemError> sync();
   // Asks the kernel to start writing the file's changed pages now, without waiting; a later sync() then
   // waits less, and many files written one after another reach the disk side by side. Only a hint:
   // nothing is reported, and durability still takes sync().
   void startWriteback() noexcept;
   // Closes now and reports the result; the handle is empty afterwards either way.
-  std::expected<void, FileSystemError> close();
+  [[nodiscard]] std::expected<void, FileSystemError> close();
   // Gives up ownership of the descriptor without closing it.
   int release() noexcept;
 

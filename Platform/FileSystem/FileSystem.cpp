@@ -165,7 +165,8 @@ Result copyExclusive(const fs::path& from, const fs::path& to) {
     return placeNoReplace(hidden, to);
   }();
   if (!copy) {
-    target->close();
+    // The copy has failed and says so; its hidden temporary is unlinked next.
+    (void)target->close();
     ::unlink(hidden.c_str());
   }
   return copy;
@@ -273,7 +274,8 @@ std::expected<void, FileSystemError> FileSystem::writeAtomicallyInPieces(
     return {};
   }();
   if (!written) {
-    temp->close();
+    // The write has failed and says so; its temporary is unlinked next.
+    (void)temp->close();
     ::unlink(tempPath.c_str());
     return written;
   }
@@ -412,6 +414,33 @@ std::expected<FileSystem::PlacedText, FileSystemError> FileSystem::readPlacedTex
   return placed;
 }
 
+// The check of a file that may already be in place (an interrupted commit's) before anything is written:
+// the crash tests stop at the n-th call of a write's steps, which these opens and reads must not shift,
+// so they call the system directly.
+bool FileSystem::sameBytes(const fs::path& a, const fs::path& b) {
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const FileHandle first(::open(a.c_str(), kFlags), a);
+  const FileHandle second(::open(b.c_str(), kFlags), b);
+  if (!first.isOpen() || !second.isOpen()) return false;
+  struct stat one {
+  }, two{};
+  if (::fstat(first.fd(), &one) != 0 || ::fstat(second.fd(), &two) != 0 || !S_ISREG(one.st_mode) ||
+      !S_ISREG(two.st_mode) || one.st_size != two.st_size)
+    return false;
+  std::array<char, 64 * 1024> left{}, right{};
+  for (;;) {
+    const ssize_t n = ::read(first.fd(), left.data(), left.size());
+    if (n <= 0) return n == 0 && ::read(second.fd(), right.data(), 1) == 0;
+    ssize_t got = 0;
+    while (got < n) {
+      const ssize_t m = ::read(second.fd(), right.data() + got, static_cast<std::size_t>(n - got));
+      if (m <= 0) break;
+      got += m;
+    }
+    if (got != n || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0) return false;
+  }
+}
+
 std::expected<FileHandle, FileSystemError> FileSystem::createExclusive(const fs::path& path, mode_t mode) {
   return openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
@@ -538,6 +567,8 @@ std::expected<FileSystem::InstallMethod, FileSystemError> FileSystem::installNoR
   // Something took the name meanwhile: never fall back to a copy over it.
   if (moved.error() == FileSystemError::exists) return std::unexpected(moved.error());
   if (auto copied = copyExclusive(from, to); !copied) return std::unexpected(copied.error());
+  // The copy's own data is synced; a folder that cannot be synced leaves only the name's durability
+  // unconfirmed, as installNoReplace says.
   if (folderSync == FolderSync::now) (void)syncFolderQuietly(folderOf(to));
   (void)remove(from);
   return InstallMethod::copied;

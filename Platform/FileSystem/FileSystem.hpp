@@ -42,18 +42,17 @@ class FileSystem {
   // less the umask for a new file. A symbolic link at `path` is replaced, not followed. A failure to sync the
   // folder after the rename is not reported: the new contents are then in place, only their durability across
   // a power cut is not confirmed.
-  static std::expected<void, FileSystemError> writeAtomically(const std::filesystem::path& path,
-                                                              std::span<const std::uint8_t> bytes,
-                                                              std::optional<mode_t> mode = std::nullopt);
-  static std::expected<void, FileSystemError> writeAtomically(const std::filesystem::path& path,
-                                                              std::string_view bytes,
-                                                              std::optional<mode_t> mode = std::nullopt);
+  [[nodiscard]] static std::expected<void, FileSystemError> writeAtomically(
+      const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+      std::optional<mode_t> mode = std::nullopt);
+  [[nodiscard]] static std::expected<void, FileSystemError> writeAtomically(
+      const std::filesystem::path& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
   // The same, for content made piece by piece (a file larger than one would hold in memory at once):
   // `produce` hands each piece in order to the writer it gets, which answers false once a write failed.
   // When `produce` returns false the old file is untouched and the call fails with `io`, or with the
   // write's own error.
   using PieceWriter = std::function<bool(std::string_view piece)>;
-  static std::expected<void, FileSystemError> writeAtomicallyInPieces(
+  [[nodiscard]] static std::expected<void, FileSystemError> writeAtomicallyInPieces(
       const std::filesystem::path& path, const std::function<bool(const PieceWriter& write)>& produce,
       std::optional<mode_t> mode = std::nullopt);
 
@@ -81,6 +80,11 @@ class FileSystem {
   // FIFO or a device put in the file's place; the handle then reads blocking. The caller checks what it
   // opened (fstat of its descriptor) before trusting it.
   static std::expected<FileHandle, FileSystemError> openForReading(const std::filesystem::path& path);
+  // Whether the files at `a` and `b` are both regular files holding the same bytes, compared while they
+  // are read (originals can be large). Symbolic links are not followed; a missing or unreadable file, or
+  // anything but a regular file, makes the answer false. The opens never wait on a FIFO or a device put
+  // in a file's place. Only reads, and asks the fault seam nothing.
+  [[nodiscard]] static bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
   // Asks for huge pages for a fresh buffer of 8 MiB or more (the 2 MiB pages that fit inside it), before
   // its pages are first touched: tens of megabytes touched once cost a page fault per 4 KiB page, often
   // several times the work done in them. Only a hint: where the kernel declines, pages come as before.
@@ -92,12 +96,12 @@ class FileSystem {
 
   // Creates a new file for writing with O_CREAT|O_EXCL|O_NOFOLLOW; fails with `exists` when the name
   // is taken (also by a symbolic link). The caller owns the returned handle.
-  static std::expected<FileHandle, FileSystemError> createExclusive(const std::filesystem::path& path,
-                                                                    mode_t mode = 0644);
+  [[nodiscard]] static std::expected<FileHandle, FileSystemError> createExclusive(
+      const std::filesystem::path& path, mode_t mode = 0644);
   // Opens `path` for writing at its end (O_APPEND|O_NOFOLLOW), creating it when missing; `created` says
   // whether this call made it (its folder then needs a sync before the name is durable).
-  static std::expected<FileHandle, FileSystemError> openForAppending(const std::filesystem::path& path,
-                                                                     bool& created, mode_t mode = 0644);
+  [[nodiscard]] static std::expected<FileHandle, FileSystemError> openForAppending(
+      const std::filesystem::path& path, bool& created, mode_t mode = 0644);
 
   // Whether a call that puts a name in place syncs its folder itself, or leaves that to a caller who puts
   // many names into one folder and syncs it once (syncDirectory) before anything relies on them.
@@ -107,27 +111,28 @@ class FileSystem {
   // system lacks it, link + unlink). Across file systems a regular file is copied exclusively, synced,
   // and the original removed; a folder then fails with crossDevice. Fails with `exists` when `to` is
   // taken, leaving both files as they were.
-  static std::expected<void, FileSystemError> moveNoReplace(const std::filesystem::path& from,
-                                                            const std::filesystem::path& to,
-                                                            FolderSync folderSync = FolderSync::now);
+  [[nodiscard]] static std::expected<void, FileSystemError> moveNoReplace(
+      const std::filesystem::path& from, const std::filesystem::path& to,
+      FolderSync folderSync = FolderSync::now);
 
   // The same never-replace move between names inside open folders: the last components of `from` and
   // `to` are taken relative to the folders' descriptors (the whole paths are for the fault seam), so a
   // folder swapped for a link after it was opened cannot redirect the move. Both folders must lie on one
   // file system (crossDevice otherwise; nothing is copied). Neither folder is synced.
-  static std::expected<void, FileSystemError> moveNoReplaceAt(int fromFolder,
-                                                              const std::filesystem::path& from, int toFolder,
-                                                              const std::filesystem::path& to);
+  [[nodiscard]] static std::expected<void, FileSystemError> moveNoReplaceAt(int fromFolder,
+                                                                            const std::filesystem::path& from,
+                                                                            int toFolder,
+                                                                            const std::filesystem::path& to);
 
   // Makes `to` a hard link of the regular file `from` without ever replacing `to`; across file systems
   // an exclusive copy instead. `from` stays.
-  static std::expected<void, FileSystemError> linkNoReplace(const std::filesystem::path& from,
-                                                            const std::filesystem::path& to);
+  [[nodiscard]] static std::expected<void, FileSystemError> linkNoReplace(const std::filesystem::path& from,
+                                                                          const std::filesystem::path& to);
 
   // Copies the regular file `from` (mode and times included, synced) to `to`, which must not exist yet;
   // a failed copy leaves nothing at `to`. A symbolic link at `from` fails with `symlink`.
-  static std::expected<void, FileSystemError> copyNoReplace(const std::filesystem::path& from,
-                                                            const std::filesystem::path& to);
+  [[nodiscard]] static std::expected<void, FileSystemError> copyNoReplace(const std::filesystem::path& from,
+                                                                          const std::filesystem::path& to);
 
   // What copyContents did: the bytes it copied, and whether `onStep` stopped it before the end.
   struct CopiedContents {
@@ -144,9 +149,8 @@ class FileSystem {
   // Nothing is synced: the caller syncs `to` (one sync per file, or many files then one folder sync).
   // Each step passes the seam's `read` on `from` and `write` on `to`, as a read/write copy would. On
   // failure `to` holds a part of the bytes; removing it is the caller's.
-  static std::expected<CopiedContents, FileSystemError> copyContents(FileHandle& from, FileHandle& to,
-                                                                     std::size_t step = std::size_t{8} << 20,
-                                                                     const CopyStep& onStep = {});
+  [[nodiscard]] static std::expected<CopiedContents, FileSystemError> copyContents(
+      FileHandle& from, FileHandle& to, std::size_t step = std::size_t{8} << 20, const CopyStep& onStep = {});
 
   // How installNoReplace put a file in place.
   enum class InstallMethod { moved, copied };
@@ -157,7 +161,7 @@ class FileSystem {
   // or copied. Fails with `exists` when anything is at `to` (both files stay as they were), or with the
   // copy's error; the folder of `to` must exist. A copied file's data is synced either way; `folderSync`
   // says who syncs the folder.
-  static std::expected<InstallMethod, FileSystemError> installNoReplace(
+  [[nodiscard]] static std::expected<InstallMethod, FileSystemError> installNoReplace(
       const std::filesystem::path& from, const std::filesystem::path& to,
       FolderSync folderSync = FolderSync::now);
 
@@ -165,20 +169,21 @@ class FileSystem {
   // file, with O_EXCL, so two claimers never get the same name. Returns the open handle; its path()
   // is the claimed name. Fails with unsafeName when the rule yields an unsafe name, and with `exists`
   // after `maxAttempts` taken names.
-  static std::expected<FileHandle, FileSystemError> claimUniqueName(
+  [[nodiscard]] static std::expected<FileHandle, FileSystemError> claimUniqueName(
       const std::filesystem::path& folder, std::string_view stem, std::string_view extension,
       const NamingRule& rule = defaultNaming, int maxAttempts = 10000, mode_t mode = 0644);
 
   // Moves `from` into `folder` under the next free name the rule yields (a never-replace move per
   // attempt). Returns the path it now has.
-  static std::expected<std::filesystem::path, FileSystemError> moveToUniqueName(
+  [[nodiscard]] static std::expected<std::filesystem::path, FileSystemError> moveToUniqueName(
       const std::filesystem::path& from, const std::filesystem::path& folder, std::string_view stem,
       std::string_view extension, const NamingRule& rule = defaultNaming, int maxAttempts = 10000);
 
   // Renames a file that could not be read to "<name>.unreadable-<UTC timestamp>" beside itself, adding
   // "-2", "-3", ... when that name is taken; never overwrites anything. Returns the new path.
-  static std::expected<std::filesystem::path, FileSystemError> keepAside(const std::filesystem::path& path);
-  static std::expected<std::filesystem::path, FileSystemError> keepAside(
+  [[nodiscard]] static std::expected<std::filesystem::path, FileSystemError> keepAside(
+      const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<std::filesystem::path, FileSystemError> keepAside(
       const std::filesystem::path& path, std::chrono::system_clock::time_point now);
 
   // Whether `name` has the form of the hidden temporary names of this program's atomic writes
@@ -201,32 +206,32 @@ class FileSystem {
   // home Trash, else its volume's), by one rename with an info file naming where it was. Returns its path
   // inside the Trash. `unsupported` when no Trash can take it; a rename fault of the seam on `path` makes
   // it fail with that error. Nothing is moved on failure.
-  static std::expected<std::filesystem::path, FileSystemError> moveToTrash(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<std::filesystem::path, FileSystemError> moveToTrash(
+      const std::filesystem::path& path);
   // Puts an item moveToTrash moved back at `to`, never replacing anything, durably, and removes its info
   // file after it (FreedesktopTrash::restore).
-  static std::expected<void, FileSystemError> restoreFromTrash(const std::filesystem::path& inTrash,
-                                                               const std::filesystem::path& to);
+  [[nodiscard]] static std::expected<void, FileSystemError> restoreFromTrash(
+      const std::filesystem::path& inTrash, const std::filesystem::path& to);
   // The Trash folder moveToTrash would move `path` into, asked before the move (nothing is created);
   // `unsupported` when none can take it, so a caller can say so before the user decides.
   static std::expected<std::filesystem::path, FileSystemError> trashFor(const std::filesystem::path& path);
 
   // Removes a file, a symbolic link (never what it points to) or an empty folder.
-  static std::expected<void, FileSystemError> remove(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<void, FileSystemError> remove(const std::filesystem::path& path);
   // Removes a folder and everything below it without following symbolic links. A missing path is fine.
   // Entries another writer adds while it runs are removed too (a few rounds); each unlink and rmdir
   // passes the fault seam's `unlink`.
-  static std::expected<void, FileSystemError> removeTree(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<void, FileSystemError> removeTree(const std::filesystem::path& path);
 
   // Creates `path` and missing parents with `mode`; an existing folder is fine, anything else there
   // fails with `exists`.
-  static std::expected<void, FileSystemError> createDirectories(const std::filesystem::path& path,
-                                                                mode_t mode = 0755);
+  [[nodiscard]] static std::expected<void, FileSystemError> createDirectories(
+      const std::filesystem::path& path, mode_t mode = 0755);
   // As createDirectories, for a `path` below `base`, which must already exist and is never created: a
   // folder made inside a shooting's container must not bring back a container deleted meanwhile.
   // `notFound` when `base` is gone; `unsafeName` when `path` is not below it.
-  static std::expected<void, FileSystemError> createDirectoriesWithin(const std::filesystem::path& base,
-                                                                      const std::filesystem::path& path,
-                                                                      mode_t mode = 0755);
+  [[nodiscard]] static std::expected<void, FileSystemError> createDirectoriesWithin(
+      const std::filesystem::path& base, const std::filesystem::path& path, mode_t mode = 0755);
 
   // True when this process may create files in `folder` (the permission and read-only-mount answer of
   // access(2); nothing is created). A fault on opening `folder` answers false, so a test running as root
@@ -234,9 +239,10 @@ class FileSystem {
   static bool canCreateFilesIn(const std::filesystem::path& folder);
 
   // fsyncs a folder so that renames and creations inside it survive a power cut.
-  static std::expected<void, FileSystemError> syncDirectory(const std::filesystem::path& folder);
+  [[nodiscard]] static std::expected<void, FileSystemError> syncDirectory(
+      const std::filesystem::path& folder);
   // fsyncs a regular file another program wrote (it cannot be asked to sync it), before it is relied on.
-  static std::expected<void, FileSystemError> syncFile(const std::filesystem::path& file);
+  [[nodiscard]] static std::expected<void, FileSystemError> syncFile(const std::filesystem::path& file);
 };
 
 }  // namespace kelmora

@@ -39,14 +39,15 @@ class FreedesktopTrash {
   // then the folder the item left, so a crash cannot undo the move behind an info file that names nothing
   // (a sync that fails is logged; the item has moved all the same). Returns the item's path inside the
   // Trash.
-  static std::expected<std::filesystem::path, FileSystemError> move(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<std::filesystem::path, FileSystemError> move(
+      const std::filesystem::path& path);
 
   // Puts an item `move` trashed back at `to` without replacing anything there, syncs the folder it went
   // back into, then the one it left, and only then removes its info file (when `inTrash` lies in a
   // Trash's "files") and syncs "info". Fails as FileSystem::moveNoReplace does, leaving the item and its
   // info file in the Trash; a sync or an info file removal that fails afterwards is logged.
-  static std::expected<void, FileSystemError> restore(const std::filesystem::path& inTrash,
-                                                      const std::filesystem::path& to);
+  [[nodiscard]] static std::expected<void, FileSystemError> restore(const std::filesystem::path& inTrash,
+                                                                    const std::filesystem::path& to);
 };
 
 }  // namespace kelmora

@@ -173,6 +173,7 @@ struct StagedFileReplacement::Stage {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         copied += static_cast<std::size_t>(n);
+        // Only starts the writeback early; the fdatasync before the rename reports failures.
         (void)::sync_file_range(staged, 0, 0, SYNC_FILE_RANGE_WRITE);
         std::lock_guard lock(stage->mutex);
         stage->stagedBytes = copied;

@@ -37,7 +37,8 @@ class StagedFileReplacement {
   // Makes `text` the target's content, durably and atomically. `lastText` must be what the last
   // successful replace() of this object wrote (an empty view when the caller does not hold it): the copy
   // prepared from it is trusted as far as it agrees with `text`. A failure leaves the target as it was.
-  std::expected<void, FileSystemError> replace(std::string_view text, std::string_view lastText);
+  [[nodiscard]] std::expected<void, FileSystemError> replace(std::string_view text,
+                                                             std::string_view lastText);
 
   // Returns once the copy for the next replacement is prepared (at once when none is being made).
   void awaitPreparation() const;
@@ -48,7 +49,8 @@ class StagedFileReplacement {
 
  private:
   struct Stage;
-  std::expected<void, FileSystemError> replaceStaged(std::string_view text, std::string_view lastText);
+  [[nodiscard]] std::expected<void, FileSystemError> replaceStaged(std::string_view text,
+                                                                   std::string_view lastText);
 
   std::filesystem::path target_;
   std::size_t minimumSize_ = 0;

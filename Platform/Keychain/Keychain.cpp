@@ -219,11 +219,13 @@ std::expected<Keychain::AddResult, KeychainError> Keychain::add(KeychainItemClas
   if (written) written = handle->sync();
   if (written) written = handle->close();
   if (!written) {
+    // Only the temporary this call created; the add already fails with the write's error.
     (void)FileSystem::remove(temporary);
     return std::unexpected(fromFileSystem(written.error()));
   }
   auto moved = FileSystem::moveToUniqueName(temporary, folder_, name, extension(itemClass), itemNaming);
   if (!moved) {
+    // Only the temporary this call created; the add already fails with the move's error.
     (void)FileSystem::remove(temporary);
     return std::unexpected(fromFileSystem(moved.error()));
   }

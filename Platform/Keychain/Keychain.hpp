@@ -67,21 +67,26 @@ class Keychain {
   // Stores a new item (0600, written completely before it appears under its name, never replacing
   // another item), answered once its name is durable (the folder synced). Creates the folder with mode
   // 0700 when missing. On failure, a failed folder sync included, no new item is left.
-  std::expected<AddResult, KeychainError> add(KeychainItemClass itemClass, std::string_view name,
-                                              const std::vector<std::uint8_t>& data);
+  [[nodiscard]] std::expected<AddResult, KeychainError> add(KeychainItemClass itemClass,
+                                                            std::string_view name,
+                                                            const std::vector<std::uint8_t>& data);
 
   // Deletes the item with this reference; a missing item is no error.
-  std::expected<void, KeychainError> remove(KeychainItemClass itemClass, std::string_view reference);
+  [[nodiscard]] std::expected<void, KeychainError> remove(KeychainItemClass itemClass,
+                                                          std::string_view reference);
   // Deletes every item of the class under `name`.
-  std::expected<void, KeychainError> removeAll(KeychainItemClass itemClass, std::string_view name);
+  [[nodiscard]] std::expected<void, KeychainError> removeAll(KeychainItemClass itemClass,
+                                                             std::string_view name);
 
   // The one secret of a service and account (nullopt when none is stored), and its atomic replacement,
   // answered once durable: a failed folder sync fails it (the new bytes may then be in place).
   std::expected<std::optional<std::vector<std::uint8_t>>, KeychainError> secret(
       std::string_view service, std::string_view account) const;
-  std::expected<void, KeychainError> setSecret(std::string_view service, std::string_view account,
-                                               const std::vector<std::uint8_t>& data);
-  std::expected<void, KeychainError> removeSecret(std::string_view service, std::string_view account);
+  [[nodiscard]] std::expected<void, KeychainError> setSecret(std::string_view service,
+                                                             std::string_view account,
+                                                             const std::vector<std::uint8_t>& data);
+  [[nodiscard]] std::expected<void, KeychainError> removeSecret(std::string_view service,
+                                                                std::string_view account);
 
   enum class AccessState { alreadyPrivate, repaired };
   // Checks that the folder and every item in it belong to this user and are no symbolic links, and

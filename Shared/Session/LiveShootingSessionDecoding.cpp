@@ -95,6 +95,129 @@ std::int64_t stripIncompatibleCropEntries(nlohmann::json& object) {
   return dropped;
 }
 
+namespace {
+
+// What one parse streams of a shooting: the photos and every per-photo map, decoded entry by entry as
+// they are read, each with whether all its entries decoded. Its members hand the parse callbacks that
+// hold on to this object, so it stays where it was made.
+class StreamedShooting {
+ public:
+  explicit StreamedShooting(std::size_t textSize) {
+    streams_.push_back(JsonStreamedMember{"photos", JsonStreamedMember::Kind::array,
+                                          [this](std::string_view, const nlohmann::json& element) {
+                                            if (!photosDecode_) return;
+                                            if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
+                                              photos_.push_back(std::move(*photo));
+                                            } else {
+                                              photosDecode_ = false;
+                                            }
+                                          },
+                                          [this, textSize](std::size_t count) {
+                                            // Room for every photo at once: grown by doubling, the
+                                            // list of 50,000 photos is moved sixteen times, each time
+                                            // into fresh pages. A file that claims more elements than
+                                            // it could hold photos gets no more room than it could.
+                                            photos_.reserve(std::min(count, textSize / kSmallestPhotoBytes));
+                                          }});
+    LiveShootingSession::forEachNamedPhotoMap([this](const char* name, auto& map) { streamMap(name, map); },
+                                              maps_);
+  }
+  StreamedShooting(const StreamedShooting&) = delete;
+  StreamedShooting& operator=(const StreamedShooting&) = delete;
+
+  std::vector<JsonStreamedMember>& members() { return streams_; }
+
+  // After the parse: photos the parse did not stream (not an array) are the whole document's to decode.
+  void parsed() {
+    photosStreamed_ = streams_[0].streamed;
+    if (!photosStreamed_) {
+      photos_.clear();
+      photosDecode_ = true;
+    }
+    cropsStreamed_ = streamed("crops");
+  }
+  bool cropsStreamed() const { return cropsStreamed_; }
+  // The streamed crops the repair drops (not in edge form).
+  std::int64_t cropsNotInEdgeForm() const { return static_cast<std::int64_t>(cropsNotInEdgeForm_.size()); }
+
+  // The record as the whole document gives it: streamed photos and maps go in where the empty array
+  // and objects stood. With `repaired`, the streamed crops are those the repair keeps. Called at most
+  // once with a record answered, as the streamed values move into it.
+  std::optional<LiveShootingSession> record(const nlohmann::json& value, bool repaired) {
+    if (!photosDecode_) return std::nullopt;
+    bool mapsHold = true;
+    LiveShootingSession::forEachNamedPhotoMap(
+        [&](const char* name, const auto&) {
+          if (!streamed(name)) return;
+          const bool crops = std::string_view(name) == "crops";
+          if (!(repaired && crops ? edgeCropsDecode_ : mapsDecode_[name])) mapsHold = false;
+        },
+        maps_);
+    if (!mapsHold) return std::nullopt;
+    auto decoded = decodeJsonValue<LiveShootingSession>(value);
+    if (!decoded) return std::nullopt;
+    if (photosStreamed_) decoded->photos = std::move(photos_);
+    LiveShootingSession::forEachNamedPhotoMap(
+        [&](const char* name, auto& into, auto& read) {
+          if (!streamed(name)) return;
+          // A map streamed is present in the file, however few entries it had.
+          into = read ? std::move(read) : std::decay_t<decltype(read)>(std::in_place);
+        },
+        *decoded, maps_);
+    if (repaired && cropsStreamed_) {
+      for (const std::string& key : cropsNotInEdgeForm_) decoded->crops->erase(key);
+      if (decoded->crops->empty()) decoded->crops.reset();
+    }
+    return std::move(*decoded);
+  }
+
+ private:
+  // An entry that does not decode fails the record as the whole map's decode would. The crops the
+  // repair drops are noted as they pass, and whether all the others decoded: the repaired record keeps
+  // those, without another pass over the text.
+  template <class Map>
+  void streamMap(const char* name, Map& map) {
+    using Value = typename Map::value_type::mapped_type;
+    bool& decodes = mapsDecode_[name];
+    decodes = true;
+    const bool isCrops = std::string_view(name) == "crops";
+    streams_.push_back(JsonStreamedMember{
+        name,
+        JsonStreamedMember::Kind::object,
+        [this, &map, &decodes, isCrops](std::string_view key, const nlohmann::json& element) {
+          const bool edgeForm = !isCrops || isAdobeNativeCropJSON(element);
+          if (!edgeForm) cropsNotInEdgeForm_.emplace_back(key);
+          if (!decodes && !(isCrops && edgeForm && edgeCropsDecode_)) return;
+          auto value = decodeJsonValue<Value>(element);
+          if (!value) {
+            decodes = false;
+            if (isCrops && edgeForm) edgeCropsDecode_ = false;
+            return;
+          }
+          if (!map) map.emplace();
+          // Names come in order and each once (the parse refuses a repeated one).
+          map->emplace_hint(map->end(), std::string(key), std::move(*value));
+        },
+        {}});
+  }
+  bool streamed(std::string_view name) const {
+    return std::any_of(streams_.begin(), streams_.end(),
+                       [&](const JsonStreamedMember& s) { return s.key == name && s.streamed; });
+  }
+
+  std::vector<JsonStreamedMember> streams_;
+  std::vector<LiveShootingPhoto> photos_;
+  bool photosDecode_ = true;
+  bool photosStreamed_ = false;
+  bool cropsStreamed_ = false;
+  LiveShootingSession maps_;
+  std::map<std::string_view, bool> mapsDecode_;
+  std::vector<std::string> cropsNotInEdgeForm_;
+  bool edgeCropsDecode_ = true;
+};
+
+}  // namespace
+
 std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& log) {
   // One parse serves both attempts: the repair works on the parsed value itself, so no number is
   // re-read from text and 64-bit integers stay exact. The photos and every per-photo map, nearly all of
@@ -103,105 +226,12 @@ std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& lo
   // records, and building and freeing it grew faster than the shooting (its blocks no longer fit the
   // caches, and the allocator sorts them all out again when they go). The repair touches only the
   // crops, whose entries are judged as they pass, so every verdict holds for both attempts.
-  std::vector<LiveShootingPhoto> photos;
-  bool photosDecode = true;
-  const auto room = [&](std::size_t count) {
-    // Room for every photo at once: grown by doubling, the list of 50,000 photos is moved sixteen
-    // times, each time into fresh pages. A file that claims more elements than it could hold photos
-    // gets no more room than it could.
-    photos.reserve(std::min(count, bytes.view().size() / kSmallestPhotoBytes));
-  };
-  std::vector<JsonStreamedMember> streams;
-  streams.push_back(JsonStreamedMember{"photos", JsonStreamedMember::Kind::array,
-                                       [&](std::string_view, const nlohmann::json& element) {
-                                         if (!photosDecode) return;
-                                         if (auto photo = decodeJsonValue<LiveShootingPhoto>(element)) {
-                                           photos.push_back(std::move(*photo));
-                                         } else {
-                                           photosDecode = false;
-                                         }
-                                       },
-                                       room});
-  // The maps as they are read, each with whether every entry decoded; an entry that does not fails the
-  // record as the whole map's decode would.
-  LiveShootingSession maps;
-  std::map<std::string_view, bool> mapsDecode;
-  // The crops the repair drops (not in edge form), and whether all the others decoded: the repaired
-  // record keeps those, without another pass over the text.
-  std::vector<std::string> cropsNotInEdgeForm;
-  bool edgeCropsDecode = true;
-  LiveShootingSession::forEachNamedPhotoMap(
-      [&](const char* name, auto& map) {
-        using Map = typename std::decay_t<decltype(map)>::value_type;
-        using Value = typename Map::mapped_type;
-        bool& decodes = mapsDecode[name];
-        decodes = true;
-        const bool isCrops = std::string_view(name) == "crops";
-        streams.push_back(
-            JsonStreamedMember{name,
-                               JsonStreamedMember::Kind::object,
-                               [&map, &decodes, isCrops, &cropsNotInEdgeForm, &edgeCropsDecode](
-                                   std::string_view key, const nlohmann::json& element) {
-                                 const bool edgeForm = !isCrops || isAdobeNativeCropJSON(element);
-                                 if (!edgeForm) cropsNotInEdgeForm.emplace_back(key);
-                                 if (!decodes && !(isCrops && edgeForm && edgeCropsDecode)) return;
-                                 auto value = decodeJsonValue<Value>(element);
-                                 if (!value) {
-                                   decodes = false;
-                                   if (isCrops && edgeForm) edgeCropsDecode = false;
-                                   return;
-                                 }
-                                 if (!map) map.emplace();
-                                 // Names come in order and each once (the parse refuses a repeated one).
-                                 map->emplace_hint(map->end(), std::string(key), std::move(*value));
-                               },
-                               {}});
-      },
-      maps);
-  auto parsed = parseJsonTextStreamingMembers(bytes, streams);
+  StreamedShooting streamed(bytes.view().size());
+  auto parsed = parseJsonTextStreamingMembers(bytes, streamed.members());
   if (!parsed)
     return std::unexpected(DecodeError{DecodeErrorKind::invalidJSON, parsed.error().description()});
-  const bool photosStreamed = streams[0].streamed;
-  if (!photosStreamed) {
-    photos.clear();
-    photosDecode = true;
-  }
-  const auto streamed = [&](std::string_view name) {
-    return std::any_of(streams.begin(), streams.end(),
-                       [&](const JsonStreamedMember& s) { return s.key == name && s.streamed; });
-  };
-  const bool cropsStreamed = streamed("crops");
-  // The record as the whole document gives it: streamed photos and maps go in where the empty array
-  // and objects stood. With `repaired`, the streamed crops are those the repair keeps.
-  auto record = [&](const nlohmann::json& value, bool repaired) -> std::optional<LiveShootingSession> {
-    if (!photosDecode) return std::nullopt;
-    bool mapsHold = true;
-    LiveShootingSession::forEachNamedPhotoMap(
-        [&](const char* name, const auto&) {
-          if (!streamed(name)) return;
-          const bool crops = std::string_view(name) == "crops";
-          if (!(repaired && crops ? edgeCropsDecode : mapsDecode[name])) mapsHold = false;
-        },
-        maps);
-    if (!mapsHold) return std::nullopt;
-    auto decoded = decodeJsonValue<LiveShootingSession>(value);
-    if (!decoded) return std::nullopt;
-    if (photosStreamed) decoded->photos = std::move(photos);
-    LiveShootingSession::forEachNamedPhotoMap(
-        [&](const char* name, auto& into, auto& read) {
-          if (!streamed(name)) return;
-          // A map streamed is present in the file, however few entries it had.
-          into = read ? std::move(read) : std::decay_t<decltype(read)>(std::in_place);
-        },
-        *decoded, maps);
-    if (repaired && cropsStreamed) {
-      for (const std::string& key : cropsNotInEdgeForm) decoded->crops->erase(key);
-      if (decoded->crops->empty()) decoded->crops.reset();
-    }
-    return std::move(*decoded);
-  };
-
-  if (auto strict = record(*parsed, false)) {
+  streamed.parsed();
+  if (auto strict = streamed.record(*parsed, false)) {
     return Result{std::move(*strict), 0, false};
   }
   nlohmann::json& object = *parsed;
@@ -212,9 +242,9 @@ std::expected<Result, DecodeError> decode(JsonInputText bytes, const LogSink& lo
   const std::string idForLog =
       idIt != object.end() && idIt->is_string() ? idIt->get<std::string>() : std::string("(unknown)");
 
-  const std::int64_t dropped = cropsStreamed ? static_cast<std::int64_t>(cropsNotInEdgeForm.size())
-                                             : stripIncompatibleCropEntries(object);
-  auto repaired = record(object, true);
+  const std::int64_t dropped =
+      streamed.cropsStreamed() ? streamed.cropsNotInEdgeForm() : stripIncompatibleCropEntries(object);
+  auto repaired = streamed.record(object, true);
   if (!repaired) {
     emit(log, LogLevel::error,
          fmt::format("shooting.json still undecodable after crop sanitization sessionID={} droppedCrops={}",

@@ -595,8 +595,11 @@ void ShootingAttributeCatalogEditor::focusChanged(QWidget* now) {
 void ShootingAttributeCatalogEditor::handleFocusChange(std::optional<FocusTarget> from,
                                                        std::optional<FocusTarget> to) {
   if (from == FocusTarget::renameValue && model_.renamingValueID()) {
+    // A refused rename shows its error in the field (the model reports it); nothing is written before the
+    // save.
     (void)model_.commitRename();
   } else if (from == FocusTarget::attributeName) {
+    // As the rename above: the model shows a refused name in its field.
     (void)model_.commitAttributeName();
   } else if (from == FocusTarget::newAttribute && model_.isAddingAttribute()) {
     if (!QString::fromStdString(model_.newAttributeDraft()).trimmed().isEmpty()) {

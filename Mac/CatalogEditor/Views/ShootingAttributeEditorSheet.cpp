@@ -8,13 +8,11 @@
 #include <QVBoxLayout>
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
-#include "Mac/CatalogEditor/ShootingAttributePhotoCount.hpp"
+#include "Mac/CatalogEditor/ShootingAttributeCatalogAccess.hpp"
 #include "Mac/CatalogEditor/Views/AttributeEditorSheetButtons.hpp"
 #include "Mac/CatalogEditor/Views/CatalogEditorStyle.hpp"
 #include "Mac/CatalogEditor/Views/ShootingAttributeCatalogEditor.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingAttributeChanges.hpp"
 
 namespace kelmora {
 
@@ -34,10 +32,11 @@ QLabel* titleLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-ShootingAttributeEditorSheet::ShootingAttributeEditorSheet(LiveShootingStore& store, const UUID& sessionID,
+ShootingAttributeEditorSheet::ShootingAttributeEditorSheet(ShootingAttributeCatalogAccess& catalogs,
+                                                           const UUID& sessionID,
                                                            std::function<void()> onChanged, QWidget* parent)
-    : QDialog(parent), store_(store), sessionID_(sessionID), onChanged_(std::move(onChanged)) {
-  const auto session = store_.session(sessionID_);
+    : QDialog(parent), catalogs_(catalogs), sessionID_(sessionID), onChanged_(std::move(onChanged)) {
+  const auto session = catalogs_.session(sessionID_);
   const std::string name = session ? session->name : std::string();
   model_ = std::make_unique<AttributeCatalogEditorModel>(
       session ? session->attributes.value_or(std::vector<LiveShootingAttribute>{})
@@ -78,7 +77,7 @@ ShootingAttributeEditorSheet::ShootingAttributeEditorSheet(LiveShootingStore& st
     // Counted in the stored shooting at the moment of asking: photos may receive values while the
     // sheet is open (phones of a live shooting assign them).
     count = [this](const UUID& attributeID, const std::optional<UUID>& valueID) {
-      return photosCarryingAttribute(store_, sessionID_, attributeID, valueID);
+      return catalogs_.photosCarryingAttribute(sessionID_, attributeID, valueID);
     };
   }
   editor_ = new ShootingAttributeCatalogEditor(*model_, std::move(count), this);
@@ -99,7 +98,7 @@ ShootingAttributeEditorSheet::~ShootingAttributeEditorSheet() {
 void ShootingAttributeEditorSheet::persistAndDismiss() {
   const auto catalog = model_->finalCatalog();
   if (!catalog) return;
-  const auto saved = store_.attributes().replaceEditableAttributes(sessionID_, model_->original(), *catalog);
+  const auto saved = catalogs_.replaceEditableAttributes(sessionID_, model_->original(), *catalog);
   if (!saved) {
     errorText_ = CatalogEditorStyle::text(L::text("shooting.attributes.error.save"));
     editor_->setErrorText(errorText_);
@@ -126,10 +125,11 @@ void ShootingAttributeEditorSheet::closeEvent(QCloseEvent* event) {
   buttons_->requestCancel();
 }
 
-ShootingAttributeEditorSheet* openShootingAttributeEditor(QWidget* parent, LiveShootingStore& store,
+ShootingAttributeEditorSheet* openShootingAttributeEditor(QWidget* parent,
+                                                          ShootingAttributeCatalogAccess& catalogs,
                                                           const UUID& sessionID,
                                                           std::function<void()> onChanged) {
-  auto* sheet = new ShootingAttributeEditorSheet(store, sessionID, std::move(onChanged), parent);
+  auto* sheet = new ShootingAttributeEditorSheet(catalogs, sessionID, std::move(onChanged), parent);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setWindowModality(Qt::WindowModal);
   sheet->open();

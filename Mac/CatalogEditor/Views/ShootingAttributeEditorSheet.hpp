@@ -12,15 +12,16 @@ namespace kelmora {
 
 class AttributeCatalogEditorModel;
 class AttributeEditorSheetButtons;
-class LiveShootingStore;
+class ShootingAttributeCatalogAccess;
 class ShootingAttributeCatalogEditor;
 
 // Edits the attribute catalog of one stored shooting in a working copy of its own and saves it through
-// the store. A save the store did not complete keeps the sheet open with every edit and says so; the
-// edits are dropped only by a save that went through or by a discard the user confirmed.
+// the part that owns the store (`catalogs`). A save the store did not complete keeps the sheet open with
+// every edit and says so; the edits are dropped only by a save that went through or by a discard the
+// user confirmed.
 class ShootingAttributeEditorSheet : public QDialog {
  public:
-  ShootingAttributeEditorSheet(LiveShootingStore& store, const UUID& sessionID,
+  ShootingAttributeEditorSheet(ShootingAttributeCatalogAccess& catalogs, const UUID& sessionID,
                                std::function<void()> onChanged, QWidget* parent = nullptr);
   ~ShootingAttributeEditorSheet() override;
 
@@ -41,7 +42,7 @@ class ShootingAttributeEditorSheet : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  LiveShootingStore& store_;
+  ShootingAttributeCatalogAccess& catalogs_;
   const UUID sessionID_;
   std::function<void()> onChanged_;
   std::unique_ptr<AttributeCatalogEditorModel> model_;
@@ -51,9 +52,10 @@ class ShootingAttributeEditorSheet : public QDialog {
   bool closing_ = false;
 };
 
-// Opens the attribute editor of the store's shooting `sessionID` window-modal over `parent`; `onChanged`
-// runs after a save went through. The sheet deletes itself when it closes.
-ShootingAttributeEditorSheet* openShootingAttributeEditor(QWidget* parent, LiveShootingStore& store,
+// Opens the attribute editor of the stored shooting `sessionID` window-modal over `parent`; `onChanged`
+// runs after a save went through. `catalogs` outlives the sheet, which deletes itself when it closes.
+ShootingAttributeEditorSheet* openShootingAttributeEditor(QWidget* parent,
+                                                          ShootingAttributeCatalogAccess& catalogs,
                                                           const UUID& sessionID,
                                                           std::function<void()> onChanged = {});
 

@@ -109,8 +109,9 @@ void ShootingSelectionSwitchSegment::paintEvent(QPaintEvent*) {
 }
 
 ShootingSelectionSwitch::ShootingSelectionSwitch(
-    std::shared_ptr<ImageCaptureBackgroundShootingService> service, QWidget* parent)
-    : QFrame(parent), service_(service) {
+    std::shared_ptr<ImageCaptureBackgroundShootingService> service, ShootingWorkspaceTopics topics,
+    QWidget* parent)
+    : QFrame(parent), service_(service), topics_(std::move(topics)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(2, 2, 2, 2);
   row->setSpacing(2);
@@ -125,12 +126,12 @@ ShootingSelectionSwitch::ShootingSelectionSwitch(
   setMinimumHeight(36);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (service) {
-    modelChanges_ = observeShootingModelFields([this] { refresh(); }, service->reviewFilter,
-                                               service->selectionFilter, service->attributeBrowse,
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, service->filters().reviewFilter,
+                                               service->filters().selectionFilter, service->attributeBrowse,
                                                service->liveGroupBrowse, service->liveGroupBrowseEnabled);
     // The items are published once per photo while thumbnails and marks arrive; counting a large
     // shooting each time would cost a frame per publication, so the counts follow once per turn.
-    modelChanges_.push_back(service->filmstripItems.subscribe(
+    modelChanges_.push_back(service->selection().filmstripItems.subscribe(
         [this](const auto&) {
           if (countsQueued_) return;
           countsQueued_ = true;
@@ -158,19 +159,20 @@ ShootingSelectionSwitchSegment* ShootingSelectionSwitch::segment(Segment which) 
 
 void ShootingSelectionSwitch::press(Segment which) {
   auto service = service_.lock();
-  if (!service) return;
+  auto filters = topics_.filters();
+  if (!service || !filters) return;
   using Kind = ShootingSelectionSwitchRules::Step::Kind;
-  for (const auto& step : ShootingSelectionSwitchRules::press(which, service->reviewFilter.value(),
-                                                              service->selectionFilter.value())) {
+  for (const auto& step : ShootingSelectionSwitchRules::press(which, service->filters().reviewFilter.value(),
+                                                              service->filters().selectionFilter.value())) {
     switch (step.kind) {
       case Kind::updateReviewFilter:
-        service->filters().updateReviewFilter(step.review);
+        filters->updateReviewFilter(step.review);
         break;
       case Kind::updateSelectionFilter:
-        service->filters().updateSelectionFilter(step.slice);
+        filters->updateSelectionFilter(step.slice);
         break;
       case Kind::clearFilters:
-        service->filters().clearReviewAndSelectionFilters();
+        filters->clearReviewAndSelectionFilters();
         break;
     }
   }
@@ -178,12 +180,12 @@ void ShootingSelectionSwitch::press(Segment which) {
 
 void ShootingSelectionSwitch::refresh() {
   auto service = service_.lock();
-  const auto review = service ? service->reviewFilter.value() : ShootingReviewFilter::all;
-  const auto slice = service ? service->selectionFilter.value() : PhotoSelectionSlice::all;
+  const auto review = service ? service->filters().reviewFilter.value() : ShootingReviewFilter::all;
+  const auto slice = service ? service->filters().selectionFilter.value() : PhotoSelectionSlice::all;
   std::int64_t rejectedCount = 0;
   if (service) {
     const auto& browse = service->attributeBrowse.value();
-    for (const auto& item : service->filmstripItems.value()) {
+    for (const auto& item : service->selection().filmstripItems.value()) {
       if (!item.reject) continue;
       if (browse.isActive() && !browse.matches(LiveShootingPhotoAttributeMap{item.attributeAssignments}))
         continue;

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QIcon>
 
+#include "Mac/Workspace/ShootingWorkspaceTopics.hpp"
 #include "Platform/Observation/Subscription.hpp"
 #include "Shared/Workspace/ShootingSelectionSwitchRules.hpp"
 
@@ -51,15 +52,16 @@ class ShootingSelectionSwitchSegment : public QAbstractButton {
 };
 
 // The switch between all photos, the chosen ones and the rejected ones of the workspace model: three
-// segments with their counts on one rounded control. Presses go to the model's filter setters; it
-// follows the model while it lives. Main thread.
+// segments with their counts on one rounded control. Presses go to the model's filter setters (through
+// `topics`, the model's); it follows the model while it lives. Main thread.
 class ShootingSelectionSwitch : public QFrame {
   Q_OBJECT
 
  public:
   using Segment = ShootingSelectionSwitchRules::Segment;
 
-  ShootingSelectionSwitch(std::shared_ptr<ImageCaptureBackgroundShootingService> service, QWidget* parent);
+  ShootingSelectionSwitch(std::shared_ptr<ImageCaptureBackgroundShootingService> service,
+                          ShootingWorkspaceTopics topics, QWidget* parent);
 
   ShootingSelectionSwitchSegment* segment(Segment which) const;
 
@@ -71,6 +73,7 @@ class ShootingSelectionSwitch : public QFrame {
   void press(Segment which);
 
   std::weak_ptr<ImageCaptureBackgroundShootingService> service_;
+  ShootingWorkspaceTopics topics_;
   ShootingSelectionSwitchSegment* all_;
   ShootingSelectionSwitchSegment* chosen_;
   ShootingSelectionSwitchSegment* rejected_;

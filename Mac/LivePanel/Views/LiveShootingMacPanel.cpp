@@ -341,7 +341,7 @@ void LiveShootingMacPanel::importImages(bool folder) {
 void LiveShootingMacPanel::showAttributeEditor() {
   if (!status_ || editor_) return;
   ReceiverLiveSide* live = environment_.live;
-  editor_ = openShootingAttributeEditor(window(), live->store(), status_->sessionID,
+  editor_ = openShootingAttributeEditor(window(), live->attributeCatalog(), status_->sessionID,
                                         [live] { live->groupActions().refreshOpenedAttributes(); });
 }
 

@@ -15,7 +15,6 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Foundation/Views/AlertTitleRoom.hpp"
 #include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingPhotoEdits.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
@@ -114,7 +113,8 @@ ShootingWhiteBalanceMenu::ShootingWhiteBalanceMenu(
 
   auto again = [this](const auto&) { refresh(); };
   if (service_) {
-    subscriptions_.push_back(service_->reviewingLiveSessionID.subscribe(again, {.skipFirst = true}));
+    subscriptions_.push_back(
+        service_->history().reviewingLiveSessionID.subscribe(again, {.skipFirst = true}));
   }
   if (edits_) {
     subscriptions_.push_back(edits_->whiteBalanceRevision.subscribe(again, {.skipFirst = true}));
@@ -132,9 +132,9 @@ ShootingWhiteBalanceMenu::~ShootingWhiteBalanceMenu() {
 
 ShootingWhiteBalance ShootingWhiteBalanceMenu::shootingBalance() const {
   if (!service_) return ShootingWhiteBalance::asShot();
-  const auto& reviewing = *service_->reviewingLiveSessionID;
+  const auto& reviewing = *service_->history().reviewingLiveSessionID;
   if (!reviewing) return ShootingWhiteBalance::asShot();
-  const auto shooting = service_->store().session(*reviewing);
+  const auto shooting = service_->storedShooting(*reviewing);
   if (!shooting) return ShootingWhiteBalance::asShot();
   return shooting->whiteBalance.value_or(ShootingWhiteBalance::asShot());
 }
@@ -151,8 +151,8 @@ std::string ShootingWhiteBalanceMenu::summary() const {
 }
 
 std::optional<std::string> ShootingWhiteBalanceMenu::lastManualDetail() const {
-  if (!service_ || !*service_->reviewingLiveSessionID) return std::nullopt;
-  const auto shooting = service_->store().session(**service_->reviewingLiveSessionID);
+  if (!service_ || !*service_->history().reviewingLiveSessionID) return std::nullopt;
+  const auto shooting = service_->storedShooting(**service_->history().reviewingLiveSessionID);
   if (!shooting || !shooting->lastManualTemperatureKelvin || !shooting->lastManualTint) return std::nullopt;
   return L::format("shooting.wb.lastManual", {roundedKelvin(*shooting->lastManualTemperatureKelvin),
                                               signedTint(*shooting->lastManualTint)});
@@ -223,9 +223,9 @@ void ShootingWhiteBalanceMenu::listHidden() {
 }
 
 void ShootingWhiteBalanceMenu::applyToAll() {
-  const auto& reviewing = service_ ? *service_->reviewingLiveSessionID : std::optional<UUID>{};
+  const auto& reviewing = service_ ? *service_->history().reviewingLiveSessionID : std::optional<UUID>{};
   if (!reviewing || !ShootingWhiteBalanceApplyAll::needsConfirmation(
-                        service_->store().edits().individualWhiteBalanceCount(*reviewing))) {
+                        service_->storedEdits().individualWhiteBalanceCount(*reviewing))) {
     if (edits_) edits_->applyShootingWhiteBalanceToAllPhotos();
     return;
   }

@@ -23,8 +23,6 @@
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/LiveShooting/ReceiverShootingActions.hpp"
 #include "Mac/Presets/ShootingPresetStore.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingPhotoEdits.hpp"
 
 namespace kelmora {
 
@@ -86,9 +84,9 @@ class SheetHost final : public ShootingCreateFlow::Host {
   }
   std::optional<ShootingPreset> preset(const UUID& id) override { return presets_.preset(id); }
   bool applyPreset(const UUID& id, const ShootingPreset& preset) override {
-    return live_.store().edits().applyShootingPreset(id, preset);
+    return live_.applyShootingPreset(id, preset);
   }
-  std::optional<LiveShootingSession> session(const UUID& id) override { return live_.store().session(id); }
+  std::optional<LiveShootingSession> session(const UUID& id) override { return live_.storedSession(id); }
   bool presentOpened(const LiveShootingSession& s) override {
     return live_.status().presentOpenedLiveSession(s);
   }
@@ -265,10 +263,10 @@ void ShootingCreateSheet::follow() {
 
 void ShootingCreateSheet::openAttributeEditor() {
   if (attributeEditor_ || !flow_->pendingAttributeSessionID()) return;
-  LiveShootingStore& store = live_.store();
   ReceiverLiveSide* live = &live_;
-  attributeEditor_ = openShootingAttributeEditor(this, store, *flow_->pendingAttributeSessionID(),
-                                                 [live] { live->groupActions().refreshOpenedAttributes(); });
+  attributeEditor_ =
+      openShootingAttributeEditor(this, live_.attributeCatalog(), *flow_->pendingAttributeSessionID(),
+                                  [live] { live->groupActions().refreshOpenedAttributes(); });
   connect(attributeEditor_, &QDialog::finished, this, [this] {
     flow_->finishAfterAttributes();
     follow();

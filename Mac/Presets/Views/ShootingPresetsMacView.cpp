@@ -436,6 +436,8 @@ void ShootingPresetsMacView::renameSelected(const std::string& draft) {
   const std::string trimmed = trimmingWhitespaceAndNewlines(draft);
   if (!preset || trimmed.empty()) return;
   preset->name = trimmed;
+  // The stored preset it returns is not needed here; the store keeps the rename in its list even when the
+  // file write fails.
   (void)store_.upsert(std::move(*preset));
 }
 

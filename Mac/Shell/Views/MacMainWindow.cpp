@@ -52,10 +52,6 @@
 #include "Mac/Shell/Views/ShootingTransferCard.hpp"
 #include "Mac/Shell/Views/WindowFrameAutosave.hpp"
 #include "Mac/Shell/Views/WriteNoticeStrip.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingLibraryListing.hpp"
-#include "Mac/Store/ShootingStoragePlaces.hpp"
-#include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHost.hpp"
@@ -162,15 +158,21 @@ MacMainWindow::MacMainWindow(ShellReceiver& receiver, std::shared_ptr<ShellIPhon
   refreshNow();
 }
 
-struct MacMainWindow::StoreReach {
-  std::mutex lock;  // held while a lookup asks the store, so the store is never cut mid-question
-  LiveShootingStore* store = nullptr;
+struct MacMainWindow::OverviewReach {
+  std::mutex lock;  // held while a lookup asks the overview model, so the store is never cut mid-question
+  const ShootingsOverviewModel* overview = nullptr;
+
+  std::optional<std::filesystem::path> container(const UUID& id) {
+    std::lock_guard held(lock);
+    if (overview == nullptr) return std::nullopt;
+    return overview->shootingContainer(id);
+  }
 };
 
 MacMainWindow::~MacMainWindow() {
-  if (storeReach_) {
-    std::lock_guard lock(storeReach_->lock);
-    storeReach_->store = nullptr;
+  if (overviewReach_) {
+    std::lock_guard lock(overviewReach_->lock);
+    overviewReach_->overview = nullptr;
   }
   subscriptions_.clear();
   for (auto& [name, sheet] : sheets_) {
@@ -502,23 +504,16 @@ QWidget* MacMainWindow::makeShootingsOverview(QWidget* parent) {
   environment.changes = {&overview->changes(), &model_->receiver().changes()};
   environment.actions = overview;
   if (live != nullptr) {
-    LiveShootingStore& store = live->store();
-    environment.thumbnails = ShootingOverviewThumbnailModel::Sources::of(store, ShootingPhotoFlags::shared());
-    if (!storeReach_) storeReach_ = std::make_shared<StoreReach>();
+    environment.thumbnails = overview->thumbnailSources();
+    if (!overviewReach_) overviewReach_ = std::make_shared<OverviewReach>();
     {
-      std::lock_guard lock(storeReach_->lock);
-      storeReach_->store = &store;
+      std::lock_guard lock(overviewReach_->lock);
+      overviewReach_->overview = overview;
     }
     // Asked again on the size cache's queue when a size is measured, which may be after this window and
     // its store are gone: then no container is known.
-    environment.containerOf = [reach = storeReach_](const UUID& id) -> std::optional<std::filesystem::path> {
-      std::lock_guard lock(reach->lock);
-      if (reach->store == nullptr) return std::nullopt;
-      return reach->store->places().shootingContainerURL(id);
-    };
-    environment.isBacked = [&store](const UUID& id) {
-      return store.listing().isSessionBackedByActiveLibrary(id);
-    };
+    environment.containerOf = [reach = overviewReach_](const UUID& id) { return reach->container(id); };
+    environment.isBacked = [overview](const UUID& id) { return overview->isBackedByActiveLibrary(id); };
   }
   environment.defaults = defaults_;
   return new ShootingsOverview(std::move(environment), parent);

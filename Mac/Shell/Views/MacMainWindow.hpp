@@ -118,10 +118,11 @@ class MacMainWindow : public QMainWindow {
   // What the shooting workspace's panes are built from; the workspace needs them to show a shooting.
   std::shared_ptr<const ShootingLiveViewParts> workspaceParts_;
   std::vector<Subscription> subscriptions_;
-  // The store as the overview's size lookups reach it from the size cache's queue, which lives as long
-  // as the process; the window cuts it when it goes, and the store may go after it.
-  struct StoreReach;
-  std::shared_ptr<StoreReach> storeReach_;
+  // The overview model as the overview's size lookups reach the store through it from the size cache's
+  // queue, which lives as long as the process; the window cuts it when it goes, and the store may go
+  // after it.
+  struct OverviewReach;
+  std::shared_ptr<OverviewReach> overviewReach_;
   bool refreshQueued_ = false;
   // While files arrive the receiver changes many times a second: the window follows it at most every
   // kTransferRefreshMilliseconds then (scheduleReceiverRefresh), so the main thread stays the receiver's.

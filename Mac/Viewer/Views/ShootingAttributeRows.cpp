@@ -29,7 +29,7 @@ using AssignAttribute = std::function<void(const std::set<std::string>&, const U
 Snapshot snapshot(const ImageCaptureBackgroundShootingService& model, const std::set<std::string>& ids,
                   const std::string& key) {
   Snapshot out;
-  for (const auto& item : model.filmstripItems.value()) {
+  for (const auto& item : model.selection().filmstripItems.value()) {
     if (!ids.contains(item.id)) continue;
     const auto it = item.attributeAssignments.find(key);
     out[item.id] = it == item.attributeAssignments.end() ? std::nullopt : std::optional(it->second);

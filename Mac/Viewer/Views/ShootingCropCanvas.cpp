@@ -7,7 +7,6 @@
 #include "Mac/Crop/ShootingReferenceEditing.hpp"
 #include "Mac/Crop/Views/ShootingCropSurface.hpp"
 #include "Mac/Crop/Views/ShootingReferenceEditor.hpp"
-#include "Mac/Foundation/L.hpp"
 #include "Mac/ImagePipeline/ShootingDisplayGeometry.hpp"
 #include "Mac/Viewer/ShootingViewerInspection.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
@@ -26,49 +25,23 @@ namespace {
 ShootingCropSession* currentSession(ShootingLiveViewContext& context) {
   auto* session = context.cropSessionLink().session();
   if (!session || !session->editing() || !context.workspace()) return nullptr;
-  if (context.workspace()->model()->selectedPhotoID.value() != session->editing()->photoID) return nullptr;
+  if (context.workspace()->model()->selection().selectedPhotoID.value() != session->editing()->photoID)
+    return nullptr;
   return session;
 }
 
-// The references as the workspace has them: the catalog it lists, and its reference owner, which writes
-// a reference and selects it for the shooting it was made from (so that a copy of the shooting into
-// another library takes it along) off the main queue and lists the catalog again. Undo and redo write
-// through here too, and may act on a shooting no longer shown.
-ShootingReferenceEditing::Host referenceHost(ShootingLiveViewContext& context) {
-  const auto model = [&context]() -> ImageCaptureBackgroundShootingService* {
-    return context.workspace() ? context.workspace()->model().get() : nullptr;
-  };
-  const auto owner = [&context]() -> ShootingWorkspaceReferences* {
-    return context.workspace() ? context.workspace()->references().get() : nullptr;
-  };
-  using Done = ShootingReferenceEditing::Host::Done;
-  return {
-      .sessionID = [model] { return model() ? model()->reviewingLiveSessionID.value() : std::nullopt; },
-      .catalog =
-          [model] {
-            return model() ? model()->referenceCatalog.value() : std::vector<StandardizationReference>{};
-          },
-      .save =
-          [owner](const StandardizationReference& reference, Done done) {
-            if (auto* references = owner()) return references->save(reference, std::move(done));
-            if (done) done(false);
-          },
-      .remove =
-          [owner](const StandardizationReference& reference, Done done) {
-            if (auto* references = owner())
-              return references->remove(reference.id, reference.sourceSessionID, std::move(done));
-            if (done) done(false);
-          },
-      .now = [] { return Date::now().wholeSeconds(); },  // as the file keeps it
-      .undoManager = [model] { return model() ? model()->undoManager().get() : nullptr; },
-      .undoName = L::text("undo.reference"),
-  };
+// The references as the workspace has them: its reference owner lists the catalog and writes a
+// reference and selects it for the shooting it was made from (so that a copy of the shooting into
+// another library takes it along) off the main queue. Undo and redo write through it too, and may act
+// on a shooting no longer shown.
+ShootingReferenceEditingHost* referenceHost(const ShootingLiveViewContext& context) {
+  return context.workspace() ? context.workspace()->references().get() : nullptr;
 }
 
 std::optional<std::string> sourceFileName(const ShootingLiveViewContext& context,
                                           const std::string& photoID) {
   if (!context.workspace()) return std::nullopt;
-  for (const auto& item : context.workspace()->model()->filmstripItems.value())
+  for (const auto& item : context.workspace()->model()->selection().filmstripItems.value())
     if (item.id == photoID) return std::filesystem::path(item.path).filename().string();
   return std::nullopt;
 }
@@ -99,7 +72,7 @@ ShootingCropCanvas::ShootingCropCanvas(ShootingLiveViewContext& context, QWidget
     const SubscribeOptions skip{true};
     subscriptions_.push_back(viewer.largePreview.subscribe([this](const auto&) { sync(); }, skip));
     subscriptions_.push_back(viewer.inspectionPreview.subscribe([this](const auto&) { sync(); }, skip));
-    subscriptions_.push_back(context_.workspace()->model()->selectedPhotoID.subscribe(
+    subscriptions_.push_back(context_.workspace()->model()->selection().selectedPhotoID.subscribe(
         [this](const auto&) { cropDetailRequestedPhotoID_.reset(); }, skip));
   }
   sync();
@@ -147,7 +120,7 @@ void ShootingCropCanvas::sync() {
 
 void ShootingCropCanvas::requestCropDetail() {
   if (!context_.workspace()) return;
-  const auto selected = context_.workspace()->model()->selectedPhotoID.value();
+  const auto selected = context_.workspace()->model()->selection().selectedPhotoID.value();
   if (!selected || !currentSession(context_)) return;
   auto& viewer = *context_.workspace()->viewer();
   if (viewer.inspection().inspectionPreviewMatchesSelection()) return;

@@ -223,7 +223,7 @@ void ShootingInspector::observe() {
   if (!context_.workspace()) return;
   auto& model = *context_.workspace()->model();
   const SubscribeOptions later{true};
-  subscriptions_.push_back(model.selectedPhotoID.subscribe(
+  subscriptions_.push_back(model.selection().selectedPhotoID.subscribe(
       [this](const std::optional<std::string>& id) {
         crop_->replaceCropSession(id);
         scheduleRefresh();
@@ -233,10 +233,10 @@ void ShootingInspector::observe() {
     subscriptions_.push_back(
         published.subscribe([this](const auto&) { scheduleRefresh(); }, SubscribeOptions{true}));
   };
-  refreshOn(model.selectedPhotoIDs);
-  refreshOn(model.filmstripItems);
+  refreshOn(model.selection().selectedPhotoIDs);
+  refreshOn(model.selection().filmstripItems);
   refreshOn(model.liveAttributeCatalog);
-  refreshOn(model.reviewingLiveSessionID);
+  refreshOn(model.history().reviewingLiveSessionID);
   if (auto edits = context_.workspace()->edits()) {
     refreshOn(edits->photoCrops);
     refreshOn(edits->whiteBalanceRevision);

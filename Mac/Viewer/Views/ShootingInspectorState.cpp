@@ -15,11 +15,11 @@ namespace kelmora {
 
 std::optional<ShootingDisplayImage> viewerDisplayImage(const ShootingLiveViewContext& context) {
   if (!context.workspace() || !context.workspace()->viewer()) return std::nullopt;
-  const auto selected = context.workspace()->model()->selectedPhotoID.value();
+  const auto selected = context.workspace()->model()->selection().selectedPhotoID.value();
   if (!selected) return std::nullopt;
   const auto& viewer = *context.workspace()->viewer();
   if (viewer.inspectionPreview.value() && viewer.inspectedURL.value()) {
-    for (const auto& item : context.workspace()->model()->filmstripItems.value()) {
+    for (const auto& item : context.workspace()->model()->selection().filmstripItems.value()) {
       if (item.id == *selected && std::filesystem::path(item.path) == *viewer.inspectedURL.value()) {
         return viewer.inspectionPreview.value();
       }
@@ -45,13 +45,13 @@ ImageCaptureBackgroundShootingService* ShootingInspectorState::model() const {
 
 std::optional<std::string> ShootingInspectorState::selectedPhotoID() const {
   auto* m = model();
-  return m ? m->selectedPhotoID.value() : std::nullopt;
+  return m ? m->selection().selectedPhotoID.value() : std::nullopt;
 }
 
 const ShootingFilmstripItem* ShootingInspectorState::item(const std::string& photoID) const {
   auto* m = model();
   if (!m) return nullptr;
-  for (const auto& entry : m->filmstripItems.value()) {
+  for (const auto& entry : m->selection().filmstripItems.value()) {
     if (entry.id == photoID) return &entry;
   }
   return nullptr;
@@ -65,8 +65,8 @@ const ShootingFilmstripItem* ShootingInspectorState::selected() const {
 std::set<std::string> ShootingInspectorState::actionIDs() const {
   auto* m = model();
   if (!m) return {};
-  if (!m->selectedPhotoIDs.value().empty()) return m->selectedPhotoIDs.value();
-  if (const auto id = m->selectedPhotoID.value()) return {*id};
+  if (!m->selection().selectedPhotoIDs.value().empty()) return m->selection().selectedPhotoIDs.value();
+  if (const auto id = m->selection().selectedPhotoID.value()) return {*id};
   return {};
 }
 
@@ -81,7 +81,7 @@ std::vector<ShootingFilmstripItem> ShootingInspectorState::actionItems() const {
     if (ids.contains(entry->id)) out.push_back(*entry);
   }
   if (!out.empty()) return out;
-  for (const auto& entry : m->filmstripItems.value()) {
+  for (const auto& entry : m->selection().filmstripItems.value()) {
     if (ids.contains(entry.id)) out.push_back(entry);
   }
   return out;

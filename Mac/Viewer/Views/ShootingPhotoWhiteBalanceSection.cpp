@@ -11,7 +11,6 @@
 #include "Mac/Develop/Views/ShootingRenderedBalanceSection.hpp"
 #include "Mac/Develop/Views/ShootingWhiteBalanceSection.hpp"
 #include "Mac/Foundation/L.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -43,12 +42,12 @@ ShootingPhotoWhiteBalance ShootingPhotoWhiteBalance::read(const ShootingInspecto
         ShootingWhiteBalanceSurfaces::surface(std::filesystem::path(selected->path).filename().string());
   }
   auto* model = state.model();
-  const auto sessionID = model ? model->reviewingLiveSessionID.value() : std::nullopt;
+  const auto sessionID = model ? model->history().reviewingLiveSessionID.value() : std::nullopt;
   if (!model || !sessionID) return out;
   // Read in place: the inspector refreshes on every selection step and mark, and copying a shooting
   // of 10,000 photos for its two balances and one photo's overrides cost milliseconds each time.
   const auto id = state.selectedPhotoID();
-  model->store().readSession(*sessionID, [&](const LiveShootingSession& shooting) {
+  model->readStoredShooting(*sessionID, [&](const LiveShootingSession& shooting) {
     out.shooting = shooting.whiteBalance.value_or(ShootingWhiteBalance::asShot());
     out.shootingRendered = shooting.renderedWhiteBalance.value_or(ShootingRenderedWhiteBalance{});
     if (!id) return;

@@ -231,7 +231,7 @@ void ShootingPresentationWindow::resizeEvent(QResizeEvent* event) {
 
 void ShootingPresentationWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!model_.expired()) mirror_->noteWindowOpened();
+  if (auto model = model_.lock()) model->notePresentationWindowOpened();
   apply();
 }
 
@@ -240,7 +240,7 @@ void ShootingPresentationWindow::closeEvent(QCloseEvent* event) {
     const QByteArray frame = saveGeometry();
     defaults_->setData(frameKey, Defaults::Bytes(frame.begin(), frame.end()));
   }
-  if (!model_.expired()) mirror_->noteWindowClosed();
+  if (auto model = model_.lock()) model->notePresentationWindowClosed();
   QWidget::closeEvent(event);
 }
 

@@ -69,7 +69,7 @@ class ShootingPresentationWindow : public QWidget {
   void apply();
   void layoutContent();
   std::weak_ptr<ImageCaptureBackgroundShootingService> model_;
-  ShootingPresentationMirror* mirror_ = nullptr;
+  const ShootingPresentationMirror* mirror_ = nullptr;
   std::shared_ptr<Defaults> defaults_;
   ShootingPresentationCanvas* canvas_ = nullptr;
   QScrollArea* panel_ = nullptr;

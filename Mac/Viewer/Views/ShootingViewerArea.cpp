@@ -68,6 +68,7 @@ bool isRawPath(const std::string& path) {
 struct ShootingViewerArea::Bindings {
   ShootingWorkspaceAssembly* workspace;
   ImageCaptureBackgroundShootingService& model() const { return *workspace->model(); }
+  const ShootingWorkspaceTopics& topics() const { return workspace->topics(); }
   ShootingWorkspaceViewer& viewer() const { return *workspace->viewer(); }
   ShootingWorkspaceEdits* edits() const { return workspace->edits().get(); }
 };
@@ -92,7 +93,7 @@ ShootingViewerArea::ShootingViewerArea(ShootingLiveViewContext& context, QWidget
   connectFooter();
 
   installPresentationBridge();
-  lastSelectedPhotoID_ = b_->model().selectedPhotoID.value();
+  lastSelectedPhotoID_ = b_->model().selection().selectedPhotoID.value();
   observe();
   // A crop edit opening or closing and the playback taking or leaving the photo change what the single
   // viewer shows over the image.
@@ -210,10 +211,10 @@ void ShootingViewerArea::wireComparePanes() {
     };
     pane->onDropPhoto = [this, side](const std::string& id) { assignCompareSide(side, id); };
     pane->onTogglePick = [this, side] {
-      if (const auto id = comparePhotoID(side)) b_->model().marks().applyPick({*id});
+      if (const auto id = comparePhotoID(side)) b_->topics().marks()->applyPick({*id});
     };
     pane->onToggleReject = [this, side] {
-      if (const auto id = comparePhotoID(side)) b_->model().marks().applyReject({*id});
+      if (const auto id = comparePhotoID(side)) b_->topics().marks()->applyReject({*id});
     };
   }
 }
@@ -326,13 +327,12 @@ void ShootingViewerArea::connectFooter() {
   connect(next_, &QToolButton::clicked, this, [this] { navigateViewer(1); });
   connect(followLatest_, &QCheckBox::clicked, this, [this](bool on) {
     if (on) {
-      b_->model().selection().resumeFollowLatest();
+      b_->topics().selection()->resumeFollowLatest();
     } else {
-      b_->model().selection().setFollowLatest(false);
+      b_->topics().selection()->setFollowLatest(false);
     }
   });
-  connect(presentation_, &QPushButton::clicked, this,
-          [this] { b_->model().presentationMirror().openOrFocus(); });
+  connect(presentation_, &QPushButton::clicked, this, [this] { b_->model().openOrFocusPresentation(); });
 }
 
 ShootingViewerArea::~ShootingViewerArea() {
@@ -353,21 +353,21 @@ bool ShootingViewerArea::cropEditing() {
 void ShootingViewerArea::installPresentationBridge() {
   ShootingPresentationScene& scene = ShootingPresentationScene::shared();
   scene.source = b_->workspace->model();
-  ShootingPresentationMirror& mirror = b_->model().presentationMirror();
-  mirror.openWindowAction = [] {
-    if (auto& open = ShootingPresentationScene::shared().open) open();
-  };
-  mirror.existingWindowAction = [] {
-    const auto& window = ShootingPresentationScene::shared().window;
-    return window && window() != nullptr;
-  };
-  mirror.focusWindowAction = [] {
-    if (auto& open = ShootingPresentationScene::shared().open) open();
-  };
-  mirror.closeWindowAction = [] {
-    const auto& window = ShootingPresentationScene::shared().window;
-    if (QWidget* open = window ? window() : nullptr) open->close();
-  };
+  b_->model().installPresentationWindowActions(
+      [] {
+        if (auto& open = ShootingPresentationScene::shared().open) open();
+      },
+      [] {
+        const auto& window = ShootingPresentationScene::shared().window;
+        return window && window() != nullptr;
+      },
+      [] {
+        if (auto& open = ShootingPresentationScene::shared().open) open();
+      },
+      [] {
+        const auto& window = ShootingPresentationScene::shared().window;
+        if (QWidget* open = window ? window() : nullptr) open->close();
+      });
 }
 
 void ShootingViewerArea::observe() {
@@ -376,22 +376,22 @@ void ShootingViewerArea::observe() {
   const SubscribeOptions skip{true};
   const auto each = [this] { refresh(); };
   subscriptions_.push_back(
-      model.selectedPhotoID.subscribe([this](const auto&) { onSelectionChanged(); }, skip));
-  subscriptions_.push_back(model.filmstripItems.subscribe([each](const auto&) { each(); }, skip));
-  subscriptions_.push_back(model.followLatest.subscribe([each](const auto&) { each(); }, skip));
+      model.selection().selectedPhotoID.subscribe([this](const auto&) { onSelectionChanged(); }, skip));
+  subscriptions_.push_back(model.selection().filmstripItems.subscribe([each](const auto&) { each(); }, skip));
+  subscriptions_.push_back(model.selection().followLatest.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(model.liveGroupBrowseEnabled.subscribe([each](const auto&) { each(); }, skip));
   subscriptions_.push_back(model.liveAttributeCatalog.subscribe([each](const auto&) { each(); }, skip));
   // What the filmstrip shows, and in which order, changes without a change of the items: the position
   // in the footer counts the visible photos.
   const auto footer = [this](const auto&) { refreshFooter(); };
-  subscriptions_.push_back(model.reviewFilter.subscribe(footer, skip));
-  subscriptions_.push_back(model.selectionFilter.subscribe(footer, skip));
-  subscriptions_.push_back(model.liveSelections.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().reviewFilter.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().selectionFilter.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().liveSelections.subscribe(footer, skip));
   subscriptions_.push_back(model.attributeBrowse.subscribe(footer, skip));
   subscriptions_.push_back(model.liveGroupBrowse.subscribe(footer, skip));
-  subscriptions_.push_back(model.filmstripSort.subscribe(footer, skip));
-  subscriptions_.push_back(model.filmstripGroupingModes.subscribe(footer, skip));
-  subscriptions_.push_back(model.photoCrops.subscribe(
+  subscriptions_.push_back(model.filters().filmstripSort.subscribe(footer, skip));
+  subscriptions_.push_back(model.filters().filmstripGroupingModes.subscribe(footer, skip));
+  subscriptions_.push_back(model.history().photoCrops.subscribe(
       [this](const auto&) {
         refreshComparePanesForRecipeChange();
         refresh();
@@ -434,7 +434,7 @@ void ShootingViewerArea::observe() {
 }
 
 void ShootingViewerArea::onSelectionChanged() {
-  const auto selected = b_->model().selectedPhotoID.value();
+  const auto selected = b_->model().selection().selectedPhotoID.value();
   if (selected != lastSelectedPhotoID_) {
     lastSelectedPhotoID_ = selected;
     viewerWantsNativeDetail_ = false;
@@ -450,7 +450,8 @@ std::optional<ShootingDisplayImage> ShootingViewerArea::displayImage() const {
   const auto& model = b_->model();
   const auto& viewer = b_->viewer();
   if (ShootingWorkspaceEdits* edits = b_->edits()) {
-    if (edits->depthPreviewID.value() == model.selectedPhotoID.value() && edits->depthPreview.value()) {
+    if (edits->depthPreviewID.value() == model.selection().selectedPhotoID.value() &&
+        edits->depthPreview.value()) {
       return ShootingDisplayGeometry::displayImage(edits->depthPreview.value(), nullptr, std::nullopt);
     }
   }
@@ -465,7 +466,7 @@ std::optional<ShootingDisplayImage> ShootingViewerArea::displayImage() const {
 }
 
 std::string ShootingViewerArea::viewerEditRevision() const {
-  return b_->viewer().currentViewerEditToken(b_->model().selectedPhotoID.value().value_or(""));
+  return b_->viewer().currentViewerEditToken(b_->model().selection().selectedPhotoID.value().value_or(""));
 }
 
 void ShootingViewerArea::handleNativeZoomDemand(double m, double s, double d) {
@@ -537,7 +538,7 @@ void ShootingViewerArea::toggleZoom() {
 
 std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const {
   const auto& model = b_->model();
-  const auto selected = model.selectedPhotoID.value();
+  const auto selected = model.selection().selectedPhotoID.value();
   if (!selected || selected->empty() || viewerMode_ != ShootingViewerMode::single) return std::nullopt;
   std::int64_t w = 0, h = 0;
   // While the crop editor is open its surface covers the zoom view: the bitmap on screen is the one it
@@ -558,7 +559,7 @@ std::optional<std::string> ShootingViewerArea::displayedResolutionLabel() const 
     w = bitmap->width();
     h = bitmap->height();
   }
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  const ShootingFilmstripItem* item = findItem(model.selection().filmstripItems.value(), selected);
   // A video's bitmap is only its small poster frame, not what plays: no wording fits it.
   if (item && item->mediaType == ShootingMediaType::video) return std::nullopt;
   const bool raw = item && isRawPath(item->path);
@@ -587,7 +588,8 @@ std::vector<ShootingPresentationMirror::AttributeRow> ShootingViewerArea::presen
   }
   std::stable_sort(catalog.begin(), catalog.end(),
                    [](const auto& a, const auto& b) { return a.sortOrder < b.sortOrder; });
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  const ShootingFilmstripItem* item =
+      findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
   std::vector<ShootingPresentationMirror::AttributeRow> rows;
   for (const auto& attribute : catalog) {
     ShootingPresentationMirror::AttributeRow row{attribute.attributeID, attribute.displayName, std::nullopt};
@@ -609,9 +611,10 @@ void ShootingViewerArea::publishPresentationMirror(const std::optional<ShootingD
                                                    const ShootingPresentationViewport& viewport,
                                                    const std::optional<ShootingViewerRect>& crop) {
   const auto& model = b_->model();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
+  const ShootingFilmstripItem* item =
+      findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
   ShootingPresentationMirror::Candidate candidate;
-  candidate.photoID = model.selectedPhotoID.value().value_or("");
+  candidate.photoID = model.selection().selectedPhotoID.value().value_or("");
   candidate.editRevision = viewerEditRevision();
   candidate.orientation = item ? item->orientation : 1;
   candidate.viewport = viewport;
@@ -619,15 +622,16 @@ void ShootingViewerArea::publishPresentationMirror(const std::optional<ShootingD
   candidate.attributeRows = presentationAttributeRows();
   candidate.image = image;
   candidate.cgImage = bitmap;
-  b_->model().presentationMirror().publish(std::move(candidate));
+  b_->model().publishPresentation(std::move(candidate));
 }
 
 void ShootingViewerArea::refreshPresentationAttributesOnly() {
   auto& model = b_->model();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), model.selectedPhotoID.value());
-  model.presentationMirror().refreshAttributesOnly(model.selectedPhotoID.value().value_or(""),
-                                                   item ? item->orientation : 1, viewerEditRevision(),
-                                                   presentationAttributeRows());
+  const ShootingFilmstripItem* item =
+      findItem(model.selection().filmstripItems.value(), model.selection().selectedPhotoID.value());
+  model.refreshPresentationAttributesOnly(model.selection().selectedPhotoID.value().value_or(""),
+                                          item ? item->orientation : 1, viewerEditRevision(),
+                                          presentationAttributeRows());
 }
 
 void ShootingViewerArea::refresh() {
@@ -657,8 +661,8 @@ void ShootingViewerArea::refresh() {
 void ShootingViewerArea::refreshSingle() {
   if (viewerMode_ != ShootingViewerMode::single) return;
   const auto& model = b_->model();
-  const auto selected = model.selectedPhotoID.value();
-  const ShootingFilmstripItem* item = findItem(model.filmstripItems.value(), selected);
+  const auto selected = model.selection().selectedPhotoID.value();
+  const ShootingFilmstripItem* item = findItem(model.selection().filmstripItems.value(), selected);
   const bool cropOpen = cropEditing();
   const auto image = displayImage();
 
@@ -668,7 +672,7 @@ void ShootingViewerArea::refreshSingle() {
   in.orientation = item ? item->orientation : 1;
   in.command = zoom_;
   addDepthInputs(in, cropOpen);
-  const auto& crops = model.photoCrops.value();
+  const auto& crops = model.history().photoCrops.value();
   if (selected) {
     if (auto found = crops.find(*selected); found != crops.end()) in.displayedCrop = found->second;
   }
@@ -836,7 +840,7 @@ void ShootingViewerArea::refreshFooter() {
   fitButton_->setChecked(shown == ShootingZoomKind::Case::fit);
   hundredButton_->setChecked(shown == ShootingZoomKind::Case::hundred);
   followLatest_->setVisible(!model.isCompletedReview());
-  followLatest_->setChecked(model.followLatest.value());
+  followLatest_->setChecked(model.selection().followLatest.value());
   followLatest_->setEnabled(viewerMode_ != ShootingViewerMode::compare);
   schedulePositionRefresh();
   presentation_->setText(qtext(b_->model().presentationMirror().isWindowOpen.value()
@@ -870,7 +874,7 @@ void ShootingViewerArea::refreshPosition() {
   // Pointers, not copies: the footer is refreshed on every arrow key in strips of many thousands.
   const auto visible = model.filters().visibleFilmstripOrder().items;
   std::optional<std::size_t> index;
-  const auto& selected = model.selectedPhotoID.value();
+  const auto& selected = model.selection().selectedPhotoID.value();
   for (std::size_t i = 0; selected && i < visible.size(); ++i) {
     if (visible[i]->id == *selected) {
       index = i;
@@ -904,7 +908,7 @@ void ShootingViewerArea::setViewerMode(ShootingViewerMode mode) {
     return;
   }
   auto& model = b_->model();
-  model.blocksFollowLatestNavigation = false;
+  model.setBlocksFollowLatestNavigation(false);
   b_->viewer().compare().setCompareRetainPhotoIDs({});
   panes_.clearAll();
   viewerMode_ = ShootingViewerMode::single;
@@ -916,11 +920,11 @@ void ShootingViewerArea::navigateViewer(int step) {
   const auto ids = model.filters().visiblePhotoIDs();
   if (ids.empty()) return;
   if (viewerMode_ == ShootingViewerMode::single) {
-    model.selection().selectRelative(step);
+    b_->topics().selection()->selectRelative(step);
     return;
   }
   std::optional<std::string> anchor = comparePhotoID(compare_.focus);
-  if (!anchor) anchor = model.selectedPhotoID.value();
+  if (!anchor) anchor = model.selection().selectedPhotoID.value();
   if (const auto target = ShootingCompareDisplay::relativePhotoID(anchor, step, ids)) {
     assignCompareSide(compare_.focus, *target);
   }

@@ -34,7 +34,7 @@ Tier tierOf(ShootingCompareDisplayTier tier) {
 const ShootingFilmstripItem* itemFor(const ImageCaptureBackgroundShootingService& model,
                                      const std::optional<std::string>& id) {
   if (!id) return nullptr;
-  for (const auto& item : model.filmstripItems.value()) {
+  for (const auto& item : model.selection().filmstripItems.value()) {
     if (item.id == *id) return &item;
   }
   return nullptr;
@@ -56,15 +56,15 @@ void ShootingViewerArea::enterCompareMode() {
   auto& model = *context_.workspace()->model();
   // The selected photos in visible filmstrip order, so the seed never depends on a set's order.
   std::vector<std::string> selected;
-  const auto& selection = model.selectedPhotoIDs.value();
+  const auto& selection = model.selection().selectedPhotoIDs.value();
   for (const auto& item : model.filters().visibleFilmstripLayout().items) {
     if (selection.contains(item.id)) selected.push_back(item.id);
   }
   for (const auto& id : selection) {
     if (std::find(selected.begin(), selected.end(), id) == selected.end()) selected.push_back(id);
   }
-  compare_ = ShootingCompareAssignment::seed(selected, model.selectedPhotoID.value(), compare_);
-  model.blocksFollowLatestNavigation = true;
+  compare_ = ShootingCompareAssignment::seed(selected, model.selection().selectedPhotoID.value(), compare_);
+  model.setBlocksFollowLatestNavigation(true);
   refreshCompareRetainIDs();
   viewerMode_ = ShootingViewerMode::compare;
   refreshComparePane(ShootingCompareSide::left);
@@ -79,7 +79,7 @@ void ShootingViewerArea::enterCompareMode() {
 void ShootingViewerArea::assignCompareSide(ShootingCompareSide side, const std::string& photoID) {
   compare_ = ShootingCompareAssignment::assign(side, photoID, compare_);
   if (viewerMode_ != ShootingViewerMode::compare) {
-    context_.workspace()->model()->blocksFollowLatestNavigation = true;
+    context_.workspace()->model()->setBlocksFollowLatestNavigation(true);
     viewerMode_ = ShootingViewerMode::compare;
   }
   refreshCompareRetainIDs();
@@ -105,7 +105,8 @@ void ShootingViewerArea::focusComparePhoto(const std::string& photoID) {
   }
   syncFocusedComparePipelineIfNeeded();
   const std::string id = item->id, path = item->path;
-  model.selection().inspectFilmstrip(id, path, FilmstripSelectionOrigin::keyboardNavigation);
+  context_.workspace()->topics().selection()->inspectFilmstrip(id, path,
+                                                               FilmstripSelectionOrigin::keyboardNavigation);
   refreshComparePane(ShootingCompareSide::left);
   refreshComparePane(ShootingCompareSide::right);
   refresh();
@@ -123,7 +124,7 @@ void ShootingViewerArea::refreshComparePane(ShootingCompareSide side) {
   const std::string path = item->path;
   const std::string desired = viewer.viewerEditToken(*p);
   const auto cached = viewer.compare().compareCachedDisplay(*p);
-  const bool selectionOwnsPane = model.selectedPhotoID.value() == p;
+  const bool selectionOwnsPane = model.selection().selectedPhotoID.value() == p;
   const auto viewerImage = selectionOwnsPane ? displayImage() : std::nullopt;
   std::optional<ShootingDisplayImage> placeholder;
   if (cached) {
@@ -171,7 +172,7 @@ void ShootingViewerArea::syncFocusedComparePipelineIfNeeded() {
   auto& viewer = *context_.workspace()->viewer();
   const ShootingCompareSide side = compare_.focus;
   const auto p = comparePhotoID(side);
-  if (!ShootingCompareDisplay::focusedPipelineMayApply(p, model.selectedPhotoID.value())) return;
+  if (!ShootingCompareDisplay::focusedPipelineMayApply(p, model.selection().selectedPhotoID.value())) return;
   const auto image = displayImage();
   if (!image) return;
   const std::string desired = viewer.viewerEditToken(*p);
@@ -215,7 +216,7 @@ void ShootingViewerArea::refreshCompareViews() {
       in.photoID = item->id;
       in.orientation = item->orientation;
       in.command = side == ShootingCompareSide::left ? compareLeftZoom_ : compareRightZoom_;
-      const auto& crops = model.photoCrops.value();
+      const auto& crops = model.history().photoCrops.value();
       if (auto found = crops.find(item->id); found != crops.end()) in.displayedCrop = found->second;
       in.editRevision =
           binding.editRevision.empty() ? viewer.viewerEditToken(item->id) : binding.editRevision;

@@ -33,7 +33,7 @@ std::shared_ptr<Model> modelOf(ShootingLiveViewContext& context) {
 
 GroupUndoState groupsOf(const Model& model, const std::set<std::string>& ids) {
   GroupUndoState state;
-  for (const auto& item : model.filmstripItems.value()) {
+  for (const auto& item : model.selection().filmstripItems.value()) {
     if (ids.contains(item.id)) state[item.id] = item.liveGroupID;
   }
   return state;

@@ -78,10 +78,11 @@ class ShootingLiveView::Context final : public ShootingLiveViewContext, public S
     view_.syncPresentations();
   }
   void presentAttributeEditor() override {
-    std::optional<UUID> sessionID = *view_.model().reviewingLiveSessionID;
+    std::optional<UUID> sessionID = *view_.model().history().reviewingLiveSessionID;
     if (!sessionID && view_.inputs_.openedLiveStatus) sessionID = view_.inputs_.openedLiveStatus->sessionID;
     if (!sessionID) return;
-    openShootingAttributeEditor(&view_, view_.model().store(), *sessionID, view_.inputs_.onAttributesChanged);
+    openShootingAttributeEditor(&view_, view_.inputs_.workspace->attributeCatalog(), *sessionID,
+                                view_.inputs_.onAttributesChanged);
   }
   void presentCaptureGroup() override { view_.presentCaptureGroup(); }
 
@@ -119,8 +120,8 @@ ShootingLiveView::~ShootingLiveView() {
   if (inputs_.workspace != nullptr) {
     inputs_.workspace->setApplicationChooser(nullptr);
     if (auto viewer = inputs_.workspace->viewer()) viewer->stopPlayback();
-    model().blocksFollowLatestNavigation = false;
-    model().presentationMirror().closeForShootingExit();
+    model().setBlocksFollowLatestNavigation(false);
+    model().closePresentationForShootingExit();
   }
   subscriptions_.clear();
   settingObservations_.clear();
@@ -142,6 +143,10 @@ ImageCaptureBackgroundShootingService& ShootingLiveView::model() const {
   return *inputs_.workspace->model();
 }
 
+ShootingWorkspaceHistory& ShootingLiveView::history() const {
+  return *inputs_.workspace->topics().history();
+}
+
 Defaults& ShootingLiveView::defaults() const {
   return *defaults_;
 }
@@ -157,7 +162,7 @@ std::vector<ShootingFilmstripItem> ShootingLiveView::actionItemsFor(const std::s
     if (ids.contains(item.id)) items.push_back(item);
   }
   if (!items.empty()) return items;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (ids.contains(item.id)) items.push_back(item);
   }
   return items;
@@ -353,21 +358,21 @@ void ShootingLiveView::observeModel() {
     subscriptions_.push_back(inputs_.sessionIndex->sessions().subscribe(
         [this](const auto&) { scheduleRefresh(); }, {.skipFirst = true}));
   }
-  subscriptions_.push_back(
-      m.selectedPhotoID.subscribe([this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
-  subscriptions_.push_back(m.reviewingLiveSessionID.subscribe(
+  subscriptions_.push_back(m.selection().selectedPhotoID.subscribe(
+      [this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
+  subscriptions_.push_back(m.history().reviewingLiveSessionID.subscribe(
       [this](const std::optional<UUID>& reviewing) {
-        if (!reviewing) model().presentationMirror().closeForShootingExit();
+        if (!reviewing) model().closePresentationForShootingExit();
       },
       {.skipFirst = true}));
   subscriptions_.push_back(
       m.attributeBrowse.subscribe([this](const auto&) { filmstripScrollToken_ += 1; }, {.skipFirst = true}));
-  shownSelectedID_ = m.selectedPhotoID.value();
+  shownSelectedID_ = m.selection().selectedPhotoID.value();
 }
 
 void ShootingLiveView::selectedPhotoChanged() {
-  if (model().selectedPhotoID.value() == shownSelectedID_) return;
-  shownSelectedID_ = model().selectedPhotoID.value();
+  if (model().selection().selectedPhotoID.value() == shownSelectedID_) return;
+  shownSelectedID_ = model().selection().selectedPhotoID.value();
   stopPlayback();
 }
 
@@ -428,8 +433,8 @@ void ShootingLiveView::refreshHeader() {
   auto& m = model();
   ShootingWorkspaceHeaderFacts facts;
   facts.session = m.session.value();
-  facts.reviewingLiveShooting = m.reviewingLiveSessionID.value().has_value();
-  facts.liveReviewTitle = m.liveReviewTitle.value();
+  facts.reviewingLiveShooting = m.history().reviewingLiveSessionID.value().has_value();
+  facts.liveReviewTitle = m.history().liveReviewTitle.value();
   if (auto record = currentRecord()) facts.customTitle = record->customTitle();
   facts.destinationLabel = m.destinationLabel.value();
   facts.transferringCount = m.transferringCount.value();
@@ -451,10 +456,10 @@ void ShootingLiveView::refreshHeader() {
 
 void ShootingLiveView::handleBack() {
   auto& m = model();
-  if (m.reviewingLiveSessionID.value()) {
-    m.history().dismissLiveHistory();
+  if (m.history().reviewingLiveSessionID.value()) {
+    history().dismissLiveHistory();
   } else if (m.isCompletedReview()) {
-    m.history().dismissCompletedReview();
+    history().dismissCompletedReview();
   } else {
     m.suppressWorkspace();
   }
@@ -465,17 +470,18 @@ void ShootingLiveView::fillSessionMenu(QMenu* menu) {
 }
 
 std::optional<ShootingFilmstripItem> ShootingLiveView::selected() const {
-  const auto& id = model().selectedPhotoID.value();
+  const auto& id = model().selection().selectedPhotoID.value();
   if (!id) return std::nullopt;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (item.id == *id) return item;
   }
   return std::nullopt;
 }
 
 std::set<std::string> ShootingLiveView::actionIDs() const {
-  if (!model().selectedPhotoIDs.value().empty()) return model().selectedPhotoIDs.value();
-  if (const auto& id = model().selectedPhotoID.value()) return {*id};
+  if (!model().selection().selectedPhotoIDs.value().empty())
+    return model().selection().selectedPhotoIDs.value();
+  if (const auto& id = model().selection().selectedPhotoID.value()) return {*id};
   return {};
 }
 
@@ -505,8 +511,8 @@ void ShootingLiveView::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   keyMonitor_.reset();
   stopPlayback();
-  model().blocksFollowLatestNavigation = false;
-  model().presentationMirror().closeForShootingExit();
+  model().setBlocksFollowLatestNavigation(false);
+  model().closePresentationForShootingExit();
 }
 
 }  // namespace kelmora

@@ -27,6 +27,7 @@ namespace kelmora {
 
 class Defaults;
 class ImageCaptureBackgroundShootingService;
+class ShootingWorkspaceHistory;
 class ShootingSplitHandle;
 class ShootingWhiteBalanceProgressBar;
 class ShootingWorkspaceHeader;
@@ -125,6 +126,8 @@ class ShootingLiveView : public QWidget {
 
  private:
   ImageCaptureBackgroundShootingService& model() const;
+  // The history of shootings the view leaves and deletes from (the model's, written by name).
+  ShootingWorkspaceHistory& history() const;
   // The items of `ids` in the visible order, else in the full filmstrip's order.
   std::vector<ShootingFilmstripItem> actionItemsFor(const std::set<std::string>& ids) const;
   Defaults& defaults() const;

@@ -4,7 +4,6 @@
 #include "Mac/Conversion/ImageConvertWebPEncoder.hpp"
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Receiver/ShootingSessionIndex.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -57,7 +56,7 @@ void ShootingLiveView::beginConvertExport(std::set<std::string> ids) {
   }
   std::string title = L::text("mac.mode.shooting");
   if (sessionID) {
-    if (auto shooting = model().store().session(*sessionID); shooting && !blank(shooting->name)) {
+    if (auto shooting = model().storedShooting(*sessionID); shooting && !blank(shooting->name)) {
       title = shooting->name;
     } else if (inputs_.sessionIndex != nullptr) {
       for (const auto& record : inputs_.sessionIndex->sessions().value()) {
@@ -90,7 +89,7 @@ std::string ShootingLiveView::trashAlertTitle() const {
 
 std::string ShootingLiveView::trashAlertMessage() const {
   if (pendingTrashIDs_.size() != 1) return {};
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     // The name the user knows, never the store's internal one.
     if (item.id == pendingTrashIDs_.front()) return item.shownFilename();
   }
@@ -102,7 +101,7 @@ void ShootingLiveView::trashSelected() {
   if (!removal) return;
   const std::set<std::string> ids(pendingTrashIDs_.begin(), pendingTrashIDs_.end());
   const auto outcome = removal->trashPhotos(ids);
-  const auto& selectedID = model().selectedPhotoID.value();
+  const auto& selectedID = model().selection().selectedPhotoID.value();
   if (ids.size() == 1 && outcome.trashed == 0 && outcome.failed == 1 && selectedID == *ids.begin()) {
     confirmPermanent_ = true;
     syncPresentations();
@@ -140,7 +139,7 @@ void ShootingLiveView::deleteSessionFiles(const ShootingSessionRecord& record) {
     dismissAfterDeletionSummary_ = result.sessionRemoved;
     deletionSummary_ = *summary;
   } else if (result.sessionRemoved) {
-    model().history().dismissCompletedReview();
+    history().dismissCompletedReview();
   }
   syncPresentations();
 }

@@ -95,7 +95,7 @@ void ShootingLiveView::syncPresentations() {
   syncPresentation("deletionSummaryAlert", deletionSummary_.has_value(), [this] {
     return makeMessageAlert(L::text("shooting.history.delete"), deletionSummary_.value_or(""), [this] {
       deletionSummary_.reset();
-      if (std::exchange(dismissAfterDeletionSummary_, false)) model().history().dismissCompletedReview();
+      if (std::exchange(dismissAfterDeletionSummary_, false)) history().dismissCompletedReview();
     });
   });
 }
@@ -232,7 +232,7 @@ QWidget* ShootingLiveView::makeDeleteSessionAlert(const ShootingSessionRecord& r
   connect(box, &QMessageBox::finished, this, [this, box, remove, files, record] {
     presented_.erase("deleteSessionAlert");
     showDelete_ = false;
-    if (box->clickedButton() == remove) model().history().removeSessionsFromHistory({record.sessionID});
+    if (box->clickedButton() == remove) history().removeSessionsFromHistory({record.sessionID});
     if (box->clickedButton() == files) deleteSessionFiles(record);
     syncPresentations();
   });

@@ -68,7 +68,7 @@ std::optional<std::set<std::string>> photosOf(ShootingLiveViewContext& context,
   for (const auto& file : files) {
     const std::string wanted = file.lexically_normal().string();
     bool found = false;
-    for (const auto& item : context.workspace()->model()->filmstripItems.value()) {
+    for (const auto& item : context.workspace()->model()->selection().filmstripItems.value()) {
       if (fs::path(item.path).lexically_normal().string() == wanted) {
         ids.insert(item.id);
         found = true;

@@ -10,7 +10,6 @@
 
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Library/KelmoraLibraryVolume.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
@@ -148,7 +147,7 @@ void ShootingPlayerView::beginPlayback(const ShootingFilmstripItem& item) {
   token.url = *file;
   token.mediaType = item.mediaType;
   token.storage =
-      ShootingPlaybackStorage::label(KelmoraLibraryVolume::knownKind(workspace->model()->store().root()));
+      ShootingPlaybackStorage::label(KelmoraLibraryVolume::knownKind(workspace->model()->libraryRoot()));
   token.playing = true;
   token.durationSeconds = item.durationSeconds;
   token_ = std::move(token);

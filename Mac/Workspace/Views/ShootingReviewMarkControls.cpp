@@ -50,9 +50,9 @@ ImageCaptureBackgroundShootingService* modelOf(ShootingLiveViewContext& context)
 }  // namespace
 
 std::set<std::string> shootingActionIDs(const ImageCaptureBackgroundShootingService& model) {
-  const auto& multi = model.selectedPhotoIDs.value();
+  const auto& multi = model.selection().selectedPhotoIDs.value();
   if (!multi.empty()) return multi;
-  if (const auto& selected = model.selectedPhotoID.value()) return {*selected};
+  if (const auto& selected = model.selection().selectedPhotoID.value()) return {*selected};
   return {};
 }
 
@@ -64,12 +64,12 @@ std::vector<ShootingFilmstripItem> shootingActionItems(const ImageCaptureBackgro
   // ordered-set lookup compared every ID twice.
   if (ids.size() == 1) {
     const std::string& only = *ids.begin();
-    for (const auto& item : model.filmstripItems.value()) {
+    for (const auto& item : model.selection().filmstripItems.value()) {
       if (item.id == only) items.push_back(item);
     }
     return items;
   }
-  for (const auto& item : model.filmstripItems.value()) {
+  for (const auto& item : model.selection().filmstripItems.value()) {
     if (ids.contains(item.id)) items.push_back(item);
   }
   return items;
@@ -104,19 +104,21 @@ ShootingReviewMarkControls::ShootingReviewMarkControls(ShootingLiveViewContext& 
   // The action photos are read at the press, not when the row was last drawn.
   connect(pick_, &QToolButton::clicked, this, [this] {
     refresh();
-    if (auto* model = modelOf(context_)) model->marks().applyPick(shootingActionIDs(*model));
+    if (auto* model = modelOf(context_))
+      context_.workspace()->topics().marks()->applyPick(shootingActionIDs(*model));
   });
   connect(reject_, &QToolButton::clicked, this, [this] {
     refresh();
-    if (auto* model = modelOf(context_)) model->marks().applyReject(shootingActionIDs(*model));
+    if (auto* model = modelOf(context_))
+      context_.workspace()->topics().marks()->applyReject(shootingActionIDs(*model));
   });
   connect(advance_, &QCheckBox::toggled, this, [this](bool on) {
     if (auto* model = modelOf(context_)) model->setAdvanceAfterRating(on);
   });
   if (auto* model = modelOf(context_)) {
-    modelChanges_ =
-        observeShootingModelFields([this] { refresh(); }, model->filmstripItems, model->selectedPhotoIDs,
-                                   model->selectedPhotoID, model->advanceAfterRating());
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, model->selection().filmstripItems,
+                                               model->selection().selectedPhotoIDs,
+                                               model->selection().selectedPhotoID, model->advanceAfterRating);
   }
   refresh();
 }
@@ -193,7 +195,7 @@ void ShootingReviewMarkControls::refresh() {
   pickCap_->setLabel(QString::fromStdString(labels.pick));
   rejectCap_->setLabel(QString::fromStdString(labels.reject));
   const QSignalBlocker blocker(advance_);
-  advance_->setChecked(model && model->advanceAfterRating().value());
+  advance_->setChecked(model && model->advanceAfterRating.value());
 }
 
 QWidget* makeShootingReviewMarkControls(ShootingLiveViewContext& context, QWidget* parent,

@@ -97,7 +97,8 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
   auto* inner = new QHBoxLayout(content);
   inner->setContentsMargins(0, 0, 0, 0);
   inner->setSpacing(6);
-  switch_ = new ShootingSelectionSwitch(model, content);
+  switch_ = new ShootingSelectionSwitch(
+      model, context.workspace() ? context.workspace()->topics() : ShootingWorkspaceTopics(), content);
   inner->addWidget(switch_);
   std::weak_ptr<ImageCaptureBackgroundShootingService> weak = model;
   filterBar_ = new ShootingAttributeFilterBar(
@@ -136,7 +137,7 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
         connect(button, &QPushButton::clicked, this, [this, member] {
           auto target = modelOf(context_);
           const auto& action = actions_.*member;
-          if (target && action) action(target->selectedPhotoIDs.value());
+          if (target && action) action(target->selection().selectedPhotoIDs.value());
         });
         return button;
       };
@@ -146,9 +147,9 @@ ShootingSelectionWorkflowControls::ShootingSelectionWorkflowControls(ShootingLiv
                          &ShootingSelectionWorkflowActions::beginConvertExport));
 
   if (model) {
-    modelChanges_ =
-        observeShootingModelFields([this] { refresh(); }, model->attributeBrowse, model->reviewFilter,
-                                   model->liveAttributeCatalog, model->selectedPhotoIDs);
+    modelChanges_ = observeShootingModelFields([this] { refresh(); }, model->attributeBrowse,
+                                               model->filters().reviewFilter, model->liveAttributeCatalog,
+                                               model->selection().selectedPhotoIDs);
   }
   refresh();
 }
@@ -171,9 +172,10 @@ void ShootingSelectionWorkflowControls::refresh() {
   toggle_->setToolTip(
       catalog(expanded_ ? "shooting.filter.section.collapse" : "shooting.filter.section.expand"));
 
-  const std::int64_t active = model ? ShootingLiveFilterMenuRules::activeBrowseFilterCount(
-                                          model->attributeBrowse.value(), model->reviewFilter.value())
-                                    : 0;
+  const std::int64_t active = model
+                                  ? ShootingLiveFilterMenuRules::activeBrowseFilterCount(
+                                        model->attributeBrowse.value(), model->filters().reviewFilter.value())
+                                  : 0;
   badge_->setVisible(!expanded_ && active >= 1);
   badge_->setText(QString::fromStdString(L::format("shooting.filter.section.activeCount", {active})));
 
@@ -188,7 +190,7 @@ void ShootingSelectionWorkflowControls::refresh() {
   scroll_->setFixedHeight(
       std::max(switch_->sizeHint().height(), showsBar ? filterBar_->sizeHint().height() : 0));
 
-  const bool selected = model && !model->selectedPhotoIDs.value().empty();
+  const bool selected = model && !model->selection().selectedPhotoIDs.value().empty();
   divider_->setVisible(selected && (actions_.beginOriginalExport || actions_.beginConvertExport));
   export_->setVisible(selected && bool(actions_.beginOriginalExport));
   convert_->setVisible(selected && bool(actions_.beginConvertExport));

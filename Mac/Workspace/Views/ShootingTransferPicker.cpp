@@ -159,7 +159,7 @@ void showShootingTransferPicker(QWidget* parent, ShootingLiveViewContext& contex
   const ShootingLiveViewInputs& inputs = context.inputs();
   if (!inputs.onTransferToShooting) return;
   auto* model = context.workspace() ? context.workspace()->model().get() : nullptr;
-  const auto reviewed = model ? model->reviewingLiveSessionID.value() : std::nullopt;
+  const auto reviewed = model ? model->history().reviewingLiveSessionID.value() : std::nullopt;
   if (!reviewed) return;
   auto choices = inputs.transferDestinations ? inputs.transferDestinations(*reviewed)
                                              : std::vector<LibraryShootTransferChoice>{};

@@ -6,9 +6,6 @@
 #include "Mac/LiveShooting/ReceiverLiveGroupActions.hpp"
 #include "Mac/LiveShooting/ReceiverLiveSide.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
-#include "Mac/LiveShooting/ShootingTransferPresenter.hpp"
-#include "Mac/Store/LiveShootingStore.hpp"
-#include "Mac/Store/ShootingLibraryListing.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 
 namespace kelmora {
@@ -47,10 +44,7 @@ ShootingLiveViewInputs ShootingWorkspaceHost::makeInputs(const Sources& sources)
       [weak](const UUID& sourceSessionID) -> std::vector<LibraryShootTransferChoice> {
     auto live = weak.lock();
     if (!live) return {};
-    // The picker session and the audit are logged by the store; the choices are the answer. The transfer
-    // card's source goes with the workspace's, so the log shows a card still following another shooting.
-    const auto& card = *live->transfer();
-    return live->store().listing().transferTargets(sourceSessionID, card.sourceSessionID()).choices;
+    return live->transferTargets(sourceSessionID);
   };
   const bool hasOpened = inputs.openedLiveSessionID.has_value();
   inputs.showsHeader = !hasOpened;

@@ -45,19 +45,19 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
   const bool vertical = code == Keys::downArrow || code == Keys::upArrow;
   // The laid-out strip knows which photo sits below or above (groups and wrapping included); the
   // column arithmetic is the answer only without one.
-  if (vertical && model.selectedPhotoID.value() && filmstrip) {
+  if (vertical && model.selection().selectedPhotoID.value() && filmstrip) {
     if (const auto row = filmstrip->rowDelta(code == Keys::downArrow ? 1 : -1)) {
       if (*row == 0) return true;  // at the edge of the strip
       step = *row;
     }
   }
   if (shift) {
-    model.selection().extendVisibleSelection(step);
+    context.workspace()->topics().selection()->extendVisibleSelection(step);
     if (filmstrip) filmstrip->revealSelection();
   } else if (ShootingViewerPart* viewer = context.viewer()) {
     viewer->navigate(static_cast<int>(step));
   } else {
-    model.selection().selectRelative(step);
+    context.workspace()->topics().selection()->selectRelative(step);
   }
   return true;
 }
@@ -67,10 +67,11 @@ bool handleArrow(std::uint16_t code, bool shift, ShootingLiveViewContext& contex
 bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLiveViewContext& context) {
   if (!context.workspace() || !context.workspace()->model()) return false;
   ImageCaptureBackgroundShootingService& model = *context.workspace()->model();
+  const ShootingWorkspaceTopics& topics = context.workspace()->topics();
 
   // Recognised by the typed character, so it follows the layout.
   if (key.command && !key.shift && !key.control && !key.option && key.characters == "a") {
-    model.selection().selectAllVisiblePhotos();
+    topics.selection()->selectAllVisiblePhotos();
     return true;
   }
   // Menu shortcuts, Command-Shift-A among them.
@@ -100,22 +101,22 @@ bool handleShootingWorkspaceKey(const ShootingWorkspaceKeyPress& key, ShootingLi
     return true;
   }
   if (code == Keys::deleteBackward || code == Keys::forwardDelete) {
-    const auto selected = model.selectedPhotoIDs.value();
+    const auto selected = model.selection().selectedPhotoIDs.value();
     // Never trashes here: the view asks first.
     ShootingLiveViewCommands* commands = context.commands();
     if (!selected.empty() && commands) commands->requestTrash(selected);
     return true;
   }
 
-  const auto selected = model.selectedPhotoIDs.value();
+  const auto selected = model.selection().selectedPhotoIDs.value();
   if (selected.empty()) return false;
   if (key.characters.empty() || graphemeClusterCount(key.characters) != 1) return false;
   const auto action = ShootingReviewKeys::action(code, key.characters);
   if (!action) return false;
   if (*action == ShootingReviewKeys::Action::pick) {
-    model.marks().applyPick(selected);
+    topics.marks()->applyPick(selected);
   } else {
-    model.marks().applyReject(selected);
+    topics.marks()->applyReject(selected);
   }
   return true;
 }

@@ -11,36 +11,34 @@
 namespace kelmora {
 namespace {
 
-using Done = ShootingReferenceEditing::Host::Done;
-
-class ShootingReferenceEditingTest : public ::testing::Test {
+// The editing's host is the fixture: a library in memory whose writes answer at once (or fail while
+// not `writable`), with the test's undo manager.
+class ShootingReferenceEditingTest : public ::testing::Test, public ShootingReferenceEditingHost {
  protected:
   UUID shooting = UUID::random();
   std::vector<StandardizationReference> library;
   bool writable = true;
   int saves = 0;
-  UndoManager undo;
+  mutable UndoManager undo;  // the host hands it out from a const member
   int restored = 0;
-  ShootingReferenceEditing editing{{
-      .sessionID = [this] { return std::optional<UUID>(shooting); },
-      .catalog = [this] { return library; },
-      .save =
-          [this](const StandardizationReference& reference, Done done) {
-            ++saves;
-            if (!writable) return done(false);
-            std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
-            library.push_back(reference);
-            done(true);
-          },
-      .remove =
-          [this](const StandardizationReference& reference, Done done) {
-            if (!writable) return done(false);
-            done(std::erase_if(library, [&](const auto& r) { return r.id == reference.id; }) > 0);
-          },
-      .now = [] { return Date::now(); },
-      .undoManager = [this] { return &undo; },
-      .undoName = "Reference",
-  }};
+  ShootingReferenceEditing editing{this};
+
+  std::optional<UUID> shownSession() const override { return shooting; }
+  std::vector<StandardizationReference> referenceCatalog() const override { return library; }
+  void save(const StandardizationReference& reference, Done done) override {
+    ++saves;
+    if (!writable) return done(false);
+    std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
+    library.push_back(reference);
+    done(true);
+  }
+  void remove(const StandardizationReference& reference, Done done) override {
+    if (!writable) return done(false);
+    done(std::erase_if(library, [&](const auto& r) { return r.id == reference.id; }) > 0);
+  }
+  Date now() const override { return Date::now(); }
+  UndoManager* undoManager() const override { return &undo; }
+  std::string undoName() const override { return "Reference"; }
 
   StandardizationReference madeFrom(std::optional<UUID> session, std::string photo, double startX,
                                     std::int64_t updated) {
@@ -156,15 +154,7 @@ TEST_F(ShootingReferenceEditingTest, EveryWrittenChangeIsOneUndoStepThatPutsBack
 
 TEST_F(ShootingReferenceEditingTest, AClosedEditorTakesItsStepsOffTheUndoManager) {
   {
-    ShootingReferenceEditing other{{
-        .sessionID = [this] { return std::optional<UUID>(shooting); },
-        .catalog = [this] { return library; },
-        .save = [this](const StandardizationReference& r, Done done) { library.push_back(r), done(true); },
-        .remove = {},
-        .now = {},
-        .undoManager = [this] { return &undo; },
-        .undoName = "Reference",
-    }};
+    ShootingReferenceEditing other{this};
     other.open("A", std::nullopt);
     ASSERT_TRUE(other.setEdge({0.1, 0.2, 0.8, 0.3}));
     EXPECT_TRUE(undo.canUndo());

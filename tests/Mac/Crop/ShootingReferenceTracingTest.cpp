@@ -18,27 +18,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ShootingReferenceTracingTest : public ::testing::Test {
+// The editing's host is the fixture: a library in memory whose writes answer at once, without an undo
+// manager.
+class ShootingReferenceTracingTest : public ::testing::Test, public ShootingReferenceEditingHost {
  protected:
   MainQueueTestClock clock;
   UUID shooting = UUID::random();
   std::vector<StandardizationReference> library;
   int saves = 0;
-  ShootingReferenceEditing editing{{
-      .sessionID = [this] { return std::optional<UUID>(shooting); },
-      .catalog = [this] { return library; },
-      .save =
-          [this](const StandardizationReference& reference, ShootingReferenceEditing::Host::Done done) {
-            ++saves;
-            std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
-            library.push_back(reference);
-            done(true);
-          },
-      .remove = {},
-      .now = [] { return Date::now(); },
-      .undoManager = {},
-      .undoName = {},
-  }};
+  ShootingReferenceEditing editing{this};
+
+  std::optional<UUID> shownSession() const override { return shooting; }
+  std::vector<StandardizationReference> referenceCatalog() const override { return library; }
+  void save(const StandardizationReference& reference, Done done) override {
+    ++saves;
+    std::erase_if(library, [&](const auto& r) { return r.id == reference.id; });
+    library.push_back(reference);
+    done(true);
+  }
+  void remove(const StandardizationReference&, Done done) override { done(false); }
+  Date now() const override { return Date::now(); }
+  UndoManager* undoManager() const override { return nullptr; }
+  std::string undoName() const override { return {}; }
   ShootingReferenceTracing tracing{editing};
 
   void SetUp() override {

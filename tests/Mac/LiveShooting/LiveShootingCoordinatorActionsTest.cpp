@@ -45,7 +45,7 @@ class LiveShootingCoordinatorActions : public ::testing::Test {
     test::placeShooting(dir.path(), target);
     store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
     coordinator = std::make_unique<LiveShootingCoordinator>(*store);
-    coordinator->peer = peer;
+    coordinator->attach({.peer = peer});
   }
   void TearDown() override { test::flush(ShootingThumbnailStore::queue()); }
 

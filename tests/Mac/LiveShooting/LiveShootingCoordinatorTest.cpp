@@ -11,7 +11,10 @@
 #include <map>
 #include <set>
 
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingEncodingPhonePush.hpp"
+#include "Mac/LiveShooting/LiveShootingPhonePush.hpp"
 #include "Mac/LiveShooting/LiveShootingPhotoCommittedListener.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLibraryContents.hpp"
@@ -80,6 +83,41 @@ class CommittedRecorder : public LiveShootingPhotoCommittedListener {
   Recorder& sent_;
 };
 
+// Every push to the phones, logged with its kind, recipient and shooting, and its payload kept by kind.
+class PhoneRecorder final : public LiveShootingPhonePush {
+ public:
+  explicit PhoneRecorder(Recorder& sent) : sent_(sent) {}
+  void sendSession(const LiveShootingSessionStatePayload& p, const std::optional<std::string>& d) override {
+    sent_.log.push_back({31, d, p.sessionID});
+    sent_.states.push_back(p);
+  }
+  void sendParticipants(const LiveShootingParticipantStatePayload& p,
+                        const std::optional<std::string>& d) override {
+    sent_.log.push_back({33, d, p.sessionID});
+    sent_.participants.push_back(p);
+  }
+  void sendGroup(const LiveShootingActiveGroupPayload& p, const std::optional<std::string>& d) override {
+    sent_.log.push_back({34, d, p.sessionID});
+    sent_.groups.push_back(p);
+  }
+  void sendCatalog(const LiveShootingGroupCatalogPayload& p, const std::optional<std::string>& d) override {
+    sent_.log.push_back({41, d, p.sessionID});
+  }
+  void sendAttributeCatalog(const LiveShootingAttributeCatalogPayload& p,
+                            const std::optional<std::string>& d) override {
+    sent_.log.push_back({42, d, p.sessionID});
+    sent_.attributeCatalogs.push_back(p);
+  }
+  void sendActiveAttributes(const LiveShootingActiveAttributesPayload& p,
+                            const std::optional<std::string>& d) override {
+    sent_.log.push_back({44, d, p.sessionID});
+    sent_.activeAttributes.push_back(p);
+  }
+
+ private:
+  Recorder& sent_;
+};
+
 // The connected devices as the test sets them, the library it names, and the change notices counted.
 class PeerRecorder : public LiveShootingCoordinatorPeer {
  public:
@@ -121,6 +159,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
 
     store = std::make_unique<LiveShootingStore>(LiveShootingStore::Locations{dir.path(), std::nullopt});
     coordinator = std::make_unique<LiveShootingCoordinator>(*store);
+    commit = std::make_unique<LiveShootingCommit>(*store, committedListener);
     wire(*coordinator);
     fs::create_directories(dir / "staging");
   }
@@ -129,31 +168,7 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
     return {std::move(device), std::nullopt, "Phone", state, Date(), Date()};
   }
 
-  void wire(LiveShootingCoordinator& c) {
-    c.sendSession = [this](const auto& p, const auto& d) {
-      sent.log.push_back({31, d, p.sessionID});
-      sent.states.push_back(p);
-    };
-    c.sendParticipants = [this](const auto& p, const auto& d) {
-      sent.log.push_back({33, d, p.sessionID});
-      sent.participants.push_back(p);
-    };
-    c.sendGroup = [this](const auto& p, const auto& d) {
-      sent.log.push_back({34, d, p.sessionID});
-      sent.groups.push_back(p);
-    };
-    c.sendCatalog = [this](const auto& p, const auto& d) { sent.log.push_back({41, d, p.sessionID}); };
-    c.sendAttributeCatalog = [this](const auto& p, const auto& d) {
-      sent.log.push_back({42, d, p.sessionID});
-      sent.attributeCatalogs.push_back(p);
-    };
-    c.sendActiveAttributes = [this](const auto& p, const auto& d) {
-      sent.log.push_back({44, d, p.sessionID});
-      sent.activeAttributes.push_back(p);
-    };
-    c.peer = peer;
-    c.commit().host = committedListener;
-  }
+  void wire(LiveShootingCoordinator& c) { c.attach({.phones = phones, .peer = peer}); }
 
   LiveShootingSession live() const { return *store->session(liveID); }
 
@@ -183,10 +198,12 @@ class LiveShootingCoordinatorTest : public ::testing::Test {
   UUID liveID, olderID, newerID, group, attribute, value;
   std::unique_ptr<LiveShootingStore> store;
   std::unique_ptr<LiveShootingCoordinator> coordinator;
+  std::unique_ptr<LiveShootingCommit> commit;  // as the receiver's live bridge holds it
   std::set<std::string> connectedDevices;
   Recorder sent;
   std::shared_ptr<CommittedRecorder> committedListener = std::make_shared<CommittedRecorder>(sent);
   std::shared_ptr<PeerRecorder> peer = std::make_shared<PeerRecorder>(sent, connectedDevices);
+  std::shared_ptr<PhoneRecorder> phones = std::make_shared<PhoneRecorder>(sent);
 };
 
 // --- Joins, links and the directory ------------------------------------------------------------------
@@ -223,6 +240,19 @@ TEST_F(LiveShootingCoordinatorTest, MalformedAndRefusedJoinsSendNothing) {
   EXPECT_TRUE(sent.log.empty());
   EXPECT_EQ(sent.changed, 0);
   EXPECT_EQ(live().participants.size(), 2u);
+}
+
+// The pushes are set once: a later attach, with other pushes or none, changes nowhere anything goes.
+TEST_F(LiveShootingCoordinatorTest, ASecondAttachIsRefusedAndTheFirstPushesStay) {
+  Recorder other;
+  auto otherPhones = std::make_shared<PhoneRecorder>(other);
+  EXPECT_FALSE(coordinator->attach({.phones = otherPhones}));
+  EXPECT_FALSE(coordinator->attach({}));
+
+  peer->context = LiveShootingLibraryWireContext{UUID::random(), "Studio", false};
+  coordinator->publishDirectory(std::nullopt);
+  EXPECT_EQ(sent.log.size(), 1u + 3u * 5u);
+  EXPECT_TRUE(other.log.empty());
 }
 
 TEST_F(LiveShootingCoordinatorTest, TheDirectoryAnnouncesTheLibraryThenEndedShootingsOlderFirst) {
@@ -267,7 +297,7 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
 
   // A commit into the live shooting and a rename of another: those two are copied, the third is not,
   // and every phone hears each shooting as the store now holds it.
-  ASSERT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  ASSERT_EQ(commit->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
   auto older = *store->session(olderID);
   older.name = "Older, renamed";
   ASSERT_TRUE(store->save(older));
@@ -293,26 +323,34 @@ TEST_F(LiveShootingCoordinatorTest, ADirectoryAfterACommitCopiesOnlyTheChangedSh
 // Every message a phone gets, as its kind and the body the receiver frames.
 using Bodies = std::vector<std::pair<MessageType, std::string>>;
 
-void wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded) {
-  auto typed = [&out](MessageType type) {
-    return [&out, type](const auto& payload, const auto&) { out.emplace_back(type, *encodeJson(payload)); };
-  };
-  c.sendSession = typed(MessageType::liveShootingSessionState);
-  c.sendParticipants = typed(MessageType::liveShootingParticipantState);
-  c.sendGroup = typed(MessageType::liveShootingActiveGroup);
-  c.sendCatalog = typed(MessageType::liveShootingGroupCatalog);
-  c.sendAttributeCatalog = typed(MessageType::liveShootingAttributeCatalog);
-  c.sendActiveAttributes = typed(MessageType::liveShootingActiveAttributes);
-  if (encoded) {
-    c.sendEncoded = [&out](MessageType type, const std::string& json, const auto&) {
-      out.emplace_back(type, json);
-    };
+// Each push as the receiver frames it: a typed one encoded first, an encoded one as given.
+class BodyRecorder final : public LiveShootingEncodingPhonePush {
+ public:
+  explicit BodyRecorder(Bodies& out) : out_(out) {}
+  void sendEncoded(MessageType type, const std::string& json, const std::optional<std::string>&) override {
+    out_.emplace_back(type, json);
   }
+
+ private:
+  Bodies& out_;
+};
+
+// Attaches a recorder into `out` as the coordinator's typed pushes and, when `encoded`, as its encoded
+// ones, beside `peer`; the coordinator holds it weakly, so the caller keeps it.
+std::shared_ptr<BodyRecorder> wireBodies(LiveShootingCoordinator& c, Bodies& out, bool encoded,
+                                         const std::shared_ptr<LiveShootingCoordinatorPeer>& peer) {
+  auto recorder = std::make_shared<BodyRecorder>(out);
+  LiveShootingCoordinator::Pushes pushes{.phones = recorder, .peer = peer};
+  if (encoded) pushes.encodedPhones = recorder;
+  c.attach(std::move(pushes));
+  return recorder;
 }
 
 TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushAndEncodeOnlyWhatChanged) {
   Bodies cached;
-  wireBodies(*coordinator, cached, true);
+  // Pushes are attached once: this test's coordinator is one attached to the recorder.
+  coordinator = std::make_unique<LiveShootingCoordinator>(*store);
+  const auto cachedRecorder = wireBodies(*coordinator, cached, true, peer);
   const UUID library = UUID::random();
   peer->context = LiveShootingLibraryWireContext{library, "Studio", false};
   auto publish = [&](const std::optional<std::string>& device) {
@@ -324,8 +362,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   auto fullPush = [&](const std::optional<std::string>& device) {
     LiveShootingCoordinator fresh(*store);
     Bodies bodies;
-    wireBodies(fresh, bodies, false);
-    fresh.peer = coordinator->peer;
+    const auto recorder = wireBodies(fresh, bodies, false, peer);
     fresh.publishDirectory(device);
     return bodies;
   };
@@ -338,7 +375,7 @@ TEST_F(LiveShootingCoordinatorTest, EncodedDirectoriesAreByteForByteTheFullPushA
   EXPECT_EQ(coordinator->directoryEncodings(), 3u);
 
   // A commit and a rename: two shootings encoded again.
-  ASSERT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
+  ASSERT_EQ(commit->commitIncoming(header("IMG_9"), "phone-a", staged()).reason, "committed");
   auto older = *store->session(olderID);
   older.name = "Older, renamed";
   ASSERT_TRUE(store->save(older));
@@ -560,7 +597,7 @@ TEST_F(LiveShootingCoordinatorTest, CaptureValueRecordsAreListedByDeviceAndDropp
 TEST_F(LiveShootingCoordinatorTest, AReceivedPhotoIsCommittedWithItsCropAndAResendIsADuplicate) {
   auto h = header("IMG_1");
   h.captureCrop = PhotoCropGeometry::edges(0.1, 0.1, 0.9, 0.9, 0, 0);
-  const auto result = coordinator->commit().commitIncoming(h, " phone-a ", staged());
+  const auto result = commit->commitIncoming(h, " phone-a ", staged());
   EXPECT_EQ(result.result, LiveShootingPhotoAck::received);
   EXPECT_EQ(result.reason, "committed");
   EXPECT_EQ(result.photoID, LiveShootingPhotoIdentity::photoID(liveID, "phone-a", "IMG_1"));
@@ -578,7 +615,7 @@ TEST_F(LiveShootingCoordinatorTest, AReceivedPhotoIsCommittedWithItsCropAndARese
   const auto cropBefore = stored.crops->at(result.photoID);
   auto again = header("IMG_1");
   again.captureCrop = PhotoCropGeometry::edges(0.2, 0.2, 0.8, 0.8, 0, 0);
-  const auto resend = coordinator->commit().commitIncoming(again, "phone-a", staged());
+  const auto resend = commit->commitIncoming(again, "phone-a", staged());
   EXPECT_EQ(resend.result, LiveShootingPhotoAck::duplicate);
   EXPECT_EQ(resend.reason, "duplicate");
   EXPECT_EQ(resend.photoID, result.photoID);
@@ -593,19 +630,19 @@ TEST_F(LiveShootingCoordinatorTest, LockedPhotosKeepTheirGroupAndFillMissingValu
                                         body(LiveShootingActiveGroupRequestPayload{liveID, group}));
   auto unlocked = header("free");
   unlocked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), value}};
-  const auto free = coordinator->commit().commitIncoming(unlocked, "phone-a", staged());
+  const auto free = commit->commitIncoming(unlocked, "phone-a", staged());
   EXPECT_EQ(free.assignedGroupID, group);
   EXPECT_EQ(free.assignedGroupName, "Ceremony");
   EXPECT_FALSE(live().photoAttributes && live().photoAttributes->contains(free.photoID));
 
   auto locked = header("locked");
   locked.locksGroupAssignment = true;  // without a group: none, whatever is active
-  const auto none = coordinator->commit().commitIncoming(locked, "phone-a", staged());
+  const auto none = commit->commitIncoming(locked, "phone-a", staged());
   EXPECT_FALSE(none.assignedGroupID);
 
   locked.locksAttributeAssignment = true;
   locked.photoAttributeAssignments = std::map<std::string, UUID>{{attributeKey(attribute), value}};
-  const auto resend = coordinator->commit().commitIncoming(locked, "phone-a", staged());
+  const auto resend = commit->commitIncoming(locked, "phone-a", staged());
   EXPECT_EQ(resend.result, LiveShootingPhotoAck::duplicate);
   EXPECT_EQ(live().photoAttributes->at(none.photoID).valueID(attribute), value);
 }
@@ -630,7 +667,7 @@ TEST_F(LiveShootingCoordinatorTest, FailedCommitsAnswerTheirReasonAndNotifyNothi
       {"ended, from a stranger too", ended, "stranger", "ended"},
   };
   for (const auto& c : cases) {
-    const auto result = coordinator->commit().commitIncoming(c.header, c.device, staged());
+    const auto result = commit->commitIncoming(c.header, c.device, staged());
     EXPECT_EQ(result.result, LiveShootingPhotoAck::failed) << c.what;
     EXPECT_EQ(result.reason, c.reason) << c.what;
     EXPECT_EQ(result.sessionID, c.header.sessionID) << c.what;
@@ -663,7 +700,7 @@ TEST_F(LiveShootingCoordinatorTest, OnlyParticipantsMayAddPhotos) {
       {"connected participant", header("s3"), "phone-a", LiveShootingPhotoAck::received},
   };
   for (const auto& c : cases) {
-    const auto result = coordinator->commit().commitIncoming(c.header, c.device, staged());
+    const auto result = commit->commitIncoming(c.header, c.device, staged());
     EXPECT_EQ(result.result, c.expected) << c.what;
     if (c.expected == LiveShootingPhotoAck::failed) {
       EXPECT_EQ(result.reason, "notParticipant") << c.what;
@@ -677,12 +714,12 @@ TEST_F(LiveShootingCoordinatorTest, OnlyParticipantsMayAddPhotos) {
 TEST_F(LiveShootingCoordinatorTest, AShootingJsonThatCannotBeWrittenIsCommitFailedAndTheResendIsFresh) {
   {
     test::ScopedFileFault fault({FileOperation::rename, EIO, "shooting.json"});
-    const auto result = coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged());
+    const auto result = commit->commitIncoming(header("IMG_9"), "phone-a", staged());
     EXPECT_EQ(result.result, LiveShootingPhotoAck::failed);
     EXPECT_EQ(result.reason, "commitFailed");
   }
   EXPECT_EQ(sent.changed, 0);
-  EXPECT_EQ(coordinator->commit().commitIncoming(header("IMG_9"), "phone-a", staged()).result,
+  EXPECT_EQ(commit->commitIncoming(header("IMG_9"), "phone-a", staged()).result,
             LiveShootingPhotoAck::received);
 }
 
@@ -692,8 +729,7 @@ TEST_F(LiveShootingCoordinatorTest, AnUnreachableExternalShootingIsStorageUnavai
   external.storage = ShootingStorageRecord{1, ShootingStorageKind::externalFolder};
   external.participants = {participant("phone-a", LiveShootingConnectionState::connected)};
   EXPECT_FALSE(store->save(external));  // held, but its folder cannot be reached
-  const auto result =
-      coordinator->commit().commitIncoming(header("x", external.sessionID), "phone-a", staged());
+  const auto result = commit->commitIncoming(header("x", external.sessionID), "phone-a", staged());
   EXPECT_EQ(result.result, LiveShootingPhotoAck::failed);
   EXPECT_EQ(result.reason, "storageUnavailable");
 }
@@ -702,7 +738,7 @@ TEST_F(LiveShootingCoordinatorTest, ALivePhotoStillIsStagedUntilItsVideoArrives)
   auto still = header("LIVE_1");
   still.mediaType = ShootingMediaType::livePhoto;
   still.resourceCount = 2;
-  const auto staging = coordinator->commit().commitIncoming(still, "phone-a", staged("still"));
+  const auto staging = commit->commitIncoming(still, "phone-a", staged("still"));
   EXPECT_EQ(staging.result, LiveShootingPhotoAck::staged);
   EXPECT_EQ(staging.reason, "resourceStored");
   EXPECT_FALSE(staging.shootingName);
@@ -712,7 +748,7 @@ TEST_F(LiveShootingCoordinatorTest, ALivePhotoStillIsStagedUntilItsVideoArrives)
   auto video = still;
   video.filename = "LIVE_1.mov";
   video.resourceRole = ShootingResourceRole::pairedVideo;
-  const auto done = coordinator->commit().commitIncoming(video, "phone-a", staged("video"));
+  const auto done = commit->commitIncoming(video, "phone-a", staged("video"));
   EXPECT_EQ(done.result, LiveShootingPhotoAck::received);
   EXPECT_EQ(done.photoID, staging.photoID);
   EXPECT_EQ(sent.committed.size(), 1u);
@@ -763,7 +799,7 @@ TEST_F(LiveShootingCoordinatorTest, InterfaceOperationsPushOnlyWhatIsLive) {
 }
 
 TEST_F(LiveShootingCoordinatorTest, OriginalURLAnswersOnlyForAFileThatExists) {
-  const auto result = coordinator->commit().commitIncoming(header("IMG_5"), "phone-a", staged());
+  const auto result = commit->commitIncoming(header("IMG_5"), "phone-a", staged());
   const std::string name = live().photo(result.photoID)->committedName;
   auto url = coordinator->originalURL(liveID, name);
   ASSERT_TRUE(url);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
 #include "Mac/LiveShooting/LiveShootingCoordinatorPeer.hpp"
+#include "Mac/LiveShooting/LiveShootingPhonePush.hpp"
 #include "Mac/LiveShooting/ReceiverLiveStatus.hpp"
 #include "Mac/Store/LiveShootingStore.hpp"
 #include "Mac/Store/ShootingLifecycle.hpp"
@@ -24,21 +26,44 @@ struct PhoneLog {
   std::vector<int> kinds;
   std::vector<UUID> attributeCatalogs;
 
-  void wire(LiveShootingCoordinator& coordinator) {
-    coordinator.sendSession = [this](const LiveShootingSessionStatePayload& state, const auto&) {
-      kinds.push_back(31);
-      if (state.isAnnouncement()) ++announcements;
-    };
-    coordinator.sendParticipants = [this](const auto&, const auto&) { kinds.push_back(33); };
-    coordinator.sendGroup = [this](const auto&, const auto&) { kinds.push_back(34); };
-    coordinator.sendCatalog = [this](const auto&, const auto&) { kinds.push_back(41); };
-    coordinator.sendAttributeCatalog = [this](const LiveShootingAttributeCatalogPayload& catalog,
-                                              const auto&) {
-      kinds.push_back(42);
-      attributeCatalogs.push_back(catalog.sessionID);
-    };
-    coordinator.sendActiveAttributes = [this](const auto&, const auto&) { kinds.push_back(44); };
-  }
+  PhoneLog() = default;
+  PhoneLog(const PhoneLog&) = delete;
+  PhoneLog& operator=(const PhoneLog&) = delete;
+
+  // The push to attach as the coordinator's phones.
+  std::shared_ptr<LiveShootingPhonePush> push() const { return push_; }
+
+ private:
+  // The coordinator holds its pushes weakly: the log keeps the one it installs.
+  struct Push final : LiveShootingPhonePush {
+    explicit Push(PhoneLog& log) : log(log) {}
+    void sendSession(const LiveShootingSessionStatePayload& state,
+                     const std::optional<std::string>&) override {
+      log.kinds.push_back(31);
+      if (state.isAnnouncement()) ++log.announcements;
+    }
+    void sendParticipants(const LiveShootingParticipantStatePayload&,
+                          const std::optional<std::string>&) override {
+      log.kinds.push_back(33);
+    }
+    void sendGroup(const LiveShootingActiveGroupPayload&, const std::optional<std::string>&) override {
+      log.kinds.push_back(34);
+    }
+    void sendCatalog(const LiveShootingGroupCatalogPayload&, const std::optional<std::string>&) override {
+      log.kinds.push_back(41);
+    }
+    void sendAttributeCatalog(const LiveShootingAttributeCatalogPayload& catalog,
+                              const std::optional<std::string>&) override {
+      log.kinds.push_back(42);
+      log.attributeCatalogs.push_back(catalog.sessionID);
+    }
+    void sendActiveAttributes(const LiveShootingActiveAttributesPayload&,
+                              const std::optional<std::string>&) override {
+      log.kinds.push_back(44);
+    }
+    PhoneLog& log;
+  };
+  std::shared_ptr<Push> push_ = std::make_shared<Push>(*this);
 };
 
 // What the workspace model was told.
@@ -115,11 +140,10 @@ struct LiveStatusFixture {
   LiveStatusFixture() {
     // As the receiver wires them.
     peer = std::make_shared<StatusPeer>(status->changeCallback(), status->activeAttributesCallback());
-    coordinator.peer = peer;
+    coordinator.attach({.phones = phones.push(), .peer = peer});
   }
 
   ReceiverLiveStatus::Hooks statusHooks() {
-    phones.wire(coordinator);
     ReceiverLiveStatus::Hooks hooks;
     hooks.workspace = &workspace;
     hooks.resetTransferPresenter = [this] { ++transferResets; };

@@ -15,6 +15,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Viewer/ShootingWorkspaceViewer.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
 #include "tests/Support/Camera/CameraTransferHarness.hpp"
@@ -68,23 +69,6 @@ ShootingSessionWire cameraSession(Date start) {
   return wire;
 }
 
-// The real ledger behind the model's access, its receipt handler kept in `receipts`.
-class LedgerOver : public ShootingTransferLedgerAccess {
- public:
-  LedgerOver(ShootingTransferLedger& ledger, Subscription& receipts) : ledger_(ledger), receipts_(receipts) {}
-  std::vector<ShootingTransferRecord> records(const UUID& id) const override { return ledger_.records(id); }
-  std::optional<std::string> sourceIdentity(const std::string& path) const override {
-    return ledger_.sourceIdentity(path);
-  }
-  void setOnReceiptPersisted(ReceiptHandler handler) const override {
-    receipts_ = ledger_.onReceiptPersisted(std::move(handler));
-  }
-
- private:
-  ShootingTransferLedger& ledger_;
-  Subscription& receipts_;
-};
-
 TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   test::WorkspaceHarness workspace;
   MainQueueTestClock clock;
@@ -95,22 +79,24 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   ShootingTransferLedger ledger(
       {root / ShootingTransferLedger::fileName, [](const std::string&) { return false; }});
 
-  // The model over the real ledger, as the workspace assembly connects it.
-  Subscription receipts;
-  ImageCaptureBackgroundShootingService::Environment env;
-  env.store = workspace.store.get();
-  env.defaults = workspace.defaults;
-  env.sessionIndex = workspace.index.get();
-  env.tombstone = workspace.tombstone.get();
-  env.ledger = std::make_shared<LedgerOver>(ledger, receipts);
-  auto model = ImageCaptureBackgroundShootingService::make(std::move(env));
+  // The model over the real ledger, in the workspace assembly, whose bindings write values by name.
+  ShootingWorkspaceAssembly::Options assemblyOptions;
+  assemblyOptions.environment.store = workspace.store.get();
+  assemblyOptions.environment.defaults = workspace.defaults;
+  assemblyOptions.environment.sessionIndex = workspace.index.get();
+  assemblyOptions.environment.tombstone = workspace.tombstone.get();
+  assemblyOptions.ledger = &ledger;
+  test::ControlledMemoryPressure memoryPressure;  // never the machine's
+  assemblyOptions.memoryPressure = memoryPressure.options();
+  ShootingWorkspaceAssembly assembly(std::move(assemblyOptions));
+  auto model = assembly.model();
 
   auto cameras = std::make_shared<test::ScriptedCameraSystem>();
   const auto device = test::scriptedCameraDevice();
   const Date start = Date::now();
   cameras->attach(device, {test::scriptedFile("OLD.JPG", start.addingSeconds(-600))});
   auto service = makeApplicationCameraTransfer(
-      model, cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
+      model, assembly.topics(), cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
 
   const ShootingSessionWire wire = cameraSession(start);
   service->begin(wire, false);
@@ -122,7 +108,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   EXPECT_TRUE(model->workspaceSuppressed.value());
   EXPECT_EQ(model->cameraStatusTitle.value(), L::text("shooting.mac.usb"));
   EXPECT_FALSE(model->cameraStatusTitle.value().empty());
-  EXPECT_EQ(model->transportState, ShootingTransportState::usbActive);
+  EXPECT_EQ(model->transportState(), ShootingTransportState::usbActive);
 
   cameras->addFile(device.id, test::scriptedFile("IMG_0001.JPG", start.addingSeconds(2)));
   for (int i = 0; i < 16; ++i) {
@@ -130,7 +116,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
     settle();
   }
   ASSERT_EQ(ledger.records(wire.sessionID).size(), 1u);
-  const auto& strip = model->filmstrip.value();
+  const auto& strip = model->selection().filmstrip.value();
   ASSERT_EQ(strip.size(), 1u);
   EXPECT_EQ(strip[0], destination / "IMG_0001.JPG");
   EXPECT_EQ(model->receivedCount.value(), 1);
@@ -139,14 +125,15 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   // Another session, begun while a shooting's history was browsed by group and attribute with its
   // folder held: the previous photos leave the strip, the filters that would hide the new photos are
   // off, and the held folder is let go.
-  model->assign(model->liveGroupBrowseEnabled, true);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(assembly, true);
   LiveShootingAttribute attribute;
   attribute.attributeID = UUID::random();
   LiveShootingAttributeBrowseFilter browse;
   browse.set(attribute.attributeID, UUID::random());
-  model->assign(model->attributeBrowse, browse);
+  ShootingWorkspaceKeyPaths::attributeBrowse.write(assembly, browse);
   ASSERT_TRUE(model->attributeBrowse.value().isActive());
-  model->assign(model->liveAttributeCatalog, std::vector<LiveShootingAttribute>{attribute});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(assembly,
+                                                        std::vector<LiveShootingAttribute>{attribute});
   int released = 0;
   model->setReviewFolderRelease([&] { ++released; });
   auto next = wire;
@@ -154,7 +141,7 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   next.startedAt = start.addingSeconds(30);
   service->begin(next, false);
   settle();
-  EXPECT_TRUE(model->filmstrip.value().empty());
+  EXPECT_TRUE(model->selection().filmstrip.value().empty());
   EXPECT_EQ(model->receivedCount.value(), 0);
   EXPECT_TRUE(model->workspaceSuppressed.value());
   EXPECT_FALSE(model->liveGroupBrowseEnabled.value());
@@ -166,24 +153,24 @@ TEST(CameraTransferWiring, DownloadedCaptureReachesTheWorkspaceModel) {
   service->begin(wire, true);
   settle();
   EXPECT_FALSE(model->workspaceSuppressed.value());
-  ASSERT_EQ(model->filmstripItems.value().size(), 1u);
-  EXPECT_EQ(model->selectedPhotoID.value(), model->filmstripItems.value()[0].id);
+  ASSERT_EQ(model->selection().filmstripItems.value().size(), 1u);
+  EXPECT_EQ(model->selection().selectedPhotoID.value(), model->selection().filmstripItems.value()[0].id);
 
   // Asked again while the workspace shows the session, the photo the user chose stays selected: the
   // automatic choice is only for a workspace that opens without a selection.
   cameras->addFile(device.id, test::scriptedFile("IMG_0002.JPG", start.addingSeconds(40)));
   ASSERT_TRUE(test::runMainUntil(clock, [&] {
     settle();
-    return model->filmstripItems.value().size() == 2u;
+    return model->selection().filmstripItems.value().size() == 2u;
   }));
-  const auto& items = model->filmstripItems.value();
-  const std::string automatic = model->followLatest.value() ? items.back().id : items.front().id;
+  const auto& items = model->selection().filmstripItems.value();
+  const std::string automatic = model->selection().followLatest.value() ? items.back().id : items.front().id;
   const std::string chosen = automatic == items.front().id ? items.back().id : items.front().id;
-  model->selection().selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
+  assembly.topics().selection()->selectOnlyPhoto(chosen, FilmstripSelectionOrigin::thumbnailClick);
   service->begin(wire, true);
   settle();
   EXPECT_FALSE(model->workspaceSuppressed.value());
-  EXPECT_EQ(model->selectedPhotoID.value(), chosen);
+  EXPECT_EQ(model->selection().selectedPhotoID.value(), chosen);
 }
 
 TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
@@ -216,7 +203,7 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
   const auto timeout = CameraError::camera(CameraError::timedOut, "timed out");
   cameras->failDownloads(device.id, "IMG_0002.JPG", {timeout, timeout, timeout});
   auto service = makeApplicationCameraTransfer(
-      model, cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
+      model, assembly.topics(), cameraOptions(cameras, ledger, *workspace.index, root.path(), destination));
 
   const ShootingSessionWire wire = cameraSession(start);
   service->begin(wire, false);
@@ -248,7 +235,7 @@ TEST(CameraTransferWiring, TheAssembledWorkspaceCountsThroughTheCameraService) {
   service->recordDirectCommit("PHONE.JPG", static_cast<std::int64_t>(std::filesystem::file_size(sent)),
                               sent.string(), std::nullopt);
   ASSERT_TRUE(test::runMainUntil([&] {
-    return model->filmstripItems.value().size() == 1 && viewer.largePreview.value().has_value() &&
+    return model->selection().filmstripItems.value().size() == 1 && viewer.largePreview.value().has_value() &&
            viewer.usbPreviewPending.value() == 0;
   }));
   MainQueue::runUntilIdle();

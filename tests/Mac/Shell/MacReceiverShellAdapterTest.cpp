@@ -247,9 +247,9 @@ TEST(MacReceiverShellAdapter, TheApplicationsReceiverTakesLivePhotosIntoTheDefau
             still.size());
   // The workspace model shows the shooting and lists the committed original.
   const auto& model = *adapter.workspaceModel();
-  ASSERT_TRUE(MainQueue::runUntil([&] { return model.filmstripItems->size() == 1u; }, 5s));
-  EXPECT_EQ(model.filmstripItems->front().id, session->photos.front().photoID);
-  EXPECT_EQ(model.liveOriginalCount.value(), 1);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return model.selection().filmstripItems->size() == 1u; }, 5s));
+  EXPECT_EQ(model.selection().filmstripItems->front().id, session->photos.front().photoID);
+  EXPECT_EQ(model.intake().liveOriginalCount.value(), 1);
 }
 
 // The overview's deletion of finished save-to-folder sessions' files, through the application's own

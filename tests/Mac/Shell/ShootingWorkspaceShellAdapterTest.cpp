@@ -9,13 +9,14 @@
 #include "Mac/Shell/ShellPlaceholderServices.hpp"
 #include "Mac/Shell/ShootingOverviewShellAdapter.hpp"
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
 
 TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
   test::WorkspaceHarness h;
-  ShootingWorkspaceShellAdapter shell(h.model);
+  ShootingWorkspaceShellAdapter shell(h.model, h.topics);
   int changes = 0;
   auto subscription = shell.changes().subscribe([&] { ++changes; });
   EXPECT_FALSE(shell.sessionState());
@@ -23,7 +24,7 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::interrupted;
-  h.model->assign(h.model->session, wire);
+  h.model->showSession(wire);
   EXPECT_EQ(shell.sessionState(), ShellSessionState::interrupted);
   EXPECT_TRUE(shell.isCompletedReview());
   EXPECT_GT(changes, 0);
@@ -38,15 +39,15 @@ TEST(ShootingWorkspaceShellAdapter, ReadsAndOperationsReachTheModel) {
 
 TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownTotal) {
   test::WorkspaceHarness h;
-  ShootingWorkspaceShellAdapter shell(h.model);
-  h.model->assign(h.model->receivedCount, 12);
+  ShootingWorkspaceShellAdapter shell(h.model, h.topics);
+  test::noteTransferProgress(*h.model, [](auto& p) { p.received = 12; });
   // Without a session the banner falls back to the live shooting's count.
   EXPECT_EQ(shell.transferredLabel(), "");
 
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  h.model->assign(h.model->session, wire);
+  h.model->showSession(wire);
   struct Case {
     std::int64_t received, total;
     std::string expected;
@@ -56,8 +57,10 @@ TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownT
       {12, 40, L::format("shooting.progress.fraction", {std::int64_t{12}, std::int64_t{40}})},
   };
   for (const auto& c : cases) {
-    h.model->assign(h.model->receivedCount, c.received);
-    h.model->assign(h.model->sessionTotal, c.total);
+    test::noteTransferProgress(*h.model, [&](auto& p) {
+      p.received = c.received;
+      p.total = c.total;
+    });
     EXPECT_EQ(shell.transferredLabel(), c.expected) << c.received << "/" << c.total;
     EXPECT_EQ(h.model->transferredLabel(), c.expected);
   }
@@ -66,8 +69,9 @@ TEST(ShootingWorkspaceShellAdapter, TheTransferredLabelCountsReceivedOfTheKnownT
 
 TEST(ShootingOverviewShellAdapter, OpensSessionsThroughTheModelAndRefusesDeletionUntilWired) {
   test::WorkspaceHarness h;
-  ShootingWorkspaceShellAdapter shell(h.model);
-  ShootingOverviewShellAdapter overview(h.model, std::make_shared<PlaceholderOverviewWorkspace>(shell));
+  ShootingWorkspaceShellAdapter shell(h.model, h.topics);
+  ShootingOverviewShellAdapter overview(h.model, h.topics,
+                                        std::make_shared<PlaceholderOverviewWorkspace>(shell));
   ShootingSessionRecord record;
   record.sessionID = UUID::random();
   record.completed = true;

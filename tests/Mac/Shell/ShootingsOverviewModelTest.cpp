@@ -125,7 +125,7 @@ struct World {
     std::optional<fs::path> chooseShootingFolder() override { return std::nullopt; }
   };
   Window window{targetPanels};
-  ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager, receiver},
+  ShootingsOverviewModel model{{*index, *status, *actions, catalog, workspace, fileManager, receiver, store},
                                window};
 
   ~World() {
@@ -134,7 +134,7 @@ struct World {
   }
 
   std::shared_ptr<ReceiverLiveStatus> makeStatus() {
-    phones.wire(coordinator);
+    coordinator.attach({.phones = phones.push()});
     return ReceiverLiveStatus::create(store, coordinator, {});
   }
 };

@@ -27,6 +27,7 @@
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/FileSystem/TempDir.hpp"
 #include "tests/Support/Paths/XdgSandbox.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -130,8 +131,8 @@ TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedW
     ShootingSessionWire camera;
     camera.sessionID = UUID::random();
     camera.state = c.state;
-    workspace->assign(workspace->session, camera);
-    workspace->assign(workspace->transferringCount, c.transferring);
+    workspace->showSession(camera);
+    test::noteTransferProgress(*workspace, [&](auto& p) { p.transferring = c.transferring; });
     ShootingSessionRecord completed;
     completed.sessionID = UUID::random();
     completed.completed = true;
@@ -144,7 +145,7 @@ TEST(ShootingsSectionWiring, OpeningAShootingWhileACameraSessionIsBusyIsRefusedW
       EXPECT_EQ(notices[0].message, L::text("shooting.workspace.open.blocked"));
       EXPECT_NE(notices[0].message, "shooting.workspace.open.blocked") << "the catalog has the text";
       EXPECT_EQ(workspace->session.value(), camera) << "the camera session stays in the workspace";
-      EXPECT_FALSE(workspace->reviewingLiveSessionID.value());
+      EXPECT_FALSE(workspace->history().reviewingLiveSessionID.value());
       f.overview().clearManageNotice();
     }
   }

@@ -395,7 +395,7 @@ TEST_F(RemovalTest, ProtectedPathsAreComparedWithLinksResolved) {
 
 TEST_F(RemovalTest, TombstoneKeepsAnUnreadableFileAside) {
   test::TempDir local;
-  FileSystem::writeAtomically(local / "deleted-shooting-ids.json", std::string_view("{broken"));
+  ASSERT_TRUE(FileSystem::writeAtomically(local / "deleted-shooting-ids.json", std::string_view("{broken")));
   ShootingDeletionTombstone broken(local.path());
   EXPECT_TRUE(broken.ids().empty());
   const auto id = UUID::random();

@@ -138,7 +138,7 @@ TEST(ShootingAccessCache, UnreadableFileIsKeptAsideAndGoodEntriesSurviveABadOne)
   };
   for (const auto& c : cases) {
     test::TempDir dir;
-    FileSystem::writeAtomically(dir / "access.json", std::string_view(c.content));
+    ASSERT_TRUE(FileSystem::writeAtomically(dir / "access.json", std::string_view(c.content)));
     ShootingAccessCache cache(dir.path(), 0ms);
     auto loaded = cache.load();
     EXPECT_EQ(loaded.has_value(), c.loads) << c.content;
@@ -384,9 +384,9 @@ struct ExternalStoreTest : ::testing::Test {
   void writeEntries(const std::vector<ShootingAccessEntry>& entries) {
     ShootingAccessTables tables;
     for (const auto& e : entries) tables.entries[e.sessionID] = e;
-    FileSystem::createDirectories(cacheDir());
-    FileSystem::writeAtomically(cacheDir() / "access.json",
-                                *ShootingAccessCache::encode(tables, std::nullopt));
+    ASSERT_TRUE(FileSystem::createDirectories(cacheDir()));
+    ASSERT_TRUE(FileSystem::writeAtomically(cacheDir() / "access.json",
+                                            *ShootingAccessCache::encode(tables, std::nullopt)));
   }
   LiveShootingStore::Locations locations() { return {library(), std::nullopt, cacheDir(), 0ms}; }
   UUID writeManifest(const fs::path& root, std::int64_t formatVersion) {

@@ -57,12 +57,12 @@ TEST(ShootingStorageEngine, LegacyCropBackupIsTakenOnceAndUnparsableFileTakesNon
   ASSERT_TRUE(ShootingStorageEngine::writeShooting(session, dir.path()));
   EXPECT_EQ(test::readText(dir / "shooting.json.pre-adobe-crop-v1"), original);
   // The new file has no legacy crops; an old backup must never be refreshed either way.
-  FileSystem::writeAtomically(dir / "shooting.json", std::string_view(original));
+  ASSERT_TRUE(FileSystem::writeAtomically(dir / "shooting.json", std::string_view(original)));
   ASSERT_TRUE(ShootingStorageEngine::writeShooting(session, dir.path()));
   EXPECT_EQ(test::readText(dir / "shooting.json.pre-adobe-crop-v1"), original);
 
   test::TempDir other;
-  FileSystem::writeAtomically(other / "shooting.json", std::string_view("{not json"));
+  ASSERT_TRUE(FileSystem::writeAtomically(other / "shooting.json", std::string_view("{not json")));
   ASSERT_TRUE(ShootingStorageEngine::writeShooting(session, other.path()));
   EXPECT_FALSE(fs::exists(other / "shooting.json.pre-adobe-crop-v1"));
   ShootingStorageEngine::ensureAttributeMigrationBackup(dir / "empty");

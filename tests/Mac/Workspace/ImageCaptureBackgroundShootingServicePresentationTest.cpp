@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Mac/Workspace/WorkspaceTestSupport.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -16,9 +17,9 @@ using test::WorkspaceHarness;
 TEST(WorkspacePresentation, AliasesComeInFixedPriorityAndTheFirstMarkedWins) {
   WorkspaceHarness h;
   auto& m = *h.model;
-  m.intake().noteCaptureIdentity("claim-b", "photo");
-  m.intake().noteCaptureIdentity("claim-a", "photo");
-  m.intake().noteCaptureIdentity("photo", "capture");
+  h.topics.intake()->noteCaptureIdentity("claim-b", "photo");
+  h.topics.intake()->noteCaptureIdentity("claim-a", "photo");
+  h.topics.intake()->noteCaptureIdentity("photo", "capture");
   ShootingTransferRecord row;
   row.status = ShootingPhotoTransferState::received;
   row.destinationPath = "/p/photo.jpg";
@@ -53,7 +54,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   auto& m = *h.model;
   int statusCalls = 0;
   int released = 0;
-  m.onStatusChanged = [&] { ++statusCalls; };
+  m.setOnStatusChanged([&] { ++statusCalls; });
   // The harness's parts, also counting releases of the viewer's resources.
   struct ReleaseCounting final : test::HarnessParts {
     int& released;
@@ -64,7 +65,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   ShootingSessionWire wire;
   wire.sessionID = UUID::random();
   wire.state = ShootingSessionState::active;
-  m.assign(m.session, wire);
+  m.showSession(wire);
 
   m.presentWorkspace();  // not suppressed: only the status
   EXPECT_EQ(statusCalls, 1);
@@ -75,7 +76,7 @@ TEST(WorkspacePresentation, SuppressOnceAndPresentReopensTheSession) {
   EXPECT_EQ(released, 1);
   EXPECT_EQ(statusCalls, 2);
 
-  m.selection().notePrimaryShown("gone");
+  h.topics.selection()->notePrimaryShown("gone");
   m.presentWorkspace();
   EXPECT_EQ(m.workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(wire.sessionID));
   EXPECT_TRUE(h.viewerShown.empty());  // the selected photo left the filmstrip meanwhile
@@ -87,19 +88,19 @@ TEST(WorkspacePresentation, HistoryOpensOnlyWhenNothingArrives) {
   EXPECT_FALSE(m.historyOpenBlocked());
   ShootingSessionWire wire;
   wire.state = ShootingSessionState::active;
-  m.assign(m.session, wire);
+  m.showSession(wire);
   EXPECT_FALSE(m.historyOpenBlocked());
-  m.assign(m.transferringCount, 1);
+  test::noteTransferProgress(m, [](auto& p) { p.transferring = 1; });
   EXPECT_TRUE(m.historyOpenBlocked());
-  m.assign(m.transferringCount, 0);
-  m.transportState = ShootingTransportState::usbActive;
+  test::noteTransferProgress(m, [](auto& p) { p.transferring = 0; });
+  m.noteTransportState(ShootingTransportState::usbActive);
   EXPECT_TRUE(m.historyOpenBlocked());
   wire.state = ShootingSessionState::ending;
-  m.assign(m.session, wire);
+  m.showSession(wire);
   EXPECT_TRUE(m.historyOpenBlocked());
   EXPECT_FALSE(m.isCompletedReview());
   wire.state = ShootingSessionState::interrupted;
-  m.assign(m.session, wire);
+  m.showSession(wire);
   EXPECT_FALSE(m.historyOpenBlocked());
   EXPECT_TRUE(m.isCompletedReview());
 }

@@ -19,15 +19,15 @@ using test::WorkspaceHarness;
 TEST(ImageCaptureBackgroundShootingService, StartsFollowingLatestWithEverythingShown) {
   WorkspaceHarness h;
   auto& m = *h.model;
-  EXPECT_TRUE(m.followLatest.value());
-  EXPECT_EQ(m.filmstripSort.value(), ShootingFilmstripSort::manual);
-  EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
-  EXPECT_EQ(m.selectionFilter.value(), PhotoSelectionSlice::all);
+  EXPECT_TRUE(m.selection().followLatest.value());
+  EXPECT_EQ(m.filters().filmstripSort.value(), ShootingFilmstripSort::manual);
+  EXPECT_EQ(m.filters().reviewFilter.value(), ShootingReviewFilter::all);
+  EXPECT_EQ(m.filters().selectionFilter.value(), PhotoSelectionSlice::all);
   EXPECT_EQ(m.liveGroupBrowse.value(), LiveGroupBrowseFilter::all());
   EXPECT_FALSE(m.liveGroupBrowseEnabled.value());
   EXPECT_EQ(m.selection().viewportCount(), 8);
-  EXPECT_FALSE(m.advanceAfterRating().value());
-  EXPECT_TRUE(m.filmstripGroupingModes->empty());
+  EXPECT_FALSE(m.advanceAfterRating.value());
+  EXPECT_TRUE(m.filters().filmstripGroupingModes->empty());
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
 }
 
@@ -36,17 +36,17 @@ TEST(ImageCaptureBackgroundShootingService, AdvanceAfterRatingIsWrittenBackAtOnc
   h.model->setAdvanceAfterRating(true);
   EXPECT_EQ(h.defaults->boolValue("shooting.review.advanceAfterRating"), true);
   h.makeModel();
-  EXPECT_TRUE(h.model->advanceAfterRating().value());
+  EXPECT_TRUE(h.model->advanceAfterRating.value());
 }
 
 TEST(ImageCaptureBackgroundShootingService, GroupingModesOfAnotherTypeReadAsEmpty) {
   WorkspaceHarness h;
   h.defaults->setDictionary("shooting.filmstrip.grouping.v1", nlohmann::json{{"A", "auto"}, {"B", 3}});
   h.makeModel();
-  EXPECT_TRUE(h.model->filmstripGroupingModes->empty());
+  EXPECT_TRUE(h.model->filters().filmstripGroupingModes->empty());
   h.defaults->setDictionary("shooting.filmstrip.grouping.v1", nlohmann::json{{"A", "none"}});
   h.makeModel();
-  EXPECT_EQ(h.model->filmstripGroupingModes->at("A"), "none");
+  EXPECT_EQ(h.model->filters().filmstripGroupingModes->at("A"), "none");
 }
 
 TEST(ImageCaptureBackgroundShootingService, ReceiptAfterTheModelWentIsIgnored) {

@@ -18,7 +18,7 @@
 namespace kelmora {
 namespace {
 
-namespace keys = ShootingWorkspaceKeyPaths;
+using keys = ShootingWorkspaceKeyPaths;
 
 struct KeyPaths : ::testing::Test {
   test::XdgSandbox sandbox;
@@ -124,16 +124,19 @@ TEST_F(KeyPaths, WritesAreAssignmentsThatTellTheModelFirst) {
                                       m.availability.value());
   roundTrip<bool>(keys::sourceRelayConnected, true, m.sourceRelayConnected.value());
   roundTrip<std::int64_t>(keys::diagnosticFileCount, 12, m.diagnosticFileCount.value());
-  roundTrip<ShootingReviewFilter>(keys::reviewFilter, ShootingReviewFilter::picks, m.reviewFilter.value());
-  roundTrip<keys::IDSet>(keys::selectedPhotoIDs, {"a", "b"}, m.selectedPhotoIDs.value());
-  roundTrip<bool>(keys::followLatest, false, m.followLatest.value());
+  roundTrip<ShootingReviewFilter>(keys::reviewFilter, ShootingReviewFilter::picks,
+                                  m.filters().reviewFilter.value());
+  roundTrip<std::set<std::string>>(keys::selectedPhotoIDs, {"a", "b"},
+                                   m.selection().selectedPhotoIDs.value());
+  roundTrip<bool>(keys::followLatest, false, m.selection().followLatest.value());
   roundTrip<std::int64_t>(keys::whiteBalanceRevision, 9, e.whiteBalanceRevision.value());
   roundTrip<float>(keys::depthAperture, 2.8f, e.depthAperture.value());
   roundTrip<std::int64_t>(keys::developDisplayRevision, 4, e.developDisplayRevision.value());
-  roundTrip<keys::OptionalText>(keys::rawPreviewNotice, "embedded", v.rawPreviewNotice.value());
+  roundTrip<std::optional<std::string>>(keys::rawPreviewNotice, "embedded", v.rawPreviewNotice.value());
   roundTrip<bool>(keys::loadingOriginalResolution, true, v.loadingOriginalResolution.value());
-  roundTrip<keys::OptionalText>(keys::lastExternalEditMessage, "sent", r.lastExternalEditMessage.value());
-  EXPECT_EQ(&keys::selectedPhotoID.published(*workspace), &m.selectedPhotoID);
+  roundTrip<std::optional<std::string>>(keys::lastExternalEditMessage, "sent",
+                                        r.lastExternalEditMessage.value());
+  EXPECT_EQ(&keys::selectedPhotoID.published(*workspace), &m.selection().selectedPhotoID.published());
   EXPECT_EQ(&keys::whiteBalanceProgressShown.published(*workspace), &e.whiteBalanceProgressShown);
   EXPECT_EQ(&keys::largePreview.published(*workspace), &v.largePreview);
   EXPECT_EQ(&keys::lightroomVersionPickCandidates.published(*workspace), &r.lightroomVersionPickCandidates);
@@ -142,7 +145,7 @@ TEST_F(KeyPaths, WritesAreAssignmentsThatTellTheModelFirst) {
 TEST_F(KeyPaths, AdvanceAfterRatingGoesThroughItsSetterToTheUserDefault) {
   const bool before = keys::advanceAfterRating.read(*workspace);
   keys::advanceAfterRating.write(*workspace, !before);
-  EXPECT_EQ(workspace->model()->advanceAfterRating().value(), !before);
+  EXPECT_EQ(workspace->model()->advanceAfterRating.value(), !before);
   EXPECT_EQ(defaults->boolValue("shooting.review.advanceAfterRating"), std::optional<bool>(!before));
 }
 

@@ -84,19 +84,19 @@ class ShootingWorkspaceAssemblyTest : public ::testing::Test,
 
   bool open() {
     const bool opened = ShootingWorkspaceFixture::open();
-    for (const auto& item : model().filmstripItems.value()) files[item.id] = item.path;
+    for (const auto& item : model().selection().filmstripItems.value()) files[item.id] = item.path;
     return opened;
   }
   IDs ids() {
     IDs out;
-    for (const auto& item : model().filmstripItems.value()) out.push_back(item.id);
+    for (const auto& item : model().selection().filmstripItems.value()) out.push_back(item.id);
     return out;
   }
   std::optional<LiveShootingSession> storedShooting() const {
     return test::readShootingFile(library / "Shootings" / placed.sessionID.string() / "shooting.json");
   }
   const ShootingFilmstripItem& item(const std::string& id) {
-    for (const auto& entry : model().filmstripItems.value()) {
+    for (const auto& entry : model().selection().filmstripItems.value()) {
       if (entry.id == id) return entry;
     }
     throw std::runtime_error("no item " + id);
@@ -129,7 +129,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
   for (const auto& photo : stored->photos) storedOrder.push_back(photo.photoID);
   EXPECT_EQ(ids(), storedOrder);
   EXPECT_EQ(item(committed[4]).mediaType, ShootingMediaType::livePhoto);
-  EXPECT_EQ(model().selectedPhotoID.value(), committed[0]);
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), committed[0]);
 
   for (const auto& id : committed) observe(id);
   ASSERT_TRUE(runUntil([&] { return delivered.size() == committed.size(); }));
@@ -163,14 +163,14 @@ TEST_F(ShootingWorkspaceAssemblyTest, OpensWithBitmapsAtTheCellsThumbnailsOnDisk
       << " tier=" << int(viewer().viewerPreviewTier.value())
       << " has=" << viewer().largePreview.value().has_value()
       << " pending=" << viewer().usbPreviewPending.value()
-      << " sel=" << model().selectedPhotoID.value().value_or("-");
+      << " sel=" << model().selection().selectedPhotoID.value().value_or("-");
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{40, 60}));
   EXPECT_EQ(*viewer().inspectedURL, fs::path(jpeg));
-  model().selection().selectRelative(1);
-  EXPECT_EQ(model().selectedPhotoID.value(), committed[1]);
+  topics().selection()->selectRelative(1);
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), committed[1]);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{60, 40}));
-  model().selection().selectRelative(2);
+  topics().selection()->selectRelative(2);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[3]); }));
   EXPECT_EQ(viewer().largePreview.value()->pointSize, (ShootingDisplaySize{48, 64}));
 }
@@ -198,9 +198,9 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePrevious
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
   const LiveShootingSession other = test::makeShooting("Elsewhere", 2'000);
   ASSERT_TRUE(
-      model().history().presentLiveHistory(other, [](const LiveShootingPhoto&) { return std::nullopt; }));
+      topics().history()->presentLiveHistory(other, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(ids().empty());
-  EXPECT_FALSE(model().selectedPhotoID.value());
+  EXPECT_FALSE(model().selection().selectedPhotoID.value());
   EXPECT_EQ(viewer().viewerPreviewTier.value(), ShootingPreviewTier::thumbnailOnly);
   EXPECT_FALSE(viewer().largePreview.value().has_value());
   EXPECT_EQ(viewer().largePreviewToken(), "");
@@ -217,7 +217,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnEmptyHistoryLeavesNoPictureOfThePrevious
 TEST_F(ShootingWorkspaceAssemblyTest, PixelSizesReadOnOpeningArriveInOnePublish) {
   ASSERT_TRUE(open());
   std::vector<std::size_t> sizedPerPublish;
-  auto watch = model().filmstripItems.subscribe(
+  auto watch = model().selection().filmstripItems.subscribe(
       [&](const std::vector<ShootingFilmstripItem>& items) {
         sizedPerPublish.push_back(static_cast<std::size_t>(
             std::count_if(items.begin(), items.end(), [](const auto& i) { return i.pixelWidth > 0; })));
@@ -265,12 +265,12 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloaded
     return sum / static_cast<double>(pixels.size() / 4 * 3);
   };
   const auto shown = [&] { return mean(viewer().largePreview.value()->bitmap); };
-  model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[1]); }));
   const double plain = shown();
 
   // Read from the file again, past every cache: the viewer shows the stored settings.
-  model().selection().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(runUntil([&] { return previewShown(committed[0]); }));
   viewer().load().queueLargePreview(committed[0], files.at(committed[0]), true, true);
   ASSERT_TRUE(
@@ -287,8 +287,8 @@ TEST_F(ShootingWorkspaceAssemblyTest, AStoredDevelopStepShowsInTheViewerReloaded
 
 TEST_F(ShootingWorkspaceAssemblyTest, APickReachesTheReviewFlagFileAndIsUndone) {
   ASSERT_TRUE(open());
-  model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
-  model().marks().applyPick({committed[1]});
+  topics().selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  topics().marks()->applyPick({committed[1]});
   EXPECT_TRUE(item(committed[1]).pick);
   EXPECT_TRUE(flags->record(committed[1]).pick);
   undo->undo();
@@ -315,7 +315,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, ATrashedPhotoLeavesTheFilmstripAndTheStore
   const std::string gone = committed[2];
   const fs::path original = files.at(gone);
   ASSERT_TRUE(fs::exists(original));
-  model().selection().selectOnlyPhoto(gone, FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(gone, FilmstripSelectionOrigin::thumbnailClick);
 
   const auto outcome = assembly->removal()->trashPhotos({gone});
   EXPECT_EQ(outcome, (ShootingWorkspaceRemoval::TrashOutcome{1, 0}));
@@ -325,8 +325,8 @@ TEST_F(ShootingWorkspaceAssemblyTest, ATrashedPhotoLeavesTheFilmstripAndTheStore
   EXPECT_FALSE(fs::exists(original));
   EXPECT_TRUE(flags->isUserDeleted(gone));
   // The selection moves on to a photo still listed.
-  ASSERT_TRUE(model().selectedPhotoID.value());
-  EXPECT_NE(*model().selectedPhotoID.value(), gone);
+  ASSERT_TRUE(model().selection().selectedPhotoID.value());
+  EXPECT_NE(*model().selection().selectedPhotoID.value(), gone);
 
   const auto stored = storedShooting();
   ASSERT_TRUE(stored);
@@ -348,7 +348,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, ACropIsStoredBakedIntoTheThumbnailAndUndon
 
   const auto rightHalf = PhotoCropGeometry::edges(0.5, 0, 1, 1, 0, 0);
   assembly->edits()->rememberCrop(rightHalf, png);
-  ASSERT_TRUE(model().photoCrops->contains(png));  // shown back on the model
+  ASSERT_TRUE(model().history().photoCrops->contains(png));  // shown back on the model
   auto stored = storedShooting();
   ASSERT_TRUE(stored && stored->crops && stored->crops->contains(png));
   EXPECT_EQ(undo->undoActionName(), "Crop");
@@ -362,7 +362,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, ACropIsStoredBakedIntoTheThumbnailAndUndon
   EXPECT_LT(topLeft[2], 60);
 
   undo->undo();
-  EXPECT_FALSE(model().photoCrops->contains(png));
+  EXPECT_FALSE(model().history().photoCrops->contains(png));
   EXPECT_FALSE(assembly->edits()->photoCrops->contains(png));
   stored = storedShooting();
   ASSERT_TRUE(stored);
@@ -389,7 +389,7 @@ TEST_F(ShootingWorkspaceAssemblyTest, AnOutsideRewriteReachesTheCell) {
   ASSERT_TRUE(runUntil([&] { return size(delivered.at(png).back()) == std::pair{90, 30}; }));
 
   // Leaving the shooting stops the watching.
-  model().history().dismissLiveHistory();
+  topics().history()->dismissLiveHistory();
   EXPECT_EQ(assembly->externalEdits()->kernelWatchCount(), 0u);
 }
 
@@ -450,7 +450,7 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
     wire.sourceDeviceID = "phone-1";
     wire.destinationID = c.destinationID;
     wire.subfolder = c.subfolder;
-    model.assign(model.session, wire);
+    model.showSession(wire);
     const int releasedBefore = released;
     auto answer = assembly.prepareDestination();
     if (const auto* folder = std::get_if<fs::path>(&c.expected)) {
@@ -478,23 +478,23 @@ TEST(ShootingWorkspaceAssemblyDestinationTest, PreparesTheSessionsFolderOrSaysWh
   record.destinationDisplay = "as indexed";
   record.completed = true;
   const int heldBefore = held, releasedBefore = released;
-  model.assign(model.session, std::nullopt);  // no session running
-  ASSERT_TRUE(model.history().presentCompletedSession(record));
+  model.showSession(std::nullopt);  // no session running
+  ASSERT_TRUE(assembly.topics().history()->presentCompletedSession(record));
   EXPECT_EQ(held, heldBefore + 1);
   EXPECT_EQ(released, releasedBefore);
   EXPECT_TRUE(model.destinationLabel.value().ends_with("/Out/Day 1")) << model.destinationLabel.value();
-  model.history().dismissCompletedReview();
+  assembly.topics().history()->dismissCompletedReview();
   EXPECT_EQ(released, releasedBefore + 1);
 
   reachable = false;
-  ASSERT_TRUE(model.history().presentCompletedSession(record));
+  ASSERT_TRUE(assembly.topics().history()->presentCompletedSession(record));
   EXPECT_EQ(model.destinationLabel.value(), "as indexed") << "an unreachable folder kept the indexed label";
-  model.history().dismissCompletedReview();
+  assembly.topics().history()->dismissCompletedReview();
 
   ShootingSessionWire wire;
   wire.destinationID = id;
   wire.sourceDeviceID = "phone-1";
-  model.assign(model.session, wire);
+  model.showSession(wire);
   EXPECT_EQ(assembly.prepareDestination().error(), "destinationUnavailable");
 }
 

@@ -28,57 +28,58 @@ class Filters : public ::testing::Test {
     h.flags.records["p2"].pick = true;
     h.flags.records["p3"].reject = true;
     h.flags.records["p4"].rating = 4;
-    ASSERT_TRUE(m.history().presentLiveHistory(shooting, test::locatorIn("/o")));
+    ASSERT_TRUE(h.topics.history()->presentLiveHistory(shooting, test::locatorIn("/o")));
   }
 };
 
 TEST_F(Filters, RejectedPhotosShowOnlyUnderTheRejectedFilter) {
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
-  m.filters().updateReviewFilter(ShootingReviewFilter::rejected);
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::rejected);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p3"});
-  m.filters().updateReviewFilter(ShootingReviewFilter::atLeast4);
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::atLeast4);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p4"});
-  m.filters().clearReviewAndSelectionFilters();
-  EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
+  h.topics.filters()->clearReviewAndSelectionFilters();
+  EXPECT_EQ(m.filters().reviewFilter.value(), ShootingReviewFilter::all);
 }
 
 TEST_F(Filters, SlicesApplyOnlyToLiveShootingsAndCountsSkipRejects) {
-  m.filters().updateSelectionFilter(PhotoSelectionSlice::final);
+  h.topics.filters()->updateSelectionFilter(PhotoSelectionSlice::final);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), IDs{"p2"});
-  m.filters().updateSelectionFilter(PhotoSelectionSlice::preselection);
+  h.topics.filters()->updateSelectionFilter(PhotoSelectionSlice::preselection);
   EXPECT_TRUE(m.filters().visiblePhotoIDs().empty());
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::all), 3);
   EXPECT_EQ(m.filters().selectionCount(PhotoSelectionSlice::final), 1);
-  m.assign(m.liveGroupBrowseEnabled, false);  // a save-to-folder workspace ignores the slice
+  m.clearLiveBrowseForSession();  // a save-to-folder workspace ignores the slice
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p1", "p2", "p4"}));
 }
 
 TEST_F(Filters, CaptureSortsKeepManualOrderForEqualDatesAndFallBackToAdded) {
-  m.filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);
+  h.topics.filters()->setFilmstripSort(ShootingFilmstripSort::captureAscending);
   h.flags.records.erase("p3");
   m.refreshReviews({"p3"});
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p2", "p3", "p1", "p4"}));
-  m.filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
+  h.topics.filters()->setFilmstripSort(ShootingFilmstripSort::captureDescending);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{"p4", "p1", "p2", "p3"}));
 }
 
 TEST_F(Filters, KeepingThePrimaryOnlyTrimsTheSelection) {
-  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().togglePhotoSelection("p1", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);  // p2 primary, p1 too
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p2"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p2");
+  h.topics.selection()->selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->togglePhotoSelection("p1", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->togglePhotoSelection("p2",
+                                             FilmstripSelectionOrigin::thumbnailClick);  // p2 primary, p1 too
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), std::set<std::string>{"p2"});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p2");
 }
 
 TEST_F(Filters, SameCullingStateTwiceChangesNothing) {
   PhotoSelectionWorkspace workspace;
   workspace.selections["p1"] = PortablePhotoSelection{};
   int changes = 0;
-  auto subscription = m.liveSelections.subscribe([&](const auto&) { ++changes; }, {true});
-  m.filters().replaceLiveSelectionWorkspace(workspace);
-  m.filters().replaceLiveSelectionWorkspace(workspace);
+  auto subscription = m.filters().liveSelections.subscribe([&](const auto&) { ++changes; }, {true});
+  h.topics.filters()->replaceLiveSelectionWorkspace(workspace);
+  h.topics.filters()->replaceLiveSelectionWorkspace(workspace);
   EXPECT_EQ(changes, 1);
 }
 
@@ -100,7 +101,9 @@ class Groups : public ::testing::Test {
   }();
   WorkspaceHarness h{{shooting}};
   ImageCaptureBackgroundShootingService& m = *h.model;
-  void SetUp() override { ASSERT_TRUE(m.history().presentLiveHistory(shooting, test::locatorIn("/o"))); }
+  void SetUp() override {
+    ASSERT_TRUE(h.topics.history()->presentLiveHistory(shooting, test::locatorIn("/o")));
+  }
 };
 
 TEST_F(Groups, LegacyGroupAndAttributeFilterFollowEachOther) {
@@ -126,7 +129,7 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
   m.applyLiveGroupAssignment({"p1"}, std::nullopt);
   EXPECT_FALSE(h.item("p1").liveGroupID);
   EXPECT_FALSE(h.item("p1").attributeAssignments.contains(legacy.string()));
-  m.selection().reviseItems([](auto& items) { items[1].participatesInLiveGroup = false; });
+  h.topics.selection()->reviseItems([](auto& items) { items[1].participatesInLiveGroup = false; });
   const auto before = h.item("p2");
   m.applyLiveGroupAssignment({"p2"}, groupA);
   EXPECT_EQ(h.item("p2").liveGroupID, before.liveGroupID);
@@ -135,12 +138,12 @@ TEST_F(Groups, AssigningNoGroupRemovesTheLegacyValueAndNonParticipantsAreLeftAlo
 }
 
 TEST_F(Groups, FollowLatestMovesTheBrowseFilterToTheNewestPhoto) {
-  m.selection().setFollowLatest(true);
-  m.intake().assign(m.latestReceivedPhotoID, "p3");
-  m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->setFollowLatest(true);
+  h.topics.intake()->noteLatest("p3", m.intake().latestPreviewURL.value());
+  h.topics.selection()->selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
   m.applyAttributeAssignments({{"p3", LiveShootingPhotoAttributeMap{{{legacy.string(), valueA}}}}});
   EXPECT_EQ(m.attributeBrowse->choices(legacy).size(), 1u);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p3");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");
   // Removing the attribute from the catalog drops its constraint on the next sync.
   LiveShootingSession without = shooting;
   without.attributes.reset();

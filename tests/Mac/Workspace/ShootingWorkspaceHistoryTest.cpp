@@ -84,7 +84,7 @@ class LibraryShooting : public ::testing::Test {
   bool open() {
     const auto shooting = h.store->session(placed.sessionID);
     if (!shooting) return false;
-    return h.model->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return h.topics.history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return h.store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
@@ -104,8 +104,8 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
   EXPECT_EQ(h.ids(), storedOrder());
   EXPECT_EQ(h.item(committed[4]).mediaType, ShootingMediaType::livePhoto);
   EXPECT_EQ(h.item(committed[3]).mediaType, ShootingMediaType::video);
-  EXPECT_EQ(h.model->liveOriginalCount.value(), 5);
-  EXPECT_EQ(h.model->selectedPhotoID.value(), committed[0]);
+  EXPECT_EQ(h.model->intake().liveOriginalCount.value(), 5);
+  EXPECT_EQ(h.model->selection().selectedPhotoID.value(), committed[0]);
   EXPECT_EQ(h.model->workspaceMachine().surface, ShootingWorkspaceMachine::Surface::of(placed.sessionID));
 
   auto sources = h.model->order().originalExportSources({committed[4], committed[0]});
@@ -123,9 +123,9 @@ TEST_F(LibraryShooting, OpensInStoredOrderWithTheLivePhotoAsOneItemOfTwoFiles) {
 TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  m.selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyPick(m.selectedPhotoIDs.value());
+  h.topics.selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->togglePhotoSelection(committed[3], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.marks()->applyPick(m.selection().selectedPhotoIDs.value());
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.flags.records[committed[3]].pick);
   h.undo->undo();
@@ -134,13 +134,14 @@ TEST_F(LibraryShooting, PickUndoRedoAndFiltersRepairingTheSelection) {
   EXPECT_TRUE(h.flags.records[committed[1]].pick);
   EXPECT_TRUE(h.item(committed[3]).pick);
 
-  m.marks().applyPick({committed[0], committed[4]});
-  m.selection().selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
+  h.topics.marks()->applyPick({committed[0], committed[4]});
+  h.topics.selection()->selectOnlyPhoto(committed[2], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);  // hides the selected photo
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[0], committed[1], committed[3], committed[4]}));
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{committed[3]});  // the next in the old order
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
-  EXPECT_EQ(m.reviewFilter.value(), ShootingReviewFilter::all);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(),
+            std::set<std::string>{committed[3]});                       // the next in the old order
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);  // the same filter again: back to all
+  EXPECT_EQ(m.filters().reviewFilter.value(), ShootingReviewFilter::all);
 }
 
 TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
@@ -153,18 +154,18 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
 
   LiveShootingAttributeBrowseFilter onlyRight;
   onlyRight.set(side, std::optional<UUID>(right));
-  m.selection().selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->selectOnlyPhoto(committed[0], FilmstripSelectionOrigin::thumbnailClick);
   m.setAttributeBrowse(onlyRight);
   EXPECT_EQ(m.filters().visiblePhotoIDs(), (IDs{committed[2], committed[3], committed[4]}));
-  EXPECT_EQ(m.selectedPhotoID.value(), committed[2]);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), committed[2]);
   EXPECT_FALSE(m.filters().visibleFilmstripLayout().grouping);  // the filtered attribute does not group
   m.setAttributeBrowse(LiveShootingAttributeBrowseFilter::none());
 
   // Across groups: refused. Within the right group: stored and shown, then undone.
-  m.order().reorderVisibleFilmstrip({committed[4]}, committed[0]);
+  h.topics.order()->reorderVisibleFilmstrip({committed[4]}, committed[0]);
   EXPECT_EQ(storedOrder(), committed);
   EXPECT_FALSE(h.undo->canUndo());
-  m.order().reorderVisibleFilmstrip({committed[4]}, committed[2]);
+  h.topics.order()->reorderVisibleFilmstrip({committed[4]}, committed[2]);
   const IDs moved{committed[0], committed[1], committed[4], committed[2], committed[3]};
   EXPECT_EQ(h.ids(), moved);
   EXPECT_EQ(storedOrder(), moved);
@@ -176,20 +177,20 @@ TEST_F(LibraryShooting, AttributeBrowseGroupingAndADragPersistedAndUndone) {
   EXPECT_EQ(storedOrder(), moved);
 
   // A date sort takes no drops.
-  m.filters().setFilmstripSort(ShootingFilmstripSort::addedAscending);
-  m.order().reorderVisibleFilmstrip({committed[0]}, std::nullopt);
+  h.topics.filters()->setFilmstripSort(ShootingFilmstripSort::addedAscending);
+  h.topics.order()->reorderVisibleFilmstrip({committed[0]}, std::nullopt);
   EXPECT_EQ(storedOrder(), moved);
 }
 
 TEST_F(LibraryShooting, GroupingModeIsStoredPerShooting) {
   ASSERT_TRUE(open());
   auto& m = *h.model;
-  m.filters().setFilmstripGroupingMode(FilmstripGroupingMode::none());
+  h.topics.filters()->setFilmstripGroupingMode(FilmstripGroupingMode::none());
   EXPECT_FALSE(m.filters().visibleFilmstripLayout().grouping);
   auto stored = h.defaults->dictionary("shooting.filmstrip.grouping.v1");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[placed.sessionID.string()], "none");
-  m.history().dismissLiveHistory();
+  h.topics.history()->dismissLiveHistory();
   EXPECT_EQ(m.filters().filmstripGroupingMode(), FilmstripGroupingMode::automatic());
 }
 
@@ -207,7 +208,7 @@ class Reviews : public ::testing::Test {
     ShootingSessionWire wire;
     wire.sessionID = sessionID;
     wire.state = state;
-    m.assign(m.session, wire);
+    m.showSession(wire);
   }
   ShootingTransferRecord row(const std::string& id, std::optional<double> at, std::optional<double> created,
                              ShootingPhotoTransferState status = ShootingPhotoTransferState::received) {
@@ -236,34 +237,35 @@ TEST_F(Reviews, LiveHistoryParksTheRunningSessionFilmstripOnceAndGivesItBack) {
   h.ledger.onReceipt(r);
   ASSERT_EQ(h.ids(), IDs{"cam-1"});
 
-  ASSERT_TRUE(m.history().presentLiveHistory(first, test::locatorIn("/o")));
-  ASSERT_TRUE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
+  ASSERT_TRUE(h.topics.history()->presentLiveHistory(first, test::locatorIn("/o")));
+  ASSERT_TRUE(h.topics.history()->presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(h.ids(), (IDs{"p1", "p2", "p3"}));
   EXPECT_EQ(m.history().parkedFolderFilmstrip()->size(), 1u);
 
-  m.history().dismissLiveHistory();
+  h.topics.history()->dismissLiveHistory();
   // The restored strip stays hidden until the session is presented again: no shooting is shown.
   EXPECT_TRUE(m.workspaceMachine().surface.isOverview());
   EXPECT_EQ(m.workspaceMachine().enters - m.workspaceMachine().leaves, 0);
   EXPECT_EQ(h.ids(), IDs{"cam-1"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "cam-1");
-  EXPECT_EQ(m.liveOriginalCount.value(), 0);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "cam-1");
+  EXPECT_EQ(m.intake().liveOriginalCount.value(), 0);
   EXPECT_TRUE(m.workspaceSuppressed.value());
   EXPECT_FALSE(m.history().parkedFolderFilmstrip());
 }
 
 TEST_F(Reviews, HistoryWithoutFilesOpensEmptyAndABlockedOpenChangesNothing) {
-  EXPECT_TRUE(m.history().presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
+  EXPECT_TRUE(
+      h.topics.history()->presentLiveHistory(first, [](const LiveShootingPhoto&) { return std::nullopt; }));
   EXPECT_TRUE(h.ids().empty());
-  EXPECT_FALSE(m.selectedPhotoID.value());
+  EXPECT_FALSE(m.selection().selectedPhotoID.value());
   EXPECT_GE(h.viewerThumbnailOnly, 1);
 
   startSession(ShootingSessionState::starting);
   int blocked = 0;
-  m.onHistoryOpenBlocked = [&] { ++blocked; };
-  EXPECT_FALSE(m.history().presentLiveHistory(second, test::locatorIn("/o")));
+  m.setOnHistoryOpenBlocked([&] { ++blocked; });
+  EXPECT_FALSE(h.topics.history()->presentLiveHistory(second, test::locatorIn("/o")));
   EXPECT_EQ(blocked, 1);
-  EXPECT_EQ(m.reviewingLiveSessionID.value(), first.sessionID);
+  EXPECT_EQ(m.history().reviewingLiveSessionID.value(), first.sessionID);
 }
 
 TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos) {
@@ -271,19 +273,19 @@ TEST_F(Reviews, CompletedReviewListsReceivedRowsOldestFirstWithoutDeletedPhotos)
       row("b", 20, std::nullopt), row("a", std::nullopt, 10), row("none", std::nullopt, std::nullopt),
       row("queued", 5, std::nullopt, ShootingPhotoTransferState::queued), row("gone", 1, std::nullopt)};
   h.flags.records["gone"].userDeleted = true;
-  ASSERT_TRUE(m.history().presentCompletedSession(record(true)));
+  ASSERT_TRUE(h.topics.history()->presentCompletedSession(record(true)));
   EXPECT_EQ(h.ids(), (IDs{"none", "a", "b"}));
   EXPECT_TRUE(m.isCompletedReview());
   EXPECT_EQ(m.destinationLabel.value(), "Dest");
-  EXPECT_FALSE(m.followLatest.value());
+  EXPECT_FALSE(m.selection().followLatest.value());
 
   bool released = false;
   m.setReviewFolderRelease([&] { released = true; });
-  m.history().dismissCompletedReview();
+  h.topics.history()->dismissCompletedReview();
   EXPECT_TRUE(released);
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.ids().empty());
-  EXPECT_TRUE(m.followLatest.value());
+  EXPECT_TRUE(m.selection().followLatest.value());
 }
 
 TEST_F(Reviews, RunningSessionsAreNotDeletedAndRemovingTheReviewedOneLeavesIt) {
@@ -294,11 +296,11 @@ TEST_F(Reviews, RunningSessionsAreNotDeletedAndRemovingTheReviewedOneLeavesIt) {
   wire.state = ShootingSessionState::completed;
   h.index->noteStarted(wire, "Dest");
   h.index->noteCompleted(wire, Date::now(), "Dest", 0);
-  ASSERT_TRUE(m.history().presentCompletedSession(record(true)));
+  ASSERT_TRUE(h.topics.history()->presentCompletedSession(record(true)));
 
-  m.history().removeSessionsFromHistory({UUID::random()});  // unknown to the index: nothing
+  h.topics.history()->removeSessionsFromHistory({UUID::random()});  // unknown to the index: nothing
   EXPECT_TRUE(m.isCompletedReview());
-  m.history().removeSessionsFromHistory({sessionID});
+  h.topics.history()->removeSessionsFromHistory({sessionID});
   EXPECT_FALSE(m.session.value());
   EXPECT_TRUE(h.index->records().empty());
   EXPECT_TRUE(h.tombstone->contains(sessionID));

@@ -23,35 +23,33 @@ class Marks : public ::testing::Test {
     h.flags.records["p2"].pick = true;
     h.flags.records["p3"].reject = true;
     h.flags.records["p3"].rating = 1;
-    ASSERT_TRUE(h.model->history().presentLiveHistory(shooting, test::locatorIn("/o")));
+    ASSERT_TRUE(h.topics.history()->presentLiveHistory(shooting, test::locatorIn("/o")));
   }
   std::vector<std::string> visible() const { return h.model->filters().visiblePhotoIDs(); }
 };
 
 TEST_F(Marks, PickTogglesOverTheTargetsAndKeepsRatingAndColour) {
-  auto& m = *h.model;
-  m.marks().applyPick({"p1", "p2"});
+  h.topics.marks()->applyPick({"p1", "p2"});
   EXPECT_TRUE(h.item("p1").pick);
   EXPECT_TRUE(h.item("p2").pick);
   EXPECT_EQ(h.item("p1").rating, 3);
   EXPECT_EQ(h.item("p1").colorTag, ShootingColorTag::red);
-  m.marks().applyPick({"p1", "p2"});
+  h.topics.marks()->applyPick({"p1", "p2"});
   EXPECT_FALSE(h.item("p1").pick);
   EXPECT_FALSE(h.item("p2").pick);
 }
 
 TEST_F(Marks, MarksReachEveryAliasOfThePhoto) {
-  h.model->intake().noteCaptureIdentity("claim-p4", "p4");
-  h.model->marks().applyReject({"p4"});
+  h.topics.intake()->noteCaptureIdentity("claim-p4", "p4");
+  h.topics.marks()->applyReject({"p4"});
   EXPECT_TRUE(h.flags.records["p4"].reject);
   EXPECT_TRUE(h.flags.records["claim-p4"].reject);
 }
 
 TEST_F(Marks, UndoAndRedoRestoreEveryMarkUnderTheActionName) {
-  auto& m = *h.model;
-  h.model->selection().reviseItems(
+  h.topics.selection()->reviseItems(
       [](auto& items) { items[2].reject = false; });  // show p3 despite its reject
-  m.marks().applyPick({"p1", "p3"});
+  h.topics.marks()->applyPick({"p1", "p3"});
   EXPECT_TRUE(h.item("p1").pick);
   EXPECT_TRUE(h.item("p3").pick);
   EXPECT_FALSE(h.flags.records["p3"].reject);
@@ -76,8 +74,8 @@ TEST_F(Marks, UndoAndRedoRestoreEveryMarkUnderTheActionName) {
 }
 
 TEST_F(Marks, NoTargetNoUndo) {
-  h.model->selection().clearPhotoSelection();
-  h.model->marks().applyPick({});
+  h.topics.selection()->clearPhotoSelection();
+  h.topics.marks()->applyPick({});
   EXPECT_FALSE(h.undo->canUndo());
 }
 
@@ -85,26 +83,26 @@ TEST_F(Marks, AdvanceAfterRatingMovesOnAndRejectUnderPicksFilterSelectsTheNextPi
   auto& m = *h.model;
   m.setAdvanceAfterRating(true);
   ASSERT_EQ(visible(), (std::vector<std::string>{"p1", "p2", "p4", "p5"}));  // p3 is rejected
-  m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyPick({"p5"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p4");  // the last photo: the one before it
+  h.topics.selection()->selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.marks()->applyPick({"p5"});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p4");  // the last photo: the one before it
 
-  m.marks().applyPick({"p4"});
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);
+  h.topics.marks()->applyPick({"p4"});
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);
   ASSERT_EQ(visible(), (std::vector<std::string>{"p2", "p4", "p5"}));
-  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyReject({"p2"});
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{"p4"});
+  h.topics.selection()->selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.marks()->applyReject({"p2"});
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), std::set<std::string>{"p4"});
 }
 
 // Without advance a photo the mark hides stays selected (and shown) until the user steps on.
 TEST_F(Marks, WithoutAdvanceUnpickingUnderPicksFilterKeepsThePhotoSelected) {
   auto& m = *h.model;
-  m.filters().updateReviewFilter(ShootingReviewFilter::picks);
-  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyPick({"p2"});
+  h.topics.filters()->updateReviewFilter(ShootingReviewFilter::picks);
+  h.topics.selection()->selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.marks()->applyPick({"p2"});
   EXPECT_TRUE(visible().empty());
-  EXPECT_EQ(m.selectedPhotoID.value(), "p2");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p2");
 }
 
 // A pick under a review filter: the visible order after it and where the selection lands, with the
@@ -128,17 +126,17 @@ class FilteredPick : public Marks, public ::testing::WithParamInterface<Filtered
 TEST_P(FilteredPick, LeavesTheFilteredOrderAndSelectionAsThePickMadeThem) {
   const auto& c = GetParam();
   auto& m = *h.model;
-  m.marks().applyReject({"p4"});
+  h.topics.marks()->applyReject({"p4"});
   m.setAdvanceAfterRating(c.advance);
-  m.filters().updateReviewFilter(c.filter);
+  h.topics.filters()->updateReviewFilter(c.filter);
   ASSERT_EQ(visible(), c.visibleBefore);
   const std::string& picked = c.picked;
-  m.selection().selectOnlyPhoto(picked, FilmstripSelectionOrigin::thumbnailClick);
-  m.marks().applyPick({picked});
+  h.topics.selection()->selectOnlyPhoto(picked, FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.marks()->applyPick({picked});
   EXPECT_TRUE(h.item(picked).pick);
   EXPECT_EQ(visible(), c.visibleAfter);
-  EXPECT_EQ(m.selectedPhotoID.value(), c.selectedAfter);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), std::set<std::string>{c.selectedAfter});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), c.selectedAfter);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), std::set<std::string>{c.selectedAfter});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,9 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Marks, MarkedPhotosMoveToTheFrontWhenSortedByModification) {
-  auto& m = *h.model;
-  m.filters().setFilmstripSort(ShootingFilmstripSort::modifiedDescending);
-  m.marks().applyPick({"p4"});
+  h.topics.filters()->setFilmstripSort(ShootingFilmstripSort::modifiedDescending);
+  h.topics.marks()->applyPick({"p4"});
   EXPECT_EQ(visible().front(), "p4");
 }
 

@@ -1,8 +1,10 @@
-// Guards the workspace model's routing table (the class comment of ImageCaptureBackgroundShootingService)
-// against going stale, and the one-writer rule against a writable reference creeping back: every member
-// the table lists must be declared in the header of the topic it names, every value a topic is said to
-// own must be the one its view holds writable and the one the model marks const for it, no topic's view
-// may hold a value writable that the table does not give it, and the model hands out none writable.
+// Guards the one-writer rule of the workspace model's published values: each value is held by the part
+// that writes it (the model, the selection, the filters, the history or the intake) as a PublishedBy of
+// that part, so a write from anywhere else fails to compile; a plain Published member or a writable
+// reference to one creeping back into the model, its values or its topics fails here; the ownership
+// table below fails to compile when a value is dropped, renamed or moved to another owner, and fails at
+// run time when a value is added that it does not list; and a write by name anywhere in the application
+// but the window's key paths fails here.
 
 #include "Mac/Workspace/ShootingWorkspaceModel.hpp"
 
@@ -11,23 +13,106 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "Mac/Workspace/ShootingWorkspaceKeyPathWrite.hpp"
 
 namespace kelmora {
 namespace {
+namespace routing {
 
 namespace fs = std::filesystem;
 
 static_assert(std::is_same_v<ShootingWorkspaceModel, ImageCaptureBackgroundShootingService>);
 
-const fs::path kModelHeader = "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp";
+// True when code outside the owner can change the value in any of the ways a Published can be changed.
+template <class V>
+concept WritableFromOutside = requires(V& value, std::remove_cvref_t<decltype(value.value())> given) {
+  value = given;
+}
+|| requires(V& value, std::remove_cvref_t<decltype(value.value())> given) {
+  value.set(given);
+}
+|| requires(V& value) {
+  value.update([](auto&) {});
+}
+|| requires(V& value) {
+  value.updateInPlace([](auto&) {});
+};
+
+static_assert(WritableFromOutside<Published<int>>, "the check sees a plain Published's writes");
+static_assert(!WritableFromOutside<PublishedBy<ShootingWorkspaceSelection, int>>);
+
+// Each value by its owner: `Owner` is the only part that can write `member`.
+template <class Owner, auto Member>
+constexpr bool ownedBy() {
+  using Held = std::remove_cvref_t<decltype(std::declval<ImageCaptureBackgroundShootingService&>().*Member)>;
+  return std::is_same_v<Held,
+                        PublishedBy<Owner, std::remove_cvref_t<decltype(std::declval<Held&>().value())>>>;
+}
+template <class Owner, auto Member>
+constexpr bool topicOwned() {
+  using Held = std::remove_cvref_t<decltype(std::declval<Owner&>().*Member)>;
+  return std::is_same_v<Held,
+                        PublishedBy<Owner, std::remove_cvref_t<decltype(std::declval<Held&>().value())>>>;
+}
+
+#define KELMORA_MODEL_VALUE(name)                                                                     \
+  static_assert(                                                                                      \
+      ownedBy<ImageCaptureBackgroundShootingService, &ImageCaptureBackgroundShootingService::name>(), \
+      #name " is the model's");
+#define KELMORA_TOPIC_VALUE(topic, name) \
+  static_assert(topicOwned<topic, &topic::name>(), #name " is written by " #topic " alone");
+// The values and their owners, as the headers declare them (ValuesAreListedHere holds the list whole).
+#define KELMORA_OWNED_VALUES(MODEL, TOPIC)                  \
+  MODEL(session)                                            \
+  MODEL(availability)                                       \
+  MODEL(sourceRelayConnected)                               \
+  MODEL(diagnosticFileCount)                                \
+  MODEL(receivedCount)                                      \
+  MODEL(transferringCount)                                  \
+  MODEL(errorCount)                                         \
+  MODEL(sessionTotal)                                       \
+  MODEL(sessionQueued)                                      \
+  MODEL(sessionRemaining)                                   \
+  MODEL(comparisonExcludedVideos)                           \
+  MODEL(liveGroupBrowse)                                    \
+  MODEL(liveGroupBrowseEnabled)                             \
+  MODEL(attributeBrowse)                                    \
+  MODEL(liveAttributeCatalog)                               \
+  MODEL(destinationLabel)                                   \
+  MODEL(cameraStatusTitle)                                  \
+  MODEL(workspaceSuppressed)                                \
+  MODEL(advanceAfterRating)                                 \
+  TOPIC(ShootingWorkspaceSelection, filmstrip)              \
+  TOPIC(ShootingWorkspaceSelection, filmstripItems)         \
+  TOPIC(ShootingWorkspaceSelection, selectedPhotoID)        \
+  TOPIC(ShootingWorkspaceSelection, selectedPhotoIDs)       \
+  TOPIC(ShootingWorkspaceSelection, followLatest)           \
+  TOPIC(ShootingWorkspaceFilters, reviewFilter)             \
+  TOPIC(ShootingWorkspaceFilters, selectionFilter)          \
+  TOPIC(ShootingWorkspaceFilters, liveSelections)           \
+  TOPIC(ShootingWorkspaceFilters, liveSelectionCursors)     \
+  TOPIC(ShootingWorkspaceFilters, liveSelectionComparisons) \
+  TOPIC(ShootingWorkspaceFilters, filmstripSort)            \
+  TOPIC(ShootingWorkspaceFilters, filmstripGroupingModes)   \
+  TOPIC(ShootingWorkspaceHistory, reviewingLiveSessionID)   \
+  TOPIC(ShootingWorkspaceHistory, liveReviewTitle)          \
+  TOPIC(ShootingWorkspaceHistory, photoCrops)               \
+  TOPIC(ShootingWorkspaceHistory, referenceCatalog)         \
+  TOPIC(ShootingWorkspaceHistory, selectedReferenceIDs)     \
+  TOPIC(ShootingWorkspaceHistory, activeReferenceID)        \
+  TOPIC(ShootingWorkspaceIntake, latestReceivedPhotoID)     \
+  TOPIC(ShootingWorkspaceIntake, latestPreviewURL)          \
+  TOPIC(ShootingWorkspaceIntake, liveOriginalCount)
+KELMORA_OWNED_VALUES(KELMORA_MODEL_VALUE, KELMORA_TOPIC_VALUE)
 
 std::string readSource(const fs::path& relative) {
   const char* root = std::getenv("KELMORA_SOURCE_DIR");
@@ -42,145 +127,95 @@ std::string withoutComments(const std::string& text) {
   return std::regex_replace(text, std::regex("//[^\n]*"), "");
 }
 
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> found;
-  const std::regex word(R"(\w+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
-    found.push_back(it->str());
-  }
-  return found;
-}
-
-struct Row {
-  std::vector<std::string> members;
-  std::set<std::string> owns;
-};
-
-// The table's rows by topic ("selection", …, "model"): each starts at "//   <topic>()" (or "the model")
-// and runs on over the lines indented under it; "owns:" splits the members from the owned values.
-std::map<std::string, Row> routingTable(const std::string& header) {
-  std::map<std::string, std::string> text;
-  std::string topic;
-  const std::regex start(R"(^//   (?:(\w+)\(\)|the (model)) +(.*)$)");
-  const std::regex more(R"(^// {16}(\S.*)$)");
-  std::istringstream lines(header);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, start)) {
-      topic = match[1].matched ? match[1].str() : match[2].str();
-      text[topic] += " " + match[3].str();
-    } else if (!topic.empty() && std::regex_match(line, match, more)) {
-      text[topic] += " " + match[1].str();
-    } else if (!topic.empty()) {
-      break;
-    }
-  }
-  std::map<std::string, Row> rows;
-  for (const auto& [name, body] : text) {
-    const auto split = body.find("owns:");
-    rows[name].members = words(body.substr(0, split));
-    if (split != std::string::npos) {
-      for (const auto& owned : words(body.substr(split + 5))) rows[name].owns.insert(owned);
-    }
-  }
-  return rows;
-}
-
-fs::path topicHeader(const std::string& topic) {
-  if (topic == "model") return kModelHeader;
-  std::string type = topic;
-  type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-  return fs::path("Mac/Workspace") / ("ShootingWorkspace" + type + ".hpp");
-}
-
-// The names of the `Published<…>& name;` members a header's views hold writable.
-std::set<std::string> writableReferences(const std::string& header) {
+std::set<std::string> matches(const std::string& text, const std::regex& pattern) {
   std::set<std::string> names;
-  const std::regex writable(R"((?:^|\n)\s+Published<[^\n]*>&\s+(\w+);)");
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), writable); it != std::sregex_iterator();
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
        ++it) {
     names.insert((*it)[1].str());
   }
   return names;
 }
 
-// The model's public values in a topic's section of its published state ("// Written by topic()."), by
-// name, with the topic; the model's own section ("// Written by the model itself.") is left out.
-std::map<std::string, std::string> topicValues(const std::string& header) {
-  std::map<std::string, std::string> owners;
-  const std::regex section(R"(^  // Written by (?:(\w+)\(\)|the model itself)\.$)");
-  const std::regex value(R"(const Published<[^;{]*>&\s+(\w+)\{\s*(\w+)_\};)");
-  std::optional<std::string> topic;  // none before the first section
-  std::istringstream lines(std::regex_replace(header, std::regex(R"(\{\n\s+)"), "{"));
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, section)) {
-      topic = match[1].matched ? match[1].str() : std::string();
-    } else if (topic && line.find("// ----") != std::string::npos) {
-      break;
-    } else if (topic && std::regex_search(line, match, value)) {
-      EXPECT_EQ(match[1].str(), match[2].str()) << "a public value stands for its own storage";
-      if (!topic->empty()) owners[match[1].str()] = *topic;
-    }
-  }
-  EXPECT_TRUE(topic) << "the published state is split in sections by writer";
-  return owners;
-}
+// The model, the part that holds its own values, and its topics.
+const std::vector<fs::path> kHeaders = {"Mac/Workspace/ImageCaptureBackgroundShootingService.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceModelValues.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceSelection.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceFilters.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceHistory.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceIntake.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceMarks.hpp",
+                                        "Mac/Workspace/ShootingWorkspaceOrder.hpp"};
 
-TEST(ShootingWorkspaceModelRoutingTest, EveryListedMemberIsDeclaredOnTheTopicItNames) {
-  const auto rows = routingTable(readSource(kModelHeader));
-  ASSERT_EQ(rows.size(), 7u) << "selection, filters, marks, order, history, intake and the model";
-  for (const auto& [topic, row] : rows) {
-    const std::string header = withoutComments(readSource(topicHeader(topic)));
-    ASSERT_FALSE(header.empty()) << topicHeader(topic);
-    EXPECT_FALSE(row.members.empty()) << topic;
-    for (const auto& member : row.members) {
-      EXPECT_TRUE(std::regex_search(header, std::regex("\\b" + member + "\\s*\\(")))
-          << member << " is listed under " << topic << "() but not declared in " << topicHeader(topic);
-    }
+TEST(ShootingWorkspaceModelRoutingTest, NoPartHoldsAPublishedValueAnyoneMayWrite) {
+  for (const auto& header : kHeaders) {
+    const std::string text = withoutComments(readSource(header));
+    ASSERT_FALSE(text.empty()) << header;
+    EXPECT_EQ(matches(text, std::regex(R"((?:^|\n)\s+Published<[^\n;]*>\s+(\w+)\s*[{;])")),
+              std::set<std::string>{})
+        << header << " holds a plain Published, which every caller can set";
+    EXPECT_EQ(matches(text, std::regex(R"((?:^|\n)\s+Published<[^\n;]*>&\s+(\w+)\s*[{;])")),
+              std::set<std::string>{})
+        << header << " holds a writable reference to a published value";
   }
 }
 
-TEST(ShootingWorkspaceModelRoutingTest, EachOwnedValueIsWritableInItsOwnerAloneAndConstOnTheModel) {
-  const std::string model = readSource(kModelHeader);
-  const auto rows = routingTable(model);
-  const auto marked = topicValues(model);
-  std::set<std::string> owned;
-  for (const auto& [topic, row] : rows) {
-    if (topic == "model") continue;
-    const auto writable = writableReferences(withoutComments(readSource(topicHeader(topic))));
-    EXPECT_EQ(writable, row.owns) << topic << "() holds writable exactly the values the table gives it";
-    for (const auto& value : row.owns) {
-      EXPECT_TRUE(owned.insert(value).second) << value << " has a second owner in " << topic << "()";
-      const auto mark = marked.find(value);
-      EXPECT_TRUE(mark != marked.end() && mark->second == topic)
-          << value << " is not in the section of " << topic << "() on the model";
-    }
+TEST(ShootingWorkspaceModelRoutingTest, ValuesAreListedHere) {
+  std::set<std::string> declared;
+  for (const auto& header : kHeaders) {
+    const std::string text = withoutComments(readSource(header));
+    declared.merge(matches(text, std::regex(R"(\bPublishedBy<\w+,[^;{]*>\s+(\w+)\{)")));
+    declared.merge(matches(text, std::regex(R"((?:^|\n)\s+Value<[^;{]*>\s+(\w+)\{)")));
   }
-  for (const auto& [value, topic] : marked) {
-    EXPECT_TRUE(owned.contains(value))
-        << value << " is in the section of " << topic << "() but the table omits it";
-  }
+  std::set<std::string> listed;
+#define KELMORA_LIST_MODEL(name) listed.insert(#name);
+#define KELMORA_LIST_TOPIC(topic, name) listed.insert(#name);
+  KELMORA_OWNED_VALUES(KELMORA_LIST_MODEL, KELMORA_LIST_TOPIC)
+#undef KELMORA_LIST_MODEL
+#undef KELMORA_LIST_TOPIC
+  EXPECT_EQ(declared, listed) << "a value added to the model or a topic is listed with its owner above";
 }
 
-TEST(ShootingWorkspaceModelRoutingTest, TheModelHandsOutEveryPublishedValueConst) {
-  const std::string model = withoutComments(readSource(kModelHeader));
-  const auto open = model.find("class ImageCaptureBackgroundShootingService final");
-  const auto closed = model.find("\n private:", open);
-  ASSERT_NE(closed, std::string::npos);
-  const std::string members = model.substr(open, closed - open);
-  EXPECT_FALSE(std::regex_search(members, std::regex(R"(\n\s+Published<)")))
-      << "a published value of the model is public and writable";
-  EXPECT_TRUE(std::regex_search(members, std::regex(R"(const Published<[^;{]*>&\s+selectedPhotoIDs\{)")));
+// The write by name is the key paths' alone: code that holds the model (a test included) cannot reach it.
+template <class Value, class T>
+concept WritableByName = requires(Value& value, T given) {
+  ShootingWorkspaceKeyPathWrite::assign(value, given);
+};
+using ModelRef = ImageCaptureBackgroundShootingService&;
+static_assert(!WritableByName<std::remove_reference_t<decltype(std::declval<ModelRef>().session)>,
+                              std::optional<ShootingSessionWire>>);
+static_assert(!WritableByName<
+              std::remove_reference_t<decltype(std::declval<ModelRef>().selection().followLatest)>, bool>);
+
+TEST(ShootingWorkspaceModelRoutingTest, OnlyTheKeyPathsWriteAValueByName) {
+  const char* root = std::getenv("KELMORA_SOURCE_DIR");
+  const fs::path base = root ? root : ".";
+  std::set<std::string> writers;
+  for (const auto& folder : {"Mac", "bench"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(base / folder)) {
+      const auto extension = entry.path().extension();
+      if (extension != ".cpp" && extension != ".hpp") continue;
+      const auto relative = fs::relative(entry.path(), base);
+      const std::string source = withoutComments(readSource(relative));
+      if (source.find("ShootingWorkspaceKeyPathWrite::") != std::string::npos) {
+        writers.insert(relative.generic_string());
+      }
+    }
+  }
+  EXPECT_EQ(writers, std::set<std::string>{"Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"})
+      << "a value is written by asking its owner by name; only the window's key paths write one by name";
 }
 
 TEST(ShootingWorkspaceModelRoutingTest, TheFilmstripsViewOfTheModelHandsOutNoWritableValue) {
-  EXPECT_TRUE(writableReferences(withoutComments(readSource("Mac/Filmstrip/ShootingFilmstripModelView.hpp")))
-                  .empty());
   const std::string view = withoutComments(readSource("Mac/Filmstrip/ShootingFilmstripModelView.hpp"));
+  EXPECT_TRUE(matches(view, std::regex(R"((?:^|\n)\s+Published<[^\n]*>&\s+(\w+);)")).empty());
   EXPECT_FALSE(std::regex_search(view, std::regex(R"(virtual\s+Published<)")))
       << "a value of the model is read const and changed by asking";
 }
 
+#undef KELMORA_MODEL_VALUE
+#undef KELMORA_TOPIC_VALUE
+#undef KELMORA_OWNED_VALUES
+
+}  // namespace routing
 }  // namespace
 }  // namespace kelmora

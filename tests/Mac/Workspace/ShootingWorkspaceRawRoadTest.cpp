@@ -156,7 +156,7 @@ class ShootingWorkspaceRawRoadTest : public ::testing::Test,
 TEST_F(ShootingWorkspaceRawRoadTest, ADngOpensDevelopedAndFollowsWhiteBalanceDevelopUndoAndZoom) {
   ASSERT_TRUE(open());
   const std::string id = committed[0];
-  ASSERT_EQ(model().selectedPhotoID.value(), id);
+  ASSERT_EQ(model().selection().selectedPhotoID.value(), id);
   assembly->thumbnails()->observeFilmstripBitmap(
       id, [&](const ShootingDisplayImage& image) { cells[id].push_back(image); });
 
@@ -263,7 +263,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AShootingBalanceIsPreviewedOnTheRawThenAppl
   ASSERT_TRUE(runUntil([&] { return shown(id) != nullptr; }));
   const auto asShot = shown(id);
   fs::path file;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (item.id == id) file = item.path;
   }
   const auto cellKey = [&] { return assembly->thumbnails()->filmstripDevelopedRenderKey(id, file, "none"); };
@@ -340,7 +340,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
   ASSERT_TRUE(open());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model().selection().selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(c.photo, FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
     EXPECT_EQ(*viewer().rawPreviewNotice.value(), L::text("shooting.raw.embeddedPreviewOnly"));
     if (c.preview) {
@@ -352,7 +352,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AnUnreadableRawSaysItShowsOnlyItsEmbeddedPr
       })) << "the camera's preview, not a developed picture";
     }
     // A readable photo next clears the notice.
-    model().selection().selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(committed[1], FilmstripSelectionOrigin::thumbnailClick);
     ASSERT_TRUE(runUntil([&] { return !viewer().rawPreviewNotice.value().has_value(); }));
   }
 }
@@ -397,9 +397,9 @@ TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhile
   ASSERT_TRUE(slot.held());
   ASSERT_TRUE(open());
   const std::string id = committed[1];
-  ASSERT_NE(model().selectedPhotoID.value(), id);
+  ASSERT_NE(model().selection().selectedPhotoID.value(), id);
   fs::path file;
-  for (const auto& item : model().filmstripItems.value()) {
+  for (const auto& item : model().selection().filmstripItems.value()) {
     if (item.id == id) file = item.path;
   }
   // A look only the developed-thumbnail cache holds, under the photo's current key.
@@ -413,7 +413,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ASelectedRawShowsItsDevelopedThumbnailWhile
         if (image && viewer().largePreviewToken() == id && image->sourceImage)
           widths.push_back(image->sourceImage->width());
       });
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   EXPECT_TRUE(runUntil([&] { return std::find(widths.begin(), widths.end(), 40) != widths.end(); }))
       << "widths shown: " << widths.size();
   // Once the develop may run, its picture (the 600-pixel sensor) takes the interim one's place.
@@ -434,7 +434,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, AComparedRawShowsItsDevelopedPictureNotItsE
   std::map<std::string, std::vector<Delivery>> panes;
   const auto compare = [&](const std::string& id, std::int64_t ticket) {
     std::string path;
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) path = item.path;
     }
     viewer().compare().requestCompareDisplay(
@@ -470,7 +470,7 @@ TEST_F(ShootingWorkspaceRawRoadTest, ADevelopOfAPhotoLeftNeverSpeaksForTheNextOn
   const std::string developable = committed[1], refused = committed[2];
   ASSERT_TRUE(open());
   const auto select = [&](const std::string& id) {
-    model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
   };
   select(refused);  // the decoder refuses it once; the viewer remembers that
   ASSERT_TRUE(runUntil([&] { return viewer().rawPreviewNotice.value().has_value(); }));
@@ -529,14 +529,14 @@ TEST_F(ShootingWorkspaceRawRoadTest, ARawGoneWhileItsDevelopWaitedIsMissingAndDe
   const std::string id = committed[1];
   const fs::path aside = sandbox.tmpDir() / "unplugged.dng";
   const auto select = [&](const std::string& photo) {
-    model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   };
   fs::path file;
   {
     RawRenderSlotHeld slot(ShootingRawDevelopPriority::interactiveFit);
     ASSERT_TRUE(slot.held());
     ASSERT_TRUE(open());
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) file = item.path;
     }
     ASSERT_FALSE(file.empty());

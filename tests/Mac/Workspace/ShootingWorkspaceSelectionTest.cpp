@@ -31,72 +31,73 @@ class Selection : public ::testing::Test {
   int pumps = 0;
   int reconciles = 0;
   void SetUp() override {
-    ASSERT_TRUE(m.history().presentLiveHistory(shooting, test::locatorIn("/o")));
+    ASSERT_TRUE(h.topics.history()->presentLiveHistory(shooting, test::locatorIn("/o")));
     m.setParts(std::make_shared<CountingParts>(h, pumps, reconciles));
   }
 };
 
 TEST_F(Selection, OpeningSelectsTheFirstPhotoAndScrollsToIt) {
-  EXPECT_EQ(m.selectedPhotoID.value(), "p1");
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p1");
   EXPECT_EQ(m.selection().filmstripSelectionOrigin(), FilmstripSelectionOrigin::shootingOpen);
   EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
             m.selection().filmstripEnsureVisibleGeneration());
 }
 
 TEST_F(Selection, ClicksKeysAndProgrammaticChangesScrollAsTheirOriginSays) {
-  m.selection().selectOnlyPhoto("p3", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->selectOnlyPhoto("p3", FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_FALSE(m.selection().filmstripEnsureVisiblePendingGeneration());
-  m.selection().selectOnlyPhoto("p4", FilmstripSelectionOrigin::programmatic);
+  h.topics.selection()->selectOnlyPhoto("p4", FilmstripSelectionOrigin::programmatic);
   EXPECT_FALSE(m.selection().filmstripEnsureVisiblePendingGeneration());
-  m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::programmatic, true);
+  h.topics.selection()->selectOnlyPhoto("p5", FilmstripSelectionOrigin::programmatic, true);
   EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
             m.selection().filmstripEnsureVisibleGeneration());
-  m.selection().selectRelative(1);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p6");
+  h.topics.selection()->selectRelative(1);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p6");
   EXPECT_EQ(m.selection().filmstripEnsureVisiblePendingGeneration(),
             m.selection().filmstripEnsureVisibleGeneration());
 }
 
 TEST_F(Selection, ToggleAndRange) {
-  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_TRUE(m.selectedPhotoIDs->empty());
-  EXPECT_FALSE(m.selectedPhotoID.value());
+  h.topics.selection()->selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->togglePhotoSelection("p2", FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_TRUE(m.selection().selectedPhotoIDs->empty());
+  EXPECT_FALSE(m.selection().selectedPhotoID.value());
 
-  m.selection().selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().selectPhotoRange("p4", false, FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4"}));
-  m.selection().togglePhotoSelection("p4", FilmstripSelectionOrigin::thumbnailClick);  // the primary leaves
-  EXPECT_EQ(m.selectedPhotoID.value(), "p3");
-  m.selection().selectPhotoRange("p8", true, FilmstripSelectionOrigin::thumbnailClick);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
+  h.topics.selection()->selectOnlyPhoto("p2", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->selectPhotoRange("p4", false, FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4"}));
+  h.topics.selection()->togglePhotoSelection("p4",
+                                             FilmstripSelectionOrigin::thumbnailClick);  // the primary leaves
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");
+  h.topics.selection()->selectPhotoRange("p8", true, FilmstripSelectionOrigin::thumbnailClick);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), (IDSet{"p2", "p3", "p4", "p5", "p6", "p7", "p8"}));
 }
 
 TEST_F(Selection, ShiftStepsStopAtTheEnds) {
-  m.selection().selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
-  for (int i = 0; i < 3; ++i) m.selection().extendVisibleSelection(1);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), (IDSet{"p1", "p2", "p3", "p4"}));
-  EXPECT_EQ(m.selectedPhotoID.value(), "p4");
-  m.selection().extendVisibleSelection(-10);
-  EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p1"});
-  m.selection().selectRelative(-3);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p1");
-  m.selection().selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().selectRelative(3);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p10");
+  h.topics.selection()->selectOnlyPhoto("p1", FilmstripSelectionOrigin::thumbnailClick);
+  for (int i = 0; i < 3; ++i) h.topics.selection()->extendVisibleSelection(1);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), (IDSet{"p1", "p2", "p3", "p4"}));
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p4");
+  h.topics.selection()->extendVisibleSelection(-10);
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), IDSet{"p1"});
+  h.topics.selection()->selectRelative(-3);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p1");
+  h.topics.selection()->selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->selectRelative(3);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p10");
   EXPECT_EQ(m.selection().lastFilmstripNavDelta(), 3);
 }
 
 TEST_F(Selection, SelectAllContextMenuAndTargets) {
-  m.selection().selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().selectAllVisiblePhotos();
-  EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
-  EXPECT_EQ(m.selectedPhotoID.value(), "p5");
-  m.selection().prepareContextSelection("p7");  // inside the multi-selection: kept
-  EXPECT_EQ(m.selectedPhotoIDs->size(), 10u);
-  m.selection().keepSelected(IDSet{"p1", "p2"});
-  m.selection().prepareContextSelection("p7");
-  EXPECT_EQ(m.selectedPhotoIDs.value(), IDSet{"p7"});
+  h.topics.selection()->selectOnlyPhoto("p5", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->selectAllVisiblePhotos();
+  EXPECT_EQ(m.selection().selectedPhotoIDs->size(), 10u);
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p5");
+  h.topics.selection()->prepareContextSelection("p7");  // inside the multi-selection: kept
+  EXPECT_EQ(m.selection().selectedPhotoIDs->size(), 10u);
+  h.topics.selection()->keepSelected(IDSet{"p1", "p2"});
+  h.topics.selection()->prepareContextSelection("p7");
+  EXPECT_EQ(m.selection().selectedPhotoIDs.value(), IDSet{"p7"});
 
   h.flags.records["p7"].reject = true;
   m.refreshReviews({"p7"});                                      // now hidden by the review filter
@@ -105,27 +106,27 @@ TEST_F(Selection, SelectAllContextMenuAndTargets) {
 
 TEST_F(Selection, RemovalSelectsTheNextPhotoOrTheOneBefore) {
   const auto previous = m.filters().visiblePhotoIDs();
-  m.selection().selectOnlyPhoto("p4", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().applyRemovalSelection(previous, {"p4"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p5");
-  m.selection().selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
-  m.selection().applyRemovalSelection(previous, {"p10"});
-  EXPECT_EQ(m.selectedPhotoID.value(), "p9");
+  h.topics.selection()->selectOnlyPhoto("p4", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->applyRemovalSelection(previous, {"p4"});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p5");
+  h.topics.selection()->selectOnlyPhoto("p10", FilmstripSelectionOrigin::thumbnailClick);
+  h.topics.selection()->applyRemovalSelection(previous, {"p10"});
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p9");
 }
 
 TEST_F(Selection, ViewportNotesAndMinimalScroll) {
   using Decision = FilmstripMinimalScrollPolicy::Decision;
   pumps = 0;
-  m.selection().noteFilmstripViewport(10, 0, false);
+  h.topics.selection()->noteFilmstripViewport(10, 0, false);
   EXPECT_EQ(m.selection().viewportCount(), 1);
-  m.selection().noteFilmstripViewport(2, 5, true);
-  m.selection().noteFilmstripViewport(2, 5, true);
+  h.topics.selection()->noteFilmstripViewport(2, 5, true);
+  h.topics.selection()->noteFilmstripViewport(2, 5, true);
   EXPECT_EQ(pumps, 2);  // the repeat only schedules the reconcile
   EXPECT_GE(reconciles, 3);
   EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p2"), Decision::revealLeading);   // index 1
   EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p7"), Decision::none);            // index 6
   EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p8"), Decision::revealTrailing);  // index 7
-  m.selection().noteFilmstripViewportAroundSelection(4);
+  h.topics.selection()->noteFilmstripViewportAroundSelection(4);
   EXPECT_FALSE(m.selection().filmstripScrollViewportTrusted());
   // An estimated viewport (first 0 around p1) always scrolls.
   EXPECT_EQ(m.selection().filmstripMinimalScrollDecision("p1"), Decision::revealLeading);
@@ -133,29 +134,28 @@ TEST_F(Selection, ViewportNotesAndMinimalScroll) {
 }
 
 TEST_F(Selection, ScrollProbeGivesTheFirstIndexAndAVanishedViewChangesNothing) {
-  m.components().readScrollProbe = [] {
+  m.setScrollProbe([] {
     return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>({350, 100});
-  };
-  m.selection().syncFilmstripViewportFromScrollOffset();
+  });
+  h.topics.selection()->syncFilmstripViewportFromScrollOffset();
   EXPECT_EQ(m.selection().viewportFirst(), 3);
   EXPECT_TRUE(m.selection().filmstripScrollViewportTrusted());
-  m.components().readScrollProbe = [] {
-    return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>();
-  };
-  m.selection().syncFilmstripViewportFromScrollOffset();
+  m.setScrollProbe(
+      [] { return std::optional<ImageCaptureBackgroundShootingService::Components::ScrollProbe>(); });
+  h.topics.selection()->syncFilmstripViewportFromScrollOffset();
   EXPECT_EQ(m.selection().viewportFirst(), 3);
 }
 
 TEST_F(Selection, ResumeFollowLatestPrefersTheLatestVisiblePhoto) {
-  m.selection().setFollowLatest(false);
-  m.intake().assign(m.latestReceivedPhotoID, "p3");
-  m.selection().resumeFollowLatest();
-  EXPECT_TRUE(m.followLatest.value());
-  EXPECT_EQ(m.selectedPhotoID.value(), "p3");
+  h.topics.selection()->setFollowLatest(false);
+  h.topics.intake()->noteLatest("p3", m.intake().latestPreviewURL.value());
+  h.topics.selection()->resumeFollowLatest();
+  EXPECT_TRUE(m.selection().followLatest.value());
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p3");
   h.flags.records["p3"].reject = true;
   m.refreshReviews({"p3"});
-  m.selection().resumeFollowLatest();
-  EXPECT_EQ(m.selectedPhotoID.value(), "p10");
+  h.topics.selection()->resumeFollowLatest();
+  EXPECT_EQ(m.selection().selectedPhotoID.value(), "p10");
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ struct WorkspaceHarness {
   FakeLedger ledger;
   std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
   std::shared_ptr<Model> model;
+  // The model's topics' writes, as the workspace assembly holds them.
+  ShootingWorkspaceTopics topics;
   std::vector<std::string> viewerShown;
   struct ThumbRequest {
     std::string id;
@@ -193,18 +195,20 @@ struct WorkspaceHarness {
     env.ledger = ledger.access();
     env.sessionIndex = index.get();
     env.tombstone = tombstone.get();
-    model = Model::make(std::move(env));
+    auto made = Model::makeWithTopics(std::move(env));
+    model = std::move(made.model);
+    topics = std::move(made.topics);
     model->setUndoManager(undo);
     model->setParts(std::make_shared<HarnessParts>(*this));
   }
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& item : model->filmstripItems.value()) out.push_back(item.id);
+    for (const auto& item : model->selection().filmstripItems.value()) out.push_back(item.id);
     return out;
   }
   const ShootingFilmstripItem& item(const std::string& id) const {
-    for (const auto& entry : model->filmstripItems.value()) {
+    for (const auto& entry : model->selection().filmstripItems.value()) {
       if (entry.id == id) return entry;
     }
     throw std::runtime_error("no item " + id);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -509,6 +510,46 @@ TEST(FileSystemRead, ATextLeavesTheJsonReadersRoomPastItsEnd) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->size(), size);
     EXPECT_TRUE(JsonInputText(*text).hasReadAheadRoom()) << size;
+  }
+}
+
+// A file already under a photo's name is taken for the one being committed only when it holds exactly its
+// bytes: one differing past the first read, shorter, not there or not a regular file is someone else's.
+TEST(FileSystemSameBytes, OnlyARegularFileOfTheSameBytesIsTheSame) {
+  TempDir dir;
+  // Longer than the comparison's reads, and not a multiple of them.
+  std::string bytes(200'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  const fs::path original = dir / "original.jpg";
+  put(original, bytes);
+  std::string lastChanged = bytes;
+  lastChanged.back() = static_cast<char>(lastChanged.back() + 1);
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    bool same;
+  };
+  const Case cases[] = {
+      {"an equal copy", [&](const fs::path& p) { put(p, bytes); }, true},
+      {"the last byte differs", [&](const fs::path& p) { put(p, lastChanged); }, false},
+      {"one byte shorter", [&](const fs::path& p) { put(p, bytes.substr(0, bytes.size() - 1)); }, false},
+      {"a missing file", [](const fs::path&) {}, false},
+      {"a symbolic link to an equal copy",
+       [&](const fs::path& p) {
+         put(dir / "copy.jpg", bytes);
+         fs::create_symlink(dir / "copy.jpg", p);
+       },
+       false},
+      {"a FIFO, which is never waited on", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path other = dir / "other.jpg";
+    c.make(other);
+    EXPECT_EQ(FileSystem::sameBytes(original, other), c.same);
+    EXPECT_EQ(FileSystem::sameBytes(other, original), c.same);
+    fs::remove(other);
   }
 }
 

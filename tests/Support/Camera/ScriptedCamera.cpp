@@ -44,9 +44,10 @@ class ScriptedCamera final : public Camera {
     if (!handle) return std::unexpected(CameraError::posix(EEXIST, "create"));
     auto written = handle->write(bytes);
     if (written) written = handle->sync();
-    handle->close();
+    // Synced or failed already: the close adds nothing either way, and a failed file goes next.
+    (void)handle->close();
     if (!written) {
-      FileSystem::remove(target);
+      (void)FileSystem::remove(target);
       return std::unexpected(
           CameraError::posix(written.error() == FileSystemError::noSpace ? ENOSPC : EIO, "write"));
     }

@@ -73,7 +73,7 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
   connect(filters_, &QComboBox::activated, this, [this](int index) {
     if (refreshing_) return;
     auto filter = static_cast<ShootingReviewFilter>(filters_->itemData(index).toInt());
-    context_.workspace()->model()->filters().updateReviewFilter(filter);
+    context_.workspace()->topics().filters()->updateReviewFilter(filter);
   });
   layout->addWidget(filters_);
   list_ = new QListWidget(this);
@@ -92,10 +92,10 @@ ShootingInterimFilmstrip::ShootingInterimFilmstrip(ShootingLiveViewContext& cont
 
   auto& model = *context_.workspace()->model();
   auto again = [this](const auto&) { refresh(); };
-  subscriptions_.push_back(model.filmstripItems.subscribe(again, {.skipFirst = true}));
-  subscriptions_.push_back(model.selectedPhotoID.subscribe(again, {.skipFirst = true}));
-  subscriptions_.push_back(model.selectedPhotoIDs.subscribe(again, {.skipFirst = true}));
-  subscriptions_.push_back(model.reviewFilter.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.selection().filmstripItems.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.selection().selectedPhotoID.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.selection().selectedPhotoIDs.subscribe(again, {.skipFirst = true}));
+  subscriptions_.push_back(model.filters().reviewFilter.subscribe(again, {.skipFirst = true}));
   subscriptions_.push_back(model.attributeBrowse.subscribe(again, {.skipFirst = true}));
   refresh();
 }
@@ -143,7 +143,7 @@ void ShootingInterimFilmstrip::refresh() {
   refreshing_ = true;
   auto& model = *context_.workspace()->model();
   for (int index = 0; index < filters_->count(); ++index) {
-    if (filters_->itemData(index).toInt() == static_cast<int>(model.reviewFilter.value()))
+    if (filters_->itemData(index).toInt() == static_cast<int>(model.filters().reviewFilter.value()))
       filters_->setCurrentIndex(index);
   }
   const auto layout = model.filters().visibleFilmstripLayout();
@@ -162,8 +162,8 @@ void ShootingInterimFilmstrip::refresh() {
         list_->item(index)->setIcon(thumbIcon(layout.items[index].thumb));
     }
   }
-  const auto& chosen = model.selectedPhotoIDs.value();
-  const auto& primary = model.selectedPhotoID.value();
+  const auto& chosen = model.selection().selectedPhotoIDs.value();
+  const auto& primary = model.selection().selectedPhotoID.value();
   for (int index = 0; index < list_->count(); ++index) {
     QListWidgetItem* row = list_->item(index);
     const std::string id = row->data(kIDRole).toString().toStdString();
@@ -178,16 +178,16 @@ void ShootingInterimFilmstrip::refresh() {
 
 void ShootingInterimFilmstrip::pressed(QListWidgetItem* item) {
   if (item == nullptr) return;
-  auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
   const auto modifiers = QApplication::keyboardModifiers();
   if (modifiers & Qt::ShiftModifier) {
-    model.selection().selectPhotoRange(id, (modifiers & Qt::ControlModifier) != 0,
-                                       FilmstripSelectionOrigin::thumbnailClick);
+    context_.workspace()->topics().selection()->selectPhotoRange(id, (modifiers & Qt::ControlModifier) != 0,
+                                                                 FilmstripSelectionOrigin::thumbnailClick);
   } else if (modifiers & Qt::ControlModifier) {
-    model.selection().togglePhotoSelection(id, FilmstripSelectionOrigin::thumbnailClick);
+    context_.workspace()->topics().selection()->togglePhotoSelection(
+        id, FilmstripSelectionOrigin::thumbnailClick);
   } else {
-    model.selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
+    context_.workspace()->topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::thumbnailClick);
   }
   // The list's own selection yields to the model's.
   refresh();
@@ -201,13 +201,14 @@ bool ShootingInterimFilmstrip::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == (leading ? Qt::Key_Down : Qt::Key_Right)) step = 1;
     if (key->key() == (leading ? Qt::Key_Up : Qt::Key_Left)) step = -1;
     if (step != 0) {
-      context_.workspace()->model()->selection().selectRelative(step);
+      context_.workspace()->topics().selection()->selectRelative(step);
       return true;
     }
     if (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) {
       auto& model = *context_.workspace()->model();
-      std::set<std::string> ids = model.selectedPhotoIDs.value();
-      if (ids.empty() && model.selectedPhotoID.value()) ids.insert(*model.selectedPhotoID.value());
+      std::set<std::string> ids = model.selection().selectedPhotoIDs.value();
+      if (ids.empty() && model.selection().selectedPhotoID.value())
+        ids.insert(*model.selection().selectedPhotoID.value());
       ShootingLiveViewCommands* commands = context_.commands();
       if (commands && !ids.empty()) commands->requestTrash(ids);
       return true;
@@ -221,14 +222,14 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   if (item == nullptr) return;
   auto& model = *context_.workspace()->model();
   const std::string id = item->data(kIDRole).toString().toStdString();
-  model.selection().prepareContextSelection(id);
+  context_.workspace()->topics().selection()->prepareContextSelection(id);
   refresh();
-  std::set<std::string> ids = model.selectedPhotoIDs.value();
+  std::set<std::string> ids = model.selection().selectedPhotoIDs.value();
   if (ids.empty()) ids.insert(id);
   QMenu menu(this);
   if (const ShootingLiveViewParts* parts = context_.parts()) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : model.filmstripItems.value()) {
+    for (const auto& entry : model.selection().filmstripItems.value()) {
       if (ids.contains(entry.id)) files.emplace_back(entry.path);
     }
     parts->fillOpenWithMenu(menu.addMenu(QString::fromStdString(L::text("shooting.open.with"))), context_,
@@ -245,7 +246,7 @@ void ShootingInterimFilmstrip::showContextMenu(const QPoint& at) {
   if (!menu.isEmpty()) menu.addSeparator();
   offer(onExportOriginals, "shooting.export.originals.action", "exportOriginals");
   offer(onConvert, "shooting.convert.action", "convertPhotos");
-  if (context_.inputs().onTransferToShooting && model.reviewingLiveSessionID.value()) {
+  if (context_.inputs().onTransferToShooting && model.history().reviewingLiveSessionID.value()) {
     offer(onTransfer, "shooting.transfer.moveTo", "transferPhotos");
   }
   if (context_.commands()) {

@@ -27,17 +27,17 @@ ShootingInterimInspector::ShootingInterimInspector(ShootingLiveViewContext& cont
   layout->addStretch();
   auto& model = *context_.workspace()->model();
   subscriptions_.push_back(
-      model.selectedPhotoID.subscribe([this](const auto&) { refresh(); }, {.skipFirst = true}));
+      model.selection().selectedPhotoID.subscribe([this](const auto&) { refresh(); }, {.skipFirst = true}));
   subscriptions_.push_back(
-      model.filmstripItems.subscribe([this](const auto&) { refresh(); }, {.skipFirst = true}));
+      model.selection().filmstripItems.subscribe([this](const auto&) { refresh(); }, {.skipFirst = true}));
   refresh();
 }
 
 void ShootingInterimInspector::refresh() {
   auto& model = *context_.workspace()->model();
   QString name;
-  if (const auto& id = model.selectedPhotoID.value()) {
-    for (const auto& item : model.filmstripItems.value()) {
+  if (const auto& id = model.selection().selectedPhotoID.value()) {
+    for (const auto& item : model.selection().filmstripItems.value()) {
       if (item.id != *id) continue;
       const auto slash = item.path.find_last_of('/');
       name = QString::fromStdString(slash == std::string::npos ? item.path : item.path.substr(slash + 1));

@@ -31,15 +31,15 @@ ShootingInterimViewer::ShootingInterimViewer(ShootingLiveViewContext& context, Q
     if (player_ != nullptr) player_->hide();
   }
   auto& model = *context_.workspace()->model();
-  shownSelectedID_ = model.selectedPhotoID.value();
-  subscriptions_.push_back(
-      model.selectedPhotoID.subscribe([this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
+  shownSelectedID_ = model.selection().selectedPhotoID.value();
+  subscriptions_.push_back(model.selection().selectedPhotoID.subscribe(
+      [this](const auto&) { selectedPhotoChanged(); }, {.skipFirst = true}));
 }
 
 void ShootingInterimViewer::selectedPhotoChanged() {
   auto& model = *context_.workspace()->model();
-  if (model.selectedPhotoID.value() == shownSelectedID_) return;
-  shownSelectedID_ = model.selectedPhotoID.value();
+  if (model.selection().selectedPhotoID.value() == shownSelectedID_) return;
+  shownSelectedID_ = model.selection().selectedPhotoID.value();
   if (player_ != nullptr) player_->show(nullptr);
   openFitted();
   updatePlayer();
@@ -49,8 +49,8 @@ void ShootingInterimViewer::updatePlayer() {
   if (player_ == nullptr) return;
   std::optional<ShootingFilmstripItem> item;
   auto& model = *context_.workspace()->model();
-  if (const auto& id = model.selectedPhotoID.value()) {
-    for (const auto& entry : model.filmstripItems.value()) {
+  if (const auto& id = model.selection().selectedPhotoID.value()) {
+    for (const auto& entry : model.selection().filmstripItems.value()) {
       if (entry.id == *id) item = entry;
     }
   }
@@ -88,7 +88,7 @@ bool ShootingInterimViewer::togglePlayback() {
 }
 
 void ShootingInterimViewer::navigate(int step) {
-  context_.workspace()->model()->selection().selectRelative(step);
+  context_.workspace()->topics().selection()->selectRelative(step);
 }
 
 void ShootingInterimViewer::setHundredPercent(bool hundred) {

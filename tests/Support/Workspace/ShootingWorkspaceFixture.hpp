@@ -91,6 +91,7 @@ class ShootingWorkspaceFixture {
   ShootingWorkspaceFixture& operator=(const ShootingWorkspaceFixture&) = delete;
 
   ImageCaptureBackgroundShootingService& model() { return *assembly->model(); }
+  const ShootingWorkspaceTopics& topics() { return assembly->topics(); }
 
   // Commits a copy of `file` as `name` from `as.device` under the receipt `identity`; the photo's ID, or
   // empty (and a failure) when the store refused it.
@@ -119,7 +120,7 @@ class ShootingWorkspaceFixture {
   bool open() {
     const auto shooting = store->session(placed.sessionID);
     if (!shooting) return false;
-    return model().history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    return topics().history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return store->places().originalURL(placed.sessionID, photo.committedName);
     });
   }
@@ -161,7 +162,7 @@ class OpenedShootingFixture : public ShootingWorkspaceFixture {
   }
 
   std::filesystem::path fileOf(const std::string& id) {
-    for (const auto& item : model().filmstripItems.value())
+    for (const auto& item : model().selection().filmstripItems.value())
       if (item.id == id) return item.path;
     return {};
   }

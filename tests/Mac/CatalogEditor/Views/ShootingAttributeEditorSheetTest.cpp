@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Mac/CatalogEditor/AttributeCatalogEditorModel.hpp"
+#include "Mac/CatalogEditor/LiveShootingStoreAttributeCatalog.hpp"
 #include "Mac/CatalogEditor/Views/AttributeEditorSheetButtons.hpp"
 #include "Mac/CatalogEditor/Views/ShootingAttributeCatalogEditor.hpp"
 #include "Mac/Foundation/L.hpp"
@@ -67,6 +68,7 @@ struct SheetTest : ::testing::Test {
   test::XdgSandbox sandbox;  // a removed shooting goes to the user's Trash
   test::TempDir dir;
   LiveShootingStore store{{dir.path(), std::nullopt}};
+  LiveShootingStoreAttributeCatalog catalogs{store};
   LiveShootingSession shooting = store.lifecycle().createDormant("Studio Day", Date::now());
   UUID look;
   UUID red;
@@ -93,7 +95,7 @@ struct SheetTest : ::testing::Test {
     parent.show();
   }
   ShootingAttributeEditorSheet* open() {
-    auto* sheet = openShootingAttributeEditor(&parent, store, shooting.sessionID, [this] { ++changes; });
+    auto* sheet = openShootingAttributeEditor(&parent, catalogs, shooting.sessionID, [this] { ++changes; });
     QApplication::setActiveWindow(sheet);
     EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
     settle();

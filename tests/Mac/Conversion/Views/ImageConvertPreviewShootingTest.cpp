@@ -79,7 +79,7 @@ TEST(ImageConvertPreviewShooting, AHundredMegapixelPhotoIsRenderedForTheScreenAn
   ASSERT_TRUE(f.open());
   auto model = f.adapter->workspaceModel();
   ASSERT_TRUE(test::settle([&] {
-    const auto& items = model->filmstripItems.value();
+    const auto& items = model->selection().filmstripItems.value();
     return std::any_of(items.begin(), items.end(), [&](const auto& i) { return i.id == bigID; });
   }));
   // The workspace's own filmstrip thumbnail of the big photo is made in the background; it must be

@@ -255,8 +255,8 @@ TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesARefer
   click({500.0 / 600, 150.0 / 400});
   settle();
   ASSERT_TRUE(layer.edge());
-  ASSERT_EQ(assembly->model()->referenceCatalog.value().size(), 1u);
-  const auto saved = assembly->model()->referenceCatalog.value().front();
+  ASSERT_EQ(assembly->model()->history().referenceCatalog.value().size(), 1u);
+  const auto saved = assembly->model()->history().referenceCatalog.value().front();
   EXPECT_TRUE(std::filesystem::exists(library / "References" / saved.id.string() / "reference.json"));
   EXPECT_EQ(saved.sourcePhotoID, photo);
   EXPECT_EQ(saved.sourceSessionID, placed.sessionID);
@@ -306,7 +306,7 @@ TEST_F(ReferenceEdgeRoadTest, TheCropEditorMarksSavesStraightensAndDeletesARefer
   editor.deleteButton()->click();
   settle();
   EXPECT_FALSE(std::filesystem::exists(library / "References" / saved.id.string()));
-  EXPECT_TRUE(assembly->model()->referenceCatalog.value().empty());
+  EXPECT_TRUE(assembly->model()->history().referenceCatalog.value().empty());
   EXPECT_FALSE(layer.edge());
   EXPECT_FALSE(editor.straightenButton()->isEnabled());
   EXPECT_TRUE(editor.message().isEmpty());
@@ -330,17 +330,17 @@ TEST_F(ReferenceEdgeRoadTest, AReferenceMadeInTheEditorIsSelectedForItsShootingA
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow({100.0 / 600, 250.0 / 400}));
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow({500.0 / 600, 150.0 / 400}));
   settle();
-  ASSERT_EQ(model().referenceCatalog.value().size(), 1u);
-  const UUID id = model().referenceCatalog.value().front().id;
+  ASSERT_EQ(model().history().referenceCatalog.value().size(), 1u);
+  const UUID id = model().history().referenceCatalog.value().front().id;
   EXPECT_EQ(selected(), std::vector{id});
   EXPECT_FALSE(storedShooting()->activeReferenceID) << "selecting makes no reference the active one";
-  EXPECT_EQ(model().selectedReferenceIDs.value(), std::vector{id});
+  EXPECT_EQ(model().history().selectedReferenceIDs.value(), std::vector{id});
   // The line's start dragged along: the reference is written again.
   QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, inWindow({100.0 / 600, 250.0 / 400}));
   QTest::mouseMove(window->windowHandle(), inWindow({110.0 / 600, 255.0 / 400}));
   QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, inWindow({120.0 / 600, 260.0 / 400}));
   settle();
-  ASSERT_NEAR(model().referenceCatalog.value().front().referenceEdge->startX * 600, 120, 1);
+  ASSERT_NEAR(model().history().referenceCatalog.value().front().referenceEdge->startX * 600, 120, 1);
   EXPECT_EQ(selected(), std::vector{id}) << "a reference written again is selected once";
 
   const test::TempDir elsewhere;
@@ -349,7 +349,7 @@ TEST_F(ReferenceEdgeRoadTest, AReferenceMadeInTheEditorIsSelectedForItsShootingA
   ASSERT_TRUE(ShootingLibraryTransfer::copyShootingToLibrary(*store, placed.sessionID, archive));
   const auto there = StandardizationReferenceLibrary(archive).list();
   ASSERT_EQ(there.size(), 1u) << "the reference's folder did not go along";
-  EXPECT_EQ(there.front(), model().referenceCatalog.value().front());
+  EXPECT_EQ(there.front(), model().history().referenceCatalog.value().front());
   const auto copied =
       test::readShootingFile(archive / "Shootings" / placed.sessionID.string() / "shooting.json");
   ASSERT_TRUE(copied);
@@ -367,7 +367,7 @@ TEST_F(ReferenceEdgeRoadTest, AReferenceMadeInTheEditorIsSelectedForItsShootingA
   // Undone while another shooting is shown, the first mark takes its reference out of its own shooting.
   const auto other = test::makeShooting("Landscapes", 2'000);
   ASSERT_TRUE(store->save(other));
-  ASSERT_TRUE(model().history().presentLiveHistory(
+  ASSERT_TRUE(topics().history()->presentLiveHistory(
       *store->session(other.sessionID),
       [](const LiveShootingPhoto&) { return std::optional<std::filesystem::path>{}; }));
   settle();

@@ -83,6 +83,7 @@ struct EditorWindow : test::WorkspaceShootingFixture {
   }
 
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   ShootingWorkspaceViewer& viewer() { return *adapter->workspaceAssembly()->viewer(); }
 
   std::filesystem::path discJpeg() {
@@ -114,7 +115,7 @@ struct EditorWindow : test::WorkspaceShootingFixture {
           return inspector != nullptr;
         }))
       return false;
-    model().selection().selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->selectOnlyPhoto(photoID, FilmstripSelectionOrigin::thumbnailClick);
     if (!test::settle([&] {
           return viewer().largePreviewToken() == photoID && viewer().largePreview.value().has_value();
         }))
@@ -290,7 +291,7 @@ TEST(ReferenceEditorWindowRoad, DeleteOnASelectedAnchorRemovesItAndNeverAsksToTr
     if (auto* box = f.shownAlert()) box->reject();
     EXPECT_EQ(f.tracing().lasso()->draft.anchors.size(), 2u) << "the selected anchor stays";
     EXPECT_TRUE(f.editorOpen());
-    EXPECT_TRUE(std::filesystem::exists(f.model().filmstripItems.value().back().path));
+    EXPECT_TRUE(std::filesystem::exists(f.model().selection().filmstripItems.value().back().path));
   }
 }
 
@@ -404,7 +405,7 @@ TEST(ReferenceEditorWindowRoad, BrushOnlyStaysWithTheBrushAndTheLassoDrawsItsOut
 
   f.editor().brushButton()->click();
   EXPECT_TRUE(f.layer().display().brushOnly) << "the brush keeps its view while the photo is shown";
-  f.model().selection().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_TRUE(
       test::settle([&] { return f.editorOpen() && f.editor().layer().tool() == ReferenceEdgeTool::crop; }));
   f.editor().brushButton()->click();

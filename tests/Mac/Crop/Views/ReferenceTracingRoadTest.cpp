@@ -153,7 +153,7 @@ TEST_F(ReferenceTracingRoadTest, TheLassoFollowsTheObjectsEdgeAndTheOutlineIsSav
       runUntil([&] { return tracing().pendingRoutes() == 0 && stored()->contour != before.contour; }));
   // The write has answered once the workspace's catalog lists it.
   ASSERT_TRUE(runUntil([&] {
-    for (const auto& r : model().referenceCatalog.value())
+    for (const auto& r : model().history().referenceCatalog.value())
       if (r.sourcePhotoID == photo) return r.contour == stored()->contour;
     return false;
   }));

@@ -46,6 +46,7 @@
 #include "Mac/Versions/ShootingPhotoFlags.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceFilmstripModel.hpp"
 #include "Mac/Workspace/Views/ShootingWorkspaceHostSettings.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingLiveViewInputs.hpp"
@@ -144,10 +145,10 @@ class ShootingFilmstripViewTest : public ::testing::Test,
 
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
-    ASSERT_TRUE(model().history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    ASSERT_TRUE(topics().history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return store->places().originalURL(placed.sessionID, photo.committedName);
     }));
-    ASSERT_EQ(model().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
+    ASSERT_EQ(model().selection().filmstripItems.value().size(), static_cast<std::size_t>(kPhotos));
     warmup = thumbnails().coldThumbWarmIDs();
 
     window = std::make_unique<QWidget>();
@@ -163,7 +164,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
     // and the strip then keeps what is shown in place by moving its offset. Clicks and scroll steps are
     // planned against the settled layout.
     ASSERT_TRUE(pump([&] {
-      const auto& items = model().filmstripItems.value();
+      const auto& items = model().selection().filmstripItems.value();
       return std::ranges::all_of(items, [](const auto& item) { return item.pixelWidth > 0; });
     }));
   }
@@ -260,7 +261,7 @@ class ShootingFilmstripViewTest : public ::testing::Test,
   }
   IDs firstIDs(std::size_t count) {
     IDs ids;
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (ids.size() == count) break;
       ids.push_back(item.id);
     }
@@ -290,12 +291,12 @@ class ShootingFilmstripViewTest : public ::testing::Test,
       attribute.values.push_back(value);
     }
     const std::string key = attribute.attributeID.string();
-    model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+    topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
       for (std::size_t i = 0; i < 20; ++i)
         items[i].attributeAssignments[key] = attribute.values[i / 10].valueID;
     });
-    model().assign(model().liveAttributeCatalog, {attribute});
-    model().assign(model().liveGroupBrowseEnabled, true);
+    ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {attribute});
+    ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, true);
     pump();
   }
   // A menu's entries as the user sees them: text, or "-" for a divider, with "*" after a checked one and
@@ -359,8 +360,8 @@ TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumb
     }
     return facts;
   };
-  auto last = signature(model().filmstripItems.value());
-  auto subscription = model().filmstripItems.subscribe(
+  auto last = signature(model().selection().filmstripItems.value());
+  auto subscription = model().selection().filmstripItems.subscribe(
       [&](const std::vector<ShootingFilmstripItem>& items) {
         auto now = signature(items);
         if (now == last && items.size() == last.size()) {
@@ -408,7 +409,7 @@ TEST_F(ShootingFilmstripViewTest, ScrollsTwoThousandPhotosEndToEndWithinTheThumb
   EXPECT_GE(FilmstripThumbScheduler::decodePeak(), 1);
   EXPECT_EQ(republishedWithoutChange, 0u);
   // Every thumbnail reached its cell through its handler: the items still hold the placeholder.
-  for (const auto& item : model().filmstripItems.value())
+  for (const auto& item : model().selection().filmstripItems.value())
     ASSERT_TRUE(item.thumb.filmstripPlaceholder) << item.id;
 }
 
@@ -483,11 +484,11 @@ TEST_F(ShootingFilmstripViewTest, RefusesForeignDateSortedCrossGroupAndBadDrops)
     EXPECT_FALSE(strip().dropPlacement()) << c.name;
   }
 
-  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::captureAscending);
   pump();
   EXPECT_FALSE(strip().canReorder());
   EXPECT_FALSE(drag("p0005", cellPoint("p0001", 0.25), true));
-  model().filters().setFilmstripSort(ShootingFilmstripSort::manual);
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::manual);
   pump();
 
   groupByAttribute();
@@ -523,8 +524,8 @@ TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsD
   };
   for (const auto& step : steps) {
     click(step.id, step.modifiers);
-    EXPECT_EQ(model().selectedPhotoIDs.value(), step.selected) << step.id;
-    EXPECT_EQ(model().selectedPhotoID.value(), step.primary) << step.id;
+    EXPECT_EQ(model().selection().selectedPhotoIDs.value(), step.selected) << step.id;
+    EXPECT_EQ(model().selection().selectedPhotoID.value(), step.primary) << step.id;
   }
   // A click is on screen already: it does not scroll the strip.
   EXPECT_EQ(bar()->value(), 0);
@@ -537,7 +538,7 @@ TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsD
   mouse(QEvent::MouseButtonRelease, at + QPointF(3, 2));
   pump();
   EXPECT_TRUE(drags.empty());
-  EXPECT_EQ(model().selectedPhotoID.value(), "p0006");  // less than 4 points is a click
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), "p0006");  // less than 4 points is a click
   click("p0007", Qt::ControlModifier);
   mouse(QEvent::MouseButtonPress, at);
   mouse(QEvent::MouseMove, at + QPointF(0, 4));
@@ -545,7 +546,7 @@ TEST_F(ShootingFilmstripViewTest, ClicksSelectByModifierAndAPressPastFourPointsD
   pump();
   ASSERT_EQ(drags.size(), 1u);
   EXPECT_EQ(drags[0], (IDs{"p0006", "p0007"}));  // the selected photos, in strip order, and no click
-  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0006", "p0007"}));
+  EXPECT_EQ(model().selection().selectedPhotoIDs.value(), (std::set<std::string>{"p0006", "p0007"}));
 }
 
 TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFiles) {
@@ -608,7 +609,7 @@ TEST_F(ShootingFilmstripViewTest, ContextMenuTargetsAndEnablementWithMissingFile
   context.beginOriginalExport = nullptr;
   context.assignCompareSide = nullptr;
   // An unselected photo alone; all picked reads as unpick.
-  model().marks().applyPick({"p0004"});
+  topics().marks()->applyPick({"p0004"});
   pump();
   entries = enabled(*strip().buildContextMenu("p0004"));
   EXPECT_TRUE(entries.contains(L::text("shooting.review.unpick")));
@@ -630,7 +631,7 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   screenshot("filmstrip-bottom-grouped-folded");
   place(FilmstripPlacement::leading, 2);
   // Selecting a photo of the folded group unfolds it.
-  model().selection().selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
+  topics().selection()->selectOnlyPhoto("p0012", FilmstripSelectionOrigin::keyboardNavigation);
   pump();
   EXPECT_FALSE(strip().collapsedGroups().contains(second));
   EXPECT_TRUE(strip().cellRect("p0012"));
@@ -674,8 +675,9 @@ TEST_F(ShootingFilmstripViewTest, GroupsFoldAndUnfoldOnSelection) {
   // A sort change keeps the item array and the bitmap cache.
   const auto cached = thumbnails().bitmapCache().count();
   std::size_t published = 0;
-  auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
-  model().filters().setFilmstripSort(ShootingFilmstripSort::captureDescending);
+  auto counting =
+      model().selection().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::captureDescending);
   pump();
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
@@ -697,7 +699,8 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   // The current mode changes nothing: the wanted thumbnails stay as they are (read before anything else
   // runs, since a later reconcile may change them for reasons of its own).
   std::size_t published = 0;
-  auto counting = model().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
+  auto counting =
+      model().selection().filmstripItems.subscribe([&](const auto&) { ++published; }, {.skipFirst = true});
   // A quarter down the strip, away from the opening's warm-up at either end.
   bar()->setValue(bar()->maximum() / 4);
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
@@ -707,7 +710,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   entry(opened(pane->sortButton()), t("shooting.sort.manual"))->trigger();
   EXPECT_EQ(thumbnails().desiredThumbIDs(), desired);
   pump();
-  EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::manual);
+  EXPECT_EQ(model().filters().filmstripSort.value(), ShootingFilmstripSort::manual);
 
   // Another mode re-sorts without republishing the items or emptying the cache, and works out the wanted
   // window of the new order at once.
@@ -717,7 +720,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   addedNewest->trigger();
   EXPECT_FALSE(thumbnails().desiredThumbIDs().contains(shown));  // now three quarters down
   pump();
-  EXPECT_EQ(model().filmstripSort.value(), ShootingFilmstripSort::addedDescending);
+  EXPECT_EQ(model().filters().filmstripSort.value(), ShootingFilmstripSort::addedDescending);
   EXPECT_EQ(published, 0u);
   EXPECT_GE(thumbnails().bitmapCache().count(), cached);
   EXPECT_TRUE(pane->sortButton()->text().contains(
@@ -735,11 +738,11 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   };
   const std::vector<LiveShootingAttribute> catalog{attribute("Zone", 2), attribute("Look & Feel", 1),
                                                    attribute("Area", 1)};
-  model().assign(model().liveGroupBrowseEnabled, false);
-  model().assign(model().liveAttributeCatalog, catalog);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, false);
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, catalog);
   pump();
   EXPECT_FALSE(pane->groupingButton()->isVisible());  // only while browsing by group
-  model().assign(model().liveGroupBrowseEnabled, true);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, true);
   pump();
   ASSERT_TRUE(pane->groupingButton()->isVisible());
   // Automatic finds no attribute that splits the strip (nothing is assigned): the label says none.
@@ -760,7 +763,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
   EXPECT_EQ(entries(opened(pane->groupingButton()))[4], "Area*");
 
   // Without a catalogue of its own the model's strip offers the opened live shooting's attributes.
-  model().assign(model().liveAttributeCatalog, {});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {});
   inputs.openedLiveStatus.emplace();
   inputs.openedLiveStatus->attributes = {attribute("Table", 0)};
   pump();
@@ -772,7 +775,7 @@ TEST_F(ShootingFilmstripViewTest, SortAndGroupingMenusShowAndSetTheModelsChoice)
 TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
   place(FilmstripPlacement::leading, 1);
   const fs::path originals = library / "Shootings" / placed.sessionID.string() / "Originals";
-  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+  topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
     items[0].path = (originals / "IMG_0000.CR3").string();  // RAW, and no such file
     items[1].versionCount = 3;
     items[2].mediaType = ShootingMediaType::livePhoto;
@@ -783,8 +786,8 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
     items[6].reject = true;
   });
   thumbnails().noteMissingOriginal((originals / "IMG_0000.CR3").string());
-  model().history().assign(model().photoCrops,
-                           {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
+  ShootingWorkspaceKeyPaths::photoCrops.write(
+      *assembly, {{"p0005", PhotoCropGeometry::edges(0.1, 0.1, 0.6, 0.9, 5, 1)}});
   click("p0001");
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   EXPECT_EQ(FilmstripThumbPainter::mediaBadge(strip().items()[3]), "\u25B6 1:15");
@@ -813,7 +816,7 @@ TEST_F(ShootingFilmstripViewTest, CellsShowTheirBadgesAndStoredCrop) {
 // does now, helps with the key that does the same, and is found by assistive tools.
 TEST_F(ShootingFilmstripViewTest, TheMarkPairNamesItsButtonsAndHelpsWithTheKey) {
   place(FilmstripPlacement::leading, 1);
-  model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
+  topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) { items[1].pick = true; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const auto keys = ShootingReviewKeyLabels::current(
       [](std::uint16_t code) { return ShootingReviewKeyCaps::typedCharacter(code); });
@@ -885,7 +888,7 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
   } watch;
   watch.cell = cell->toAlignedRect();
   viewport()->installEventFilter(&watch);
-  model().marks().applyPick({id});
+  topics().marks()->applyPick({id});
   ASSERT_TRUE(pump([&] { return watch.painted; }));
   viewport()->removeEventFilter(&watch);
   EXPECT_TRUE(strip().carriesMark(id, Mark::pick));
@@ -898,7 +901,7 @@ TEST_F(ShootingFilmstripViewTest, APickRepaintsTheMarkedCellWithoutLayingTheCell
 
   // Rejecting the photo before it hides that one (the filter shows no rejects): the cell moves up, and
   // the strip lays out again.
-  model().marks().applyReject({strip().items()[0].id});
+  topics().marks()->applyReject({strip().items()[0].id});
   ASSERT_TRUE(pump([&] { return strip().layoutPasses() > passes; }));
   ASSERT_EQ(strip().items()[0].id, id);
   EXPECT_NE(strip().cellRect(id), cell);
@@ -914,7 +917,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
   const auto ids = strip().items();
   const auto cellOf = [&](int i) { return strip().cellRect(ids[i].id)->toAlignedRect(); };
   ASSERT_TRUE(strip().cellRect(ids[5].id) && cellOf(5).bottom() < viewport()->height());
-  model().selection().selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(ids[0].id, FilmstripSelectionOrigin::thumbnailClick);
   pump();
   struct PaintWatch : QObject {
     QRegion painted;
@@ -936,18 +939,18 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
     std::vector<int> repainted, kept;
   };
   const Case cases[] = {
-      {"pick", [&] { model().marks().applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
+      {"pick", [&] { topics().marks()->applyPick({ids[1].id}); }, {1}, {0, 2, 5}},
       {"selection",
-       [&] { model().selection().selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
+       [&] { topics().selection()->selectOnlyPhoto(ids[3].id, FilmstripSelectionOrigin::thumbnailClick); },
        {0, 3},
        {1, 5}},
       {"selection step",
-       [&] { model().selection().selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
+       [&] { topics().selection()->selectOnlyPhoto(ids[4].id, FilmstripSelectionOrigin::thumbnailClick); },
        {3, 4},
        {1, 5}},
       {"thumbnail failed",
        [&] {
-         model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+         topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
            for (auto& item : items)
              if (item.id == ids[2].id) item.thumbFailed = true;
          });
@@ -969,7 +972,7 @@ TEST_F(ShootingFilmstripViewTest, AChangeRepaintsOnlyTheCellsItTouches) {
 // read), never by the store's internal name its path ends in.
 TEST_F(ShootingFilmstripViewTest, ACellNamesItsPhotoByTheNameItWasSentWith) {
   place(FilmstripPlacement::leading, 1);
-  model().selection().reviseItems(
+  topics().selection()->reviseItems(
       [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = "DSC_4711.NEF"; });
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   const std::string id = strip().items()[0].id;
@@ -995,7 +998,7 @@ TEST_F(ShootingFilmstripViewTest, ACellsTooltipShowsThePhonesNameAsItStands) {
   place(FilmstripPlacement::leading, 1);
   ASSERT_TRUE(pump([&] { return visibleCellsHaveBitmaps(); }));
   for (const std::string name : {"<b>x</b>", "<img src=/usr/share/pixmaps/debian-logo.png>x.jpg"}) {
-    model().selection().reviseItems(
+    topics().selection()->reviseItems(
         [&](std::vector<ShootingFilmstripItem>& items) { items[0].originalFilename = name; });
     const std::string id = strip().items()[0].id;
     const QPoint at = cellPoint(id).toPoint();
@@ -1011,16 +1014,16 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
        {std::pair{FilmstripPlacement::leading, 2}, std::pair{FilmstripPlacement::leading, 1},
         std::pair{FilmstripPlacement::bottom, 1}}) {
     place(placement, columns);
-    model().selection().selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
+    topics().selection()->selectOnlyPhoto("p0000", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_EQ(context.filmstrip()->effectiveColumns(),
               placement == FilmstripPlacement::leading ? columns : 1);
     // Forward by rows (the strip's step), then back by single photos.
     auto stepAndCheck = [&](int step) {
       const int before = bar()->value();
-      model().selection().selectRelative(step);
+      topics().selection()->selectRelative(step);
       pump();
-      const auto id = model().selectedPhotoID.value();
+      const auto id = model().selection().selectedPhotoID.value();
       ASSERT_TRUE(id);
       const auto rect = strip().cellRect(*id);
       ASSERT_TRUE(rect) << *id;
@@ -1037,7 +1040,7 @@ TEST_F(ShootingFilmstripViewTest, KeyboardStepsKeepTheSelectedCellFullyVisible) 
     for (int i = 0; i < 30; ++i)
       stepAndCheck(*context.filmstrip()->rowDelta(+1) == 0 ? 1 : *context.filmstrip()->rowDelta(+1));
     for (int i = 0; i < 6; ++i) stepAndCheck(-1);
-    model().selection().selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
+    topics().selection()->selectOnlyPhoto("p1999", FilmstripSelectionOrigin::keyboardNavigation);
     pump();
     EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1999")));
     EXPECT_EQ(*context.filmstrip()->rowDelta(+1), 0);  // the last photo has no row below
@@ -1057,16 +1060,16 @@ TEST_F(ShootingFilmstripViewTest, TheModelReadsTheShownWindowFromTheScrollOffset
       pump();
       const auto range = visibleRange();
       ASSERT_TRUE(range);
-      model().selection().noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
-      model().selection().syncFilmstripViewportFromScrollOffset();
+      topics().selection()->noteFilmstripViewport(0, 1, false);  // forget what the strip reported itself
+      topics().selection()->syncFilmstripViewportFromScrollOffset();
       EXPECT_EQ(model().selection().viewportFirst(), range->first)
           << rawValue(placement) << " columns " << columns << " at " << fraction;
     }
   }
   // Without its strip the model keeps the window it has.
   window.reset();
-  model().selection().noteFilmstripViewport(7, 3, false);
-  model().selection().syncFilmstripViewportFromScrollOffset();
+  topics().selection()->noteFilmstripViewport(7, 3, false);
+  topics().selection()->syncFilmstripViewportFromScrollOffset();
   EXPECT_EQ(model().selection().viewportFirst(), 7);
 }
 
@@ -1079,23 +1082,23 @@ TEST_F(ShootingFilmstripViewTest, ACompareModeClickFillsTheFocusedPaneAndKeepsTh
   const auto generation = model().selection().filmstripEnsureVisibleGeneration();
   click("p0005");
   EXPECT_EQ(assigned, (std::vector<std::pair<std::string, int>>{{"p0005", 1}}));
-  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002"}));
-  EXPECT_EQ(model().selectedPhotoID.value(), "p0002");
+  EXPECT_EQ(model().selection().selectedPhotoIDs.value(), (std::set<std::string>{"p0002"}));
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), "p0002");
   EXPECT_EQ(model().selection().filmstripSelectionOrigin(), FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(model().selection().filmstripEnsureVisibleGeneration(), generation + 1);
   EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   // Modifier clicks still edit the selection while comparing; the single viewer selects again.
   click("p0004", Qt::ControlModifier);
-  EXPECT_EQ(model().selectedPhotoIDs.value(), (std::set<std::string>{"p0002", "p0004"}));
+  EXPECT_EQ(model().selection().selectedPhotoIDs.value(), (std::set<std::string>{"p0002", "p0004"}));
   focus.reset();
   click("p0006");
-  EXPECT_EQ(model().selectedPhotoID.value(), "p0006");
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), "p0006");
   EXPECT_EQ(assigned.size(), 1u);
 }
 
 TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   // A keyboard step far down: revealed, and the model's request answered.
-  model().selection().selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
+  topics().selection()->selectOnlyPhoto("p1200", FilmstripSelectionOrigin::keyboardNavigation);
   ASSERT_TRUE(model().selection().filmstripEnsureVisiblePendingGeneration());
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1200")));
@@ -1103,12 +1106,12 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   // A click asks for no reveal, even for a photo cut at the edge. (The bar is not compared: the clicked
   // photo's preview brings its pixel size, its cell changes length, and the strip keeps what is shown in
   // place, so the bar may move by itself.)
-  model().selection().selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto("p1210", FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_FALSE(model().selection().filmstripEnsureVisiblePendingGeneration());
   pump();
   // A sort change brings the selected photo back into view.
   bar()->setValue(0);
-  model().filters().setFilmstripSort(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
+  topics().filters()->setFilmstripSort(ShootingFilmstripSort::captureAscending);  // p1210 moves to 789
   pump();
   EXPECT_TRUE(QRectF(viewport()->rect()).adjusted(-1, -1, 1, 1).contains(*strip().cellRect("p1210")));
   // A new place reveals it on the next turn.
@@ -1121,7 +1124,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
   strip().setFixedHeight(1);
   pump();
   ASSERT_LE(strip().viewport()->height(), 1);
-  model().selection().selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
+  topics().selection()->selectOnlyPhoto("p0300", FilmstripSelectionOrigin::keyboardNavigation);
   pump();
   const auto frame = strip().layoutEngine().cellFrame(strip().numberOf("p0300") - 1);
   ASSERT_TRUE(frame);
@@ -1137,7 +1140,7 @@ TEST_F(ShootingFilmstripViewTest, RevealsAnswerThePendingRequestForEachReason) {
 
 TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesTheFilters) {
   // The pixel sizes known up front, so no cell changes length while the strip glides.
-  model().selection().reviseItems([](std::vector<ShootingFilmstripItem>& items) {
+  topics().selection()->reviseItems([](std::vector<ShootingFilmstripItem>& items) {
     for (auto& item : items) {
       const QSize size = QImageReader(QString::fromStdString(item.path)).size();
       item.pixelWidth = size.width();
@@ -1146,14 +1149,14 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   });
   pump();
   const auto glideFinished = [&] { return !strip().gliding(); };
-  model().selection().setFollowLatest(false);
-  model().intake().assign(model().latestReceivedPhotoID, "p0900");
+  topics().selection()->setFollowLatest(false);
+  ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p0900");
   pump();
   EXPECT_EQ(bar()->value(), 0);
   EXPECT_FALSE(strip().gliding());
 
-  model().selection().setFollowLatest(true);
-  model().intake().assign(model().latestReceivedPhotoID, "p1000");
+  topics().selection()->setFollowLatest(true);
+  ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p1000");
   pump();
   ASSERT_TRUE(strip().gliding());
   const int midway = bar()->value();
@@ -1166,11 +1169,11 @@ TEST_F(ShootingFilmstripViewTest, FollowingTheLatestGlidesToANewPhotoThatPassesT
   EXPECT_NEAR(rect->bottom() + FilmstripLayoutEngine::spacing, viewport()->height(), 1.5);
 
   // A photo the filters hide is not followed.
-  model().marks().applyPick({"p1000", "p1001"});
-  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
+  topics().marks()->applyPick({"p1000", "p1001"});
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::picks);
   pump();
   const int held = bar()->value();
-  model().intake().assign(model().latestReceivedPhotoID, "p1500");
+  ShootingWorkspaceKeyPaths::latestReceivedPhotoID.write(*assembly, "p1500");
   pump();
   EXPECT_FALSE(strip().gliding());
   EXPECT_EQ(bar()->value(), held);
@@ -1183,7 +1186,7 @@ TEST_F(ShootingFilmstripViewTest, ChromeShowsTheControlsOfItsPlacementAndState) 
   // A past shooting browses by group: no review filter list; live (no group browsing) it shows.
   EXPECT_TRUE(model().liveGroupBrowseEnabled.value());
   EXPECT_FALSE(pane->filterList()->isVisible());
-  model().assign(model().liveGroupBrowseEnabled, false);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*assembly, false);
   pump();
   // Fresh defaults: leading selected, two columns, the filter list under the controls.
   EXPECT_TRUE(pane->placementButton(FilmstripPlacement::leading)->isChecked());

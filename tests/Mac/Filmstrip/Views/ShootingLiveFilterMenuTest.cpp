@@ -24,8 +24,8 @@ class ShootingLiveFilterMenuTest : public test::ShootingActionViewsTest {
  protected:
   void SetUp() override {
     test::ShootingActionViewsTest::SetUp();
-    model().marks().applyPick({ids[1]});
-    model().marks().applyReject({ids[2]});
+    topics().marks()->applyPick({ids[1]});
+    topics().marks()->applyReject({ids[2]});
   }
 
   // The entry of `filter` in the menu as it is about to show.
@@ -47,18 +47,18 @@ TEST_F(ShootingLiveFilterMenuTest, RowsChooseAndSwitchOffFiltersOverTheWholeShoo
   EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[0], ids[1], ids[3]}));
 
   QTest::mouseClick(list.row(F::picks), Qt::LeftButton);
-  EXPECT_EQ(model().reviewFilter.value(), F::picks);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::picks);
   EXPECT_TRUE(list.row(F::picks)->isActive());
   EXPECT_FALSE(list.row(F::all)->isActive());
   EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[1]}));
 
   QTest::mouseClick(list.row(F::picks), Qt::LeftButton);  // the active row switches off
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
   QTest::mouseClick(list.row(F::rejected), Qt::LeftButton);
   EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[2]}));
   QTest::mouseClick(list.row(F::all), Qt::LeftButton);
   QTest::mouseClick(list.row(F::all), Qt::LeftButton);  // all stays all
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
   EXPECT_TRUE(list.row(F::all)->isActive());
 }
 
@@ -71,20 +71,20 @@ TEST_F(ShootingLiveFilterMenuTest, MenuEntriesToggleAndTheLabelFollows) {
   EXPECT_TRUE(menu.filterMenu()->actions().front()->isChecked());  // the reset carries the check
 
   entry(menu, F::picks)->trigger();
-  EXPECT_EQ(model().reviewFilter.value(), F::picks);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::picks);
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.picks"));
   EXPECT_EQ(menu.font().weight(), QFont::DemiBold);
   EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[1]}));
   QAction* picks = entry(menu, F::picks);
   EXPECT_TRUE(picks->isChecked());
   picks->trigger();  // choosing the checked filter again returns to all
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
 
   entry(menu, F::rejected)->trigger();
   EXPECT_EQ(model().filters().visiblePhotoIDs(), (IDs{ids[2]}));
   Q_EMIT menu.filterMenu()->aboutToShow();
   menu.filterMenu()->actions().front()->trigger();
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
   EXPECT_EQ(model().filters().visiblePhotoIDs().size(), 3u);
 }
 
@@ -94,13 +94,13 @@ TEST_F(ShootingLiveFilterMenuTest, WithTheSelectionTheMenuNamesTheSliceAndClears
   EXPECT_EQ(entry(menu, F::picks), nullptr);  // only the rejected photos are offered here
   entry(menu, F::rejected)->trigger();
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.review.rejected"));
-  model().filters().updateSelectionFilter(PhotoSelectionSlice::unreviewed);
+  topics().filters()->updateSelectionFilter(PhotoSelectionSlice::unreviewed);
   EXPECT_EQ(menu.title().toStdString(), L::text("shooting.selection.filter.unreviewed") + " \u00B7 " +
                                             L::text("shooting.review.rejected"));
   Q_EMIT menu.filterMenu()->aboutToShow();
   menu.filterMenu()->actions().front()->trigger();
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
-  EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::all);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().selectionFilter.value(), PhotoSelectionSlice::all);
 }
 
 // The controls hold the model only through the filmstrip's view of it: neither keeps the model alive,
@@ -127,26 +127,26 @@ TEST_F(ShootingLiveFilterMenuTest, TheControlsFollowTheModelOnlyWhileItLives) {
 }
 
 TEST_F(ShootingLiveFilterMenuTest, SelectionSwitchSegmentsCountAndSwitch) {
-  ShootingSelectionSwitch selector(assembly->model(), window.get());
+  ShootingSelectionSwitch selector(assembly->model(), assembly->topics(), window.get());
   EXPECT_EQ(selector.segment(Segment::all)->count(), 3);  // rejected photos are not counted
   EXPECT_EQ(selector.segment(Segment::chosen)->count(), 1);
   EXPECT_EQ(selector.segment(Segment::rejected)->count(), 1);
   EXPECT_TRUE(selector.segment(Segment::all)->isActive());
 
   QTest::mouseClick(selector.segment(Segment::rejected), Qt::LeftButton);
-  EXPECT_EQ(model().reviewFilter.value(), F::rejected);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::rejected);
   EXPECT_TRUE(selector.segment(Segment::rejected)->isActive());
   EXPECT_FALSE(selector.segment(Segment::all)->isActive());
   QTest::mouseClick(selector.segment(Segment::rejected), Qt::LeftButton);
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
 
-  model().filters().updateReviewFilter(F::picks);
+  topics().filters()->updateReviewFilter(F::picks);
   QTest::mouseClick(selector.segment(Segment::chosen), Qt::LeftButton);
-  EXPECT_EQ(model().reviewFilter.value(), F::all);
-  EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::final);
+  EXPECT_EQ(model().filters().reviewFilter.value(), F::all);
+  EXPECT_EQ(model().filters().selectionFilter.value(), PhotoSelectionSlice::final);
   EXPECT_TRUE(selector.segment(Segment::chosen)->isActive());
   QTest::mouseClick(selector.segment(Segment::chosen), Qt::LeftButton);
-  EXPECT_EQ(model().selectionFilter.value(), PhotoSelectionSlice::all);
+  EXPECT_EQ(model().filters().selectionFilter.value(), PhotoSelectionSlice::all);
   QTest::mouseClick(selector.segment(Segment::all), Qt::LeftButton);
   EXPECT_TRUE(selector.segment(Segment::all)->isActive());
 }

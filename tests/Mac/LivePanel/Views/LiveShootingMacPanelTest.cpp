@@ -32,6 +32,7 @@
 #include "Mac/Store/ShootingAttributeChanges.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
 #include "Platform/Dispatch/MainQueue.hpp"
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
@@ -293,7 +294,7 @@ TEST(LiveShootingMacPanel, AnImportGoesToTheOpenedShootingWithTheFilteredGroupWh
   ASSERT_TRUE(f.live().groupActions().createLiveGroupForAssignment("Ceremony", {}));
   ASSERT_TRUE(f.until([&] { return !(*f.live().status().openedLiveStatus)->groups.empty(); }));
   const UUID ceremony = (*f.live().status().openedLiveStatus)->groups.front().id;
-  auto& model = *f.adapter->workspaceModel();
+  auto& workspace = *f.adapter->workspaceAssembly();
   const struct Case {
     const char* name;
     LiveGroupBrowseFilter browse;
@@ -305,7 +306,7 @@ TEST(LiveShootingMacPanel, AnImportGoesToTheOpenedShootingWithTheFilteredGroupWh
       {"a group the shooting no longer has", LiveGroupBrowseFilter::group(UUID::random()), std::nullopt},
   };
   for (const Case& c : cases) {
-    model.assign(model.liveGroupBrowse, c.browse);
+    ShootingWorkspaceKeyPaths::liveGroupBrowse.write(workspace, c.browse);
     f.imports.clear();
     panel.importImages(false);
     ASSERT_EQ(f.imports.size(), 1u) << c.name;

@@ -37,6 +37,7 @@ struct AssembledWindow : WorkspaceShootingFixture {
   ~AssembledWindow() { window.reset(); }
 
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
 
   // Runs the window's refreshes and the main queue until `done` holds.
   template <class P>

@@ -55,12 +55,12 @@ TEST(FirstImportRoad, AFirstImportIntoANewShootingShowsItsPhotoInTheViewer) {
   ASSERT_TRUE(created);
   f.adapter->live().publishLiveShootingStatus();
   ASSERT_TRUE(f.openShooting(created->sessionID));
-  ASSERT_FALSE(f.model().selectedPhotoID.value()) << "a new shooting has nothing to select";
+  ASSERT_FALSE(f.model().selection().selectedPhotoID.value()) << "a new shooting has nothing to select";
 
   ASSERT_TRUE(importThroughThePanel(f, {f.fixtures.quadrants("first.jpg")}));
   ASSERT_TRUE(f.until([&] { return f.model().filters().visiblePhotoIDs().size() == 1; }));
   const std::string imported = f.model().filters().visiblePhotoIDs().front();
-  EXPECT_TRUE(f.until([&] { return f.model().selectedPhotoID.value() == imported; }))
+  EXPECT_TRUE(f.until([&] { return f.model().selection().selectedPhotoID.value() == imported; }))
       << "the imported photo is listed but not selected";
   EXPECT_TRUE(f.until([&] { return position(f) == "1 / 1"; })) << position(f).toStdString();
   // The viewer draws the photo, not its empty background.
@@ -77,13 +77,13 @@ TEST(FirstImportRoad, AFirstImportIntoANewShootingShowsItsPhotoInTheViewer) {
 TEST(FirstImportRoad, AnImportLeavesThePhotoTheUserSelected) {
   test::AssembledWindow f(QSize(1024, 700));
   ASSERT_TRUE(f.openShooting(f.shootingID));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[1], FilmstripSelectionOrigin::thumbnailClick);
-  ASSERT_TRUE(f.until([&] { return f.model().selectedPhotoID.value() == f.photoIDs[1]; }));
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[1], FilmstripSelectionOrigin::thumbnailClick);
+  ASSERT_TRUE(f.until([&] { return f.model().selection().selectedPhotoID.value() == f.photoIDs[1]; }));
   ASSERT_TRUE(
       importThroughThePanel(f, {f.fixtures.quadrants("later-a.jpg"), f.fixtures.twoTone("later-b.jpg")}));
   ASSERT_TRUE(f.until([&] { return f.model().filters().visiblePhotoIDs().size() == f.photoIDs.size() + 2; }));
-  EXPECT_EQ(f.model().selectedPhotoID.value(), f.photoIDs[1]);
-  EXPECT_EQ(f.model().selectedPhotoIDs->size(), 1u);
+  EXPECT_EQ(f.model().selection().selectedPhotoID.value(), f.photoIDs[1]);
+  EXPECT_EQ(f.model().selection().selectedPhotoIDs->size(), 1u);
   f.adapter->live().fileImport()->dismiss();
 }
 

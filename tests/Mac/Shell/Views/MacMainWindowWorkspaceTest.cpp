@@ -48,6 +48,7 @@
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
 #include "Mac/Workspace/ImageCaptureBackgroundShootingService.hpp"
 #include "Mac/Workspace/ShootingWorkspaceAssembly.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceRemoval.hpp"
 #include "Mac/Workspace/Views/ShootingLiveView.hpp"
 #include "Mac/Workspace/Views/ShootingLiveViewPanes.hpp"
@@ -85,6 +86,7 @@ struct WindowOverShooting : test::WorkspaceShootingFixture {
   ~WindowOverShooting() { window.reset(); }
 
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   QAction* menuAction(const QKeySequence& keys) {
     for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (action->shortcut() == keys) return action;
@@ -127,7 +129,7 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   if (auto* strip = dynamic_cast<ShootingInterimFilmstrip*>(view->filmstrip())) {
     EXPECT_EQ(strip->listedIDs(), f.photoIDs);
   }
-  EXPECT_TRUE(test::settle([&] { return f.model().selectedPhotoID.value().has_value(); }));
+  EXPECT_TRUE(test::settle([&] { return f.model().selection().selectedPhotoID.value().has_value(); }));
 
   // Refreshes with an equal host value keep the view and hand it nothing.
   f.window->refreshNow();
@@ -157,7 +159,7 @@ TEST(MacMainWindowWorkspace, AShootingOpensFromTheSectionKeepsOneViewAndLeavesWi
   }));
   EXPECT_FALSE(f.window->workspaceLayer()->isVisible());
   EXPECT_FALSE(f.adapter->openedLiveSessionID());
-  EXPECT_EQ(f.model().reviewingLiveSessionID.value(), std::nullopt);
+  EXPECT_EQ(f.model().history().reviewingLiveSessionID.value(), std::nullopt);
 }
 
 // Coming back to an opened shooting from another section (Ctrl+1, then Ctrl+3) draws the photo fitted to
@@ -242,7 +244,7 @@ TEST(MacMainWindowWorkspace, ASelectedVideoShowsOneTransportWithItsDurationAbove
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
   const auto shownBars = [&] {
     std::vector<ShootingVideoTransportBar*> shown;
     for (QWidget* widget : f.window->findChildren<QWidget*>()) {
@@ -288,7 +290,7 @@ TEST(MacMainWindowWorkspace, APlayingVideoShowsTheColoursOfItsPausedFrame) {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(bars, FilmstripSelectionOrigin::thumbnailClick);
   const auto shown = [&]<class W>(W*) -> W* {
     for (QWidget* widget : f.window->findChildren<QWidget*>()) {
       if (auto* found = dynamic_cast<W*>(widget); found != nullptr && found->isVisible()) return found;
@@ -347,7 +349,7 @@ TEST(MacMainWindowWorkspace, TheNativeRawStatusOfAFittedDngLeavesWaiting) {
     return f.window->workspaceHost() != nullptr;
   }));
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
-  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   auto* line = f.window->workspaceHost()->findChild<QLabel*>("viewerNativeRawStatus");
   ASSERT_NE(line, nullptr);
   ASSERT_TRUE(test::settle([&] { return viewer.nativeRawStatus.value().photoID == photo; }));
@@ -381,7 +383,7 @@ TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejected
     return f.window->workspaceHost() != nullptr;
   }));
   f.model().setAdvanceAfterRating(false);
-  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QWidget* view = f.window->workspaceHost()->view();
   const auto visible = [&](const std::string& id) {
     const auto ids = f.model().filters().visiblePhotoIDs();
@@ -402,8 +404,8 @@ TEST(MacMainWindowWorkspace, WithoutAdvanceTheArrowAfterARejectGoesToTheRejected
     QTest::keyClick(view, step.key);
     MainQueue::runUntilIdle();
     const std::string& expected = f.photoIDs[step.selectedAfter];
-    EXPECT_EQ(f.model().selectedPhotoID.value(), expected) << step.name;
-    EXPECT_EQ(f.model().selectedPhotoIDs.value(), std::set<std::string>{expected}) << step.name;
+    EXPECT_EQ(f.model().selection().selectedPhotoID.value(), expected) << step.name;
+    EXPECT_EQ(f.model().selection().selectedPhotoIDs.value(), std::set<std::string>{expected}) << step.name;
     if (step.key == Qt::Key_X) {
       EXPECT_TRUE(rejected(expected)) << step.name;
       EXPECT_FALSE(visible(expected)) << step.name << ": rejected photos leave All";
@@ -433,7 +435,7 @@ TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompar
     for (QWidget* widget : host->findChildren<QWidget*>()) {
       if (auto* found = dynamic_cast<ShootingViewerArea*>(widget)) area = found;
     }
-    return area != nullptr && f.model().selectedPhotoID.value().has_value() &&
+    return area != nullptr && f.model().selection().selectedPhotoID.value().has_value() &&
            f.adapter->workspaceAssembly()->viewer()->largePreview.value().has_value();
   }));
   auto* fit = area->findChild<QPushButton*>("viewerFit");
@@ -461,7 +463,7 @@ TEST(MacMainWindowWorkspace, FitAndHundredShowTheActiveZoomAndEscapeLeavesCompar
 
   auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
   ASSERT_NE(compare, nullptr);
-  f.model().selection().selectAllVisiblePhotos();
+  f.topics().selection()->selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(test::settle([&] { return area->viewerMode() == ShootingViewerMode::compare; }));
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Escape);
@@ -490,7 +492,7 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return adjustments() != nullptr && adjustments()->isVisible() &&
-           f.model().reviewingLiveSessionID.value() == empty->sessionID;
+           f.model().history().reviewingLiveSessionID.value() == empty->sessionID;
   }));
   struct Case {
     const char* name;
@@ -502,14 +504,15 @@ TEST(MacMainWindowWorkspace, TheDevelopPanelRestsWithoutAPhotoAndOverAVideo) {
                         {"photo", 0, nullptr}};
   for (const Case& c : cases) {
     if (c.photo) {
-      if (f.model().reviewingLiveSessionID.value() != f.shootingID) {
+      if (f.model().history().reviewingLiveSessionID.value() != f.shootingID) {
         ASSERT_TRUE(f.open());
         ASSERT_TRUE(test::settle([&] {
           f.window->refreshNow();
-          return f.model().reviewingLiveSessionID.value() == f.shootingID && adjustments() != nullptr;
+          return f.model().history().reviewingLiveSessionID.value() == f.shootingID &&
+                 adjustments() != nullptr;
         }));
       }
-      f.model().selection().selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
+      f.topics().selection()->selectOnlyPhoto(f.photoIDs[*c.photo], FilmstripSelectionOrigin::thumbnailClick);
     }
     ShootingInspectorAdjustments* page = nullptr;
     ASSERT_TRUE(test::settle([&] {
@@ -535,7 +538,7 @@ TEST(MacMainWindowWorkspace, TheTrashAlertHasRoomForItsWholeTitle) {
     f.window->refreshNow();
     return f.window->workspaceHost() != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QTest::keyClick(f.window->workspaceHost()->view(), Qt::Key_Delete);
   QMessageBox* box = nullptr;
   ASSERT_TRUE(test::settle([&] {
@@ -719,10 +722,10 @@ TEST(MacMainWindowWorkspace, UndoAndRedoOfAPickGoThroughTheEditMenu) {
 
   const std::string photo = f.photoIDs[1];
   f.model().setAdvanceAfterRating(false);
-  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
-  f.model().marks().applyPick({photo});
+  f.topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().marks()->applyPick({photo});
   auto picked = [&] {
-    for (const auto& item : f.model().filmstripItems.value()) {
+    for (const auto& item : f.model().selection().filmstripItems.value()) {
       if (item.id == photo) return item.pick;
     }
     return false;
@@ -757,7 +760,7 @@ TEST(MacMainWindowWorkspace, ClosingACropEditFitsTheViewerAndDropsNativeDetail) 
     inspector = dynamic_cast<ShootingInspector*>(host->view()->inspector());
     return area != nullptr && inspector != nullptr;
   }));
-  f.model().selection().selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs.front(), FilmstripSelectionOrigin::programmatic);
   auto& viewer = *f.adapter->workspaceAssembly()->viewer();
   ASSERT_TRUE(test::settle([&] { return viewer.largePreview.value().has_value(); }));
   ShootingCropSession& session = inspector->cropSession();
@@ -831,7 +834,7 @@ TEST(MacMainWindowWorkspace, WhileAGroupIsBrowsedTheModeChipsSitInTheWorkflowRow
   EXPECT_EQ(area->viewerMode(), ShootingViewerMode::single);
   EXPECT_TRUE(single->isChecked());
 
-  f.model().assign(f.model().liveGroupBrowseEnabled, false);
+  ShootingWorkspaceKeyPaths::liveGroupBrowseEnabled.write(*f.adapter->workspaceAssembly(), false);
   ASSERT_TRUE(test::settle([&] {
     f.window->refreshNow();
     return f.window->workspaceHost()->view()->findChild<ShootingSelectionWorkflowControls*>() == nullptr;
@@ -863,17 +866,17 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
     ShootingWorkspaceHost* host = f.window->workspaceHost();
     area = host && host->view() ? dynamic_cast<ShootingViewerArea*>(host->view()->viewer()) : nullptr;
     return area != nullptr && viewer.compare().comparePlaceholderDisplay(raw).has_value() &&
-           f.model().selectedPhotoID.value() == f.photoIDs[0];
+           f.model().selection().selectedPhotoID.value() == f.photoIDs[0];
   }));
   // Both photos selected, the still in front: compare mode puts the still left (focused, the viewer's
   // picture) and the RAW right, where the pane loads on its own.
-  f.model().selection().togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
-  if (f.model().selectedPhotoID.value() != f.photoIDs[0]) {
-    f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
-    f.model().selection().togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->togglePhotoSelection(raw, FilmstripSelectionOrigin::thumbnailClick);
+  if (f.model().selection().selectedPhotoID.value() != f.photoIDs[0]) {
+    f.topics().selection()->togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+    f.topics().selection()->togglePhotoSelection(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   }
-  ASSERT_EQ(f.model().selectedPhotoID.value(), f.photoIDs[0]);
-  ASSERT_EQ(f.model().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));
+  ASSERT_EQ(f.model().selection().selectedPhotoID.value(), f.photoIDs[0]);
+  ASSERT_EQ(f.model().selection().selectedPhotoIDs.value(), (std::set<std::string>{f.photoIDs[0], raw}));
   auto* compare = area->findChild<QAbstractButton*>("viewerModeCompare");
   ASSERT_NE(compare, nullptr);
   compare->click();
@@ -893,7 +896,8 @@ TEST(MacMainWindowWorkspace, AComparePaneOfARefusedRawKeepsItsPlaceholder) {
   test::saveScreenshot(*f.window, "workspace-compare-refused-raw");
 
   // Once refused, the file is not offered to the decoder again: a new load ends with no picture at once.
-  const auto item = std::ranges::find(f.model().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
+  const auto item =
+      std::ranges::find(f.model().selection().filmstripItems.value(), raw, &ShootingFilmstripItem::id);
   ASSERT_FALSE(viewer.facts().rawViewerRequest(item->path, raw, ShootingViewerIntent::fitDisplay));
   std::vector<std::pair<bool, ShootingCompareDisplayTier>> deliveries;
   viewer.compare().requestCompareDisplay(

@@ -86,6 +86,7 @@ struct Road {
 
   std::uint16_t port() { return adapter->service().advertisedServicePort().value_or(0); }
   ImageCaptureBackgroundShootingService& workspace() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   QAction* menuAction(const QKeySequence& keys) {
     for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
       if (action->shortcut() == keys) return action;
@@ -163,7 +164,8 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   ASSERT_TRUE(road.until([&] { return road.workspace().filters().visiblePhotoIDs().size() == 2; }));
   ASSERT_TRUE(road.until([&] {
     ShootingViewerArea* viewer = road.viewer();
-    return viewer != nullptr && viewer->isVisible() && road.workspace().selectedPhotoID.value().has_value();
+    return viewer != nullptr && viewer->isVisible() &&
+           road.workspace().selection().selectedPhotoID.value().has_value();
   }));
   // The selection switch counts what the viewer steps through.
   const auto allCount = [&] {
@@ -175,10 +177,10 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
 
   // Review: a pick on the selected photo shows in the filmstrip's items.
   const std::string first = road.workspace().filters().visiblePhotoIDs().front();
-  road.workspace().selection().selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
-  road.workspace().marks().applyPick({first});
+  road.topics().selection()->selectOnlyPhoto(first, FilmstripSelectionOrigin::thumbnailClick);
+  road.topics().marks()->applyPick({first});
   ASSERT_TRUE(road.until([&] {
-    for (const auto& item : road.workspace().filmstripItems.value()) {
+    for (const auto& item : road.workspace().selection().filmstripItems.value()) {
       if (item.id == first) return item.pick;
     }
     return false;
@@ -194,7 +196,7 @@ TEST(NewUserRoad, PairReceiveShootReviewCompareConvertAndSettings) {
   auto* compare = shownChip("viewerModeCompare");
   auto* single = shownChip("viewerModeSingle");
   ASSERT_TRUE(compare && single);
-  road.workspace().selection().selectAllVisiblePhotos();
+  road.topics().selection()->selectAllVisiblePhotos();
   compare->click();
   ASSERT_TRUE(road.until([&] { return road.viewer()->viewerMode() == ShootingViewerMode::compare; }));
   shot(*road.window, "road-4-compare");

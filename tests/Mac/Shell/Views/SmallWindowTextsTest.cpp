@@ -48,7 +48,7 @@ TEST(SmallWindowTexts, TheViewerFooterShowsItsTextsWhole) {
   f.adapter->live().publishLiveShootingStatus();
   ASSERT_TRUE(f.openShooting(f.shootingID));
   for (const auto& [name, photo] : {std::pair{"jpeg", f.photoIDs[0]}, std::pair{"raw", raw}}) {
-    f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+    f.topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
     QWidget* host = nullptr;
     QLabel* resolution = nullptr;
     ASSERT_TRUE(f.until([&] {

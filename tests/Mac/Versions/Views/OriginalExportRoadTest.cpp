@@ -40,7 +40,7 @@ TEST(OriginalExportRoad, ACompletedExportClosesItsSheetAndLeavesOnlyItsMessage) 
   test::AssembledWindow f(QSize(1024, 700));
   test::TempDir out{"kelmora-export-road"};
   ASSERT_TRUE(f.openShooting(f.shootingID));
-  f.model().selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   QAbstractButton* action = nullptr;
   ASSERT_TRUE(f.until([&] {
     action = shownButton(f.window->workspaceHost(), "shooting.export.originals.action");

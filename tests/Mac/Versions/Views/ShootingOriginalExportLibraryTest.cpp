@@ -171,7 +171,7 @@ class ShootingOriginalExportLibraryTest : public ::testing::Test {
     }));
     const auto shooting = h.store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
-    ASSERT_TRUE(h.model->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+    ASSERT_TRUE(h.topics.history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
       return h.store->places().originalURL(placed.sessionID, photo.committedName);
     }));
   }

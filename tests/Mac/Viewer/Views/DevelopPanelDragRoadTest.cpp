@@ -58,7 +58,7 @@ TEST(DevelopPanelDragRoad, TheExposureSliderStaysUnderThePointerWhileTheClipping
   const std::string photo = f.commit("e", "IMG_0005.jpg", grey);
   f.adapter->live().publishLiveShootingStatus();
   ASSERT_TRUE(f.openShooting(f.shootingID));
-  f.model().selection().selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(photo, FilmstripSelectionOrigin::thumbnailClick);
   ShootingDevelopInspector* panel = nullptr;
   ASSERT_TRUE(f.until([&] {
     panel = developPanel(f);

@@ -103,7 +103,7 @@ class ShootingDepthRefocusTest : public ViewerAreaHarness {
 TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("portrait.heic");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   buildWithInspector();
   ASSERT_TRUE(runUntil([&] {
     return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;
@@ -183,7 +183,7 @@ TEST_F(ShootingDepthRefocusTest, AFocusClickRefocusesThePortraitAndKeepsTheEdit)
 TEST_F(ShootingDepthRefocusTest, AClickOnACroppedPortraitRefocusesThePointUnderIt) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("portrait.heic");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   buildWithInspector();
   ASSERT_TRUE(runUntil([&] {
     return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;
@@ -210,7 +210,7 @@ TEST_F(ShootingDepthRefocusTest, AClickOnACroppedPortraitRefocusesThePointUnderI
 TEST_F(ShootingDepthRefocusTest, TheRefocusedFrameIsDrawnThroughTheSurfaceAndStaleFramesAreRefused) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("portrait.heic");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   buildWithInspector();
   ASSERT_TRUE(runUntil([&] {
     return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;
@@ -303,7 +303,7 @@ TEST_F(ShootingDepthRefocusTest, TheRefocusedFrameIsDrawnThroughTheSurfaceAndSta
 TEST_F(ShootingDepthRefocusTest, EachRefocusIsOneUndoStepOnScreenAndInTheShooting) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("portrait.heic");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   buildWithInspector();
   ASSERT_TRUE(runUntil([&] {
     return previewShown(id) && edits().depthAvailability.value() == KelmoraDepthAvailability::available;

@@ -172,9 +172,9 @@ TEST_F(ShootingDevelopInspectorTest, TheHistogramFollowsTheLastSelectionOnly) {
   }));
   const int computedBefore = panel->histogramComputations();
   // A then B at once: only B's histogram is computed.
-  model().selection().selectOnlyPhoto(ids.at("a.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("a.jpg"), FilmstripSelectionOrigin::programmatic);
   inspector->refresh();
-  model().selection().selectOnlyPhoto(ids.at("b.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("b.jpg"), FilmstripSelectionOrigin::programmatic);
   inspector->refresh();
   ASSERT_TRUE(runUntil([&] {
     inspector->refresh();

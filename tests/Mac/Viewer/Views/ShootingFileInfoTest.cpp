@@ -11,7 +11,7 @@
 #include "Mac/Foundation/L.hpp"
 #include "Mac/Import/ShootingImportMetadata.hpp"
 #include "Mac/LivePanel/ShootingCaptureDisplay.hpp"
-#include "Mac/LiveShooting/LiveShootingCoordinator.hpp"
+#include "Mac/LiveShooting/LiveShootingCommit.hpp"
 #include "Mac/Viewer/Views/ShootingFileInfo.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorAdjustments.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
@@ -45,11 +45,11 @@ class ShootingFileInfoTest : public test::ShootingInspectorHarness {
     return file;
   }
 
-  // Commits `file` as the live-shooting coordinator does for a phone's photo.
+  // Commits `file` as the live commit does for a phone's photo.
   std::string sendLive(const std::filesystem::path& file, Date sentAt, const std::string& name = kSentName) {
     const auto staged = sandbox.tmpDir() / ("staged-" + UUID::random().string());
     std::filesystem::copy_file(file, staged);
-    LiveShootingCoordinator coordinator(*store);
+    LiveShootingCommit commit(*store, {});
     LiveShootingPhotoHeaderPayload header;
     header.sessionID = placed.sessionID;
     header.filename = name;
@@ -58,7 +58,7 @@ class ShootingFileInfoTest : public test::ShootingInspectorHarness {
     header.sourceDeviceID = "phone-1";
     header.sourceIdentity = "asset-42";
     header.ingestWithoutActivating = true;
-    const auto result = coordinator.commit().commitIncoming(header, "phone-1", staged);
+    const auto result = commit.commitIncoming(header, "phone-1", staged);
     EXPECT_EQ(result.reason, "committed");
     ids[name] = result.photoID;
     return result.photoID;

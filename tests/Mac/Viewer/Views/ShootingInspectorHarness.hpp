@@ -98,7 +98,7 @@ class ShootingInspectorHarness : public ::testing::Test,
   }
 
   void select(const std::string& name) {
-    model().selection().selectOnlyPhoto(ids.at(name), FilmstripSelectionOrigin::programmatic);
+    topics().selection()->selectOnlyPhoto(ids.at(name), FilmstripSelectionOrigin::programmatic);
     settle();
   }
   // Lets queued work (white-balance writes, refreshes) run over a second of the clock, each step once

@@ -33,6 +33,7 @@
 #include "Mac/Viewer/Views/ShootingInspectorDisclosure.hpp"
 #include "Mac/Viewer/Views/ShootingInspectorState.hpp"
 #include "Mac/Viewer/Views/ShootingPhotoWhiteBalanceSection.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "tests/Mac/Viewer/Views/ShootingInspectorHarness.hpp"
 #include "tests/Mac/Workspace/Views/StandInLiveViewParts.hpp"
@@ -52,7 +53,7 @@ class ShootingInspectorTest : public test::ShootingInspectorHarness {
                                       std::optional<UUID> value) {
       assigned.emplace_back(photos, value);
       // As the receiver does: the opened shooting changes and the filmstrip shows it.
-      model().selection().reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
+      topics().selection()->reviseItems([&](std::vector<ShootingFilmstripItem>& items) {
         for (auto& item : items) {
           if (!photos.contains(item.id)) continue;
           if (value) {
@@ -188,14 +189,14 @@ TEST_F(ShootingInspectorTest, AnAttributeAssignmentUndoesToEachPhotosEarlierValu
   const UUID a = UUID::random(), b = UUID::random();
   colour.values = {{a, "Warm", 1, Date::now(), std::nullopt},
                    {b, "Cold & Blue", 0, Date::now(), std::nullopt}};
-  model().assign(model().liveAttributeCatalog, {colour});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {colour});
   inputs.onAssignAttribute({ids["a.jpg"], ids["b.jpg"]}, colour.attributeID, a);
   assigned.clear();
   build();
   choose(Pane::attributes);
-  model().selection().selectOnlyPhoto(ids["a.jpg"], FilmstripSelectionOrigin::thumbnailClick);
+  topics().selection()->selectOnlyPhoto(ids["a.jpg"], FilmstripSelectionOrigin::thumbnailClick);
   for (const char* name : {"b.jpg", "c.jpg"}) {
-    model().selection().togglePhotoSelection(ids[name], FilmstripSelectionOrigin::thumbnailClick);
+    topics().selection()->togglePhotoSelection(ids[name], FilmstripSelectionOrigin::thumbnailClick);
   }
   settle();
   auto* page = inspector->attributesPage();

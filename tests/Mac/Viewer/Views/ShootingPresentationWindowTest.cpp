@@ -61,19 +61,19 @@ class ShootingPresentationTwoScreensTest : public ViewerAreaHarness {
     return static_cast<ShootingPresentationWindow*>(
         SceneRegistry::shared().window(SceneID::shootingPresentation));
   }
-  ShootingPresentationMirror& mirror() { return model().presentationMirror(); }
+  const ShootingPresentationMirror& mirror() { return model().presentationMirror(); }
 };
 
 TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBackThere) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("p2400.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build({1000, 800});
   ASSERT_TRUE(
       runUntil([&] { return previewShown(id) && viewer->singleZoomView()->canvas()->layerBitmap(); }));
   settle();
 
-  mirror().openOrFocus();
+  model().openOrFocusPresentation();
   settle();
   ShootingPresentationWindow* shown = presentation();
   ASSERT_TRUE(shown);
@@ -114,21 +114,21 @@ TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBa
   portrait.photoID = "p";
   portrait.viewport = ShootingPresentationViewport({0.5, 0.5}, {1, 1}, 0.66);
   portrait.attributeRows = {{UUID::random(), "Side", "Left"}, {UUID::random(), "Shot", std::nullopt}};
-  mirror().publish(portrait);
+  model().publishPresentation(portrait);
   settle();
   EXPECT_TRUE(shown->panelBesideImage());
   EXPECT_TRUE(shown->attributePanel()->isVisible());
   EXPECT_LT(shown->attributePanel()->x(), shown->width());
   EXPECT_GT(shown->attributePanel()->x(), shown->canvas()->width() - 1);
   portrait.viewport = ShootingPresentationViewport({0.5, 0.5}, {1, 1}, 1.0);
-  mirror().publish(portrait);
+  model().publishPresentation(portrait);
   settle();
   EXPECT_FALSE(shown->panelBesideImage());
   EXPECT_EQ(shown->attributePanel()->y(), 0);
   EXPECT_GE(shown->canvas()->y(), shown->attributePanel()->height());
 
   // Leaving the shooting: blank at once and closed, the geometry kept.
-  mirror().closeForShootingExit();
+  model().closePresentationForShootingExit();
   settle();
   EXPECT_FALSE(presentation());
   EXPECT_FALSE(mirror().isWindowOpen.value());
@@ -136,7 +136,7 @@ TEST_F(ShootingPresentationTwoScreensTest, MirrorsTheViewerOnScreenTwoAndComesBa
   EXPECT_TRUE(defaults->data(ShootingPresentationWindow::frameKey));
 
   // Reopened: back on screen 2, and full screen there.
-  mirror().openOrFocus();
+  model().openOrFocusPresentation();
   settle();
   ASSERT_TRUE(presentation());
   EXPECT_EQ(presentation()->screen(), secondScreen());
@@ -220,7 +220,7 @@ TEST_F(ShootingPresentationTwoScreensTest, HundredAndZoomDetailAtPixelRatioTwo) 
 // The panel on one screen: many values, some long, beside a portrait photo and above a landscape one.
 class ShootingPresentationPanelTest : public ViewerAreaHarness {
  protected:
-  ShootingPresentationMirror& mirror() { return model().presentationMirror(); }
+  const ShootingPresentationMirror& mirror() { return model().presentationMirror(); }
   void publish(double documentAspect) {
     ShootingPresentationMirror::Candidate candidate;
     candidate.photoID = "p";
@@ -233,7 +233,7 @@ class ShootingPresentationPanelTest : public ViewerAreaHarness {
     candidate.attributeRows[2].value = "one\ntwo\nthree\nfour\nfive";
     candidate.attributeRows[3].name = "A name far too long for one line of the column beside the photo";
     candidate.attributeRows.push_back({UUID::random(), "Unassigned", std::nullopt});
-    mirror().publish(candidate);
+    model().publishPresentation(candidate);
     settle();
   }
   static std::vector<QLabel*> values(QScrollArea& panel) {

@@ -22,6 +22,7 @@
 #include "Mac/Viewer/Views/ShootingViewerProcessingOverlayGate.hpp"
 #include "Mac/Viewer/Views/ShootingZoomScrollView.hpp"
 #include "Mac/Viewer/Views/ShootingZoomView.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/ShootingWorkspaceEdits.hpp"
 #include "Mac/WorkspaceContract/Views/ShootingCropSessionLink.hpp"
 #include "tests/Mac/Viewer/Views/ViewerAreaHarness.hpp"
@@ -45,7 +46,7 @@ class ShootingViewerAreaTest : public ViewerAreaHarness {
 TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixels) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();
@@ -95,7 +96,7 @@ TEST_F(ShootingViewerAreaTest, OpensFittedAndTheHundredCommandShowsTheFilesPixel
 TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
   // The single viewer's gate, not one of the compare panes'. The gate declares no meta-object of its
@@ -128,11 +129,11 @@ TEST_F(ShootingViewerAreaTest, RefreshesLeaveTheBusyCardsGateInPlace) {
 TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id); }));
-  auto& mirror = model().presentationMirror();
-  mirror.noteWindowOpened();
+  const auto& mirror = model().presentationMirror();
+  model().notePresentationWindowOpened();
   LiveShootingAttribute side;
   side.attributeID = UUID::random();
   side.displayName = "Side";
@@ -141,12 +142,12 @@ TEST_F(ShootingViewerAreaTest, TheOpenPresentationWindowShowsARenamedAttribute) 
     for (const auto& row : mirror.frame.value().attributeRows) names.push_back(row.name);
     return names;
   };
-  model().assign(model().liveAttributeCatalog, {side});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {side});
   ASSERT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Side"}; }));
   side.displayName = "Camera side";
-  model().assign(model().liveAttributeCatalog, {side});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, {side});
   EXPECT_TRUE(runUntil([&] { return shownNames() == std::vector<std::string>{"Camera side"}; }));
-  mirror.noteWindowClosed();
+  model().notePresentationWindowClosed();
 }
 
 TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
@@ -154,17 +155,17 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   const std::string a = ids.at("detail.jpg"), b = ids.at("p2400.jpg"), c = ids.at("portrait6.jpg"),
                     d = ids.at("photo.heic");
   // Selected in the strip's order b, c (the primary is c): the seed takes the primary, then b.
-  model().selection().selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
-  model().selection().togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(b, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->togglePhotoSelection(c, FilmstripSelectionOrigin::programmatic);
   build();
-  const auto primary = model().selectedPhotoID.value();
+  const auto primary = model().selection().selectedPhotoID.value();
   viewer->setViewerMode(ShootingViewerMode::compare);
   settle();
   EXPECT_EQ(viewer->viewerMode(), ShootingViewerMode::compare);
   EXPECT_EQ(viewer->compareState().leftID, primary);
   EXPECT_EQ(viewer->compareState().rightID, primary == c ? std::optional(b) : std::optional(c));
   EXPECT_EQ(viewer->compareState().focus, S::left);
-  EXPECT_TRUE(model().blocksFollowLatestNavigation);
+  EXPECT_TRUE(model().blocksFollowLatestNavigation());
   EXPECT_EQ(pipeline().compare().compareRetainPhotoIDs(), (std::set<std::string>{b, c}));
   ASSERT_TRUE(runUntil([&] {
     settle();
@@ -178,7 +179,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   settle();
   EXPECT_EQ(viewer->compareState().leftID, right);
   EXPECT_EQ(viewer->compareState().rightID, left);
-  EXPECT_EQ(model().selectedPhotoID.value(), right);
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), right);
 
   // A drop of "id1,id2" puts the first into the pane; a load for the photo it replaced is stale.
   const std::int64_t before = viewer->comparePanes().right->loadTicket;
@@ -209,7 +210,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   settle();
   EXPECT_TRUE(pane->markPair()->isPicked());
   const auto marked = [&](const std::string& id) {
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) return std::pair(item.pick, item.reject);
     }
     return std::pair(false, false);
@@ -239,7 +240,7 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
   EXPECT_EQ(context.viewer()->compareFocusSide(), std::nullopt);
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_TRUE(pipeline().compare().compareRetainPhotoIDs().empty());
-  EXPECT_FALSE(model().blocksFollowLatestNavigation);
+  EXPECT_FALSE(model().blocksFollowLatestNavigation());
   EXPECT_EQ(viewer->compareState().rightID, after);  // the assignments outlive compare mode
 }
 
@@ -249,8 +250,8 @@ TEST_F(ShootingViewerAreaTest, CompareSeedsSwapsTakesDropsAndMarksInItsPanes) {
 TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptiesThePanes) {
   ASSERT_TRUE(open());
   ASSERT_TRUE(model().liveGroupBrowseEnabled.value());
-  model().selection().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
-  model().selection().togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->togglePhotoSelection(ids.at("p2400.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
   auto* above = viewer->findChild<QToolButton*>("viewerModeSingle");
   ASSERT_NE(above, nullptr);
@@ -291,13 +292,13 @@ TEST_F(ShootingViewerAreaTest, TheModeChipsSwitchBothWaysAndLeavingCompareEmptie
   EXPECT_FALSE(viewer->comparePanes().image(S::left));
   EXPECT_FALSE(viewer->comparePanes().image(S::right));
   EXPECT_TRUE(pipeline().compare().compareRetainPhotoIDs().empty());
-  EXPECT_FALSE(model().blocksFollowLatestNavigation);
+  EXPECT_FALSE(model().blocksFollowLatestNavigation());
 }
 
 // Space after a zoom step shows the file's pixels; only 100 % goes back to fit.
 TEST_F(ShootingViewerAreaTest, SpaceFromAZoomStepGoesToHundredPercent) {
   ASSERT_TRUE(open());
-  model().selection().selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("detail.jpg"), FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(ids.at("detail.jpg")) && canvas().layerBitmap(); }));
   viewer->zoomBy(1.5);
@@ -336,9 +337,9 @@ TEST_F(ShootingViewerAreaTest, TheZoomButtonsFollowThePhotoShownAndSpaceTogglesF
   ASSERT_EQ(scroll().zoomMode, ShootingZoomScrollView::ZoomMode::manual);
   EXPECT_EQ(checked(), std::pair(false, true));
 
-  model().selection().selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(clip, FilmstripSelectionOrigin::programmatic);
   settle();
-  model().selection().selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(raw, FilmstripSelectionOrigin::programmatic);
   ASSERT_TRUE(runUntil([&] {  // its develop, not the filmstrip's smaller thumbnail before it
     settle();
     return pipeline().largePreviewToken() == raw && canvas().layerBitmap() &&
@@ -387,8 +388,8 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("p2400.jpg");
   model().setAdvanceAfterRating(false);
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
-  model().marks().applyPick({id});
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().marks()->applyPick({id});
   build();
   const auto position = [&] { return label("viewerPosition")->text().toStdString(); };
   const auto expected = [&] {
@@ -400,10 +401,10 @@ TEST_F(ShootingViewerAreaTest, ThePositionFollowsTheReviewFilterBothWays) {
     return std::to_string(index) + " / " + std::to_string(visible.size());
   };
   EXPECT_EQ(position(), expected());
-  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::picks);
   settle();
   EXPECT_EQ(position(), "1 / 1");
-  model().filters().updateReviewFilter(ShootingReviewFilter::all);
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::all);
   settle();
   EXPECT_EQ(position(), expected());
   EXPECT_NE(position(), "1 / 1");
@@ -424,7 +425,7 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
   bool editing = false;
   context.cropEditing = [&] { return editing; };
   ASSERT_TRUE(open());
-  model().selection().selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(ids.at("photo.heic"), FilmstripSelectionOrigin::programmatic);
   build();
   // Any bitmap on screen will do: the frame is drawn over the shown image.
   ASSERT_TRUE(runUntil([&] { return pipeline().largePreview.value().has_value(); }));
@@ -448,7 +449,7 @@ TEST_F(ShootingViewerAreaTest, TheCropFrameFollowsTheCropEditAsItIsAnnounced) {
 TEST_F(ShootingViewerAreaTest, TheDepthPillAndFocusRingShowWhatTheWorkspaceHolds) {
   ASSERT_TRUE(open());
   const std::string id = ids.at("detail.jpg");
-  model().selection().selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
+  topics().selection()->selectOnlyPhoto(id, FilmstripSelectionOrigin::programmatic);
   build();
   ASSERT_TRUE(runUntil([&] { return previewShown(id) && canvas().layerBitmap(); }));
   settle();

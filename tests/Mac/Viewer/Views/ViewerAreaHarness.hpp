@@ -85,7 +85,7 @@ class ViewerAreaHarness : public ::testing::Test, protected test::ShootingWorksp
            pipeline().largePreview.value().has_value();
   }
   void select(const std::string& name) {
-    model().selection().selectOnlyPhoto(ids.at(name), FilmstripSelectionOrigin::programmatic);
+    topics().selection()->selectOnlyPhoto(ids.at(name), FilmstripSelectionOrigin::programmatic);
     settle();
   }
 };

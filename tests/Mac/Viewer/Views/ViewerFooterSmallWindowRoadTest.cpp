@@ -62,7 +62,7 @@ TEST(ViewerFooterSmallWindowRoad, TheRawSizeAndStatusAreWholeOrShortenedWithThei
   const std::string raw = f.commit("g", "IMG_0007.dng", dng);
   f.adapter->live().publishLiveShootingStatus();
   ASSERT_TRUE(f.openShooting(f.shootingID));
-  f.model().selection().selectOnlyPhoto(raw, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(raw, FilmstripSelectionOrigin::thumbnailClick);
   QWidget* footer = nullptr;
   QLabel* resolution = nullptr;
   QLabel* status = nullptr;

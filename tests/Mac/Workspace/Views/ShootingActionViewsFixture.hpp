@@ -56,15 +56,15 @@ class ShootingActionViewsTest : public ::testing::Test,
   }
 
   const ShootingFilmstripItem& item(const std::string& id) {
-    for (const auto& entry : model().filmstripItems.value()) {
+    for (const auto& entry : model().selection().filmstripItems.value()) {
       if (entry.id == id) return entry;
     }
     throw std::runtime_error("no item " + id);
   }
 
   void select(const std::set<std::string>& chosen) {
-    model().selection().selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
-    model().selection().keepSelected(chosen);
+    topics().selection()->selectOnlyPhoto(*chosen.begin(), FilmstripSelectionOrigin::programmatic);
+    topics().selection()->keepSelected(chosen);
   }
 
   // The shown dialog of type T over the window, if any (closed ones may linger until deleted).

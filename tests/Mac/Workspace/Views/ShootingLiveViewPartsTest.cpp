@@ -111,8 +111,8 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheGivenPartsAndHandsThemWhatTheyShow) 
   EXPECT_NE(inspector->findChild<QLabel*>("standInReviewControls"), nullptr);
 
   // A video goes to the player; a still afterwards clears it.
-  auto& model = *f.adapter->workspaceModel();
-  model.selection().selectOnlyPhoto(f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
+  f.adapter->workspaceAssembly()->topics().selection()->selectOnlyPhoto(
+      f.photoIDs[2], FilmstripSelectionOrigin::thumbnailClick);
   ASSERT_FALSE(record.playerShows.empty());
   EXPECT_EQ(record.playerShows.back(), f.photoIDs[2]);
   EXPECT_TRUE(view.context().viewer()->togglePlayback());
@@ -120,7 +120,8 @@ TEST(ShootingLiveViewParts, TheViewBuildsTheGivenPartsAndHandsThemWhatTheyShow) 
   const int zoomToken = viewer->zoom().token;
   view.context().viewer()->toggleZoom();
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::hundred);
-  model.selection().selectOnlyPhoto(f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
+  f.adapter->workspaceAssembly()->topics().selection()->selectOnlyPhoto(
+      f.photoIDs[0], FilmstripSelectionOrigin::thumbnailClick);
   EXPECT_EQ(record.playerShows.back(), "");
   EXPECT_EQ(viewer->zoom().kind.kind, ShootingZoomKind::Case::fit) << "a new photo opens fitted";
   EXPECT_GT(viewer->zoom().token, zoomToken + 1);

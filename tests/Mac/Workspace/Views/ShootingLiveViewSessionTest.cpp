@@ -55,7 +55,7 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
     return false;
   }));
   auto& model = *f.adapter->workspaceModel();
-  model.assign(model.session, wire);
+  model.showSession(wire);
 
   ShootingWorkspaceHost::Sources sources{
       f.adapter->workspaceAssembly(), &f.adapter->service(), &f.adapter->live(), &index, {}};
@@ -103,7 +103,7 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
   EXPECT_EQ(model.session.value().has_value(), !deletable);
 
   // A session the index no longer holds is renamed from an empty field, not from the last text typed.
-  model.assign(model.session, wire);
+  model.showSession(wire);
   index.remove({wire.sessionID});
   ASSERT_TRUE(test::settle([&] { return !view.currentRecord(); }));
   view.presentRename();
@@ -111,7 +111,7 @@ TEST(ShootingLiveViewSession, ACompletedSessionShowsItsSummaryIsRenamedAndAClean
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->findChild<QLineEdit*>("renameField")->text().toStdString(), "");
   again->reject();
-  model.assign(model.session, std::nullopt);
+  model.showSession(std::nullopt);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "tests/Mac/Workspace/Views/WorkspaceViewTestSupport.hpp"
 #include "tests/Support/FileSystem/ScopedFileFault.hpp"
 #include "tests/Support/Workspace/FakeApplications.hpp"
+#include "tests/Support/Workspace/NoteTransferProgress.hpp"
 
 namespace kelmora {
 namespace {
@@ -59,8 +60,9 @@ struct ViewOverShooting : test::WorkspaceShootingFixture {
   }
   ShootingLiveView& view() { return *host->view(); }
   ImageCaptureBackgroundShootingService& model() { return *adapter->workspaceModel(); }
+  const ShootingWorkspaceTopics& topics() { return adapter->workspaceAssembly()->topics(); }
   std::string fileName(const std::string& id) {
-    for (const auto& item : model().filmstripItems.value()) {
+    for (const auto& item : model().selection().filmstripItems.value()) {
       if (item.id == id) return std::filesystem::path(item.path).filename().string();
     }
     return {};
@@ -210,7 +212,7 @@ TEST(ShootingLiveView, TrashConfirmationNamesThePhotoAndReportsWhatFailed) {
 TEST(ShootingLiveView, ARefusedTrashOfTheSelectedPhotoOffersPermanentDeletionWhoseFailureIsShown) {
   ViewOverShooting f;
   const std::string heic = f.photoIDs[1];
-  f.model().selection().selectOnlyPhoto(heic, FilmstripSelectionOrigin::thumbnailClick);
+  f.topics().selection()->selectOnlyPhoto(heic, FilmstripSelectionOrigin::thumbnailClick);
   const std::string name = f.fileName(heic);
   test::ScopedFileFault noTrash({FileOperation::rename, EACCES, name});
   f.view().requestTrash({heic});
@@ -236,9 +238,11 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   session.sourceDisplayName = "  Anna Lindqvist's iPhone 15 Pro Max, second camera of studio B  ";
   session.destinationID = "/home/anna/Pictures/Wedding Kim and Alex";
   session.state = ShootingSessionState::active;
-  f.model().assign(f.model().session, session);
-  f.model().assign(f.model().receivedCount, 42);
-  f.model().assign(f.model().errorCount, 2);
+  f.model().showSession(session);
+  test::noteTransferProgress(f.model(), [](auto& p) {
+    p.received = 42;
+    p.failed = 2;
+  });
   f.view().refreshNow();
   ShootingWorkspaceHeader* header = f.view().header();
   ASSERT_TRUE(header->isVisible());
@@ -272,10 +276,10 @@ TEST(ShootingLiveView, TheStatusLineTakesTwoLinesWhenTheWindowIsNarrow) {
   EXPECT_FALSE(f.view().whiteBalanceProgress()->isVisible()) << "no white-balance run: no progress row";
 
   session.state = ShootingSessionState::completed;
-  f.model().assign(f.model().session, session);
+  f.model().showSession(session);
   f.view().refreshNow();
   EXPECT_FALSE(menu->isVisible()) << "a finished session's summary has no white-balance menu";
-  f.model().assign(f.model().session, std::nullopt);
+  f.model().showSession(std::nullopt);
 }
 
 // The group menu holds what acts on the photos and nothing else, also while the opened shooting is the
@@ -362,7 +366,7 @@ TEST(ShootingLiveView, AnotherApplicationIsChosenInADialogOverTheWorkspaceWindow
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].tag, "viewer");
   std::string path;
-  for (const auto& item : f.model().filmstripItems.value()) {
+  for (const auto& item : f.model().selection().filmstripItems.value()) {
     if (item.id == jpeg) path = item.path;
   }
   EXPECT_EQ(launches[0].arguments, std::vector<std::string>{path});

@@ -136,7 +136,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
     const auto shooting = store->session(placed.sessionID);
     ASSERT_TRUE(shooting);
     ASSERT_TRUE(
-        assembly->model()->history().presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
+        assembly->topics().history()->presentLiveHistory(*shooting, [&](const LiveShootingPhoto& photo) {
           return store->places().originalURL(placed.sessionID, photo.committedName);
         }));
     const auto lostMotion = assembly->viewer()->playbackResource(ids.at("lost"));
@@ -196,7 +196,7 @@ class ShootingPlayerViewTest : public ::testing::Test {
   }
 
   const ShootingFilmstripItem& item(const std::string& name) {
-    for (const auto& entry : assembly->model()->filmstripItems.value()) {
+    for (const auto& entry : assembly->model()->selection().filmstripItems.value()) {
       if (entry.id == ids.at(name)) return entry;
     }
     throw std::runtime_error("no item " + name);

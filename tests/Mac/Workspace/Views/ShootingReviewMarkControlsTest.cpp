@@ -52,8 +52,8 @@ TEST_F(ShootingReviewMarkControlsTest, MarksFromTheButtonsReachTheReviewFlagStor
 
 TEST_F(ShootingReviewMarkControlsTest, MixedMarksPickAllAndThePressReadsTheSelectionThen) {
   ShootingReviewMarkControls controls(context, {}, window.get());
-  model().marks().applyPick({ids[0]});
-  model().marks().applyPick({ids[1]});
+  topics().marks()->applyPick({ids[0]});
+  topics().marks()->applyPick({ids[1]});
   select({ids[0], ids[1], ids[3]});
   EXPECT_FALSE(controls.pickButton()->isChecked());  // two of three: mixed, not the selected trait
   EXPECT_EQ(tip(controls.pickButton()), L::text("shooting.review.pick") + " (P)");
@@ -69,8 +69,8 @@ TEST_F(ShootingReviewMarkControlsTest, MixedMarksPickAllAndThePressReadsTheSelec
   EXPECT_FALSE(flags->record(ids[3]).pick);
   EXPECT_TRUE(flags->record(ids[1]).pick);
 
-  model().marks().applyReject({ids[0]});
-  model().marks().applyReject({ids[1]});
+  topics().marks()->applyReject({ids[0]});
+  topics().marks()->applyReject({ids[1]});
   select({ids[0], ids[1], ids[3]});  // two of three rejected
   EXPECT_EQ(controls.rejectHelp().toStdString(), L::text("shooting.workspace.mixed"));
   EXPECT_EQ(tip(controls.rejectButton()), L::text("shooting.workspace.mixed") + " (X)");
@@ -79,7 +79,7 @@ TEST_F(ShootingReviewMarkControlsTest, MixedMarksPickAllAndThePressReadsTheSelec
 
 TEST_F(ShootingReviewMarkControlsTest, WithoutActionPhotosBothButtonsAreDisabled) {
   ShootingReviewMarkControls controls(context, german, window.get());
-  model().selection().clearPhotoSelection();
+  topics().selection()->clearPhotoSelection();
   EXPECT_FALSE(controls.pickButton()->isEnabled());
   EXPECT_FALSE(controls.rejectButton()->isEnabled());
   EXPECT_EQ(tip(controls.pickButton()), L::text("shooting.review.pick") + " (Y)");
@@ -114,14 +114,14 @@ TEST_F(ShootingReviewMarkControlsTest, TheAdvanceCheckboxIsTheModelsSetting) {
   ShootingReviewMarkControls controls(context, {}, window.get());
   EXPECT_FALSE(controls.advanceCheckBox()->isChecked());
   controls.advanceCheckBox()->click();
-  EXPECT_TRUE(model().advanceAfterRating().value());
+  EXPECT_TRUE(model().advanceAfterRating.value());
   model().setAdvanceAfterRating(false);
   EXPECT_FALSE(controls.advanceCheckBox()->isChecked());
 
   model().setAdvanceAfterRating(true);
   select({ids[0]});
   QTest::mouseClick(controls.pickButton(), Qt::LeftButton);
-  EXPECT_EQ(model().selectedPhotoID.value(), ids[1]);  // marking moved on
+  EXPECT_EQ(model().selection().selectedPhotoID.value(), ids[1]);  // marking moved on
 }
 
 TEST_F(ShootingReviewMarkControlsTest, ANarrowInspectorPutsTheCheckboxBelowTheButtons) {
@@ -163,8 +163,8 @@ TEST_F(ShootingReviewMarkControlsTest, MarkPairShowsTheMarksItIsGivenAndCallsIts
 }
 
 TEST_F(ShootingReviewMarkControlsTest, Screenshot) {
-  model().marks().applyPick({ids[0]});
-  model().marks().applyReject({ids[1]});
+  topics().marks()->applyPick({ids[0]});
+  topics().marks()->applyReject({ids[1]});
   select({ids[0], ids[1]});
   QWidget panel;
   panel.resize(420, 130);

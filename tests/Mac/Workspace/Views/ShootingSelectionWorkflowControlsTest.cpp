@@ -14,6 +14,7 @@
 #include "Mac/Foundation/Views/ShootingAttributeDropdownField.hpp"
 #include "Mac/Foundation/Views/ShootingCompactFieldChrome.hpp"
 #include "Mac/Foundation/Views/ShootingSelectionSwitch.hpp"
+#include "Mac/Workspace/ShootingWorkspaceAssemblyKeyPaths.hpp"
 #include "Mac/Workspace/Views/ShootingAttributeFilterBar.hpp"
 #include "tests/Mac/Workspace/Views/ShootingActionViewsFixture.hpp"
 
@@ -46,7 +47,7 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   window->show();
   EXPECT_TRUE(row.filterSectionExpanded());
   EXPECT_EQ(row.attributeFilterBar(), nullptr);  // open, but the shooting has no attributes
-  model().assign(model().liveAttributeCatalog, std::vector<LiveShootingAttribute>{place});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, std::vector<LiveShootingAttribute>{place});
   ASSERT_NE(row.attributeFilterBar(), nullptr);
   ASSERT_EQ(row.attributeFilterBar()->fields().size(), 1u);
   ShootingCompactFieldChrome* field = row.attributeFilterBar()->fields()[0];
@@ -69,7 +70,7 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   EXPECT_EQ(row.attributeFilterBar()->fields()[0]->value().toStdString(), "Church");
   EXPECT_FALSE(row.badge()->isVisibleTo(&row));  // open section: no badge
 
-  model().filters().updateReviewFilter(ShootingReviewFilter::picks);
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::picks);
   QTest::mouseClick(row.sectionToggle(), Qt::LeftButton);
   EXPECT_FALSE(row.filterSectionExpanded());
   EXPECT_EQ(row.attributeFilterBar(), nullptr);
@@ -79,14 +80,14 @@ TEST_F(ShootingSelectionWorkflowControlsTest, SectionToggleBadgeAndAttributeFilt
   EXPECT_EQ(row.sectionToggle()->toolTip().toStdString(), L::text("shooting.filter.section.expand"));
 
   model().setAttributeBrowse(LiveShootingAttributeBrowseFilter::none());
-  model().filters().updateReviewFilter(ShootingReviewFilter::picks);  // switched off again
-  EXPECT_FALSE(row.badge()->isVisibleTo(&row));                       // closed, but nothing in force
+  topics().filters()->updateReviewFilter(ShootingReviewFilter::picks);  // switched off again
+  EXPECT_FALSE(row.badge()->isVisibleTo(&row));                         // closed, but nothing in force
 }
 
 TEST_F(ShootingSelectionWorkflowControlsTest, HandOffsAppearWithASelectionAndPassItAtThePress) {
   ShootingSelectionWorkflowControls row(context, actions, window.get());
   window->show();
-  model().selection().clearPhotoSelection();
+  topics().selection()->clearPhotoSelection();
   EXPECT_FALSE(row.divider()->isVisibleTo(&row));
   EXPECT_FALSE(row.exportButton()->isVisibleTo(&row));
   EXPECT_FALSE(row.convertButton()->isVisibleTo(&row));
@@ -104,9 +105,9 @@ TEST_F(ShootingSelectionWorkflowControlsTest, HandOffsAppearWithASelectionAndPas
 }
 
 TEST_F(ShootingSelectionWorkflowControlsTest, Screenshot) {
-  model().assign(model().liveAttributeCatalog, std::vector<LiveShootingAttribute>{place});
-  model().marks().applyPick({ids[0]});
-  model().marks().applyReject({ids[3]});
+  ShootingWorkspaceKeyPaths::liveAttributeCatalog.write(*assembly, std::vector<LiveShootingAttribute>{place});
+  topics().marks()->applyPick({ids[0]});
+  topics().marks()->applyReject({ids[3]});
   select({ids[0], ids[1]});
   QWidget panel;
   panel.resize(900, 56);

@@ -37,7 +37,7 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
     return ShootingHeldDestination{library / "Out", [&] { ++releases; }};
   };
   actions.openFolder = [&](const std::filesystem::path& folder) { opened.push_back(folder); };
-  model().assign(model().destinationLabel, std::string("Pictures & More"));
+  model().noteDestinationLabel(std::string("Pictures & More"));
 
   QMenu menu(window.get());
   fillShootingSessionMenu(&menu, context, actions);
@@ -59,7 +59,7 @@ TEST_F(ShootingSessionMenuTest, EntriesOfALibraryReviewAndTheOpenFolder) {
   EXPECT_EQ(manages, 1);
 
   actions.prepareDestination = [] { return std::optional<ShootingHeldDestination>(); };
-  model().assign(model().destinationLabel, std::string());
+  model().noteDestinationLabel(std::string());
   fillShootingSessionMenu(&menu, context, actions);
   destination = menu.actions().last()->menu();
   ASSERT_NE(destination, nullptr);
@@ -99,7 +99,7 @@ TEST_F(ShootingSessionMenuTest, ACompletedReviewOffersDeleteButNoChange) {
     if (entry.sessionID == wire.sessionID) record = entry;
   }
   ASSERT_TRUE(record);
-  ASSERT_TRUE(model().history().presentCompletedSession(*record));
+  ASSERT_TRUE(topics().history()->presentCompletedSession(*record));
   MainQueue::runUntilIdle();
 
   std::vector<std::string> drafts;

@@ -103,7 +103,7 @@ TEST_F(ShootingTransferPickerTest, OpensOnlyWhereATransferIsPossible) {
   inputs.onTransferToShooting = nullptr;
   EXPECT_EQ(open({ids[0]}), nullptr);
   inputs.onTransferToShooting = [](const UUID&, const IDSet&) {};
-  model().history().dismissLiveHistory();  // no library shooting under review
+  topics().history()->dismissLiveHistory();  // no library shooting under review
   EXPECT_EQ(open({ids[0]}), nullptr);
 }
 

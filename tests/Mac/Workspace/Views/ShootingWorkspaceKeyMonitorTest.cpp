@@ -96,21 +96,22 @@ class ShootingWorkspaceKeyMonitorTest : public ::testing::Test {
   }
 
   ImageCaptureBackgroundShootingService& model() { return shooting.model(); }
+  const ShootingWorkspaceTopics& topics() { return shooting.topics(); }
 
   void select(const Indices& indices) {
     if (indices.empty()) {
-      model().selection().clearPhotoSelection();
+      topics().selection()->clearPhotoSelection();
       return;
     }
-    model().selection().selectOnlyPhoto(visible[*indices.begin()],
-                                        FilmstripSelectionOrigin::keyboardNavigation);
+    topics().selection()->selectOnlyPhoto(visible[*indices.begin()],
+                                          FilmstripSelectionOrigin::keyboardNavigation);
     for (int i : indices)
       if (i != *indices.begin())
-        model().selection().togglePhotoSelection(visible[i], FilmstripSelectionOrigin::keyboardNavigation);
+        topics().selection()->togglePhotoSelection(visible[i], FilmstripSelectionOrigin::keyboardNavigation);
   }
   Indices selection() {
     Indices out;
-    const auto ids = model().selectedPhotoIDs.value();
+    const auto ids = model().selection().selectedPhotoIDs.value();
     for (int i = 0; i < static_cast<int>(visible.size()); ++i)
       if (ids.contains(visible[i])) out.insert(i);
     return out;

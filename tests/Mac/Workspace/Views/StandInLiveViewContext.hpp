@@ -134,7 +134,7 @@ class StandInLiveViewContext : public ShootingLiveViewContext {
       if (c.navigateViewer) {
         c.navigateViewer(step);
       } else {
-        c.shownWorkspace->model()->selection().selectRelative(step);
+        c.shownWorkspace->topics().selection()->selectRelative(step);
       }
     }
     bool offersCompare() const override { return static_cast<bool>(c.assignCompareSide); }

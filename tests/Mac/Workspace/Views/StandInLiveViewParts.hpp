@@ -41,7 +41,7 @@ class StandInLiveViewParts : public ShootingLiveViewParts {
     };
     strip->onTransfer = [&context, strip](const std::set<std::string>& ids) {
       if (!context.inputs().onTransferToShooting || ids.empty()) return;
-      if (!context.workspace()->model()->reviewingLiveSessionID.value()) return;
+      if (!context.workspace()->model()->history().reviewingLiveSessionID.value()) return;
       if (const ShootingLiveViewParts* parts = context.parts())
         parts->showTransferPicker(strip->window(), context, ids);
     };

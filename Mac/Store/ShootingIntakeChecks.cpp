@@ -1,9 +1,10 @@
 // The comparisons and file checks that more than one of the intake's steps makes.
-#include "Mac/Store/ShootingIntakeSteps.hpp"
+#include "Mac/Store/ShootingIntakeChecks.hpp"
 
 #include <sys/stat.h>
 
 #include "Platform/FileSystem/FileSystem.hpp"
+#include "Shared/Session/LiveShootingSession.hpp"
 #include "Shared/Text/UnicodeText.hpp"
 
 namespace kelmora::intake_detail {
@@ -20,18 +21,28 @@ bool sameCapture(std::string_view deviceA, const std::optional<std::string>& ide
          trimmed(identityA) == trimmed(identityB);
 }
 
-bool sameCaptureAsRequest(const LiveShootingPhoto& photo, const ShootingIntake::CommitRequest& request) {
+bool sameCaptureAsRequest(const LiveShootingPhoto& photo, const ShootingIntakeRequest& request) {
   return sameCapture(photo.sourceDeviceID, photo.receiptIdentity, request.sourceDeviceID,
                      request.receiptIdentity);
 }
 
-ShootingIntake::CommitOutcome duplicateOutcome(const LiveShootingPhoto& photo) {
-  using Outcome = ShootingIntake::CommitOutcome;
+ShootingIntakeOutcome duplicateOutcome(const LiveShootingPhoto& photo) {
+  using Outcome = ShootingIntakeOutcome;
   return Outcome{Outcome::Kind::duplicate, photo, photo.photoID, photo.committedName};
 }
 
 bool beginsWithFileScheme(const std::optional<std::string>& identity) {
   return trimmed(identity).starts_with("file:");
+}
+
+std::set<std::string> namedOriginals(const LiveShootingSession& session) {
+  std::set<std::string> names;
+  for (const auto& photo : session.photos) {
+    names.insert(normalizedNFC(photo.committedName));
+    if (photo.pairedCommittedName && !photo.pairedCommittedName->empty())
+      names.insert(normalizedNFC(*photo.pairedCommittedName));
+  }
+  return names;
 }
 
 std::optional<std::uint64_t> regularFileSize(const fs::path& path) {
@@ -49,6 +60,7 @@ bool pathTaken(const fs::path& path) {
 // outcome was answered already: one that stays is counted and named at the next start as belonging to no
 // photo, so its failure is shown there rather than lost.
 void removeQuietly(const fs::path& path) {
+  // Its failure shows at the next start, as said above.
   (void)FileSystem::remove(path);
 }
 
