@@ -286,7 +286,8 @@ std::expected<void, Error> ShootingLibraryCatalog::createLibrary(const fs::path&
   if (!KelmoraLibraryPackage::hasPackageExtension(root)) return std::unexpected(Error::invalid);
   if (somethingExists(root)) return std::unexpected(Error::alreadyExists);
   auto undo = [&](Error error) {
-    // The creation has failed and reports `error`; a half-made package that stays is refused as a library.
+    // The creation has failed and reports `error`. A half-made package that cannot be removed holds
+    // nothing of the user's: a second creation there is told it exists, and no catalog entry names it.
     (void)FileSystem::removeTree(root);
     return std::unexpected(error);
   };

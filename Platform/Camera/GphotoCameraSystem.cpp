@@ -159,7 +159,8 @@ class GphotoCamera final : public kelmora::Camera {
     auto written = handle->write(std::string_view(bytes ? bytes : "", size));
     if (written) written = handle->sync();
     if (!written) {
-      // The download has failed and says so; its partial file goes.
+      // The download has failed and says so; its partial file goes. One that cannot be removed is
+      // removed again by the caller, and its temporary name is never handed out again.
       (void)handle->close();
       (void)FileSystem::remove(target);
       return std::unexpected(posixError(written.error(), "writing the download file"));
@@ -219,7 +220,8 @@ class GphotoCamera final : public kelmora::Camera {
     if (!copied) written = std::unexpected(copied.error());
     if (written) written = handle->sync();
     if (!written) {
-      // The download has failed and says so; its partial file goes.
+      // The download has failed and says so; its partial file goes. One that cannot be removed is
+      // removed again by the caller, and its temporary name is never handed out again.
       (void)handle->close();
       (void)FileSystem::remove(target);
       return std::unexpected(posixError(written.error(), "writing the download file"));
